@@ -1,0 +1,32 @@
+#ifndef BANDCORE_MERGED_BOUNDS_HPP
+#define BANDCORE_MERGED_BOUNDS_HPP
+
+#include <algorithm>
+#include <cassert>
+#include <vector>
+
+// One step of the merged boundary list of the two-sided engine.
+enum BoundTag { H_STEP = 0, G_STEP = 1, END = 2 };
+
+struct Bound {
+    double location;
+    int tag;
+
+    bool operator<(const Bound& other) const { return location < other.location; }
+};
+
+// Every h step, every g step, sorted by location, then END at 1. The sort is stable and the
+// h steps go in first, so at equal locations the upper window opens before the lower one
+// closes: with g_steps[i] == h_steps[i] the window [lo, hi] never becomes empty.
+inline std::vector<Bound> join_all_bounds(const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
+    assert(h_steps.size() >= g_steps.size());
+    std::vector<Bound> bounds;
+    bounds.reserve(g_steps.size() + h_steps.size() + 1);
+    for (double location : h_steps) bounds.push_back(Bound{location, H_STEP});
+    for (double location : g_steps) bounds.push_back(Bound{location, G_STEP});
+    std::stable_sort(bounds.begin(), bounds.end());
+    bounds.push_back(Bound{1.0, END});
+    return bounds;
+}
+
+#endif

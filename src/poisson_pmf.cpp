@@ -1,0 +1,38 @@
+#include "poisson_pmf.hpp"
+
+#include <cstdlib>
+#include <new>
+
+PoissonPMFGenerator::PoissonPMFGenerator(int max_n) : max_n(max_n), log_gamma_table(nullptr) {
+    assert(max_n > 0);
+    void* memory = nullptr;
+    if (posix_memalign(&memory, 32, (static_cast<std::size_t>(max_n) + 1) * sizeof(double)) != 0) {
+        throw std::bad_alloc();
+    }
+    log_gamma_table = static_cast<double*>(memory);
+    for (int i = 0; i <= max_n; ++i) log_gamma_table[i] = std::lgamma(static_cast<double>(i));
+}
+
+PoissonPMFGenerator::~PoissonPMFGenerator() { std::free(log_gamma_table); }
+
+void PoissonPMFGenerator::compute_pmf(int n, double lambda, double* pmf) const {
+    assert(n <= max_n);
+    assert(n > 0);
+    assert(lambda >= 0);
+    if (lambda == 0) {
+        for (int k = 0; k < n; ++k) pmf[k] = 0;
+        pmf[0] = 1;
+        return;
+    }
+    const double log_lambda = std::log(lambda);
+    for (int k = 0; k < n; ++k) {
+        pmf[k] = std::exp((k * log_lambda - lambda) - log_gamma_table[k + 1]);
+    }
+}
+
+double PoissonPMFGenerator::evaluate_pmf(double lambda, int k) const {
+    assert(lambda >= 0);
+    assert(k >= 0);
+    if (lambda == 0) return k == 0 ? 1 : 0;
+    return std::exp((k * std::log(lambda) - lambda) - log_gamma_table[k + 1]);
+}

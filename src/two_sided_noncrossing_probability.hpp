@@ -1,0 +1,27 @@
+#ifndef BANDCORE_TWO_SIDED_NONCROSSING_PROBABILITY_HPP
+#define BANDCORE_TWO_SIDED_NONCROSSING_PROBABILITY_HPP
+
+#include <vector>
+
+// Boundary steps (both lists non-decreasing, in [0, 1]):
+//   g_steps[i] = inf{t : g(t) > i}     from there on the count must be at least i + 1;
+//   h_steps[i] = sup{t : h(t) < i + 1} up to there the count may be at most i.
+// An empty g_steps means no lower boundary.
+
+// P(g(t) < n F_n(t) < h(t) for all t in [0, 1]) for n uniform samples. An empty h_steps means
+// no upper boundary; steps of h_steps beyond the n-th are ignored. Boundaries that cross print
+// a notice and give 0; a list that cannot fit n samples throws std::runtime_error.
+// use_fft = false convolves by the direct sum at every length.
+double ecdf_noncrossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
+                                    bool use_fft);
+
+// Entry k: P(the Poisson process of the given intensity stays strictly between g and h on
+// [0, 1] and has k points at 1), k = 0 .. h_steps.size(). Empty when the boundaries cross.
+std::vector<double> poisson_process_noncrossing_probability(double intensity, const std::vector<double>& g_steps,
+                                                            const std::vector<double>& h_steps, bool use_fft);
+
+// Calls ecdf_noncrossing_probability num_repetitions times and discards the results (timing aid).
+void ecdf_noncrossing_probability_loop(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
+                                       bool use_fft, int num_repetitions);
+
+#endif

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "boundary_functions_file.hpp"
+#include "ks_boundaries.hpp"
+#include "program_runner.hpp"
+#include "temp_directory.hpp"
+
+namespace {
+// Runs the builders inside a temporary working directory.
+class InTempDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+    std::string boundary_file() const { return read_file("Boundary_Crossing_Time.txt"); }
+
+private:
+    TempDirectory dir_;
+    std::filesystem::path previous_;
+};
+
+std::string thirty(const char* integer_and_digits) {
+    // "0.3" -> "0.300000000000000000000000000000" style padding for exact decimal values.
+    std::string s = integer_and_digits;
+    const std::size_t point = s.find('.');
+    if (point == std::string::npos) s += '.', s.append(30, '0');
+    else s.append(30 - (s.size() - point - 1), '0');
+    return s;
+}
+
+std::string formatted(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.30f", value);
+    return text;
+}
+}  // namespace
+
+using UpperLowerBounds = InTempDirectory;
+
+TEST_F(UpperLowerBounds, SingleSampleHasOneNumberPerLine) {
+    EXPECT_EQ(upperlowerbounds(1, 0.3), 0);
+    EXPECT_EQ(boundary_file(), formatted(0.3) + "\n" + formatted(0.7));
+}
+
+TEST_F(UpperLowerBounds, ClampsAtBothEnds) {
+    upperlowerbounds(4, 0.3);
+    const std::string lower = formatted(0.3) + ", " + formatted(0.25 + 0.3) + ", " + formatted(0.5 + 0.3) + ", " + thirty("1");
+    const std::string upper = thirty("0") + ", " + formatted(0.5 - 0.3) + ", " + formatted(0.75 - 0.3) + ", " + formatted(1.0 - 0.3);
+    EXPECT_EQ(boundary_file(), lower + "\n" + upper);
+    EXPECT_EQ(formatted(0.25), "0.250000000000000000000000000000");
+    const auto [g, h] = read_boundaries_file("Boundary_Crossing_Time.txt");
+    EXPECT_EQ(g.size(), 4u);
+    EXPECT_EQ(h.front(), 0.0);
+    EXPECT_EQ(g.back(), 1.0);
+}
+
+TEST_F(UpperLowerBounds, WideBandIsAllOnesAndZeros) {
+    upperlowerbounds(3, 1.2);
+    const std::string one = thirty("1"), zero = thirty("0");
+    EXPECT_EQ(boundary_file(), one + ", " + one + ", " + one + "\n" + zero + ", " + zero + ", " + zero);
+}
+
+TEST_F(UpperLowerBounds, NonWholeSizeWritesOneNumberPerWholeNumberBelowIt) {
+    upperlowerbounds(2.5, 0.1);
+    const auto [g, h] = read_boundaries_file("Boundary_Crossing_Time.txt");
+    EXPECT_EQ(g.size(), 3u);
+    EXPECT_EQ(h.size(), 3u);
+    EXPECT_DOUBLE_EQ(g[2], 2 / 2.5 + 0.1);
+    EXPECT_DOUBLE_EQ(h[2], 3 / 2.5 - 0.1);  // not clamped from above
+}
+
+TEST_F(UpperLowerBounds, SecondCallOverwrites) {
+    upperlowerbounds(5, 0.2);
+    upperlowerbounds(1, 0.5);
+    EXPECT_EQ(boundary_file(), formatted(0.5) + "\n" + formatted(0.5));
+}
+
+TEST_F(UpperLowerBounds, UnwritableFileIsAnError) {
+    std::filesystem::create_directory("Boundary_Crossing_Time.txt");
+    try {
+        upperlowerbounds(3, 0.2);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unable to write boundary-functions file 'Boundary_Crossing_Time.txt'");
+    }
+}
+
+TEST_F(UpperLowerBounds, FullDeviceIsAnError) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::filesystem::create_symlink("/dev/full", "Boundary_Crossing_Time.txt");
+    EXPECT_THROW(upperlowerbounds(100000, 0.01), std::runtime_error);
+}

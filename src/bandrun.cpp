@@ -59,9 +59,9 @@ void handle_command_line_arguments(int argc, char** argv) {
         }
         use_fft = false;
     }
-    for (const TableEntry& entry : table_dispatch()) {
-        if (table_name == entry.name) {
-            entry.experiment(table_name, boundary_file, use_fft);
+    for (const std::string& name : table_names()) {
+        if (table_name == name) {
+            run_table_experiment(table_name, boundary_file, use_fft);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -97,4 +98,60 @@ TEST_F(UpperLowerBounds, FullDeviceIsAnError) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     std::filesystem::create_symlink("/dev/full", "Boundary_Crossing_Time.txt");
     EXPECT_THROW(upperlowerbounds(100000, 0.01), std::runtime_error);
+}
+
+namespace {
+std::pair<std::vector<double>, std::vector<double>> built_steps() {
+    return read_boundaries_file("Boundary_Crossing_Time.txt");
+}
+
+void expect_steps(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << i;
+}
+}  // namespace
+
+using DiscontinuousBounds = InTempDirectory;
+
+TEST_F(DiscontinuousBounds, BinomialWorkedExample) {
+    EXPECT_EQ(upperlowerbounds_discontinuous({0, 1, 2, 3}, 8, 0.125, 1e-10, "Table3"), 0);
+    const auto [g, h] = built_steps();
+    expect_steps(g, {0.125, 0.5, 0.5, 0.5, 0.875, 0.875, 0.875, 1}, 1e-15);
+    expect_steps(h, {0, 0.125, 0.125, 0.125, 0.5, 0.5, 0.5, 0.875}, 1e-15);
+}
+
+TEST_F(DiscontinuousBounds, MixedWorkedExampleWithExactHitOnAJumpTop) {
+    upperlowerbounds_discontinuous({0, 0.9162907318741551}, 10, 0.1, 1e-10, "Table1");
+    const auto [g, h] = built_steps();
+    const double a = 1 - 0.5 * std::exp(-(0.9162907318741551 - 1e-11));  // F just below ln 2.5
+    expect_steps(g, {0.5, 0.5, 0.5, 0.5, 0.5, 0.6, 0.7, 0.8, 1, 1}, 1e-15);
+    // The sixth upper step is exactly the top 0.5 of the jump at 0 and keeps its value.
+    expect_steps(h, {0, 0, 0, 0, 0, 0.5, 0.6, 0.7, a, a}, 1e-15);
+    EXPECT_LT(h[8], 0.8);
+}
+
+TEST_F(DiscontinuousBounds, WideBandSingleSampleAndUnknownTable) {
+    upperlowerbounds_discontinuous({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 3, 1.5, 1e-10, "Table6");
+    auto [g, h] = built_steps();
+    EXPECT_EQ(g, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(h, (std::vector<double>{0, 0, 0}));
+
+    upperlowerbounds_discontinuous({0, 1, 2, 3}, 1, 0.3, 1e-10, "Table3");
+    std::tie(g, h) = built_steps();
+    EXPECT_EQ(g.size(), 1u);
+    EXPECT_EQ(h.size(), 1u);
+
+    const std::string before = read_file("Boundary_Crossing_Time.txt");
+    EXPECT_EQ(upperlowerbounds_discontinuous({0, 1}, 5, 0.1, 1e-10, "Table8_13"), 0);
+    EXPECT_EQ(read_file("Boundary_Crossing_Time.txt"), before);
+}
+
+TEST_F(DiscontinuousBounds, TooFewSupportPointsAreRejected) {
+    try {
+        upperlowerbounds_discontinuous({0, 1, 1}, 5, 0.1, 1e-10, "Table3");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "The support of Table3 needs 4 distinct points, but 2 were given.");
+    }
+    EXPECT_FALSE(std::filesystem::exists("Boundary_Crossing_Time.txt"));
 }

@@ -91,8 +91,8 @@ TEST_F(RunTableCase, UnwritableResultFileIsAnError) {
     }
 }
 
-TEST(ContinuousTableCases, OrderAndStatisticValues) {
-    const auto table8 = continuous_table_cases("Table8_13");
+TEST(TableSpecs, ContinuousTablesOrderAndStatisticValues) {
+    const auto table8 = table_spec("Table8_13").records;
     ASSERT_EQ(table8.size(), 42u);
     EXPECT_EQ(table8[0].n, 20);
     EXPECT_EQ(table8[0].d, 0.05);
@@ -100,13 +100,13 @@ TEST(ContinuousTableCases, OrderAndStatisticValues) {
     EXPECT_EQ(table8[41].n, 140);
     EXPECT_EQ(table8[41].d, std::sqrt(12.0 / 140));
 
-    const auto table14 = continuous_table_cases("Table14_16");
+    const auto table14 = table_spec("Table14_16").records;
     ASSERT_EQ(table14.size(), 21u);
     EXPECT_EQ(table14[0].d, std::pow(1.3 / 141, 0.6666666666666666));
     EXPECT_EQ(table14[14].n, 141);
     EXPECT_EQ(table14[14].d, std::sqrt(10.0 / 141));
 
-    const auto table17 = continuous_table_cases("Table17");
+    const auto table17 = table_spec("Table17").records;
     const double listed[] = {0.0003162261848898663, 0.00039528273111233284, 0.0005270436414831104,
                              0.0007905654622246657, 0.0015811309244493314,  0.0031622618488986627,
                              0.006324523697797325};
@@ -116,13 +116,13 @@ TEST(ContinuousTableCases, OrderAndStatisticValues) {
         EXPECT_EQ(table17[k].d, listed[k]) << k;
     }
 
-    EXPECT_EQ(continuous_table_cases("Table18").size(), 7u);
-    EXPECT_EQ(continuous_table_cases("Table19_21").size(), 15u);
-    const auto table22 = continuous_table_cases("Table22");
+    EXPECT_EQ(table_spec("Table18").records.size(), 7u);
+    EXPECT_EQ(table_spec("Table19_21").records.size(), 15u);
+    const auto table22 = table_spec("Table22").records;
     ASSERT_EQ(table22.size(), 3u);
     EXPECT_EQ(table22[0].d, 0.00547719818912918);
 
-    const auto table24 = continuous_table_cases("Table24");
+    const auto table24 = table_spec("Table24").records;
     ASSERT_EQ(table24.size(), 42u);
     EXPECT_EQ(table24[0].n, 10);
     EXPECT_EQ(table24[0].d, 0.25 / std::sqrt(10.0));
@@ -130,10 +130,63 @@ TEST(ContinuousTableCases, OrderAndStatisticValues) {
     EXPECT_EQ(table24[6].n, 100);
 }
 
-TEST(TableDispatch, ThirteenNamesInOrder) {
-    const char* names[] = {"Table1",    "Table2",     "Table3",  "Table4",  "Table5",     "Table6",  "Table8_13",
-                           "Table14_16", "Table17", "Table18", "Table19_21", "Table22", "Table24"};
-    const auto& dispatch = table_dispatch();
-    ASSERT_EQ(dispatch.size(), 13u);
-    for (int i = 0; i < 13; ++i) EXPECT_STREQ(dispatch[i].name, names[i]);
+TEST(TableSpecs, OutputSettingsOfEveryTable) {
+    struct Expected {
+        const char* name;
+        const char* result_file;
+        std::size_t records;
+        bool complement;
+        int precision;
+        int repetitions;
+    };
+    const Expected expected[] = {
+        {"Table1", "Table_1.txt", 48, true, 20, 1},          {"Table2", "Table_2.txt", 12, true, 20, 1},
+        {"Table3", "Table_3.txt", 24, true, 20, 1},          {"Table4", "Table_4.txt", 24, true, 20, 1},
+        {"Table5", "Table_5.txt", 24, true, 20, 1},          {"Table6", "Table_6.txt", 8, true, 20, 1},
+        {"Table8_13", "Table_8_13.txt", 42, false, 76, 1},   {"Table14_16", "Table_14_16.txt", 21, false, 50, 1},
+        {"Table17", "Table_17.txt", 7, false, 65, 1},        {"Table18", "Table_18.txt", 7, true, 20, 1},
+        {"Table19_21", "Table_19_21.txt", 15, true, 20, 1},  {"Table22", "Table_22.txt", 3, true, 20, 1},
+        {"Table24", "Table_24.txt", 42, true, 20, 100},
+    };
+    ASSERT_EQ(table_names().size(), 13u);
+    for (std::size_t i = 0; i < 13; ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(table_names()[i], e.name);
+        const TableSpec spec = table_spec(e.name);
+        EXPECT_EQ(spec.result_file, e.result_file);
+        EXPECT_EQ(spec.records.size(), e.records) << e.name;
+        EXPECT_EQ(spec.write_complement, e.complement) << e.name;
+        EXPECT_EQ(spec.precision, e.precision) << e.name;
+        EXPECT_EQ(spec.repetitions, e.repetitions) << e.name;
+    }
+}
+
+TEST(TableSpecs, DiscreteAndMixedTables) {
+    const TableSpec table1 = table_spec("Table1");
+    EXPECT_EQ(table1.atoms, (std::vector<double>{0, 0.9162907318741551}));
+    EXPECT_EQ(table1.records.front().n, 25);
+    EXPECT_EQ(table1.records.front().d, 0.6);
+    EXPECT_EQ(table1.records.back().n, 250000);
+    EXPECT_EQ(table1.records.back().d, 0.15 / 500);
+    for (const TableRecord& r : table1.records) EXPECT_FALSE(r.continuous_band);
+
+    const TableSpec table2 = table_spec("Table2");
+    for (std::size_t k = 0; k < 12; ++k) {
+        EXPECT_EQ(table2.records[k].continuous_band, k % 2 == 1) << k;
+        EXPECT_EQ(table2.records[k].n, table2.records[k - k % 2].n);
+    }
+    EXPECT_EQ(table2.records[11].d, 0.0065);
+
+    for (const char* name : {"Table3", "Table4", "Table5"}) {
+        const TableSpec spec = table_spec(name);
+        EXPECT_EQ(spec.records.front().d, 0.6);
+        EXPECT_EQ(spec.records[3].n, 90000);
+        EXPECT_EQ(spec.records.back().d, 0.1 / 300);
+    }
+    EXPECT_EQ(table_spec("Table5").atoms.size(), 16u);
+    const TableSpec table6 = table_spec("Table6");
+    EXPECT_EQ(table6.atoms.front(), 1);
+    EXPECT_EQ(table6.atoms.back(), 10);
+    EXPECT_EQ(table6.records[7].n, 100000);
+    EXPECT_EQ(table6.records[7].d, 0.00241);
 }

@@ -1,0 +1,95 @@
+// End-to-end meaning of the discontinuous KS band: for a purely discrete F, 1 - p of the engine
+// on the built boundaries must equal P(D_n >= q), computed here exactly from the multinomial
+// distribution of the counts at the atoms.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "boundary_functions_file.hpp"
+#include "ks_boundaries.hpp"
+#include "temp_directory.hpp"
+#include "two_sided_noncrossing_probability.hpp"
+
+namespace {
+// P(max_j |C_j - n F_j| >= n q) for the multinomial counts of n draws on atoms with integer
+// weights w_j / W (so that n F_j = n (w_0 + ... + w_j) / W and every comparison is exact in
+// integers: |W C_j - n S_j| >= W n q, with W n q a whole number). Ties count as >= q.
+long double discrete_ks_tail(int n, const std::vector<int>& weights, int W_n_q) {
+    const int k = static_cast<int>(weights.size());
+    int W = 0;
+    for (int w : weights) W += w;
+    long double tail = 0;
+    std::vector<int> counts(k, 0);
+    std::function<void(int, int)> enumerate = [&](int atom, int remaining) {
+        if (atom == k - 1) {
+            counts[atom] = remaining;
+            long double log_p = std::lgamma(n + 1.0L);
+            int cumulative_count = 0, cumulative_weight = 0;
+            bool crosses = false;
+            for (int j = 0; j < k; ++j) {
+                log_p += counts[j] * std::log(static_cast<long double>(weights[j]) / W) - std::lgamma(counts[j] + 1.0L);
+                cumulative_count += counts[j];
+                cumulative_weight += weights[j];
+                crosses = crosses || std::abs(W * cumulative_count - n * cumulative_weight) >= W_n_q;
+            }
+            if (crosses) tail += std::exp(log_p);
+            return;
+        }
+        for (int c = 0; c <= remaining; ++c) {
+            counts[atom] = c;
+            enumerate(atom + 1, remaining - c);
+        }
+    };
+    enumerate(0, n);
+    return tail;
+}
+
+class DiscreteKSProbability : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    double engine_tail(const std::vector<double>& atoms, int n, double q, const char* table) {
+        upperlowerbounds_discontinuous(atoms, n, q, 1e-10, table);
+        const auto [g, h] = read_boundaries_file("Boundary_Crossing_Time.txt");
+        verify_boundary_is_valid(g);
+        verify_boundary_is_valid(h);
+        return 1 - ecdf_noncrossing_probability(n, g, h, true);
+    }
+
+private:
+    TempDirectory dir_;
+    std::filesystem::path previous_;
+};
+}  // namespace
+
+TEST_F(DiscreteKSProbability, BinomialThreeHalfAtTwentyFive) {
+    const std::vector<int> weights = {1, 3, 3, 1};  // Binomial(3, 0.5) in eighths
+    for (double q : {0.6, 0.4, 0.2, 0.1, 0.04, 0.02}) {
+        const long double truth = discrete_ks_tail(25, weights, static_cast<int>(std::lround(8 * 25 * q)));
+        EXPECT_NEAR(engine_tail({0, 1, 2, 3}, 25, q, "Table3"), static_cast<double>(truth), 1e-13) << q;
+    }
+}
+
+TEST_F(DiscreteKSProbability, TiesCountAsReachingTheStatistic) {
+    // With n = 8 and eighths, n F_j is whole and |C_j - n F_j| = n q happens with positive probability.
+    const std::vector<int> binomial = {1, 3, 3, 1};
+    for (double q : {0.125, 0.25, 0.375, 0.5}) {
+        const long double truth = discrete_ks_tail(8, binomial, static_cast<int>(std::lround(8 * 8 * q)));
+        EXPECT_NEAR(engine_tail({0, 1, 2, 3}, 8, q, "Table3"), static_cast<double>(truth), 1e-14) << q;
+    }
+    // Discrete uniform on 1..10 with n = 10: tenths, ties again.
+    const std::vector<int> uniform(10, 1);
+    for (double q : {0.2, 0.3}) {
+        const long double truth = discrete_ks_tail(10, uniform, static_cast<int>(std::lround(10 * 10 * q)));
+        EXPECT_NEAR(engine_tail({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10, q, "Table6"), static_cast<double>(truth), 1e-14)
+            << q;
+    }
+}

@@ -1,36 +1,66 @@
+// The two-sided engine, fast path and reference path, with and without FFT, on the
+// continuous KS bands and two discontinuous table bands. Each case reports the result and
+// the process's peak resident memory (VmHWM; run one case per process to read it per case).
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
+#include <fstream>
+#include <map>
+#include <string>
 
+#include "two_sided_cases.hpp"
 #include "two_sided_noncrossing_probability.hpp"
+#include "two_sided_noncrossing_probability_reference.hpp"
 
 namespace {
-// The continuous KS band of half-width d, as the table program builds it.
-void ks_band(int n, double d, std::vector<double>& g, std::vector<double>& h) {
-    g.clear();
-    h.clear();
-    for (int i = 0; i < n; ++i) {
-        g.push_back(std::min(static_cast<double>(i) / n + d, 1.0));
-        h.push_back(std::max((i + 1.0) / n - d, 0.0));
+double peak_resident_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     }
+    return 0;
 }
 
-void BM_KSBand(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+const TwoSidedCase& cached_case(int index) {
+    static std::map<int, TwoSidedCase> cases;
+    auto it = cases.find(index);
+    if (it == cases.end()) it = cases.emplace(index, two_sided_case(index)).first;
+    return it->second;
+}
+
+template <bool reference>
+void BM_TwoSided(benchmark::State& state) {
+    const TwoSidedCase& c = cached_case(static_cast<int>(state.range(0)));
     const bool use_fft = state.range(1) != 0;
-    std::vector<double> g, h;
-    ks_band(n, std::sqrt(3.0 / n), g, h);
+    state.SetLabel(c.name + (use_fft ? " fft" : " direct"));
     double p = 0;
     for (auto _ : state) {
-        p = ecdf_noncrossing_probability(n, g, h, use_fft);
+        p = reference ? ecdf_noncrossing_probability_reference(c.n, c.g_steps, c.h_steps, use_fft)
+                      : ecdf_noncrossing_probability(c.n, c.g_steps, c.h_steps, use_fft);
         benchmark::DoNotOptimize(p);
     }
     state.counters["p"] = p;
+    state.counters["complement"] = 1 - p;
+    state.counters["peak_MiB"] = peak_resident_mib();
+}
+
+void fast_cases(benchmark::internal::Benchmark* b) {
+    for (int i = 0; i < two_sided_case_count(); ++i)
+        for (int fft : {1, 0}) b->Args({i, fft});
+}
+
+// The plain direct sum costs len^2/2 per bound: on the widest bands a single call takes
+// many minutes, so those cases time the reference with FFT only.
+void reference_cases(benchmark::internal::Benchmark* b) {
+    for (int i = 0; i < two_sided_case_count(); ++i) {
+        b->Args({i, 1});
+        if (i != 3 && i != 5) b->Args({i, 0});
+    }
 }
 }  // namespace
 
-BENCHMARK(BM_KSBand)->ArgsProduct({{1000, 10000}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TwoSided, false)->Apply(fast_cases)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_TwoSided, true)->Apply(reference_cases)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -36,3 +36,4 @@ double PoissonPMFGenerator::evaluate_pmf(double lambda, int k) const {
     if (lambda == 0) return k == 0 ? 1 : 0;
     return std::exp((k * std::log(lambda) - lambda) - log_gamma_table[k + 1]);
 }
+

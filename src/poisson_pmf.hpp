@@ -20,7 +20,8 @@ public:
     // lambda = 0 gives the unit impulse.
     void compute_pmf(int n, double lambda, double* pmf) const;
 
-    // P(Poisson(lambda) = k) for 0 <= k < max_n (the upper bound is not checked).
+    // P(Poisson(lambda) = k) for 0 <= k < max_n (the upper bound is not checked); the same
+    // value, bit for bit, as entry k of compute_pmf.
     double evaluate_pmf(double lambda, int k) const;
 
 private:

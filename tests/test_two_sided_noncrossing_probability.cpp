@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -10,6 +11,7 @@
 #include "ks_truths.hpp"
 #include "merged_bounds.hpp"
 #include "two_sided_noncrossing_probability.hpp"
+#include "two_sided_noncrossing_probability_reference.hpp"
 
 namespace {
 using Steps = std::vector<double>;
@@ -219,4 +221,84 @@ TEST(EcdfNoncrossingLoop, RunsTheEngineRepeatedly) {
     ecdf_noncrossing_probability_loop(20, band.g_steps, band.h_steps, true, 3);
     ecdf_noncrossing_probability_loop(20, band.g_steps, band.h_steps, true, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+namespace {
+// Lower and upper steps of a KS band whose values are pulled onto a few levels, as a
+// distribution with jumps does: many bounds share one location.
+KSBand jumpy_band(int n, double d, const std::vector<double>& levels) {
+    KSBand band = ks_band(n, d);
+    for (double& g : band.g_steps) g = *std::lower_bound(levels.begin(), levels.end(), g);
+    for (double& h : band.h_steps) h = *(std::upper_bound(levels.begin(), levels.end(), h) - 1);
+    return band;
+}
+
+double relative_difference(double a, double b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-300); }
+}  // namespace
+
+TEST(FastEngine, AgreesWithTheExhaustiveReference) {
+    struct Case {
+        const char* name;
+        int n;
+        Steps g, h;
+    };
+    std::vector<Case> cases;
+    for (int n : {10, 79, 80, 200, 1000}) {
+        for (double c : {0.6, 1.5}) {
+            const KSBand band = ks_band(n, c / std::sqrt(n));
+            cases.push_back({"ks", n, band.g_steps, band.h_steps});
+            cases.push_back({"upper only", n, {}, band.h_steps});
+            cases.push_back({"lower only", n, band.g_steps, {}});
+        }
+        const KSBand narrow = ks_band(n, 1.0 / n);
+        cases.push_back({"narrow", n, narrow.g_steps, narrow.h_steps});
+        const KSBand wide = ks_band(n, 0.55);
+        cases.push_back({"wide", n, wide.g_steps, wide.h_steps});
+        const KSBand jumps = jumpy_band(n, 1.2 / std::sqrt(n), {0, 0.125, 0.5, 0.875, 1});
+        cases.push_back({"jumps", n, jumps.g_steps, jumps.h_steps});
+        cases.push_back({"no boundary", n, {}, {}});
+    }
+    for (const Case& c : cases) {
+        const double reference = ecdf_noncrossing_probability_reference(c.n, c.g, c.h, false);
+        for (bool use_fft : {true, false}) {
+            const double fast = ecdf_noncrossing_probability(c.n, c.g, c.h, use_fft);
+            EXPECT_LT(relative_difference(fast, reference), 1e-13)
+                << c.name << " n=" << c.n << " fft=" << use_fft << " fast=" << fast << " reference=" << reference;
+        }
+    }
+}
+
+TEST(FastEngine, TinyProbabilityOnAWideWindowKeepsItsDigits) {
+    // All 100 samples by 0.1: p = 0.1^100. The process must make a jump of 100 points where
+    // it expects 10, far outside any truncated Poisson PMF: the engine must notice and keep
+    // every term.
+    const Steps g(100, 0.1);
+    for (bool use_fft : {true, false}) {
+        EXPECT_LT(relative_difference(ecdf_noncrossing_probability(100, g, {}, use_fft), 1e-100), 1e-12) << use_fft;
+    }
+    const std::vector<double> fast = poisson_process_noncrossing_probability(100, g, Steps(100, 0.0), true);
+    const std::vector<double> reference =
+        poisson_process_noncrossing_probability_reference(100, g, Steps(100, 0.0), false);
+    EXPECT_LT(relative_difference(fast[100], reference[100]), 1e-12);
+}
+
+TEST(FastEngine, PoissonVectorMatchesTheReference) {
+    const KSBand band = ks_band(300, 1.0 / std::sqrt(300.0));
+    for (double intensity : {150.0, 300.0, 450.0}) {
+        const std::vector<double> fast = poisson_process_noncrossing_probability(intensity, band.g_steps, band.h_steps, true);
+        const std::vector<double> reference =
+            poisson_process_noncrossing_probability_reference(intensity, band.g_steps, band.h_steps, false);
+        ASSERT_EQ(fast.size(), reference.size());
+        const double largest = *std::max_element(reference.begin(), reference.end());
+        for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_NEAR(fast[k], reference[k], 1e-14 * largest) << k;
+    }
+}
+
+TEST(FastEngine, CrossingNoticesAndErrorsAreTheReferences) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ecdf_noncrossing_probability_reference(1, {0.3}, {0.5}, true), 0.0);
+    EXPECT_EQ(ecdf_noncrossing_probability(1, {0.3}, {0.5}, true), 0.0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The lower and upper boundaries cross! i=0.\nThe lower and upper boundaries cross! i=0.\n");
+    EXPECT_THROW(ecdf_noncrossing_probability_reference(3, {0.5}, {0.1, 0.25}, true), std::runtime_error);
 }

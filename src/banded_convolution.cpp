@@ -1,6 +1,7 @@
 #include "banded_convolution.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 // Four doubles; the alignment of 8 makes loads and stores through it unaligned-safe.
@@ -47,8 +48,10 @@ int full_band_generic(int begin, int end, const double* band, int first, int W, 
     return full_band_blocks<2>(begin, end, band, first, W, input, output);
 }
 
+// BANDCORE_NO_AVX2 in the environment forces the generic kernel (for tests and comparisons).
 bool has_avx2_and_fma() {
-    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool supported =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && std::getenv("BANDCORE_NO_AVX2") == nullptr;
     return supported;
 }
 

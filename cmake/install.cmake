@@ -1,0 +1,44 @@
+# Installs libbandcore.a with its public headers (under include/bandcore), the programs with
+# their manual pages, a CMake package (bandcore::bandcore) and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(BANDCORE_PUBLIC_HEADERS
+  src/aligned_array.hpp
+  src/boundary_functions_file.hpp
+  src/double_buffer.hpp
+  src/fftw_wrappers.hpp
+  src/fftwconvolver.hpp
+  src/one_sided_noncrossing_probability.hpp
+  src/one_sided_noncrossing_probability_n2.hpp
+  src/one_sided_noncrossing_probability_n2logn.hpp
+  src/poisson_pmf.hpp
+  src/text_conversions.hpp
+  src/two_sided_noncrossing_probability.hpp
+  src/two_sided_noncrossing_probability_reference.hpp
+  ${PROJECT_BINARY_DIR}/generated/bandcore_version.hpp)
+
+install(TARGETS bandcore EXPORT bandcoreTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${BANDCORE_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bandcore)
+install(TARGETS bandrun bandrun_mc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/man/bandrun.1 docs/man/bandrun_mc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/bandcore)
+install(EXPORT bandcoreTargets NAMESPACE bandcore:: DESTINATION ${config_dir})
+configure_package_config_file(cmake/bandcoreConfig.cmake.in ${PROJECT_BINARY_DIR}/bandcoreConfig.cmake
+  INSTALL_DESTINATION ${config_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/bandcoreConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/bandcoreConfig.cmake ${PROJECT_BINARY_DIR}/bandcoreConfigVersion.cmake
+  DESTINATION ${config_dir})
+
+# The prefix is substituted at install time, so that --prefix decides it.
+install(CODE "
+  set(CMAKE_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/bandcore.pc.in\" \"${PROJECT_BINARY_DIR}/bandcore.pc\" @ONLY)
+  file(INSTALL \"${PROJECT_BINARY_DIR}/bandcore.pc\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
+")

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "banded_convolution.hpp"
+#include "fftwconvolver.hpp"
+
+// Every region of the banded sum (zeros below the band, the partial sums where the band is
+// cut by j <= i, the vector blocks and the scalar remainder) against the direct full sum.
+TEST(BandedConvolution, MatchesTheDirectSumOfTheWholeKernel) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (int size : {1, 2, 5, 28, 29, 64, 100, 301}) {
+        std::vector<double> input(size);
+        for (double& x : input) x = uniform(rng);
+        for (auto [first, last] : {std::pair{0, 0}, {0, 6}, {0, 28}, {3, 9}, {0, 400}, {50, 80}, {size, size + 3}}) {
+            std::vector<double> kernel(size, 0.0), band;
+            for (int j = first; j <= last; ++j) {
+                band.push_back(uniform(rng));
+                if (j < size) kernel[j] = band.back();
+            }
+            std::vector<double> banded(size, -1.0), full(size);
+            convolve_banded(size, band.data(), first, last, input.data(), banded.data());
+            convolve_same_size_naive(size, kernel.data(), input.data(), full.data());
+            for (int i = 0; i < size; ++i) {
+                EXPECT_NEAR(banded[i], full[i], 1e-14 * (1 + full[i])) << size << " [" << first << "," << last << "] " << i;
+            }
+        }
+    }
+}

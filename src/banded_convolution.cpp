@@ -7,45 +7,55 @@ namespace {
 // Four doubles; the alignment of 8 makes loads and stores through it unaligned-safe.
 typedef double Vec4 __attribute__((vector_size(32), aligned(8)));
 
-// Outputs i = begin .. end-1, each a full band of width W: sum_t band[t] * in[i - first - t].
-// A block of 4 x Accumulators outputs keeps that many independent multiply-add chains in
-// flight (7 with AVX2: the accumulators and the sliding window fill the 16 registers). The input vector that term t + 4 needs for accumulator a is the one term t needed
-// for accumulator a - 1, so the terms are taken in four interleaved sequences t = s, s + 4, ...
-// that slide a window of Accumulators vectors down the input: one load per Accumulators
-// multiply-adds instead of one per multiply-add.
+// Adds coefficient[t] * in[base_offset - t] for t = 0 .. count-1 to 4 x Accumulators
+// consecutive outputs. The input vector that term t + 4 needs for accumulator a is the one
+// term t needed for accumulator a - 1, so the terms are taken in four interleaved sequences
+// t = s, s + 4, ... that slide a window of Accumulators vectors down the input: one load per
+// Accumulators multiply-adds instead of one per multiply-add.
 template <int Accumulators>
-__attribute__((always_inline)) inline int full_band_blocks(int begin, int end, const double* band, int first, int W,
+__attribute__((always_inline)) inline void accumulate_terms(Vec4 (&acc)[Accumulators], const double* coefficient,
+                                                            int count, const double* base) {
+    for (int s = 0; s < 4 && s < count; ++s) {
+        Vec4 window[Accumulators];
+        for (int a = 0; a < Accumulators; ++a) window[a] = *reinterpret_cast<const Vec4*>(base - s + 4 * a);
+        for (int t = s;;) {
+            const double c = coefficient[t];
+            for (int a = 0; a < Accumulators; ++a) acc[a] += c * window[a];
+            t += 4;
+            if (t >= count) break;
+            for (int a = Accumulators - 1; a > 0; --a) window[a] = window[a - 1];
+            window[0] = *reinterpret_cast<const Vec4*>(base - t);
+        }
+    }
+}
+
+// Outputs i = begin .. end-1 in blocks of 4 x Accumulators, each with every term of the band
+// up to `top` (that is, i >= top). Returns the first output not written.
+template <int Accumulators>
+__attribute__((always_inline)) inline int full_band_blocks(int begin, int end, const KernelBand& band, int top,
                                                            const double* input, double* output) {
     constexpr int block = 4 * Accumulators;
+    const int high_count = top - band.first + 1;
+    const int low_last = std::min(band.low_last, top);
+    const int low_count = low_last - band.low_first + 1;
     int i = begin;
     for (; i + block <= end; i += block) {
         Vec4 acc[Accumulators] = {};
-        const double* base = input + i - first;
-        for (int s = 0; s < 4 && s < W; ++s) {
-            Vec4 window[Accumulators];
-            for (int a = 0; a < Accumulators; ++a) window[a] = *reinterpret_cast<const Vec4*>(base - s + 4 * a);
-            for (int t = s;;) {
-                const double coefficient = band[t];
-                for (int a = 0; a < Accumulators; ++a) acc[a] += coefficient * window[a];
-                t += 4;
-                if (t >= W) break;
-                for (int a = Accumulators - 1; a > 0; --a) window[a] = window[a - 1];
-                window[0] = *reinterpret_cast<const Vec4*>(base - t);
-            }
-        }
+        accumulate_terms<Accumulators>(acc, band.high, high_count, input + i - band.first);
+        if (low_count > 0) accumulate_terms<Accumulators>(acc, band.low, low_count, input + i - band.low_first);
         for (int a = 0; a < Accumulators; ++a) *reinterpret_cast<Vec4*>(output + i + 4 * a) = acc[a];
     }
     return i;
 }
 
-__attribute__((target("avx2,fma"))) int full_band_avx2(int begin, int end, const double* band, int first, int W,
+// With AVX2, seven accumulators and the sliding window fill the sixteen registers.
+__attribute__((target("avx2,fma"))) int full_band_avx2(int begin, int end, const KernelBand& band, int top,
                                                        const double* input, double* output) {
-    return full_band_blocks<7>(begin, end, band, first, W, input, output);
+    return full_band_blocks<7>(begin, end, band, top, input, output);
 }
 
-int full_band_generic(int begin, int end, const double* band, int first, int W, const double* input,
-                      double* output) {
-    return full_band_blocks<2>(begin, end, band, first, W, input, output);
+int full_band_generic(int begin, int end, const KernelBand& band, int top, const double* input, double* output) {
+    return full_band_blocks<2>(begin, end, band, top, input, output);
 }
 
 // BANDCORE_NO_AVX2 in the environment forces the generic kernel (for tests and comparisons).
@@ -55,26 +65,27 @@ bool has_avx2_and_fma() {
     return supported;
 }
 
-double partial_sum(int i, const double* band, int first, int last, const double* input) {
+double single_output(int i, const KernelBand& band, const double* input) {
     double sum = 0;
-    const int top = std::min(i, last);
-    for (int j = first; j <= top; ++j) sum += band[j - first] * input[i - j];
+    const int high_top = std::min(i, band.last);
+    for (int j = band.first; j <= high_top; ++j) sum += band.high[j - band.first] * input[i - j];
+    const int low_top = std::min(i, band.low_last);
+    for (int j = band.low_first; j <= low_top; ++j) sum += band.low[j - band.low_first] * input[i - j];
     return sum;
 }
 }  // namespace
 
-void convolve_banded(int size, const double* band, int first, int last, const double* input, double* output) {
-    const int top = std::min(last, size - 1);
+void convolve_banded(int size, const KernelBand& band, const double* input, double* output) {
     if (size <= 0) return;
-    if (first > top) {
+    const int top = std::min(band.last, size - 1);
+    if (band.first > top) {
         std::fill(output, output + size, 0.0);
         return;
     }
-    std::fill(output, output + first, 0.0);
+    std::fill(output, output + band.first, 0.0);
     // Below `top` the band is cut short by j <= i; from `top` on every term is present.
-    for (int i = first; i < top; ++i) output[i] = partial_sum(i, band, first, last, input);
-    const int W = top - first + 1;
-    int i = has_avx2_and_fma() ? full_band_avx2(top, size, band, first, W, input, output)
-                               : full_band_generic(top, size, band, first, W, input, output);
-    for (; i < size; ++i) output[i] = partial_sum(i, band, first, last, input);
+    for (int i = band.first; i < top; ++i) output[i] = single_output(i, band, input);
+    int i = has_avx2_and_fma() ? full_band_avx2(top, size, band, top, input, output)
+                               : full_band_generic(top, size, band, top, input, output);
+    for (; i < size; ++i) output[i] = single_output(i, band, input);
 }

@@ -24,6 +24,10 @@ void PoissonPMFGenerator::compute_pmf(int n, double lambda, double* pmf) const {
         pmf[0] = 1;
         return;
     }
+    if (lambda >= 1) {
+        for (int k = 0; k < n; ++k) pmf[k] = poisson_saddle_point::pmf<double>(k, lambda);
+        return;
+    }
     const double log_lambda = std::log(lambda);
     for (int k = 0; k < n; ++k) {
         pmf[k] = std::exp((k * log_lambda - lambda) - log_gamma_table[k + 1]);
@@ -34,6 +38,7 @@ double PoissonPMFGenerator::evaluate_pmf(double lambda, int k) const {
     assert(lambda >= 0);
     assert(k >= 0);
     if (lambda == 0) return k == 0 ? 1 : 0;
+    if (lambda >= 1) return poisson_saddle_point::pmf<double>(k, lambda);
     return std::exp((k * std::log(lambda) - lambda) - log_gamma_table[k + 1]);
 }
 

@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-PoissonPMFBands::PoissonPMFBands(const PoissonPMFGenerator& generator, int max_count, double tail_bound)
-    : generator_(generator), max_count_(max_count), tail_bound_(tail_bound) {}
+#include "poisson_saddle_point.hpp"
 
-const PoissonPMFBand& PoissonPMFBands::band(double lambda) {
+namespace {
+// P(Poisson(lambda) = k) in long double: the saddle-point form for lambda >= 1, the log form
+// (whose terms are then small where the probabilities are not) below.
+long double pmf_extended(long double lambda, int k) {
+    if (lambda >= 1) return poisson_saddle_point::pmf<long double>(k, lambda);
+    return expl(k * logl(lambda) - lambda - lgammal(k + 1.0L));
+}
+}  // namespace
+
+PoissonPMFBands::PoissonPMFBands(int max_count, double tail_bound) : max_count_(max_count), tail_bound_(tail_bound) {}
+
+const PoissonPMFBand& PoissonPMFBands::band(long double lambda) {
     for (const PoissonPMFBand& cached : cache_) {
         if (cached.lambda == lambda) return cached;
     }
@@ -16,41 +26,59 @@ const PoissonPMFBand& PoissonPMFBands::band(double lambda) {
     return slot;
 }
 
-void PoissonPMFBands::build(double lambda, PoissonPMFBand& band) const {
+void PoissonPMFBands::build(long double lambda, PoissonPMFBand& band) const {
     band.lambda = lambda;
-    band.values.clear();
     band.discarded = 0;
     const int last_count = max_count_ - 1;
-    const int mode = static_cast<int>(std::min<double>(std::floor(lambda), last_count));
+    const int mode = static_cast<int>(std::min<long double>(floorl(lambda), last_count));
 
     // Tail bounds from the ratios of neighbouring terms, p(k+1)/p(k) = lambda/(k+1):
     //   above: for k + 1 > lambda, P(X > k) <= p(k) lambda / (k + 1 - lambda)  (geometric);
     //   below: for k < lambda,     P(X < k) <= p(k) k / (lambda - k).
-    std::vector<double> below;  // p(mode - 1), p(mode - 2), ... while the lower tail is too heavy
+    std::vector<long double> values;  // p(first) .. p(last), built outward from the mode
+    std::vector<long double> below;   // p(mode - 1), p(mode - 2), ...
+    long double p_first = pmf_extended(lambda, mode);
     int first = mode;
     while (first > 0) {
-        const double p_first = generator_.evaluate_pmf(lambda, first);
-        const double lower_tail = p_first * first / (lambda - first);
+        const long double lower_tail = p_first * first / (lambda - first);
         if (lower_tail <= tail_bound_) {
-            band.discarded += lower_tail;
+            band.discarded += static_cast<double>(lower_tail);
             break;
         }
         --first;
-        below.push_back(generator_.evaluate_pmf(lambda, first));
+        p_first = pmf_extended(lambda, first);
+        below.push_back(p_first);
     }
-    band.first = first;
-    band.values.assign(below.rbegin(), below.rend());
-
+    values.assign(below.rbegin(), below.rend());
+    values.push_back(pmf_extended(lambda, mode));
     int last = mode;
-    band.values.push_back(generator_.evaluate_pmf(lambda, last));
     while (last < last_count) {
-        const double upper_tail = last + 1 > lambda ? band.values.back() * lambda / (last + 1 - lambda) : 1.0;
+        const long double upper_tail = last + 1 > lambda ? values.back() * lambda / (last + 1 - lambda) : 1.0L;
         if (upper_tail <= tail_bound_) {
-            band.discarded += upper_tail;
+            band.discarded += static_cast<double>(upper_tail);
             break;
         }
         ++last;
-        band.values.push_back(generator_.evaluate_pmf(lambda, last));
+        values.push_back(pmf_extended(lambda, last));
     }
+    band.first = first;
     band.last = last;
+
+    // Double-double split; low parts only where a term is at least 1e-6 of the largest.
+    const long double largest = *std::max_element(values.begin(), values.end());
+    band.high.resize(values.size());
+    band.low.clear();
+    band.low_first = last + 1;
+    band.low_last = last;
+    for (std::size_t t = 0; t < values.size(); ++t) {
+        band.high[t] = static_cast<double>(values[t]);
+        if (values[t] >= 1e-6L * largest) {
+            if (band.low_first > last) band.low_first = first + static_cast<int>(t);
+            band.low_last = first + static_cast<int>(t);
+        }
+    }
+    for (int k = band.low_first; k <= band.low_last; ++k) {
+        const std::size_t t = static_cast<std::size_t>(k - first);
+        band.low.push_back(static_cast<double>(values[t] - static_cast<long double>(band.high[t])));
+    }
 }

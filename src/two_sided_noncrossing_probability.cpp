@@ -55,7 +55,7 @@ std::vector<double> two_sided_poisson_recursion(double intensity, const std::vec
     double* scratch = buffer_b.data();
 
     PoissonPMFGenerator pmf_generator(m);
-    PoissonPMFBands bands(pmf_generator, m, options.tail_bound);
+    PoissonPMFBands bands(m, options.tail_bound);
     FFTWConvolver convolver(m);
     AlignedArray<double> full_pmf(m);
 
@@ -68,13 +68,15 @@ std::vector<double> two_sided_poisson_recursion(double intensity, const std::vec
     int steps_since_mass = 0;
     for (const Bound& b : bounds) {
         const int len = hi - lo + 1;
-        const double lambda = (b.location - prev) * intensity;
+        // In long double, so that the rate of a short gap keeps the digits of its ends.
+        const long double lambda =
+            (static_cast<long double>(b.location) - static_cast<long double>(prev)) * static_cast<long double>(intensity);
         // lambda = 0 (bounds at one location): the convolution is the identity, skip it.
         if (lambda != 0) {
             const PoissonPMFBand& band = bands.band(lambda);
             const int band_width = std::min(band.last, len - 1) - band.first + 1;
             if (options.use_fft && fft_is_cheaper(len, band_width)) {
-                pmf_generator.compute_pmf(len, lambda, full_pmf.get());
+                pmf_generator.compute_pmf(len, static_cast<double>(lambda), full_pmf.get());
                 convolver.convolve_same_size(len, full_pmf.get(), current + lo, scratch + lo);
             } else {
                 if (band.discarded > 0) {
@@ -87,7 +89,7 @@ std::vector<double> two_sided_poisson_recursion(double intensity, const std::vec
                     }
                     *discarded += band.discarded * mass_bound;
                 }
-                convolve_banded(len, band.values.data(), band.first, band.last, current + lo, scratch + lo);
+                convolve_banded(len, band.kernel(), current + lo, scratch + lo);
             }
             std::swap(current, scratch);
         }

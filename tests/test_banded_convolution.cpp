@@ -20,8 +20,16 @@ TEST(BandedConvolution, MatchesTheDirectSumOfTheWholeKernel) {
                 band.push_back(uniform(rng));
                 if (j < size) kernel[j] = band.back();
             }
+            // Low parts on a middle stretch of the band, added to the kernel they belong to.
+            std::vector<double> low;
+            const int low_first = first + (last - first) / 3, low_last = first + (last - first) / 2;
+            for (int j = low_first; j <= low_last; ++j) {
+                low.push_back(1e-17 * uniform(rng));
+                if (j < size) kernel[j] += low.back();
+            }
             std::vector<double> banded(size, -1.0), full(size);
-            convolve_banded(size, band.data(), first, last, input.data(), banded.data());
+            convolve_banded(size, {band.data(), first, last, low.data(), low_first, low_last}, input.data(),
+                            banded.data());
             convolve_same_size_naive(size, kernel.data(), input.data(), full.data());
             for (int i = 0; i < size; ++i) {
                 EXPECT_NEAR(banded[i], full[i], 1e-14 * (1 + full[i])) << size << " [" << first << "," << last << "] " << i;

@@ -74,3 +74,54 @@ TEST(PoissonPMFDeathTest, PreconditionsStopOnTheirAssertions) {
     EXPECT_DEATH(generator.evaluate_pmf(1.0, -1), "k >= 0");
     EXPECT_DEATH(poisson_pmf(1.0, -1), "poisson_pmf.*k >= 0");
 }
+
+#include "poisson_saddle_point.hpp"
+#include "quad_truths.hpp"
+
+TEST(PoissonSaddlePoint, FewUlpsForAnySizeOfCountAndRate) {
+    const double eps = std::numeric_limits<double>::epsilon();
+    const long double eps_ld = std::numeric_limits<long double>::epsilon();
+    for (int k : {1, 2, 5, 15, 16, 17, 35, 36, 80, 81, 500, 501, 10000, 100000, 1000000}) {
+        for (double factor : {1.0, 0.9, 0.95, 1.05, 1.1, 0.5, 2.0}) {
+            for (double shift : {0.0, 3.0}) {
+                const double lambda = factor * k + shift * std::sqrt(static_cast<double>(k));
+                const quad truth = poisson_pmf_quad(lambda, k);
+                if (truth < 1e-300) continue;  // below the range of double
+                // The deviance term's own rounding is a few ulps of its larger parts,
+                // k |ln(k / lambda)| and |lambda - k|.
+                const double bd0 = k * std::fabs(std::log(k / lambda)) + std::fabs(lambda - k);
+                const double in_double = poisson_saddle_point::pmf<double>(k, lambda);
+                const long double in_long = poisson_saddle_point::pmf<long double>(k, lambda);
+                const double error_double = static_cast<double>(fabsq((in_double - truth) / truth));
+                const double error_long = static_cast<double>(fabsq((static_cast<quad>(in_long) - truth) / truth));
+                EXPECT_LT(error_double, 4 * eps * (1 + bd0)) << "k=" << k << " lambda=" << lambda;
+                EXPECT_LT(error_long, 4 * static_cast<double>(eps_ld) * (1 + bd0)) << "k=" << k << " lambda=" << lambda;
+            }
+        }
+    }
+}
+
+TEST(PoissonSaddlePoint, NormalisingConstantToAnUlp) {
+    const double eps = std::numeric_limits<double>::epsilon();
+    for (int n : {1, 2, 10, 15, 16, 100, 1000, 10000, 100000, 300000, 1000000}) {
+        const quad truth = poisson_pmf_quad(n, n);
+        EXPECT_LT(static_cast<double>(fabsq((poisson_pmf(n, n) - truth) / truth)), 1.5 * eps) << n;
+    }
+}
+
+TEST(PoissonPMFGenerator, VectorsStayAccurateForLargeRates) {
+    const int n = 20000;
+    PoissonPMFGenerator generator(n);
+    std::vector<double> pmf(n);
+    for (double lambda : {1.0, 37.5, 9000.0, 15000.0}) {
+        generator.compute_pmf(n, lambda, pmf.data());
+        for (int k : {0, 1, static_cast<int>(lambda), static_cast<int>(lambda) + 100, n - 1}) {
+            const quad truth = poisson_pmf_quad(lambda, k);
+            if (truth < 1e-300) continue;
+            const double bd0 = k == 0 ? lambda : k * std::fabs(std::log(k / lambda)) + std::fabs(lambda - k);
+            EXPECT_LT(static_cast<double>(fabsq((pmf[k] - truth) / truth)),
+                      4 * std::numeric_limits<double>::epsilon() * (1 + bd0))
+                << lambda << " " << k;
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ks_truths.hpp"
+#include "quad_recursion.hpp"
 #include "merged_bounds.hpp"
 #include "two_sided_noncrossing_probability.hpp"
 #include "two_sided_noncrossing_probability_reference.hpp"
@@ -236,14 +237,14 @@ KSBand jumpy_band(int n, double d, const std::vector<double>& levels) {
 double relative_difference(double a, double b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-300); }
 }  // namespace
 
-TEST(FastEngine, AgreesWithTheExhaustiveReference) {
+TEST(FastEngine, AgreesWithAQuadPrecisionTruth) {
     struct Case {
         const char* name;
         int n;
         Steps g, h;
     };
     std::vector<Case> cases;
-    for (int n : {10, 79, 80, 200, 1000}) {
+    for (int n : {10, 79, 80, 200, 400}) {
         for (double c : {0.6, 1.5}) {
             const KSBand band = ks_band(n, c / std::sqrt(n));
             cases.push_back({"ks", n, band.g_steps, band.h_steps});
@@ -252,18 +253,23 @@ TEST(FastEngine, AgreesWithTheExhaustiveReference) {
         }
         const KSBand narrow = ks_band(n, 1.0 / n);
         cases.push_back({"narrow", n, narrow.g_steps, narrow.h_steps});
-        const KSBand wide = ks_band(n, 0.55);
-        cases.push_back({"wide", n, wide.g_steps, wide.h_steps});
         const KSBand jumps = jumpy_band(n, 1.2 / std::sqrt(n), {0, 0.125, 0.5, 0.875, 1});
         cases.push_back({"jumps", n, jumps.g_steps, jumps.h_steps});
         cases.push_back({"no boundary", n, {}, {}});
+        if (n <= 200) {
+            const KSBand wide = ks_band(n, 0.55);
+            cases.push_back({"wide", n, wide.g_steps, wide.h_steps});
+        }
     }
     for (const Case& c : cases) {
-        const double reference = ecdf_noncrossing_probability_reference(c.n, c.g, c.h, false);
+        const double truth = static_cast<double>(ecdf_noncrossing_quad(c.n, c.g, c.h));
         for (bool use_fft : {true, false}) {
             const double fast = ecdf_noncrossing_probability(c.n, c.g, c.h, use_fft);
-            EXPECT_LT(relative_difference(fast, reference), 1e-13)
-                << c.name << " n=" << c.n << " fft=" << use_fft << " fast=" << fast << " reference=" << reference;
+            EXPECT_LT(relative_difference(fast, truth), 2e-14)
+                << c.name << " n=" << c.n << " fft=" << use_fft << " fast=" << fast << " truth=" << truth;
+            // The reference path carries the rounding of its log-space PMFs and of its FFTs.
+            const double reference = ecdf_noncrossing_probability_reference(c.n, c.g, c.h, use_fft);
+            EXPECT_LT(relative_difference(reference, truth), 10 * log_space_accuracy(c.n)) << c.name << " n=" << c.n;
         }
     }
 }
@@ -282,15 +288,16 @@ TEST(FastEngine, TinyProbabilityOnAWideWindowKeepsItsDigits) {
     EXPECT_LT(relative_difference(fast[100], reference[100]), 1e-12);
 }
 
-TEST(FastEngine, PoissonVectorMatchesTheReference) {
+TEST(FastEngine, PoissonVectorMatchesAQuadPrecisionTruth) {
     const KSBand band = ks_band(300, 1.0 / std::sqrt(300.0));
     for (double intensity : {150.0, 300.0, 450.0}) {
         const std::vector<double> fast = poisson_process_noncrossing_probability(intensity, band.g_steps, band.h_steps, true);
-        const std::vector<double> reference =
-            poisson_process_noncrossing_probability_reference(intensity, band.g_steps, band.h_steps, false);
-        ASSERT_EQ(fast.size(), reference.size());
-        const double largest = *std::max_element(reference.begin(), reference.end());
-        for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_NEAR(fast[k], reference[k], 1e-14 * largest) << k;
+        const std::vector<quad> truth = poisson_noncrossing_quad(intensity, band.g_steps, band.h_steps);
+        ASSERT_EQ(fast.size(), truth.size());
+        for (std::size_t k = 0; k < fast.size(); ++k) {
+            if (truth[k] < 1e-290) continue;
+            EXPECT_LT(relative_difference(fast[k], static_cast<double>(truth[k])), 2e-14) << intensity << " " << k;
+        }
     }
 }
 

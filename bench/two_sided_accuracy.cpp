@@ -19,9 +19,8 @@ int main() {
         TwoSidedEngineOptions every_term;
         every_term.use_fft = false;
         every_term.tail_bound = 0;
-        double discarded = 0;
         std::vector<double> h_n(c.h_steps.begin(), c.h_steps.begin() + c.n);
-        const std::vector<double> probs = two_sided_poisson_recursion(c.n, c.g_steps, h_n, every_term, &discarded);
+        const std::vector<double> probs = two_sided_poisson_recursion(c.n, c.g_steps, h_n, every_term).probs;
         const double exhaustive = probs[c.n] / poisson_pmf(c.n, c.n);
         auto relative = [&](double p) { return std::fabs(p - exhaustive) / exhaustive; };
         const double fast_fft = ecdf_noncrossing_probability(c.n, c.g_steps, c.h_steps, true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "aligned_array.hpp"
@@ -12,6 +13,7 @@
 #include "merged_bounds.hpp"
 #include "poisson_pmf.hpp"
 #include "poisson_pmf_band.hpp"
+#include "poisson_saddle_point.hpp"
 #include "two_sided_engine.hpp"
 
 namespace {
@@ -26,25 +28,79 @@ bool fft_is_cheaper(int len, int band_width) {
     return static_cast<double>(band_width) * len > fft_cost_per_point * L * std::log2(L);
 }
 
-// The truncation must not cost more than this share of the result's precision before the
-// result is accepted; otherwise the run is repeated with every PMF term by direct sums (an
-// FFT's rounding, about one ulp of the largest entry, would swamp the small probability that
-// made the truncation matter).
+// The truncation may cost at most this share of the result's precision.
 constexpr double certified_relative_error = 1e-15;
 
-TwoSidedEngineOptions exhaustive_direct() {
-    TwoSidedEngineOptions options;
-    options.use_fft = false;
-    options.tail_bound = 0;
-    return options;
+// Weights w(c) = P(Poisson(mu) = target - c) for consecutive counts c, the chance that a path
+// at count c at time t ends at the target count at 1 (mu = intensity (1 - t)). Consecutive
+// weights follow from p(m - 1) = p(m) m / mu; every 32 counts one is taken afresh so that the
+// recurrence's rounding stays below 32 ulps.
+class ContinuationWeights {
+public:
+    ContinuationWeights(int target, double mu) : target_(target), mu_(mu) {}
+
+    // Weight of count c; calls must come with c increasing by one from the first call.
+    double next(int c) {
+        const int m = target_ - c;
+        if (target_ < 0) return 1;  // plain crossing probability: every path counts
+        if (m < 0) return 0;
+        if (mu_ == 0) return m == 0 ? 1 : 0;
+        if (since_exact_ == 0 || since_exact_ >= 32) {
+            value_ = poisson_saddle_point::pmf<long double>(m, mu_);
+            since_exact_ = 1;
+        } else {
+            value_ *= static_cast<long double>(m + 1) / mu_;
+            ++since_exact_;
+        }
+        return static_cast<double>(value_);
+    }
+
+private:
+    int target_;
+    long double mu_;
+    long double value_ = 0;
+    int since_exact_ = 0;
+};
+
+// The mass that a banded step carries above the window (x is the window lo .. hi, len
+// counts), each landing count c with its continuation weight: the paths that cross the upper
+// boundary within the interval, and their chance of ending at the target count.
+double weighted_overshoot(int len, const KernelBand& band, const double* x, int lo, ContinuationWeights weights) {
+    double total = 0;
+    const int reach = len - 1 + band.last;
+    for (int i = len; i <= reach; ++i) {
+        const double w = weights.next(lo + i);
+        if (w == 0) break;  // past the target count every weight is 0
+        double y = 0;
+        const int j_begin = std::max(band.first, i - len + 1);
+        const int j_end = std::min(band.last, i);
+        for (int j = j_begin; j <= j_end; ++j) y += band.high[j - band.first] * x[i - j];
+        total += y * w;
+    }
+    return total;
+}
+
+// The same mass without weights: sum_r x[r] P(X > len - 1 - r), the upper tails summed from
+// the far end of the band so that every term keeps its relative precision.
+double plain_overshoot(int len, const KernelBand& band, const double* x) {
+    double total = 0;
+    double tail = 0;  // P(first .. last) above k, built downward from last
+    for (int k = band.last - 1; k >= 0; --k) {
+        if (k + 1 >= band.first) tail += band.high[k + 1 - band.first];
+        if (k <= len - 1) total += x[len - 1 - k] * tail;
+    }
+    return total;
 }
 }  // namespace
 
-std::vector<double> two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
-                                                const std::vector<double>& h_steps,
-                                                const TwoSidedEngineOptions& options, double* discarded) {
-    *discarded = 0;
-    if (boundaries_cross(g_steps, h_steps)) return {};
+TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
+                                           const std::vector<double>& h_steps, const TwoSidedEngineOptions& options) {
+    TwoSidedResult result;
+    if (boundaries_cross(g_steps, h_steps)) {
+        result.crossing = 1;
+        return result;
+    }
+    const bool use_fft = options.use_fft && !options.accumulate_crossing;
 
     const std::vector<Bound> bounds = join_all_bounds(g_steps, h_steps);
     const int m = static_cast<int>(h_steps.size()) + 1;
@@ -55,7 +111,12 @@ std::vector<double> two_sided_poisson_recursion(double intensity, const std::vec
     double* scratch = buffer_b.data();
 
     PoissonPMFGenerator pmf_generator(m);
-    PoissonPMFBands bands(m, options.tail_bound);
+    // Without a target count every overshoot counts, however far above the vector it lands,
+    // so the bands then run to their tail bound (never 0 there: 1e-320 keeps every term that
+    // a double can hold).
+    const bool plain_crossing = options.accumulate_crossing && options.crossing_target < 0;
+    PoissonPMFBands bands(plain_crossing ? std::numeric_limits<int>::max() / 4 : m,
+                          plain_crossing ? std::max(options.tail_bound, 1e-320) : options.tail_bound);
     FFTWConvolver convolver(m);
     AlignedArray<double> full_pmf(m);
 
@@ -71,11 +132,12 @@ std::vector<double> two_sided_poisson_recursion(double intensity, const std::vec
         // In long double, so that the rate of a short gap keeps the digits of its ends.
         const long double lambda =
             (static_cast<long double>(b.location) - static_cast<long double>(prev)) * static_cast<long double>(intensity);
+        const double mu = intensity * (1 - b.location);  // mean number of points after this bound
         // lambda = 0 (bounds at one location): the convolution is the identity, skip it.
         if (lambda != 0) {
             const PoissonPMFBand& band = bands.band(lambda);
             const int band_width = std::min(band.last, len - 1) - band.first + 1;
-            if (options.use_fft && fft_is_cheaper(len, band_width)) {
+            if (use_fft && fft_is_cheaper(len, band_width)) {
                 pmf_generator.compute_pmf(len, static_cast<double>(lambda), full_pmf.get());
                 convolver.convolve_same_size(len, full_pmf.get(), current + lo, scratch + lo);
             } else {
@@ -87,9 +149,18 @@ std::vector<double> two_sided_poisson_recursion(double intensity, const std::vec
                         for (int k = lo; k <= hi; ++k) mass_bound += current[k];
                         mass_bound *= 1 + 1e-12;  // room for the rounding of the sum itself
                     }
-                    *discarded += band.discarded * mass_bound;
+                    result.discarded += band.discarded * mass_bound;
                 }
-                convolve_banded(len, band.kernel(), current + lo, scratch + lo);
+                const KernelBand kernel = band.kernel();
+                if (options.accumulate_crossing) {
+                    // Paths that pass hi within the interval cross the upper boundary.
+                    result.crossing +=
+                        options.crossing_target < 0
+                            ? plain_overshoot(len, kernel, current + lo)
+                            : weighted_overshoot(len, kernel, current + lo, lo,
+                                                 ContinuationWeights(options.crossing_target, mu));
+                }
+                convolve_banded(len, kernel, current + lo, scratch + lo);
             }
             std::swap(current, scratch);
         }
@@ -97,6 +168,10 @@ std::vector<double> two_sided_poisson_recursion(double intensity, const std::vec
         const int tag = b.tag;
         if (tag == END) break;
         if (tag == G_STEP) {
+            // Paths still at count lo here cross the lower boundary.
+            if (options.accumulate_crossing && current[lo] != 0) {
+                result.crossing += current[lo] * ContinuationWeights(options.crossing_target, mu).next(lo);
+            }
             current[lo] = 0;
             scratch[lo] = 0;
             ++lo;
@@ -109,40 +184,75 @@ std::vector<double> two_sided_poisson_recursion(double intensity, const std::vec
         }
         prev = b.location;
     }
-    return std::vector<double>(current, current + m);
+    result.probs.assign(current, current + m);
+    return result;
 }
+
+namespace {
+// Runs the recursion and, while the truncation's bound is not negligible against `value` of
+// the result (at most 1e-15 of it), runs it again with a smaller tail bound (the third retry
+// keeps every term).
+template <typename Value>
+TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector<double>& g_steps,
+                                             const std::vector<double>& h_steps, TwoSidedEngineOptions options,
+                                             Value value) {
+    TwoSidedResult result = two_sided_poisson_recursion(intensity, g_steps, h_steps, options);
+    // The discarded bound scales with the tail bound: aim a little below the target. Tails
+    // shrink super-exponentially, so this costs a few more terms per step, not more steps.
+    for (int attempt = 0; attempt < 3 && result.discarded > certified_relative_error * value(result); ++attempt) {
+        const double wanted = 0.1 * certified_relative_error * value(result);
+        const double scaled = options.tail_bound * wanted / result.discarded;
+        options.tail_bound = attempt == 2 || !(scaled > 0) ? 0 : scaled;
+        options.use_fft = false;  // an FFT's rounding would swamp what the retry is for
+        result = two_sided_poisson_recursion(intensity, g_steps, h_steps, options);
+    }
+    return result;
+}
+}  // namespace
 
 std::vector<double> poisson_process_noncrossing_probability(double intensity, const std::vector<double>& g_steps,
                                                             const std::vector<double>& h_steps, bool use_fft) {
     TwoSidedEngineOptions options;
     options.use_fft = use_fft;
-    double discarded = 0;
-    std::vector<double> probs = two_sided_poisson_recursion(intensity, g_steps, h_steps, options, &discarded);
-    double total = 0;
-    for (double p : probs) total += p;
-    if (discarded > certified_relative_error * total) {
-        probs = two_sided_poisson_recursion(intensity, g_steps, h_steps, exhaustive_direct(), &discarded);
-    }
-    return probs;
+    return certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
+               double total = 0;
+               for (double p : r.probs) total += p;
+               return total;
+           }).probs;
 }
 
 double ecdf_noncrossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
                                     bool use_fft) {
     std::vector<double> h_n;
     if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return 0;
-
     TwoSidedEngineOptions options;
     options.use_fft = use_fft;
-    double discarded = 0;
-    std::vector<double> probs = two_sided_poisson_recursion(n, g_steps, h_n, options, &discarded);
-    if (probs.empty()) return 0;
-    // The truncation's error in probs[n] is at most `discarded`; where that is not negligible
-    // against probs[n] itself (a tiny probability on a wide band), every term is kept.
-    if (discarded > certified_relative_error * probs[n]) {
-        probs = two_sided_poisson_recursion(n, g_steps, h_n, exhaustive_direct(), &discarded);
-    }
+    const TwoSidedResult result = certified_two_sided_recursion(
+        n, g_steps, h_n, options, [n](const TwoSidedResult& r) { return r.probs.empty() ? 0.0 : r.probs[n]; });
+    if (result.probs.empty()) return 0;
     // A Poisson process of intensity n conditioned on n points at 1 is the ECDF process.
-    return probs[n] / poisson_pmf(n, n);
+    return result.probs[n] / poisson_pmf(n, n);
+}
+
+double ecdf_crossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
+    std::vector<double> h_n;
+    if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return 1;
+    TwoSidedEngineOptions options;
+    options.accumulate_crossing = true;
+    options.crossing_target = n;
+    const TwoSidedResult result =
+        certified_two_sided_recursion(n, g_steps, h_n, options, [](const TwoSidedResult& r) { return r.crossing; });
+    return result.crossing / poisson_pmf(n, n);
+}
+
+double poisson_process_crossing_probability(double intensity, const std::vector<double>& g_steps,
+                                            const std::vector<double>& h_steps) {
+    TwoSidedEngineOptions options;
+    options.accumulate_crossing = true;
+    options.crossing_target = -1;
+    return certified_two_sided_recursion(intensity, g_steps, h_steps, options,
+                                         [](const TwoSidedResult& r) { return r.crossing; })
+        .crossing;
 }
 
 void ecdf_noncrossing_probability_loop(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,

@@ -20,6 +20,18 @@ double ecdf_noncrossing_probability(int n, const std::vector<double>& g_steps, c
 std::vector<double> poisson_process_noncrossing_probability(double intensity, const std::vector<double>& g_steps,
                                                             const std::vector<double>& h_steps, bool use_fft);
 
+// The crossing probability 1 - P(g < n F_n < h on [0, 1]), computed as a sum of positive
+// terms (first crossings of the lower and of the upper boundary), so that it keeps its full
+// relative precision however small it is, where 1 - ecdf_noncrossing_probability cancels.
+// Direct sums only. Boundaries that cross print their notice and give 1; lists that cannot fit
+// n samples throw as ecdf_noncrossing_probability does.
+double ecdf_crossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps);
+
+// P(the Poisson process of the given intensity leaves the band somewhere on [0, 1]), as a sum
+// of positive terms; an empty h_steps admits no point at all, as for the non-crossing vector.
+double poisson_process_crossing_probability(double intensity, const std::vector<double>& g_steps,
+                                            const std::vector<double>& h_steps);
+
 // Calls ecdf_noncrossing_probability num_repetitions times and discards the results (timing aid).
 void ecdf_noncrossing_probability_loop(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
                                        bool use_fft, int num_repetitions);

@@ -309,3 +309,67 @@ TEST(FastEngine, CrossingNoticesAndErrorsAreTheReferences) {
               "The lower and upper boundaries cross! i=0.\nThe lower and upper boundaries cross! i=0.\n");
     EXPECT_THROW(ecdf_noncrossing_probability_reference(3, {0.5}, {0.1, 0.25}, true), std::runtime_error);
 }
+
+TEST(CrossingProbability, ClosedFormsDownToTheSmallestDoubles) {
+    // For d > 1/2 the two one-sided crossings are disjoint: P(D_n >= d) = 2 SBT(n, d); with
+    // n = 1000 and d = 0.565 that is about 7.7e-302.
+    for (auto [n, d] : {std::pair{100, 0.55}, {400, 0.6}, {1000, 0.55}, {1000, 0.565}}) {
+        const KSBand band = ks_band(n, d);
+        const long double truth = 2 * smirnov_birnbaum_tingey(n, d);
+        ASSERT_GT(truth, 1e-307L);
+        const double crossing = ecdf_crossing_probability(n, band.g_steps, band.h_steps);
+        EXPECT_LT(relative_error(crossing, truth), 1e-13) << n << " " << d << " " << crossing;
+    }
+    // One-sided bands: the upper boundary alone crosses with probability SBT(n, d).
+    for (auto [n, d] : {std::pair{50, 0.3}, {400, 0.2}, {400, 0.5}, {2000, 0.3}}) {
+        const KSBand band = ks_band(n, d);
+        const long double truth = smirnov_birnbaum_tingey(n, d);
+        EXPECT_LT(relative_error(ecdf_crossing_probability(n, {}, band.h_steps), truth), 1e-13) << n << " " << d;
+        EXPECT_LT(relative_error(ecdf_crossing_probability(n, band.g_steps, {}), truth), 1e-13) << n << " " << d;
+    }
+}
+
+TEST(CrossingProbability, ComplementsTheNoncrossingProbability) {
+    // Against the quad-precision recursion, whose 1 - p keeps about 30 digits.
+    for (auto [n, c] : {std::pair{20, 0.8}, {100, 1.0}, {200, 2.0}, {300, 3.5}}) {
+        const KSBand band = ks_band(n, c / std::sqrt(n));
+        const quad truth = 1 - ecdf_noncrossing_quad(n, band.g_steps, band.h_steps);
+        const double crossing = ecdf_crossing_probability(n, band.g_steps, band.h_steps);
+        EXPECT_LT(relative_error(crossing, static_cast<long double>(truth)), 1e-13) << n << " " << c;
+        // And p + (1 - p) = 1 where both are well conditioned.
+        if (crossing > 0.01) {
+            EXPECT_NEAR(ecdf_noncrossing_probability(n, band.g_steps, band.h_steps, true) + crossing, 1.0, 1e-14);
+        }
+    }
+    // A band with jumps: many bounds at one location.
+    const KSBand jumps = jumpy_band(200, 1.5 / std::sqrt(200.0), {0, 0.125, 0.5, 0.875, 1});
+    const quad truth = 1 - ecdf_noncrossing_quad(200, jumps.g_steps, jumps.h_steps);
+    EXPECT_LT(relative_error(ecdf_crossing_probability(200, jumps.g_steps, jumps.h_steps),
+                             static_cast<long double>(truth)),
+              1e-13);
+}
+
+TEST(CrossingProbability, PoissonProcess) {
+    const KSBand band = ks_band(150, 2.0 / std::sqrt(150.0));
+    for (double intensity : {100.0, 150.0}) {
+        const std::vector<quad> joint = poisson_noncrossing_quad(intensity, band.g_steps, band.h_steps);
+        quad staying = 0;
+        for (quad p : joint) staying += p;
+        const double crossing = poisson_process_crossing_probability(intensity, band.g_steps, band.h_steps);
+        EXPECT_LT(relative_error(crossing, static_cast<long double>(1 - staying)), 1e-13) << intensity;
+    }
+    // No boundary steps: an empty upper list admits no point, so P(cross) = 1 - e^-intensity.
+    EXPECT_LT(relative_error(poisson_process_crossing_probability(2.0, {}, {}), 1 - std::exp(-2.0L)), 1e-14);
+}
+
+TEST(CrossingProbability, CrossingBoundariesAndErrors) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ecdf_crossing_probability(1, {0.3}, {0.5}), 1.0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "The lower and upper boundaries cross! i=0.\n");
+    EXPECT_THROW(ecdf_crossing_probability(1, {0.1, 0.2}, {}), std::runtime_error);
+    EXPECT_THROW(ecdf_crossing_probability(3, {}, {0.1, 0.2}), std::runtime_error);
+    EXPECT_EQ(ecdf_crossing_probability(0, {}, {}), 0.0);
+    EXPECT_EQ(ecdf_crossing_probability(5, {}, {}), 0.0);
+    // Touching steps: the path cannot pass, it crosses for certain.
+    EXPECT_NEAR(ecdf_crossing_probability(2, {0.4, 0.9}, {0.4, 0.5}), 1.0, 1e-15);
+}

@@ -22,8 +22,8 @@ install(TARGETS bandcore EXPORT bandcoreTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${BANDCORE_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bandcore)
-install(TARGETS bandrun bandrun_mc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/man/bandrun.1 docs/man/bandrun_mc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS bandrun bandrun_mc bandprob RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/man/bandrun.1 docs/man/bandrun_mc.1 docs/man/bandprob.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/bandcore)
 install(EXPORT bandcoreTargets NAMESPACE bandcore:: DESTINATION ${config_dir})

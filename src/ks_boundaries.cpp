@@ -6,6 +6,7 @@
 
 #include "boundary_file_writer.hpp"
 #include "distribution_functions.hpp"
+#include "ks_band_steps.hpp"
 
 const char* const boundary_crossing_file_name = "Boundary_Crossing_Time.txt";
 
@@ -46,43 +47,15 @@ int upperlowerbounds_discontinuous(std::vector<double> support, int n, double q,
                                  " distinct points, but " + std::to_string(B.size()) + " were given.");
     }
 
-    const double N = n;
-    const double K = (q - epsilon) * N;
     BoundaryFileWriter writer(boundary_crossing_file_name);
-    for (int i = 0; i == 0 || i < n; ++i) {
-        // Lower step: tested epsilon below its continuous value, half-open [A, B).
-        const double x = (i + K) / N;
-        double v = i == 0 ? q : i / N + q;
-        if (x < 0 || std::isnan(x)) {
-            v = 0;
-        } else {
-            for (int j = 0; j < k; ++j) {
-                if (A[j] <= x && x < B[j]) {
-                    v = B[j];
-                    break;
-                }
-            }
-        }
-        writer.write_lower(std::min(v, 1.0));
-    }
-    writer.start_upper_line();
-    for (int i = 0; i == 0 || i < n; ++i) {
-        // Upper step: tested epsilon above its continuous value, half-open (A, B].
-        const double y = (i + 1.0) / N - q;
-        const double z = y + epsilon;
-        double v = y;
-        if (z <= 0 || std::isnan(z)) {
-            v = 0;
-        } else {
-            for (int j = 0; j < k; ++j) {
-                if (A[j] < z && z <= B[j]) {
-                    v = A[j];
-                    break;
-                }
-            }
-        }
-        writer.write_upper(std::max(v, 0.0));
-    }
+    bool upper_started = false;
+    ks_band_steps(
+        n, q, epsilon, A, B, k, [&](double v) { writer.write_lower(v); },
+        [&](double v) {
+            if (!upper_started) writer.start_upper_line();
+            upper_started = true;
+            writer.write_upper(v);
+        });
     writer.finish();
     return 0;
 }

@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" > "$work/install.log"
-for f in bin/bandrun bin/bandrun_mc share/man/man1/bandrun.1 share/man/man1/bandrun_mc.1 \
+for f in bin/bandrun bin/bandrun_mc bin/bandprob share/man/man1/bandrun.1 share/man/man1/bandrun_mc.1 \
          include/bandcore/two_sided_noncrossing_probability.hpp; do
   [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done

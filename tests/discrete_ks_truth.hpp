@@ -1,0 +1,42 @@
+#ifndef BANDCORE_TESTS_DISCRETE_KS_TRUTH_HPP
+#define BANDCORE_TESTS_DISCRETE_KS_TRUTH_HPP
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+// P(max_j |C_j - n F_j| >= n q) for the multinomial counts of n draws on atoms with integer
+// weights w_j / W (so that n F_j = n (w_0 + ... + w_j) / W and every comparison is exact in
+// integers: |W C_j - n S_j| >= W n q, with W n q a whole number). Ties count as >= q.
+inline long double discrete_ks_tail(int n, const std::vector<int>& weights, int W_n_q) {
+    const int k = static_cast<int>(weights.size());
+    int W = 0;
+    for (int w : weights) W += w;
+    long double tail = 0;
+    std::vector<int> counts(k, 0);
+    std::function<void(int, int)> enumerate = [&](int atom, int remaining) {
+        if (atom == k - 1) {
+            counts[atom] = remaining;
+            long double log_p = std::lgamma(n + 1.0L);
+            int cumulative_count = 0, cumulative_weight = 0;
+            bool crosses = false;
+            for (int j = 0; j < k; ++j) {
+                log_p += counts[j] * std::log(static_cast<long double>(weights[j]) / W) - std::lgamma(counts[j] + 1.0L);
+                cumulative_count += counts[j];
+                cumulative_weight += weights[j];
+                crosses = crosses || std::abs(W * cumulative_count - n * cumulative_weight) >= W_n_q;
+            }
+            if (crosses) tail += std::exp(log_p);
+            return;
+        }
+        for (int c = 0; c <= remaining; ++c) {
+            counts[atom] = c;
+            enumerate(atom + 1, remaining - c);
+        }
+    };
+    enumerate(0, n);
+    return tail;
+}
+
+#endif

@@ -4,7 +4,7 @@
 // The truth is the same Poisson recursion in double-double arithmetic (about 32 digits) with
 // Poisson probabilities from __float128 and tails below 1e-40 left out; 1 - p is formed in
 // double-double, so it keeps about 32 - log10(1/(1-p)) digits.
-// Usage: precision_report [max-n]   (default 100000)
+// Usage: precision_report [max-n [table]]   (default 100000, all five tables)
 
 #include <quadmath.h>
 
@@ -91,14 +91,15 @@ quad truth(int n, const std::vector<double>& g_steps, const std::vector<double>&
     steps.push_back({1.0, 2});
     std::vector<DD> current(n + 1), next(n + 1);
     current[0] = {1, 0};
-    std::map<double, Band> bands;  // keyed by the gap
+    std::map<std::pair<double, double>, Band> bands;  // keyed by the exact gap (a double-double)
     int lo = 0, hi = 0;
     double prev = 0;
     for (const Step& step : steps) {
         const int len = hi - lo + 1;
         const quad gap = static_cast<quad>(step.location) - prev;
         if (gap > 0) {
-            const double key = static_cast<double>(gap);
+            const DD gap_dd = from_quad(gap);
+            const std::pair<double, double> key{gap_dd.hi, gap_dd.lo};
             auto it = bands.find(key);
             if (it == bands.end()) {
                 if (bands.size() > 64) bands.clear();
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
     const int max_n = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::vector<KSCase> cases;
     for (const char* table : {"Table8_13", "Table14_16", "Table18", "Table19_21", "Table24"}) {
+        if (argc > 2 && std::string(argv[2]) != table) continue;
         for (const TableRecord& r : table_spec(table).records) {
             if (r.n <= max_n) cases.push_back({table, static_cast<int>(r.n), r.d});
         }

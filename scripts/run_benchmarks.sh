@@ -9,11 +9,12 @@ bench=${1:-build}/bench/bandcore_benchmarks
 names=$("$bench" --benchmark_list_tests | grep '^BM_TwoSided')
 results=$(mktemp)
 for name in $names; do
+  # A case that fails (or is stopped) leaves its row out instead of ending the run.
   case "$name" in
     # Fast cases: the median of five repetitions. Reference cases take up to minutes: one run.
     *"<false>"*) "$bench" --benchmark_filter="^${name}\$" --benchmark_format=csv --benchmark_repetitions=5 \
-                   --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median"' >> "$results" ;;
-    *) "$bench" --benchmark_filter="^${name}\$" --benchmark_format=csv 2>/dev/null | grep '^"BM_' >> "$results" ;;
+                   --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median"' >> "$results" || true ;;
+    *) "$bench" --benchmark_filter="^${name}\$" --benchmark_format=csv 2>/dev/null | grep '^"BM_' >> "$results" || true ;;
   esac
 done
 python3 - "$results" <<'PY'

@@ -7,24 +7,26 @@ namespace {
 // Four doubles; the alignment of 8 makes loads and stores through it unaligned-safe.
 typedef double Vec4 __attribute__((vector_size(32), aligned(8)));
 
-// Adds coefficient[t] * in[base_offset - t] for t = 0 .. count-1 to 4 x Accumulators
-// consecutive outputs. The input vector that term t + 4 needs for accumulator a is the one
-// term t needed for accumulator a - 1, so the terms are taken in four interleaved sequences
-// t = s, s + 4, ... that slide a window of Accumulators vectors down the input: one load per
-// Accumulators multiply-adds instead of one per multiply-add.
+// Adds coefficient[t] * in[base - t] for t = t_begin .. t_end-1 to 4 x Accumulators
+// consecutive outputs, the terms of larger t (the smaller Poisson terms, for a band that
+// starts at its mode) first. The input vector that term t - 4 needs for accumulator a is the
+// one term t needed for accumulator a + 1, so the terms are taken in four interleaved
+// sequences t = top_s, top_s - 4, ... that slide a window of Accumulators vectors up the
+// input: one load per Accumulators multiply-adds instead of one per multiply-add.
 template <int Accumulators>
 __attribute__((always_inline)) inline void accumulate_terms(Vec4 (&acc)[Accumulators], const double* coefficient,
-                                                            int count, const double* base) {
-    for (int s = 0; s < 4 && s < count; ++s) {
+                                                            int t_begin, int t_end, const double* base) {
+    for (int s = 0; s < 4 && t_end - 1 - s >= t_begin; ++s) {
+        int t = t_end - 1 - s;
         Vec4 window[Accumulators];
-        for (int a = 0; a < Accumulators; ++a) window[a] = *reinterpret_cast<const Vec4*>(base - s + 4 * a);
-        for (int t = s;;) {
+        for (int a = 0; a < Accumulators; ++a) window[a] = *reinterpret_cast<const Vec4*>(base - t + 4 * a);
+        for (;;) {
             const double c = coefficient[t];
             for (int a = 0; a < Accumulators; ++a) acc[a] += c * window[a];
-            t += 4;
-            if (t >= count) break;
-            for (int a = Accumulators - 1; a > 0; --a) window[a] = window[a - 1];
-            window[0] = *reinterpret_cast<const Vec4*>(base - t);
+            t -= 4;
+            if (t < t_begin) break;
+            for (int a = 0; a + 1 < Accumulators; ++a) window[a] = window[a + 1];
+            window[Accumulators - 1] = *reinterpret_cast<const Vec4*>(base - t + 4 * (Accumulators - 1));
         }
     }
 }
@@ -35,14 +37,19 @@ template <int Accumulators>
 __attribute__((always_inline)) inline int full_band_blocks(int begin, int end, const KernelBand& band, int top,
                                                            const double* input, double* output) {
     constexpr int block = 4 * Accumulators;
-    const int high_count = top - band.first + 1;
-    const int low_last = std::min(band.low_last, top);
-    const int low_count = low_last - band.low_first + 1;
+    // Term ranges relative to `first`, in the order of the sum: small terms, then the main ones.
+    const int count = top - band.first + 1;
+    const int main_begin = std::clamp(band.main_first - band.first, 0, count);
+    const int main_end = std::clamp(band.main_last - band.first + 1, main_begin, count);
+    const int low_count = std::min(band.low_last, top) - band.low_first + 1;
     int i = begin;
     for (; i + block <= end; i += block) {
         Vec4 acc[Accumulators] = {};
-        accumulate_terms<Accumulators>(acc, band.high, high_count, input + i - band.first);
-        if (low_count > 0) accumulate_terms<Accumulators>(acc, band.low, low_count, input + i - band.low_first);
+        const double* base = input + i - band.first;
+        if (low_count > 0) accumulate_terms<Accumulators>(acc, band.low, 0, low_count, input + i - band.low_first);
+        accumulate_terms<Accumulators>(acc, band.high, main_end, count, base);
+        accumulate_terms<Accumulators>(acc, band.high, 0, main_begin, base);
+        accumulate_terms<Accumulators>(acc, band.high, main_begin, main_end, base);
         for (int a = 0; a < Accumulators; ++a) *reinterpret_cast<Vec4*>(output + i + 4 * a) = acc[a];
     }
     return i;
@@ -65,12 +72,18 @@ bool has_avx2_and_fma() {
     return supported;
 }
 
+// One output in the order of the vector blocks: low parts, small terms, main terms.
 double single_output(int i, const KernelBand& band, const double* input) {
     double sum = 0;
-    const int high_top = std::min(i, band.last);
-    for (int j = band.first; j <= high_top; ++j) sum += band.high[j - band.first] * input[i - j];
     const int low_top = std::min(i, band.low_last);
     for (int j = band.low_first; j <= low_top; ++j) sum += band.low[j - band.low_first] * input[i - j];
+    const int top = std::min(i, band.last);
+    const auto add = [&](int from, int to) {  // j = to down to from
+        for (int j = std::min(to, top); j >= from; --j) sum += band.high[j - band.first] * input[i - j];
+    };
+    add(band.main_last + 1, band.last);
+    add(band.first, std::min(band.main_first - 1, band.last));
+    add(std::max(band.main_first, band.first), band.main_last);
     return sum;
 }
 }  // namespace

@@ -5,6 +5,12 @@
 // double-double pair: kernel[j] = high[j - first] + low[j - low_first], where the low parts
 // (the rounding error of the high parts) are kept only on low_first .. low_last, the terms
 // large enough for their rounding to matter (low_last < low_first: none).
+//
+// main_first .. main_last is the range of the large terms (at least about 1e-9 of the
+// largest). The sum takes the low parts first, then the small terms outside the main range,
+// then the main range: terms below half an ulp of a running sum would otherwise be rounded
+// away one by one, always downwards, a bias of the order of the PMF's tail (1e-16) at every
+// step that 2n steps would turn into 1e-11.
 struct KernelBand {
     const double* high;
     int first;
@@ -12,6 +18,8 @@ struct KernelBand {
     const double* low;
     int low_first;
     int low_last;
+    int main_first;
+    int main_last;
 };
 
 // Same-size convolution with a banded kernel:

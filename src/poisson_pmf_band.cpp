@@ -70,11 +70,18 @@ void PoissonPMFBands::build(long double lambda, PoissonPMFBand& band) const {
     band.low.clear();
     band.low_first = last + 1;
     band.low_last = last;
+    band.main_first = last + 1;
+    band.main_last = last;
     for (std::size_t t = 0; t < values.size(); ++t) {
         band.high[t] = static_cast<double>(values[t]);
+        const int k = first + static_cast<int>(t);
         if (values[t] >= 1e-6L * largest) {
-            if (band.low_first > last) band.low_first = first + static_cast<int>(t);
-            band.low_last = first + static_cast<int>(t);
+            if (band.low_first > last) band.low_first = k;
+            band.low_last = k;
+        }
+        if (values[t] >= 0x1p-30L * largest) {
+            if (band.main_first > last) band.main_first = k;
+            band.main_last = k;
         }
     }
     for (int k = band.low_first; k <= band.low_last; ++k) {

@@ -25,8 +25,12 @@ struct PoissonPMFBand {
     std::vector<double> low;   // low[k - low_first]
     int low_first = 0;
     int low_last = -1;
+    int main_first = 0;  // the terms of at least 2^-30 of the largest
+    int main_last = -1;
 
-    KernelBand kernel() const { return {high.data(), first, last, low.data(), low_first, low_last}; }
+    KernelBand kernel() const {
+        return {high.data(), first, last, low.data(), low_first, low_last, main_first, main_last};
+    }
 };
 
 // Builds bands for counts 0 .. max_count-1 and remembers the last few, since the gaps between

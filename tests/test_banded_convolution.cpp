@@ -28,8 +28,9 @@ TEST(BandedConvolution, MatchesTheDirectSumOfTheWholeKernel) {
                 if (j < size) kernel[j] += low.back();
             }
             std::vector<double> banded(size, -1.0), full(size);
-            convolve_banded(size, {band.data(), first, last, low.data(), low_first, low_last}, input.data(),
-                            banded.data());
+            const int main_first = first + (last - first) / 4, main_last = first + (3 * (last - first)) / 4;
+            convolve_banded(size, {band.data(), first, last, low.data(), low_first, low_last, main_first, main_last},
+                            input.data(), banded.data());
             convolve_same_size_naive(size, kernel.data(), input.data(), full.data());
             for (int i = 0; i < size; ++i) {
                 EXPECT_NEAR(banded[i], full[i], 1e-14 * (1 + full[i])) << size << " [" << first << "," << last << "] " << i;

@@ -74,7 +74,8 @@ double weighted_overshoot(int len, const KernelBand& band, const double* x, int 
         double y = 0;
         const int j_begin = std::max(band.first, i - len + 1);
         const int j_end = std::min(band.last, i);
-        for (int j = j_begin; j <= j_end; ++j) y += band.high[j - band.first] * x[i - j];
+        // Small terms (far from the mode at `first` for a short gap) first, as in the banded sums.
+        for (int j = j_end; j >= j_begin; --j) y += band.high[j - band.first] * x[i - j];
         total += y * w;
     }
     return total;

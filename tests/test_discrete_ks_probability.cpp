@@ -12,17 +12,13 @@
 #include "boundary_functions_file.hpp"
 #include "discrete_ks_truth.hpp"
 #include "ks_boundaries.hpp"
+#include "in_temp_working_directory.hpp"
 #include "temp_directory.hpp"
 #include "two_sided_noncrossing_probability.hpp"
 
 namespace {
-class DiscreteKSProbability : public ::testing::Test {
+class DiscreteKSProbability : public InTempWorkingDirectory {
 protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-    }
-    void TearDown() override { std::filesystem::current_path(previous_); }
 
     double engine_tail(const std::vector<double>& atoms, int n, double q, const char* table) {
         upperlowerbounds_discontinuous(atoms, n, q, 1e-10, table);
@@ -31,10 +27,6 @@ protected:
         verify_boundary_is_valid(h);
         return 1 - ecdf_noncrossing_probability(n, g, h, true);
     }
-
-private:
-    TempDirectory dir_;
-    std::filesystem::path previous_;
 };
 }  // namespace
 

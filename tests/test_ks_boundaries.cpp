@@ -10,22 +10,14 @@
 #include "boundary_functions_file.hpp"
 #include "ks_boundaries.hpp"
 #include "program_runner.hpp"
+#include "in_temp_working_directory.hpp"
 #include "temp_directory.hpp"
 
 namespace {
 // Runs the builders inside a temporary working directory.
-class InTempDirectory : public ::testing::Test {
+class InTempDirectory : public InTempWorkingDirectory {
 protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-    }
-    void TearDown() override { std::filesystem::current_path(previous_); }
     std::string boundary_file() const { return read_file("Boundary_Crossing_Time.txt"); }
-
-private:
-    TempDirectory dir_;
-    std::filesystem::path previous_;
 };
 
 std::string thirty(const char* integer_and_digits) {

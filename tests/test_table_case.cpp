@@ -12,6 +12,7 @@
 #include "program_runner.hpp"
 #include "table_case.hpp"
 #include "table_experiments.hpp"
+#include "in_temp_working_directory.hpp"
 #include "temp_directory.hpp"
 
 TEST(FormatRecord, FixedNotationWithTheTablesPrecision) {
@@ -24,23 +25,14 @@ TEST(FormatRecord, FixedNotationWithTheTablesPrecision) {
 }
 
 namespace {
-class RunTableCase : public ::testing::Test {
+class RunTableCase : public InTempWorkingDirectory {
 protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-    }
-    void TearDown() override { std::filesystem::current_path(previous_); }
 
     // n = 1, band half-width 0.75: p = 0.5 exactly (the sample must lie in (0.25, 0.75]).
     void run(bool first, const std::string& result_file = "Table_X.txt") {
         run_table_case(result_file, first, [] { upperlowerbounds(1, 0.75); }, "Boundary_Crossing_Time.txt", 1, true,
                        false, 4, 1);
     }
-
-private:
-    TempDirectory dir_;
-    std::filesystem::path previous_;
 };
 
 std::string strip_times(std::string text) {

@@ -62,6 +62,21 @@ private:
     int since_exact_ = 0;
 };
 
+// Neumaier's compensated sum: the crossing probability adds up to 4n terms, whose plain sum
+// would lose up to 4n ulps where the probability is close to 1.
+class CompensatedSum {
+public:
+    void add(double x) {
+        const double t = sum_ + x;
+        compensation_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
+        sum_ = t;
+    }
+    double value() const { return sum_ + compensation_; }
+
+private:
+    double sum_ = 0, compensation_ = 0;
+};
+
 // The mass that a banded step carries above the window (x is the window lo .. hi, len
 // counts), each landing count c with its continuation weight: the paths that cross the upper
 // boundary within the interval, and their chance of ending at the target count.
@@ -97,6 +112,7 @@ double plain_overshoot(int len, const KernelBand& band, const double* x) {
 TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
                                            const std::vector<double>& h_steps, const TwoSidedEngineOptions& options) {
     TwoSidedResult result;
+    CompensatedSum crossing;
     if (boundaries_cross(g_steps, h_steps)) {
         result.crossing = 1;
         return result;
@@ -155,11 +171,10 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
                 const KernelBand kernel = band.kernel();
                 if (options.accumulate_crossing) {
                     // Paths that pass hi within the interval cross the upper boundary.
-                    result.crossing +=
-                        options.crossing_target < 0
-                            ? plain_overshoot(len, kernel, current + lo)
-                            : weighted_overshoot(len, kernel, current + lo, lo,
-                                                 ContinuationWeights(options.crossing_target, mu));
+                    crossing.add(options.crossing_target < 0
+                                     ? plain_overshoot(len, kernel, current + lo)
+                                     : weighted_overshoot(len, kernel, current + lo, lo,
+                                                          ContinuationWeights(options.crossing_target, mu)));
                 }
                 convolve_banded(len, kernel, current + lo, scratch + lo);
             }
@@ -171,7 +186,7 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
         if (tag == G_STEP) {
             // Paths still at count lo here cross the lower boundary.
             if (options.accumulate_crossing && current[lo] != 0) {
-                result.crossing += current[lo] * ContinuationWeights(options.crossing_target, mu).next(lo);
+                crossing.add(current[lo] * ContinuationWeights(options.crossing_target, mu).next(lo));
             }
             current[lo] = 0;
             scratch[lo] = 0;
@@ -186,6 +201,7 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
         prev = b.location;
     }
     result.probs.assign(current, current + m);
+    result.crossing = crossing.value();
     return result;
 }
 

@@ -41,6 +41,6 @@ for label in labels:
         if (label, path) not in table: continue
         real, peak, p, complement = table[(label, path)]
         ratio = f"{ref[0] / real:.1f}" if ref else ""
-        print(f"| {label} | {path} | {real:.1f} | {peak:.1f} | {p:.17g} | {complement:.6g} | {ratio} |")
+        print(f"| {label} | {path} | {real:.1f} | {peak:.1f} | {p:.6g} | {complement:.6g} | {ratio} |")
 PY
 rm -f "$results"

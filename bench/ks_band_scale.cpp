@@ -1,0 +1,44 @@
+// One call of the two-sided engine on the continuous KS band d = sqrt(3/n) for each n given,
+// with its wall time and the process's peak resident memory (run one n per process to read
+// the memory of that n alone).
+// Usage: ks_band_scale N [N ...]
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "two_sided_noncrossing_probability.hpp"
+
+namespace {
+double peak_resident_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::printf("| n | seconds | peak MiB | p |\n|---|---|---|---|\n");
+    for (int a = 1; a < argc; ++a) {
+        const int n = std::atoi(argv[a]);
+        const double d = std::sqrt(3.0 / n);
+        std::vector<double> g(n), h(n);
+        for (int i = 0; i < n; ++i) {
+            g[i] = std::min(i / static_cast<double>(n) + d, 1.0);
+            h[i] = std::max((i + 1.0) / n - d, 0.0);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const double p = ecdf_noncrossing_probability(n, g, h, true);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("| %d | %.3f | %.1f | %.17g |\n", n, seconds, peak_resident_mib(), p);
+        std::fflush(stdout);
+    }
+}

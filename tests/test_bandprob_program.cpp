@@ -188,3 +188,35 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         EXPECT_EQ(result.exit_status, 1) << c.arguments;
     }
 }
+
+#include <random>
+
+#include "general_ks.hpp"
+#include "hypothesised_distribution.hpp"
+
+TEST_F(BandprobProgram, MixedDistributionAgainstSimulation) {
+    // F: a jump of 0.5 at 0, linear to 0.7 at 0.5 and to 0.8 at 1, where it jumps to 1.
+    write("mixed.txt", "jump 0 0 0.5\npoint 0.5 0.7\njump 1 0.8 1\n");
+    const auto F = read_distribution_file(dir.path() + "/mixed.txt");
+    const auto draw = [](double u) {
+        if (u < 0.5) return 0.0;
+        if (u < 0.7) return (u - 0.5) / 0.2 * 0.5;
+        if (u < 0.8) return 0.5 + (u - 0.7) / 0.1 * 0.5;
+        return 1.0;
+    };
+    const int n = 30, runs = 40000;
+    for (double d : {0.15, 0.25}) {
+        std::mt19937_64 rng(static_cast<unsigned>(d * 1000));
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        int reached = 0;
+        std::vector<double> sample(n);
+        for (int r = 0; r < runs; ++r) {
+            for (double& x : sample) x = draw(uniform(rng));
+            reached += ks_statistic(sample, *F) >= d - 1e-12;
+        }
+        const double estimate = static_cast<double>(reached) / runs;
+        const double exact = value("ks 30 " + std::to_string(d) + " --dist file:mixed.txt", "P(D_n >= d)");
+        // Five standard errors of the simulated fraction.
+        EXPECT_NEAR(estimate, exact, 5 * std::sqrt(exact * (1 - exact) / runs)) << d;
+    }
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ks_truths.hpp"
 #include "two_sided_noncrossing_probability.hpp"
 
 namespace {
@@ -29,14 +30,9 @@ int main(int argc, char** argv) {
     std::printf("| n | seconds | peak MiB | p |\n|---|---|---|---|\n");
     for (int a = 1; a < argc; ++a) {
         const int n = std::atoi(argv[a]);
-        const double d = std::sqrt(3.0 / n);
-        std::vector<double> g(n), h(n);
-        for (int i = 0; i < n; ++i) {
-            g[i] = std::min(i / static_cast<double>(n) + d, 1.0);
-            h[i] = std::max((i + 1.0) / n - d, 0.0);
-        }
+        const KSBand band = ks_band(n, std::sqrt(3.0 / n));
         const auto start = std::chrono::steady_clock::now();
-        const double p = ecdf_noncrossing_probability(n, g, h, true);
+        const double p = ecdf_noncrossing_probability(n, band.g_steps, band.h_steps, true);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("| %d | %.3f | %.1f | %.17g |\n", n, seconds, peak_resident_mib(), p);
         std::fflush(stdout);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ks_truths.hpp"
 #include "table_experiments.hpp"
 #include "two_sided_noncrossing_probability.hpp"
 #include "two_sided_noncrossing_probability_reference.hpp"
@@ -148,12 +149,10 @@ int main(int argc, char** argv) {
     std::printf("| table | n | d | p | 1 - p | rel. error p | rel. error 1 - p (crossing entry) | rel. error of 1.0 - p | "
                 "reference path: rel. error p |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const KSCase& c : cases) {
-        std::vector<double> g, h;
-        for (int i = 0; i < c.n; ++i) {
-            // As upperlowerbounds writes them (30 decimals are enough to round-trip these).
-            g.push_back(std::min(i / static_cast<double>(c.n) + c.d, 1.0));
-            h.push_back(std::max((i + 1.0) / c.n - c.d, 0.0));
-        }
+        // The steps as upperlowerbounds writes them (30 decimals round-trip these values).
+        const KSBand band = ks_band(c.n, c.d);
+        const std::vector<double>& g = band.g_steps;
+        const std::vector<double>& h = band.h_steps;
         const quad p_truth = truth(c.n, g, h);
         const quad crossing_truth = 1 - p_truth;
         const double p = ecdf_noncrossing_probability(c.n, g, h, true);

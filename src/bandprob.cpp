@@ -197,8 +197,8 @@ int parse_count(const std::string& text, const std::string& what) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || value < 0 || value > 100000000) {
-        throw UsageError(what + " '" + text + "' is not a whole number from 0 to 10^8");
+    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || value < 0 || value > 10000000) {
+        throw UsageError(what + " '" + text + "' is not a whole number from 0 to 10^7");
     }
     return static_cast<int>(value);
 }

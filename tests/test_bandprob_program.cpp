@@ -154,8 +154,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'ks --help')"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
         {"ks 10 0.1 --json=yes", "option '--json' takes no value"},
-        {"ks -3 0.1", "N '-3' is not a whole number from 0 to 10^8"},
-        {"ks 1e3 0.1", "N '1e3' is not a whole number from 0 to 10^8"},
+        {"ks -3 0.1", "N '-3' is not a whole number from 0 to 10^7"},
+        {"ks 1e3 0.1", "N '1e3' is not a whole number from 0 to 10^7"},
         {"ks 10 abc", "D 'abc' is not a finite number >= 0"},
         {"ks 10 inf", "D 'inf' is not a finite number >= 0"},
         {"ks 10 0.1 --dist gamma:2", "unknown distribution 'gamma' (expected uniform, normal, exponential, binomial, "

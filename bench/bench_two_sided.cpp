@@ -9,19 +9,11 @@
 #include <string>
 
 #include "two_sided_cases.hpp"
+#include "peak_memory.hpp"
 #include "two_sided_noncrossing_probability.hpp"
 #include "two_sided_noncrossing_probability_reference.hpp"
 
 namespace {
-double peak_resident_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
 const TwoSidedCase& cached_case(int index) {
     static std::map<int, TwoSidedCase> cases;
     auto it = cases.find(index);

@@ -13,18 +13,8 @@
 #include <vector>
 
 #include "ks_truths.hpp"
+#include "peak_memory.hpp"
 #include "two_sided_noncrossing_probability.hpp"
-
-namespace {
-double peak_resident_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     std::printf("| n | seconds | peak MiB | p |\n|---|---|---|---|\n");

@@ -68,7 +68,7 @@ const char* const ecdf_help =
     "    0, 0, 0.15, 0.5, 0.8\n"
     "\n"
     "  --method METHOD   two-sided (default), or for one-sided files polynomial, n2 or n2logn\n"
-    "  --no-fft          convolve by direct sums only (two-sided method)\n";
+    "  --no-fft          convolve by direct sums only (the two-sided method always does)\n";
 
 const char* const poisson_help =
     "Usage: bandprob poisson RATE FILE [--vector] [--no-fft] [--json]\n"
@@ -265,12 +265,14 @@ void run_ecdf(const Arguments& arguments, Report& report) {
     const int n = parse_count(arguments.positional[0], "N");
     const auto [g, h] = read_boundaries(arguments.positional[1]);
     const std::string method = arguments.has("method") ? arguments.options.at("method") : "two-sided";
-    const bool use_fft = !arguments.has("no-fft");
-    double p = 0;
+    double p = 0, crossing = -1;
     Progress progress(n >= 100000, "computing");
     try {
         if (method == "two-sided") {
-            p = ecdf_noncrossing_probability(n, g, h, use_fft);
+            // One run gives both; it sums directly, so --no-fft holds here in any case.
+            const EcdfProbabilities both = ecdf_noncrossing_and_crossing_probability(n, g, h);
+            p = both.noncrossing;
+            crossing = both.crossing;
         } else if (method == "polynomial" || method == "n2" || method == "n2logn") {
             if (!g.empty() && !h.empty()) throw UsageError("method " + method + " needs a one-sided file (an empty line)");
             const bool lower = h.empty();
@@ -292,7 +294,7 @@ void run_ecdf(const Arguments& arguments, Report& report) {
         message = message.substr(0, message.find('\n'));
         throw UsageError(message);
     }
-    const double crossing = ecdf_crossing_probability(n, g, h);
+    if (crossing < 0) crossing = ecdf_crossing_probability(n, g, h);
     report.value("n", "n", n);
     report.text("method", "method", method);
     report.value("noncrossing_probability", "noncrossing probability", p);
@@ -340,8 +342,8 @@ void run_ks(const Arguments& arguments, Report& report) {
     const auto F = distribution_option(arguments, false);
     const BoundarySteps band = ks_band_for(n, d, *F);
     Progress progress(n >= 100000, "computing");
-    const double tail = ecdf_crossing_probability(n, band.g_steps, band.h_steps);
-    const double below = ecdf_noncrossing_probability(n, band.g_steps, band.h_steps, true);
+    const EcdfProbabilities both = ecdf_noncrossing_and_crossing_probability(n, band.g_steps, band.h_steps);
+    const double tail = both.crossing, below = both.noncrossing;
     report.value("n", "n", n);
     report.value("d", "d", d);
     report.text("distribution", "distribution", arguments.has("dist") ? arguments.options.at("dist") : "continuous");

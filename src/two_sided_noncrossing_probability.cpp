@@ -262,6 +262,21 @@ double ecdf_crossing_probability(int n, const std::vector<double>& g_steps, cons
     return result.crossing / poisson_pmf(n, n);
 }
 
+EcdfProbabilities ecdf_noncrossing_and_crossing_probability(int n, const std::vector<double>& g_steps,
+                                                            const std::vector<double>& h_steps) {
+    std::vector<double> h_n;
+    if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return {0, 1};
+    TwoSidedEngineOptions options;
+    options.accumulate_crossing = true;
+    options.crossing_target = n;
+    // Certified for the smaller of the two, so that both keep their precision.
+    const TwoSidedResult result = certified_two_sided_recursion(n, g_steps, h_n, options, [n](const TwoSidedResult& r) {
+        return std::min(r.probs.empty() ? 0.0 : r.probs[n], r.crossing);
+    });
+    const double normaliser = poisson_pmf(n, n);
+    return {result.probs.empty() ? 0.0 : result.probs[n] / normaliser, result.crossing / normaliser};
+}
+
 double poisson_process_crossing_probability(double intensity, const std::vector<double>& g_steps,
                                             const std::vector<double>& h_steps) {
     TwoSidedEngineOptions options;

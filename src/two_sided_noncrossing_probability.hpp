@@ -27,6 +27,15 @@ std::vector<double> poisson_process_noncrossing_probability(double intensity, co
 // n samples throw as ecdf_noncrossing_probability does.
 double ecdf_crossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps);
 
+// Both at once, from one run of the engine: p as ecdf_noncrossing_probability computes it (by
+// direct sums) and the crossing probability as ecdf_crossing_probability does.
+struct EcdfProbabilities {
+    double noncrossing;
+    double crossing;
+};
+EcdfProbabilities ecdf_noncrossing_and_crossing_probability(int n, const std::vector<double>& g_steps,
+                                                            const std::vector<double>& h_steps);
+
 // P(the Poisson process of the given intensity leaves the band somewhere on [0, 1]), as a sum
 // of positive terms; an empty h_steps admits no point at all, as for the non-crossing vector.
 double poisson_process_crossing_probability(double intensity, const std::vector<double>& g_steps,

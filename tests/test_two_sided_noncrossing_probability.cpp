@@ -373,3 +373,19 @@ TEST(CrossingProbability, CrossingBoundariesAndErrors) {
     // Touching steps: the path cannot pass, it crosses for certain.
     EXPECT_NEAR(ecdf_crossing_probability(2, {0.4, 0.9}, {0.4, 0.5}), 1.0, 1e-15);
 }
+
+TEST(CrossingProbability, BothFromOneRun) {
+    for (auto [n, c] : {std::pair{50, 0.7}, {400, 2.5}, {1000, 4.0}}) {
+        const KSBand band = ks_band(n, c / std::sqrt(n));
+        const EcdfProbabilities both = ecdf_noncrossing_and_crossing_probability(n, band.g_steps, band.h_steps);
+        const double p = ecdf_noncrossing_probability(n, band.g_steps, band.h_steps, false);
+        const double crossing = ecdf_crossing_probability(n, band.g_steps, band.h_steps);
+        EXPECT_NEAR(both.noncrossing, p, 1e-15 * p) << n;
+        EXPECT_NEAR(both.crossing, crossing, 1e-15 * crossing) << n;
+    }
+    testing::internal::CaptureStdout();
+    const EcdfProbabilities crossing_bands = ecdf_noncrossing_and_crossing_probability(1, {0.3}, {0.5});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(crossing_bands.noncrossing, 0.0);
+    EXPECT_EQ(crossing_bands.crossing, 1.0);
+}

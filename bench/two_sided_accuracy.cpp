@@ -17,7 +17,6 @@ int main() {
     for (int i = 0; i < two_sided_case_count(); ++i) {
         const TwoSidedCase c = two_sided_case(i);
         TwoSidedEngineOptions every_term;
-        every_term.use_fft = false;
         every_term.tail_bound = 0;
         std::vector<double> h_n(c.h_steps.begin(), c.h_steps.begin() + c.n);
         const std::vector<double> probs = two_sided_poisson_recursion(c.n, c.g_steps, h_n, every_term).probs;

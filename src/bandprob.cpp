@@ -68,7 +68,7 @@ const char* const ecdf_help =
     "    0, 0, 0.15, 0.5, 0.8\n"
     "\n"
     "  --method METHOD   two-sided (default), or for one-sided files polynomial, n2 or n2logn\n"
-    "  --no-fft          convolve by direct sums only (the two-sided method always does)\n";
+    "  --no-fft          no FFT (accepted for bandrun's sake: the engine sums directly anyway)\n";
 
 const char* const poisson_help =
     "Usage: bandprob poisson RATE FILE [--vector] [--no-fft] [--json]\n"
@@ -77,7 +77,7 @@ const char* const poisson_help =
     "point at all), and the crossing probability.\n"
     "\n"
     "  --vector          also print P(stay between and N(1) = k) for every count k\n"
-    "  --no-fft          convolve by direct sums only\n";
+    "  --no-fft          no FFT (accepted for bandrun's sake: the engine sums directly anyway)\n";
 
 const char* const ks_help =
     "Usage: bandprob ks N D [--dist DISTRIBUTION] [--json]\n"
@@ -269,7 +269,7 @@ void run_ecdf(const Arguments& arguments, Report& report) {
     Progress progress(n >= 100000, "computing");
     try {
         if (method == "two-sided") {
-            // One run gives both; it sums directly, so --no-fft holds here in any case.
+            // One run gives both.
             const EcdfProbabilities both = ecdf_noncrossing_and_crossing_probability(n, g, h);
             p = both.noncrossing;
             crossing = both.crossing;

@@ -7,9 +7,6 @@
 // poisson_process_noncrossing_probability and the crossing-probability entry points, with its
 // settings exposed for tests and benchmarks.
 struct TwoSidedEngineOptions {
-    // May a step convolve by FFT when that is cheaper than the banded direct sum? (Never while
-    // the crossing probability is accumulated: its terms need their relative precision.)
-    bool use_fft = true;
     // Each tail of a Poisson PMF that holds at most this much probability is left out of the
     // convolution (2^-100); 0 keeps every term: the exhaustive direct sum.
     double tail_bound = 7.888609052210118e-31;

@@ -6,10 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "aligned_array.hpp"
 #include "banded_convolution.hpp"
 #include "ecdf_conditioning.hpp"
-#include "fftwconvolver.hpp"
 #include "merged_bounds.hpp"
 #include "poisson_pmf.hpp"
 #include "poisson_pmf_band.hpp"
@@ -17,17 +15,6 @@
 #include "two_sided_engine.hpp"
 
 namespace {
-// Cost model of one step, in units of one multiply-add of the banded direct sum: the FFT
-// path makes three real transforms of the padded length L >= 2 len, about
-// fft_cost_per_point L log2 L (measured on the KS band benchmarks).
-constexpr double fft_cost_per_point = 4.0;
-
-bool fft_is_cheaper(int len, int band_width) {
-    if (len < 80) return false;  // the convolver sums short inputs directly anyway
-    const double L = 2.0 * len;
-    return static_cast<double>(band_width) * len > fft_cost_per_point * L * std::log2(L);
-}
-
 // The truncation may cost at most this share of the result's precision.
 constexpr double certified_relative_error = 1e-15;
 
@@ -117,8 +104,6 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
         result.crossing = 1;
         return result;
     }
-    const bool use_fft = options.use_fft && !options.accumulate_crossing;
-
     const std::vector<Bound> bounds = join_all_bounds(g_steps, h_steps);
     const int m = static_cast<int>(h_steps.size()) + 1;
 
@@ -127,15 +112,12 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
     double* current = buffer_a.data();  // the count distribution at the last bound
     double* scratch = buffer_b.data();
 
-    PoissonPMFGenerator pmf_generator(m);
     // Without a target count every overshoot counts, however far above the vector it lands,
     // so the bands then run to their tail bound (never 0 there: 1e-320 keeps every term that
     // a double can hold).
     const bool plain_crossing = options.accumulate_crossing && options.crossing_target < 0;
     PoissonPMFBands bands(plain_crossing ? std::numeric_limits<int>::max() / 4 : m,
                           plain_crossing ? std::max(options.tail_bound, 1e-320) : options.tail_bound);
-    FFTWConvolver convolver(m);
-    AlignedArray<double> full_pmf(m);
 
     // Admissible counts are lo .. hi; outside the window both vectors hold 0.
     int lo = 0, hi = 0;
@@ -153,31 +135,25 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
         // lambda = 0 (bounds at one location): the convolution is the identity, skip it.
         if (lambda != 0) {
             const PoissonPMFBand& band = bands.band(lambda);
-            const int band_width = std::min(band.last, len - 1) - band.first + 1;
-            if (use_fft && fft_is_cheaper(len, band_width)) {
-                pmf_generator.compute_pmf(len, static_cast<double>(lambda), full_pmf.get());
-                convolver.convolve_same_size(len, full_pmf.get(), current + lo, scratch + lo);
-            } else {
-                if (band.discarded > 0) {
-                    // What the band leaves out is at most `discarded` of the mass it moves.
-                    if (++steps_since_mass == 64) {
-                        steps_since_mass = 0;
-                        mass_bound = 0;
-                        for (int k = lo; k <= hi; ++k) mass_bound += current[k];
-                        mass_bound *= 1 + 1e-12;  // room for the rounding of the sum itself
-                    }
-                    result.discarded += band.discarded * mass_bound;
+            if (band.discarded > 0) {
+                // What the band leaves out is at most `discarded` of the mass it moves.
+                if (++steps_since_mass == 64) {
+                    steps_since_mass = 0;
+                    mass_bound = 0;
+                    for (int k = lo; k <= hi; ++k) mass_bound += current[k];
+                    mass_bound *= 1 + 1e-12;  // room for the rounding of the sum itself
                 }
-                const KernelBand kernel = band.kernel();
-                if (options.accumulate_crossing) {
-                    // Paths that pass hi within the interval cross the upper boundary.
-                    crossing.add(options.crossing_target < 0
-                                     ? plain_overshoot(len, kernel, current + lo)
-                                     : weighted_overshoot(len, kernel, current + lo, lo,
-                                                          ContinuationWeights(options.crossing_target, mu)));
-                }
-                convolve_banded(len, kernel, current + lo, scratch + lo);
+                result.discarded += band.discarded * mass_bound;
             }
+            const KernelBand kernel = band.kernel();
+            if (options.accumulate_crossing) {
+                // Paths that pass hi within the interval cross the upper boundary.
+                crossing.add(options.crossing_target < 0
+                                 ? plain_overshoot(len, kernel, current + lo)
+                                 : weighted_overshoot(len, kernel, current + lo, lo,
+                                                      ContinuationWeights(options.crossing_target, mu)));
+            }
+            convolve_banded(len, kernel, current + lo, scratch + lo);
             std::swap(current, scratch);
         }
 
@@ -220,17 +196,21 @@ TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector
         const double wanted = 0.1 * certified_relative_error * value(result);
         const double scaled = options.tail_bound * wanted / result.discarded;
         options.tail_bound = attempt == 2 || !(scaled > 0) ? 0 : scaled;
-        options.use_fft = false;  // an FFT's rounding would swamp what the retry is for
         result = two_sided_poisson_recursion(intensity, g_steps, h_steps, options);
     }
     return result;
 }
 }  // namespace
 
+// The fast engine sums directly at every step, whatever use_fft says: on a banded PMF the
+// direct sum is never far from the cost of an FFT (a long gap has a wide band but there are few
+// long gaps; measured: 22 against 36 ms on the Table5 band, no gain on Table1), and an FFT's
+// rounding, about an ulp of the largest entry, would cost a small probability its digits and
+// escape the certification. The parameter keeps the interface (and the reference path's
+// meaning); "no FFT" holds in every case.
 std::vector<double> poisson_process_noncrossing_probability(double intensity, const std::vector<double>& g_steps,
-                                                            const std::vector<double>& h_steps, bool use_fft) {
+                                                            const std::vector<double>& h_steps, bool /*use_fft*/) {
     TwoSidedEngineOptions options;
-    options.use_fft = use_fft;
     return certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
                double total = 0;
                for (double p : r.probs) total += p;
@@ -239,11 +219,10 @@ std::vector<double> poisson_process_noncrossing_probability(double intensity, co
 }
 
 double ecdf_noncrossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
-                                    bool use_fft) {
+                                    bool /*use_fft*/) {
     std::vector<double> h_n;
     if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return 0;
     TwoSidedEngineOptions options;
-    options.use_fft = use_fft;
     const TwoSidedResult result = certified_two_sided_recursion(
         n, g_steps, h_n, options, [n](const TwoSidedResult& r) { return r.probs.empty() ? 0.0 : r.probs[n]; });
     if (result.probs.empty()) return 0;

@@ -44,10 +44,11 @@ void fast_cases(benchmark::internal::Benchmark* b) {
 
 // The plain direct sum costs len^2/2 per bound: on the widest band (n = 10^5, d = 4/sqrt(n))
 // a call takes many minutes, and on the discrete bands, whose windows widen to a jump's share
-// of n at the jump ends, hours; those cases time the reference with FFT only.
+// of n at the jump ends, hours; those cases time the reference with FFT only. On the Table1
+// band (n = 250000) even the FFT reference runs for the better part of an hour: left out.
 void reference_cases(benchmark::internal::Benchmark* b) {
     for (int i = 0; i < two_sided_case_count(); ++i) {
-        b->Args({i, 1});
+        if (i != 5) b->Args({i, 1});
         if (i <= 2) b->Args({i, 0});
     }
 }

@@ -3,25 +3,13 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(BANDCORE_PUBLIC_HEADERS
-  src/aligned_array.hpp
-  src/boundary_functions_file.hpp
-  src/double_buffer.hpp
-  src/fftw_wrappers.hpp
-  src/fftwconvolver.hpp
-  src/one_sided_noncrossing_probability.hpp
-  src/one_sided_noncrossing_probability_n2.hpp
-  src/one_sided_noncrossing_probability_n2logn.hpp
-  src/poisson_pmf.hpp
-  src/text_conversions.hpp
-  src/two_sided_noncrossing_probability.hpp
-  src/two_sided_noncrossing_probability_reference.hpp
-  ${PROJECT_BINARY_DIR}/generated/bandcore_version.hpp)
+# The public headers are exactly those under include/bandcore; the internal ones stay in src/.
+install(DIRECTORY include/bandcore DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.hpp")
+install(FILES ${PROJECT_BINARY_DIR}/generated/bandcore/bandcore_version.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bandcore)
 
 install(TARGETS bandcore EXPORT bandcoreTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${BANDCORE_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bandcore)
 install(TARGETS bandrun bandrun_mc bandprob RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/man/bandrun.1 docs/man/bandrun_mc.1 docs/man/bandprob.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

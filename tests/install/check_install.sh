@@ -15,6 +15,18 @@ for f in bin/bandrun bin/bandrun_mc bin/bandprob share/man/man1/bandrun.1 share/
 done
 libdir=$(dirname "$(find "$work/prefix" -name libbandcore.a | head -n 1)")
 
+# Every installed header compiles in a translation unit of its own, with nothing but the
+# installed prefix (and FFTW's and Boost's system headers) on the include path.
+headers=$(cd "$work/prefix/include" && find bandcore -name '*.hpp' | sort)
+[ -n "$headers" ] || { echo "no headers installed"; exit 1; }
+for header in $headers; do
+  printf '#include <%s>\n' "$header" > "$work/one_header.cpp"
+  c++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$work/prefix/include" "$work/one_header.cpp" ||
+    { echo "installed header does not compile on its own: $header"; exit 1; }
+done
+# No installed header may reach into the library's internal folders.
+if grep -rn '#include "' "$work/prefix/include/bandcore"; then echo "an installed header includes an internal one"; exit 1; fi
+
 cmake -S "$source_dir/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" > "$work/configure.log"
 cmake --build "$work/consumer" > "$work/build.log"
 "$work/consumer/app"

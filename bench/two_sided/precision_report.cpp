@@ -1,0 +1,166 @@
+// Accuracy of p and of the crossing probability 1 - p against a double-double truth, for the
+// continuous-band cases of the tables (or the sample sizes given on the command line).
+//
+// The truth is the same Poisson recursion in double-double arithmetic (about 32 digits) with
+// Poisson probabilities from __float128 and tails below 1e-40 left out; 1 - p is formed in
+// double-double, so it keeps about 32 - log10(1/(1-p)) digits.
+// Usage: precision_report [max-n [table]]   (default 100000, all five tables)
+
+#include <quadmath.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ks_truths.hpp"
+#include "table_experiments.hpp"
+#include <bandcore/two_sided_noncrossing_probability.hpp>
+#include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+
+namespace {
+using quad = __float128;
+
+struct DD {
+    double hi = 0, lo = 0;
+};
+DD quick_two_sum(double a, double b) {
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+DD two_sum(double a, double b) {
+    const double s = a + b, bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+DD operator+(DD a, DD b) {
+    DD s = two_sum(a.hi, b.hi);
+    const DD t = two_sum(a.lo, b.lo);
+    s.lo += t.hi;
+    s = quick_two_sum(s.hi, s.lo);
+    s.lo += t.lo;
+    return quick_two_sum(s.hi, s.lo);
+}
+DD operator*(DD a, DD b) {
+    const double p = a.hi * b.hi;
+    double e = std::fma(a.hi, b.hi, -p);
+    e += a.hi * b.lo + a.lo * b.hi;
+    return quick_two_sum(p, e);
+}
+DD from_quad(quad q) {
+    const double hi = static_cast<double>(q);
+    return {hi, static_cast<double>(q - hi)};
+}
+quad to_quad(DD x) { return static_cast<quad>(x.hi) + x.lo; }
+
+quad pmf_quad(quad lambda, int k) {
+    if (k == 0) return expq(-lambda);
+    return expq(k * logq(lambda) - lambda - lgammaq(static_cast<quad>(k) + 1));
+}
+
+struct Band {
+    int first;
+    std::vector<DD> values;
+};
+
+Band band_for(quad lambda, int max_count) {
+    const quad tail = 1e-40Q;
+    const int mode = static_cast<int>(std::min<double>(static_cast<double>(floorq(lambda)), max_count - 1));
+    int first = mode;
+    while (first > 0 && pmf_quad(lambda, first) * first / (lambda - first) > tail) --first;
+    int last = mode;
+    while (last < max_count - 1 && !(last + 1 > lambda && pmf_quad(lambda, last) * lambda / (last + 1 - lambda) <= tail)) {
+        ++last;
+    }
+    Band band{first, {}};
+    for (int k = first; k <= last; ++k) band.values.push_back(from_quad(pmf_quad(lambda, k)));
+    return band;
+}
+
+// P(stay in the band and N(1) = n) / P(Poisson(n) = n) in double-double.
+quad truth(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
+    struct Step {
+        double location;
+        int tag;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < n; ++i) steps.push_back({h_steps[i], 0});
+    for (double g : g_steps) steps.push_back({g, 1});
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.location < b.location; });
+    steps.push_back({1.0, 2});
+    std::vector<DD> current(n + 1), next(n + 1);
+    current[0] = {1, 0};
+    std::map<std::pair<double, double>, Band> bands;  // keyed by the exact gap (a double-double)
+    int lo = 0, hi = 0;
+    double prev = 0;
+    for (const Step& step : steps) {
+        const int len = hi - lo + 1;
+        const quad gap = static_cast<quad>(step.location) - prev;
+        if (gap > 0) {
+            const DD gap_dd = from_quad(gap);
+            const std::pair<double, double> key{gap_dd.hi, gap_dd.lo};
+            auto it = bands.find(key);
+            if (it == bands.end()) {
+                if (bands.size() > 64) bands.clear();
+                it = bands.emplace(key, band_for(gap * n, n + 1)).first;
+            }
+            const Band& band = it->second;
+            const int last = band.first + static_cast<int>(band.values.size()) - 1;
+            for (int i = 0; i < len; ++i) {
+                DD sum;
+                for (int j = band.first; j <= std::min(i, last); ++j) sum = sum + band.values[j - band.first] * current[lo + i - j];
+                next[lo + i] = sum;
+            }
+            std::copy(next.begin() + lo, next.begin() + lo + len, current.begin() + lo);
+        }
+        if (step.tag == 2) break;
+        if (step.tag == 1) {
+            current[lo] = {};
+            ++lo;
+        } else {
+            ++hi;
+            current[hi] = {};
+        }
+        prev = step.location;
+    }
+    return to_quad(current[n]) / pmf_quad(n, n);
+}
+
+struct KSCase {
+    std::string table;
+    int n;
+    double d;
+};
+
+double relative(double value, quad truth) { return static_cast<double>(fabsq((value - truth) / truth)); }
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int max_n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    std::vector<KSCase> cases;
+    for (const char* table : {"Table8_13", "Table14_16", "Table18", "Table19_21", "Table24"}) {
+        if (argc > 2 && std::string(argv[2]) != table) continue;
+        for (const TableRecord& r : table_spec(table).records) {
+            if (r.n <= max_n) cases.push_back({table, static_cast<int>(r.n), r.d});
+        }
+    }
+    std::printf("| table | n | d | p | 1 - p | rel. error p | rel. error 1 - p (crossing entry) | rel. error of 1.0 - p | "
+                "reference path: rel. error p |\n|---|---|---|---|---|---|---|---|---|\n");
+    for (const KSCase& c : cases) {
+        // The steps as upperlowerbounds writes them (30 decimals round-trip these values).
+        const KSBand band = ks_band(c.n, c.d);
+        const std::vector<double>& g = band.g_steps;
+        const std::vector<double>& h = band.h_steps;
+        const quad p_truth = truth(c.n, g, h);
+        const quad crossing_truth = 1 - p_truth;
+        const double p = ecdf_noncrossing_probability(c.n, g, h, true);
+        const double crossing = ecdf_crossing_probability(c.n, g, h);
+        const double reference = ecdf_noncrossing_probability_reference(c.n, g, h, true);
+        std::printf("| %s | %d | %.6g | %.17g | %.6e | %.1e | %.1e | %.1e | %.1e |\n", c.table.c_str(), c.n, c.d, p,
+                    static_cast<double>(crossing_truth), relative(p, p_truth), relative(crossing, crossing_truth),
+                    relative(1.0 - p, crossing_truth), relative(reference, p_truth));
+        std::fflush(stdout);
+    }
+}

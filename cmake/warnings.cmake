@@ -1,0 +1,12 @@
+# The warning set of every target of the project, clean under -Werror in CI. -Wshadow=local
+# and -Wold-style-cast find real faults (a local that hides another, a cast that drops const
+# or reinterprets silently); parameters named after the member they set are the classes' own
+# convention, so member shadowing is not flagged. -Wsign-conversion is left out: every engine indexes vectors
+# with int counts bounded by asserted sizes, and the casts it would ask for hide the few
+# conversions that matter instead of finding them. -Wnull-dereference is left out for GCC's
+# false reports on freshly sized vectors at -O2.
+add_compile_options(-Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+                    -Wimplicit-fallthrough -Wformat=2 -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+if(BANDCORE_WERROR)
+  add_compile_options(-Werror)
+endif()

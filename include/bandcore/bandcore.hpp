@@ -1,0 +1,19 @@
+#ifndef BANDCORE_BANDCORE_HPP
+#define BANDCORE_BANDCORE_HPP
+
+// The whole public interface of libbandcore.
+
+#include <bandcore/bandcore_version.hpp>
+#include <bandcore/boundary_crossing.hpp>
+#include <bandcore/boundary_functions_file.hpp>
+#include <bandcore/distribution.hpp>
+#include <bandcore/ks.hpp>
+#include <bandcore/one_sided_noncrossing_probability.hpp>
+#include <bandcore/one_sided_noncrossing_probability_n2.hpp>
+#include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
+#include <bandcore/sample_file.hpp>
+#include <bandcore/text_conversions.hpp>
+#include <bandcore/two_sided_noncrossing_probability.hpp>
+#include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+
+#endif

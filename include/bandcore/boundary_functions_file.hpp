@@ -1,0 +1,34 @@
+#ifndef BANDCORE_BOUNDARY_FUNCTIONS_FILE_HPP
+#define BANDCORE_BOUNDARY_FUNCTIONS_FILE_HPP
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Reads a boundary-functions file: line 1 holds the lower steps g_steps, line 2 the upper
+// steps h_steps, each a comma-separated list of doubles. Returns (g_steps, h_steps).
+// A file that cannot be opened is a std::runtime_error; a file that ends before line 1 or
+// line 2 starts raises std::ios_base::failure. Values are converted, not validated.
+std::pair<std::vector<double>, std::vector<double>> read_boundaries_file(const std::string& path);
+
+// Throws std::runtime_error unless the steps are non-decreasing and lie in [0, 1]
+// (a not-a-number entry is not in [0, 1]). An empty list is valid.
+void verify_boundary_is_valid(const std::vector<double>& steps);
+
+// Reads the file and verifies the lower steps, then the upper steps: what every program does
+// with a boundary-functions file before it computes anything. The errors are those of the two
+// functions above.
+std::pair<std::vector<double>, std::vector<double>> read_verified_boundaries_file(const std::string& path);
+
+namespace bandcore {
+
+// The file format as every help text states it: the i-th number (from 1) of line 1 is the
+// lower definition, the i-th number of line 2 the upper one; the example file's two lines.
+inline constexpr const char* lower_step_definition = "inf{t in [0,1] : g(t) > i-1}";
+inline constexpr const char* upper_step_definition = "sup{t in [0,1] : h(t) < i}";
+inline constexpr const char* example_lower_line = "0.3, 0.7, 0.9, 1";
+inline constexpr const char* example_upper_line = "0, 0, 0.15, 0.5, 0.8";
+
+}  // namespace bandcore
+
+#endif

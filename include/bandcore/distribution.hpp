@@ -1,0 +1,85 @@
+#ifndef BANDCORE_DISTRIBUTION_HPP
+#define BANDCORE_DISTRIBUTION_HPP
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bandcore {
+
+namespace detail {
+class DistributionModel;
+struct DistributionAccess;
+}  // namespace detail
+
+// A hypothesised distribution function F on the real line: continuous, purely discrete or
+// mixed, with finitely many jumps that matter. A Distribution is an immutable value: copies
+// share one model, and every member may be called from several threads at once.
+class Distribution {
+public:
+    // A jump of F at `location`, from F(location-) = bottom to F(location) = top.
+    struct Jump {
+        double location;
+        double bottom;
+        double top;
+    };
+
+    // Parses a distribution given as NAME:PARAMETERS, or a file as file:PATH:
+    //   uniform:a,b   normal:mu,sigma   exponential:rate
+    //   binomial:n,p  poisson:lambda    discrete-uniform:a,b
+    // Throws std::invalid_argument with a one-line message naming what is wrong.
+    static Distribution parse(const std::string& spec);
+
+    // Reads a distribution file, one entry per line, either only
+    //   atom X P        a jump of probability P at X   (a purely discrete F; the P sum to 1)
+    // or any of
+    //   jump X FL F     a jump at X from F(X-) = FL to F(X) = F
+    //   point X F       a point (X, F) of the continuous part
+    // F is then piecewise linear through the points, with the jumps as vertical pieces, from
+    // 0 to 1. Blank lines and '#' comments are ignored; errors name the file and the line.
+    static Distribution from_file(const std::string& path);
+
+    // The purely discrete F with the given atoms (strictly ascending) and probabilities
+    // (positive, summing to 1 within 1e-12).
+    static Distribution discrete(const std::vector<double>& atoms, const std::vector<double>& probabilities);
+
+    // The purely discrete F given by its values at its atoms: F(x) = cdf_values[i] for
+    // atoms[i] <= x < atoms[i + 1], 0 below the first atom and 1 from the last one on. The
+    // atoms ascend strictly, the values increase strictly and lie in (0, 1].
+    static Distribution step_function(const std::vector<double>& atoms, const std::vector<double>& cdf_values);
+
+    // The piecewise-linear F through `points` (x, F(x)), with the jumps as vertical pieces:
+    // the form of a distribution file's jump and point lines.
+    static Distribution piecewise_linear(const std::vector<Jump>& jumps,
+                                         const std::vector<std::pair<double, double>>& points);
+
+    // F given by a function: continuous except at the listed jumps (ascending), where
+    // F(location-) is the jump's bottom. The function must be non-decreasing with values in
+    // [0, 1] and right-continuous; it is called from the thread that asks for a value.
+    static Distribution from_function(std::function<double(double)> cdf, std::vector<Jump> jumps = {},
+                                      std::string name = "function");
+
+    double cdf(double x) const;         // F(x)
+    double left_limit(double x) const;  // F(x-)
+
+    // The jumps, ascending. Distributions with infinite support list their jumps until the
+    // probability left above is below 1e-18: a smaller jump cannot hold a step of a band in
+    // double precision.
+    const std::vector<Jump>& jumps() const;
+
+    bool is_continuous() const { return jumps().empty(); }
+
+    // The spec string it was parsed from, or a short description.
+    const std::string& name() const;
+
+private:
+    friend struct detail::DistributionAccess;
+    explicit Distribution(std::shared_ptr<const detail::DistributionModel> model);
+    std::shared_ptr<const detail::DistributionModel> model_;
+};
+
+}  // namespace bandcore
+
+#endif

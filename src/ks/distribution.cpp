@@ -1,0 +1,210 @@
+#include <bandcore/distribution.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "ks/distribution_model.hpp"
+
+namespace bandcore {
+namespace {
+using detail::DistributionModel;
+using Jump = Distribution::Jump;
+
+[[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
+
+// F on whole numbers first, first + 1, ...: cumulative[k] = F(first + k), the last one 1.
+class IntegerModel final : public DistributionModel {
+public:
+    IntegerModel(long first, std::vector<double> cumulative, std::vector<Jump> jumps, std::string name)
+        : DistributionModel(std::move(jumps), std::move(name)), first_(first), cumulative_(std::move(cumulative)) {}
+
+    double cdf(double x) const override {
+        if (std::isnan(x)) return std::numeric_limits<double>::quiet_NaN();
+        if (x < static_cast<double>(first_)) return 0;
+        const double k = std::floor(x) - static_cast<double>(first_);
+        return k >= static_cast<double>(cumulative_.size()) ? 1 : cumulative_[static_cast<std::size_t>(k)];
+    }
+    double left_limit(double x) const override { return cdf(std::ceil(x) - 1); }
+
+private:
+    long first_;
+    std::vector<double> cumulative_;
+};
+
+// F given by points xs with the values just left of them (left) and at them (right):
+// piecewise linear in between, or constant (a step function) when steps_only.
+class TabulatedModel final : public DistributionModel {
+public:
+    TabulatedModel(std::vector<double> xs, std::vector<double> left, std::vector<double> right,
+                   std::vector<Jump> jumps, bool steps_only, std::string name)
+        : DistributionModel(std::move(jumps), std::move(name)), xs_(std::move(xs)), left_(std::move(left)),
+          right_(std::move(right)), steps_only_(steps_only) {}
+
+    double cdf(double x) const override { return value(x, false); }
+    double left_limit(double x) const override { return value(x, true); }
+
+private:
+    double value(double x, bool left_of) const {
+        if (std::isnan(x)) return x;
+        // Index of the first point strictly above x (or at x for a left limit).
+        const auto at = left_of ? std::lower_bound(xs_.begin(), xs_.end(), x) : std::upper_bound(xs_.begin(), xs_.end(), x);
+        const auto i = static_cast<std::size_t>(at - xs_.begin());
+        if (i == 0) return 0;
+        if (i == xs_.size()) return 1;
+        if (steps_only_) return right_[i - 1];
+        // Between point i-1 (value after it) and point i (value before it). The value is
+        // clamped to that piece's ends, so that rounding never lets F(x-) exceed F(x).
+        const double x0 = xs_[i - 1], x1 = xs_[i], f0 = right_[i - 1], f1 = left_[i];
+        return std::clamp(f0 + (f1 - f0) * (x - x0) / (x1 - x0), f0, f1);
+    }
+
+    std::vector<double> xs_, left_, right_;
+    bool steps_only_;
+};
+
+// F given by a function, with its jumps listed.
+class FunctionModel final : public DistributionModel {
+public:
+    FunctionModel(std::function<double(double)> cdf, std::vector<Jump> jumps, std::string name)
+        : DistributionModel(std::move(jumps), std::move(name)), cdf_(std::move(cdf)) {}
+
+    double cdf(double x) const override {
+        if (std::isnan(x)) return x;
+        if (std::isinf(x)) return x < 0 ? 0 : 1;
+        return std::clamp(cdf_(x), 0.0, 1.0);
+    }
+    double left_limit(double x) const override {
+        const auto& list = jumps();
+        const auto at = std::lower_bound(list.begin(), list.end(), x,
+                                         [](const Jump& jump, double value) { return jump.location < value; });
+        if (at != list.end() && at->location == x) return at->bottom;
+        return cdf(x);
+    }
+
+private:
+    std::function<double(double)> cdf_;
+};
+
+void check_ascending(const std::vector<double>& atoms, const char* what) {
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        if (!std::isfinite(atoms[i])) invalid(std::string(what) + ": an atom is not a finite number");
+        if (i > 0 && !(atoms[i - 1] < atoms[i])) invalid(std::string(what) + ": the atoms must ascend strictly");
+    }
+}
+
+void check_jumps(const std::vector<Jump>& jumps, const char* what) {
+    for (std::size_t i = 0; i < jumps.size(); ++i) {
+        const Jump& jump = jumps[i];
+        if (!std::isfinite(jump.location)) invalid(std::string(what) + ": a jump's location is not a finite number");
+        if (!(0 <= jump.bottom && jump.bottom < jump.top && jump.top <= 1)) {
+            invalid(std::string(what) + ": a jump needs 0 <= F(x-) < F(x) <= 1");
+        }
+        if (i > 0 && !(jumps[i - 1].location < jump.location && jumps[i - 1].top <= jump.bottom)) {
+            invalid(std::string(what) + ": the jumps must ascend, with F non-decreasing");
+        }
+    }
+}
+}  // namespace
+
+namespace detail {
+Distribution integer_distribution(long first, const std::vector<double>& cumulative_in, std::string name) {
+    std::vector<double> cumulative;
+    std::vector<Jump> jumps;
+    double below = 0;
+    for (std::size_t k = 0; k < cumulative_in.size(); ++k) {
+        const double at = k + 1 == cumulative_in.size() ? 1.0 : std::min(1.0, cumulative_in[k]);
+        cumulative.push_back(at);
+        if (at > below) jumps.push_back({static_cast<double>(first + static_cast<long>(k)), below, at});
+        below = at;
+    }
+    return DistributionAccess::wrap(
+        std::make_shared<IntegerModel>(first, std::move(cumulative), std::move(jumps), std::move(name)));
+}
+}  // namespace detail
+
+Distribution::Distribution(std::shared_ptr<const detail::DistributionModel> model) : model_(std::move(model)) {}
+
+double Distribution::cdf(double x) const { return model_->cdf(x); }
+double Distribution::left_limit(double x) const { return std::min(model_->left_limit(x), model_->cdf(x)); }
+const std::vector<Distribution::Jump>& Distribution::jumps() const { return model_->jumps(); }
+const std::string& Distribution::name() const { return model_->name(); }
+
+Distribution Distribution::discrete(const std::vector<double>& atoms, const std::vector<double>& probabilities) {
+    if (atoms.empty() || atoms.size() != probabilities.size()) {
+        invalid("discrete distribution: needs as many probabilities as atoms, at least one");
+    }
+    check_ascending(atoms, "discrete distribution");
+    std::vector<double> values;
+    double total = 0;
+    for (double p : probabilities) {
+        if (!(p > 0 && p <= 1)) invalid("discrete distribution: every probability must lie in (0, 1]");
+        total += p;
+        values.push_back(total);
+    }
+    if (std::fabs(total - 1) > 1e-12) {
+        invalid("discrete distribution: the probabilities sum to " + std::to_string(total) + ", not 1");
+    }
+    values.back() = 1;  // the rounding of the running sum must not leave F short of 1
+    return step_function(atoms, values);
+}
+
+Distribution Distribution::step_function(const std::vector<double>& atoms, const std::vector<double>& cdf_values) {
+    if (atoms.empty() || atoms.size() != cdf_values.size()) {
+        invalid("step function: needs as many values as atoms, at least one");
+    }
+    check_ascending(atoms, "step function");
+    std::vector<Jump> jumps;
+    double below = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        if (!(cdf_values[i] > below && cdf_values[i] <= 1)) {
+            invalid("step function: the values must increase strictly within (0, 1]");
+        }
+        jumps.push_back({atoms[i], below, cdf_values[i]});
+        below = cdf_values[i];
+    }
+    std::vector<double> left(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) left[i] = jumps[i].bottom;
+    return Distribution(std::make_shared<TabulatedModel>(atoms, std::move(left), cdf_values, std::move(jumps), true,
+                                                         "discrete"));
+}
+
+Distribution Distribution::piecewise_linear(const std::vector<Jump>& jumps,
+                                            const std::vector<std::pair<double, double>>& points) {
+    check_jumps(jumps, "piecewise-linear distribution");
+    struct Entry {
+        double x, left, right;
+    };
+    std::vector<Entry> entries;
+    for (const Jump& jump : jumps) entries.push_back({jump.location, jump.bottom, jump.top});
+    for (const auto& [x, value] : points) {
+        if (!std::isfinite(x) || !(0 <= value && value <= 1)) {
+            invalid("piecewise-linear distribution: a point needs a finite x and 0 <= F <= 1");
+        }
+        entries.push_back({x, value, value});
+    }
+    if (entries.empty()) invalid("piecewise-linear distribution: no points and no jumps");
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+    std::vector<double> xs, left, right;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && entries[i].x == entries[i - 1].x) invalid("piecewise-linear distribution: two entries at one x");
+        if (i > 0 && entries[i].left < right.back()) invalid("piecewise-linear distribution: F decreases");
+        xs.push_back(entries[i].x);
+        left.push_back(entries[i].left);
+        right.push_back(entries[i].right);
+    }
+    if (left.front() != 0) invalid("piecewise-linear distribution: F must start at 0");
+    if (right.back() != 1) invalid("piecewise-linear distribution: F must end at 1");
+    return Distribution(std::make_shared<TabulatedModel>(std::move(xs), std::move(left), std::move(right), jumps,
+                                                         false, "piecewise-linear"));
+}
+
+Distribution Distribution::from_function(std::function<double(double)> cdf, std::vector<Jump> jumps, std::string name) {
+    if (!cdf) invalid("distribution from a function: no function given");
+    check_jumps(jumps, "distribution from a function");
+    return Distribution(std::make_shared<FunctionModel>(std::move(cdf), std::move(jumps), std::move(name)));
+}
+
+}  // namespace bandcore

@@ -1,0 +1,104 @@
+#include "numerics/banded_convolution.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+// Four doubles; the alignment of 8 makes loads and stores through it unaligned-safe.
+typedef double Vec4 __attribute__((vector_size(32), aligned(8)));
+
+// Adds coefficient[t] * in[base - t] for t = t_begin .. t_end-1 to 4 x Accumulators
+// consecutive outputs, the terms of larger t (the smaller Poisson terms, for a band that
+// starts at its mode) first. The input vector that term t - 4 needs for accumulator a is the
+// one term t needed for accumulator a + 1, so the terms are taken in four interleaved
+// sequences t = top_s, top_s - 4, ... that slide a window of Accumulators vectors up the
+// input: one load per Accumulators multiply-adds instead of one per multiply-add.
+template <int Accumulators>
+__attribute__((always_inline)) inline void accumulate_terms(Vec4 (&acc)[Accumulators], const double* coefficient,
+                                                            int t_begin, int t_end, const double* base) {
+    for (int s = 0; s < 4 && t_end - 1 - s >= t_begin; ++s) {
+        int t = t_end - 1 - s;
+        Vec4 window[Accumulators];
+        for (int a = 0; a < Accumulators; ++a) window[a] = *reinterpret_cast<const Vec4*>(base - t + 4 * a);
+        for (;;) {
+            const double c = coefficient[t];
+            for (int a = 0; a < Accumulators; ++a) acc[a] += c * window[a];
+            t -= 4;
+            if (t < t_begin) break;
+            for (int a = 0; a + 1 < Accumulators; ++a) window[a] = window[a + 1];
+            window[Accumulators - 1] = *reinterpret_cast<const Vec4*>(base - t + 4 * (Accumulators - 1));
+        }
+    }
+}
+
+// Outputs i = begin .. end-1 in blocks of 4 x Accumulators, each with every term of the band
+// up to `top` (that is, i >= top). Returns the first output not written.
+template <int Accumulators>
+__attribute__((always_inline)) inline int full_band_blocks(int begin, int end, const KernelBand& band, int top,
+                                                           const double* input, double* output) {
+    constexpr int block = 4 * Accumulators;
+    // Term ranges relative to `first`, in the order of the sum: small terms, then the main ones.
+    const int count = top - band.first + 1;
+    const int main_begin = std::clamp(band.main_first - band.first, 0, count);
+    const int main_end = std::clamp(band.main_last - band.first + 1, main_begin, count);
+    const int low_count = std::min(band.low_last, top) - band.low_first + 1;
+    int i = begin;
+    for (; i + block <= end; i += block) {
+        Vec4 acc[Accumulators] = {};
+        const double* base = input + i - band.first;
+        if (low_count > 0) accumulate_terms<Accumulators>(acc, band.low, 0, low_count, input + i - band.low_first);
+        accumulate_terms<Accumulators>(acc, band.high, main_end, count, base);
+        accumulate_terms<Accumulators>(acc, band.high, 0, main_begin, base);
+        accumulate_terms<Accumulators>(acc, band.high, main_begin, main_end, base);
+        for (int a = 0; a < Accumulators; ++a) *reinterpret_cast<Vec4*>(output + i + 4 * a) = acc[a];
+    }
+    return i;
+}
+
+// With AVX2, seven accumulators and the sliding window fill the sixteen registers.
+__attribute__((target("avx2,fma"))) int full_band_avx2(int begin, int end, const KernelBand& band, int top,
+                                                       const double* input, double* output) {
+    return full_band_blocks<7>(begin, end, band, top, input, output);
+}
+
+int full_band_generic(int begin, int end, const KernelBand& band, int top, const double* input, double* output) {
+    return full_band_blocks<2>(begin, end, band, top, input, output);
+}
+
+// BANDCORE_NO_AVX2 in the environment forces the generic kernel (for tests and comparisons).
+bool has_avx2_and_fma() {
+    static const bool supported =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && std::getenv("BANDCORE_NO_AVX2") == nullptr;
+    return supported;
+}
+
+// One output in the order of the vector blocks: low parts, small terms, main terms.
+double single_output(int i, const KernelBand& band, const double* input) {
+    double sum = 0;
+    const int low_top = std::min(i, band.low_last);
+    for (int j = band.low_first; j <= low_top; ++j) sum += band.low[j - band.low_first] * input[i - j];
+    const int top = std::min(i, band.last);
+    const auto add = [&](int from, int to) {  // j = to down to from
+        for (int j = std::min(to, top); j >= from; --j) sum += band.high[j - band.first] * input[i - j];
+    };
+    add(band.main_last + 1, band.last);
+    add(band.first, std::min(band.main_first - 1, band.last));
+    add(std::max(band.main_first, band.first), band.main_last);
+    return sum;
+}
+}  // namespace
+
+void convolve_banded(int size, const KernelBand& band, const double* input, double* output) {
+    if (size <= 0) return;
+    const int top = std::min(band.last, size - 1);
+    if (band.first > top) {
+        std::fill(output, output + size, 0.0);
+        return;
+    }
+    std::fill(output, output + band.first, 0.0);
+    // Below `top` the band is cut short by j <= i; from `top` on every term is present.
+    for (int i = band.first; i < top; ++i) output[i] = single_output(i, band, input);
+    int i = has_avx2_and_fma() ? full_band_avx2(top, size, band, top, input, output)
+                               : full_band_generic(top, size, band, top, input, output);
+    for (; i < size; ++i) output[i] = single_output(i, band, input);
+}

@@ -1,0 +1,98 @@
+#include "numerics/poisson_pmf_band.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numerics/poisson_saddle_point.hpp"
+
+namespace {
+// Terms of at least this share of the largest keep a low part: the rounding of a smaller one
+// (below 1e-22 of the mass moved) cannot add up to 1e-16 over a million steps.
+constexpr long double low_part_threshold = 1e-6L;
+// Terms of at least this share of the largest (2^-30, about 1e-9) form the main range, summed
+// last; the smaller ones go first, so that they are not rounded away one by one against a
+// large running sum.
+constexpr long double main_range_threshold = 0x1p-30L;
+// P(Poisson(lambda) = k) in long double: the saddle-point form for lambda >= 1, the log form
+// (whose terms are then small where the probabilities are not) below.
+long double pmf_extended(long double lambda, int k) {
+    if (lambda >= 1) return poisson_saddle_point::pmf<long double>(k, lambda);
+    return expl(k * logl(lambda) - lambda - lgammal(k + 1.0L));
+}
+}  // namespace
+
+PoissonPMFBands::PoissonPMFBands(int max_count, double tail_bound) : max_count_(max_count), tail_bound_(tail_bound) {}
+
+const PoissonPMFBand& PoissonPMFBands::band(long double lambda) {
+    for (const PoissonPMFBand& cached : cache_) {
+        if (cached.lambda == lambda) return cached;
+    }
+    PoissonPMFBand& slot = cache_[next_slot_];
+    next_slot_ = (next_slot_ + 1) % cache_size;
+    build(lambda, slot);
+    return slot;
+}
+
+void PoissonPMFBands::build(long double lambda, PoissonPMFBand& band) const {
+    band.lambda = lambda;
+    band.discarded = 0;
+    const int last_count = max_count_ - 1;
+    const int mode = static_cast<int>(std::min<long double>(floorl(lambda), last_count));
+
+    // Tail bounds from the ratios of neighbouring terms, p(k+1)/p(k) = lambda/(k+1):
+    //   above: for k + 1 > lambda, P(X > k) <= p(k) lambda / (k + 1 - lambda)  (geometric);
+    //   below: for k < lambda,     P(X < k) <= p(k) k / (lambda - k).
+    std::vector<long double> values;  // p(first) .. p(last), built outward from the mode
+    std::vector<long double> below;   // p(mode - 1), p(mode - 2), ...
+    long double p_first = pmf_extended(lambda, mode);
+    int first = mode;
+    while (first > 0) {
+        const long double lower_tail = p_first * first / (lambda - first);
+        if (lower_tail <= tail_bound_) {
+            band.discarded += static_cast<double>(lower_tail);
+            break;
+        }
+        --first;
+        p_first = pmf_extended(lambda, first);
+        below.push_back(p_first);
+    }
+    values.assign(below.rbegin(), below.rend());
+    values.push_back(pmf_extended(lambda, mode));
+    int last = mode;
+    while (last < last_count) {
+        const long double upper_tail = last + 1 > lambda ? values.back() * lambda / (last + 1 - lambda) : 1.0L;
+        if (upper_tail <= tail_bound_) {
+            band.discarded += static_cast<double>(upper_tail);
+            break;
+        }
+        ++last;
+        values.push_back(pmf_extended(lambda, last));
+    }
+    band.first = first;
+    band.last = last;
+
+    // Double-double split; low parts only where a term is at least low_part_threshold of the largest.
+    const long double largest = *std::max_element(values.begin(), values.end());
+    band.high.resize(values.size());
+    band.low.clear();
+    band.low_first = last + 1;
+    band.low_last = last;
+    band.main_first = last + 1;
+    band.main_last = last;
+    for (std::size_t t = 0; t < values.size(); ++t) {
+        band.high[t] = static_cast<double>(values[t]);
+        const int k = first + static_cast<int>(t);
+        if (values[t] >= low_part_threshold * largest) {
+            if (band.low_first > last) band.low_first = k;
+            band.low_last = k;
+        }
+        if (values[t] >= main_range_threshold * largest) {
+            if (band.main_first > last) band.main_first = k;
+            band.main_last = k;
+        }
+    }
+    for (int k = band.low_first; k <= band.low_last; ++k) {
+        const std::size_t t = static_cast<std::size_t>(k - first);
+        band.low.push_back(static_cast<double>(values[t] - static_cast<long double>(band.high[t])));
+    }
+}

@@ -1,0 +1,56 @@
+#ifndef BANDCORE_POISSON_PMF_BAND_HPP
+#define BANDCORE_POISSON_PMF_BAND_HPP
+
+#include <vector>
+
+#include "numerics/banded_convolution.hpp"
+
+// The part of a Poisson(lambda) PMF that matters: the counts first .. last, outside of which
+// each tail holds at most `tail_bound` of the probability. `discarded` bounds the probability
+// left out, P(X < first) + P(X > last), where counts above the vector's largest count, which
+// no convolution can use, count as kept.
+//
+// The values are computed in long double (relative error about 1e-19 near the mode) and held
+// as double-double pairs high + low. A step that reuses one rounded PMF 2n times would turn
+// its rounding (up to 1.1e-16 of the mass moved) into a bias of 2n x 1.1e-16 in the result;
+// with the low parts the bias per step falls to about 1e-19, i.e. 2e-14 over 2 x 10^5 steps.
+// Low parts are kept for the terms of at least 1e-6 of the largest, whose rounding could
+// reach 1e-22 of the mass; the rest cannot add up to 1e-16 over a million steps.
+struct PoissonPMFBand {
+    long double lambda = -1;
+    int first = 0;
+    int last = -1;
+    double discarded = 0;
+    std::vector<double> high;  // high[k - first]
+    std::vector<double> low;   // low[k - low_first]
+    int low_first = 0;
+    int low_last = -1;
+    int main_first = 0;  // the terms of at least 2^-30 of the largest
+    int main_last = -1;
+
+    KernelBand kernel() const {
+        return {high.data(), first, last, low.data(), low_first, low_last, main_first, main_last};
+    }
+};
+
+// Builds bands for counts 0 .. max_count-1 and remembers the last few, since the gaps between
+// boundary steps (and so the rates) repeat.
+class PoissonPMFBands {
+public:
+    PoissonPMFBands(int max_count, double tail_bound);
+
+    const PoissonPMFBand& band(long double lambda);
+
+    // Bands remembered: a KS band has a handful of distinct gaps that recur.
+    static constexpr int cache_size = 4;
+
+private:
+    void build(long double lambda, PoissonPMFBand& band) const;
+
+    int max_count_;
+    double tail_bound_;
+    PoissonPMFBand cache_[cache_size];
+    int next_slot_ = 0;
+};
+
+#endif

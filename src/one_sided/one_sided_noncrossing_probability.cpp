@@ -1,0 +1,152 @@
+#include <bandcore/one_sided_noncrossing_probability.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <locale>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "one_sided/one_sided_messages.hpp"
+
+namespace {
+// The number of coefficients for degrees 0 .. max_degree.
+std::size_t coefficient_count(int max_degree) {
+    assert(max_degree >= 0);
+    return static_cast<std::size_t>(max_degree) + 1;
+}
+
+std::string long_double_to_string(long double x) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(22);
+    out << x;
+    return out.str();
+}
+
+// The binary exponent e of x = f 2^e with 0.5 <= |f| < 1 (0 for x = 0). Local state only,
+// so that threads may run the method side by side.
+int extract_exponent(long double x) {
+    int exponent = 0;
+    frexpl(x, &exponent);
+    return exponent;
+}
+
+}  // namespace
+
+PolynomialTranslatedMonomials::PolynomialTranslatedMonomials(int max_degree)
+    : degree(0), multiplicative_coefficients(coefficient_count(max_degree)),
+      additive_coefficients(coefficient_count(max_degree)) {
+    const std::size_t count = coefficient_count(max_degree);
+    std::fill(multiplicative_coefficients.get(), multiplicative_coefficients.get() + count, 0.0L);
+    std::fill(additive_coefficients.get(), additive_coefficients.get() + count, 0.0L);
+}
+
+PolynomialTranslatedMonomials::~PolynomialTranslatedMonomials() = default;
+
+long double PolynomialTranslatedMonomials::get_multiplicative_coefficient(int degree) const {
+    assert(degree >= 0);
+    assert(degree <= this->degree);
+    return multiplicative_coefficients[static_cast<std::size_t>(degree)];
+}
+
+void PolynomialTranslatedMonomials::set_multiplicative_coefficient(int degree, long double value) {
+    assert(degree >= 0);
+    assert(degree <= this->degree);
+    multiplicative_coefficients[static_cast<std::size_t>(degree)] = value;
+}
+
+void PolynomialTranslatedMonomials::set_additive_coefficient(int degree, long double value) {
+    assert(degree >= 0);
+    assert(degree <= this->degree);
+    additive_coefficients[static_cast<std::size_t>(degree)] = value;
+}
+
+long double PolynomialTranslatedMonomials::evaluate(long double x) const {
+    long double sum = 0;
+    for (int i = 0; i <= degree; ++i) {
+        sum += multiplicative_coefficients[i] * powl(x + additive_coefficients[i], static_cast<long double>(i));
+    }
+    return sum;
+}
+
+void PolynomialTranslatedMonomials::integrate() {
+    // m (x + a)^k integrates to m/(k+1) (x + a)^(k+1); the constant m_0 becomes m_0 x.
+    for (int k = degree + 1; k >= 1; --k) {
+        multiplicative_coefficients[k] = multiplicative_coefficients[k - 1] / k;
+        additive_coefficients[k] = additive_coefficients[k - 1];
+    }
+    multiplicative_coefficients[0] = 0;
+    additive_coefficients[0] = 0;
+    additive_coefficients[1] = 0;
+    ++degree;
+}
+
+void PolynomialTranslatedMonomials::ldexp_all_multiplicative_coefficients(int power) {
+    for (int i = 0; i <= degree; ++i) multiplicative_coefficients[i] = ldexpl(multiplicative_coefficients[i], power);
+}
+
+std::ostream& operator<<(std::ostream& out, const PolynomialTranslatedMonomials& p) {
+    for (int i = p.degree; i >= 0; --i) {
+        const long double m = p.multiplicative_coefficients[i];
+        if (i == p.degree) {
+            out << long_double_to_string(m);
+        } else if (m < 0) {
+            out << " - " << long_double_to_string(-m);
+        } else {
+            out << " + " << long_double_to_string(m);
+        }
+        if (i >= 1) out << " (x + " << long_double_to_string(p.additive_coefficients[i]) << ")^" << i;
+    }
+    return out;
+}
+
+double ecdf_upper_noncrossing_probability(int n, const std::vector<double>& h_steps) {
+    if (n < 0 || static_cast<int>(h_steps.size()) < n) throw_upper_boundary_error(h_steps.size());
+
+    // Recursion over the order statistics: P_0 = 1 and P_{i+1}(x) = integral of P_i from h_i
+    // to x, the volume of {x_1 < ... < x_{i+1} < x : x_j > h_{j-1}}; the probability is
+    // n! P_n(1). Only the first n steps define it.
+    PolynomialTranslatedMonomials P(n + 1);
+    P.set_multiplicative_coefficient(0, 1);
+    int total_exponent = 0;
+    for (int i = 0; i < n; ++i) {
+        const long double h = h_steps[i];
+        P.integrate();
+        P.set_additive_coefficient(1, -h);
+        P.set_multiplicative_coefficient(0, -P.evaluate(h));
+        // The coefficients shrink like 1/i!; scaling them up by powers of two (kept in
+        // total_exponent and removed only in the final logarithm) keeps them in range.
+        if (i % 16 == 0) {
+            long double largest = P.get_multiplicative_coefficient(0);
+            for (int k = 1; k <= i + 1; ++k) largest = std::max(largest, P.get_multiplicative_coefficient(k));
+            const int e = extract_exponent(largest);
+            if (e < 0) {
+                P.ldexp_all_multiplicative_coefficients(-e);
+                total_exponent -= e;
+            }
+        }
+    }
+    const long double v = P.evaluate(1);
+    // A probability of 0 (a step at 1, or steps no sample can satisfy) can come out as a
+    // rounding error of either sign; its logarithm must not turn it into a NaN.
+    if (!(v > 0)) return 0;
+    return static_cast<double>(expl(logl(v) + lgammal(n + 1.0L) - total_exponent * logl(2.0L)));
+}
+
+double ecdf_lower_noncrossing_probability(int n, const std::vector<double>& g_steps) {
+    const std::size_t c = g_steps.size();
+    if (static_cast<int>(c) > n) {
+        std::ostringstream message;
+        message << "Empirical CDF must cross lower boundary g(t) since g(1)==" << c
+                << " > n and the number of samples is n.";
+        throw std::runtime_error(message.str());
+    }
+    // Reflection u -> 1 - u: U_(i+1) < g_i becomes U_(n-i) > 1 - g_i.
+    std::vector<double> reflected(n, 0.0);
+    for (int f = n - static_cast<int>(c); f < n; ++f) reflected[f] = 1 - g_steps[n - 1 - f];
+    return ecdf_upper_noncrossing_probability(n, reflected);
+}

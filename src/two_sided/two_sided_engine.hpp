@@ -1,0 +1,63 @@
+#ifndef BANDCORE_TWO_SIDED_ENGINE_HPP
+#define BANDCORE_TWO_SIDED_ENGINE_HPP
+
+#include <functional>
+#include <vector>
+
+#include <bandcore/boundary_crossing.hpp>
+
+// The fast two-sided Poisson recursion behind ecdf_noncrossing_probability,
+// poisson_process_noncrossing_probability and the crossing-probability entry points, with its
+// settings exposed for tests and benchmarks.
+struct TwoSidedEngineOptions {
+    // Each tail of a Poisson PMF that holds at most this much probability is left out of the
+    // convolution (2^-100); 0 keeps every term: the exhaustive direct sum.
+    double tail_bound = 7.888609052210118e-31;
+    // Accumulate the crossing probability as well: with crossing_target >= 0 the joint
+    // P(cross, N(1) = crossing_target), with -1 the plain P(cross).
+    bool accumulate_crossing = false;
+    int crossing_target = -1;
+    // Print the one-line notice of the programs' interface when the boundaries cross.
+    bool print_crossing_notice = true;
+};
+
+struct TwoSidedResult {
+    // Entry k: P(stay strictly between g and h on [0, 1] and N(1) = k). Empty when the
+    // boundaries cross.
+    std::vector<double> probs;
+    // Bound on the probability the truncated PMFs left out over the whole run; it bounds the
+    // absolute error that truncation adds to every entry and to `crossing`.
+    double discarded = 0;
+    // The crossing probability, a sum of positive terms: paths killed at a lower step and
+    // paths that overshoot the upper boundary in an interval, each with its chance of ending
+    // at the target count.
+    double crossing = 0;
+    // The boundaries cross: no path stays between them (probs is then empty).
+    bool boundaries_cross = false;
+};
+
+TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
+                                           const std::vector<double>& h_steps, const TwoSidedEngineOptions& options);
+
+// Runs the recursion and, while the truncation's bound is more than 1e-15 of value(result),
+// runs it again with a smaller tail bound (the last retry keeps every term).
+TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector<double>& g_steps,
+                                             const std::vector<double>& h_steps, TwoSidedEngineOptions options,
+                                             const std::function<double(const TwoSidedResult&)>& value);
+
+namespace bandcore::detail {
+
+enum class EcdfWanted { noncrossing, crossing, both };
+
+// The ECDF probabilities for n samples, with h_n the n upper steps (see
+// ecdf_upper_steps_for); prints nothing. The value not asked for is 1 minus the other.
+BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, const std::vector<double>& h_n,
+                                   EcdfWanted wanted);
+
+// The Poisson-process probabilities, both certified.
+PoissonBandProbability poisson_probabilities(double intensity, const std::vector<double>& g_steps,
+                                             const std::vector<double>& h_steps, bool print_crossing_notice);
+
+}  // namespace bandcore::detail
+
+#endif

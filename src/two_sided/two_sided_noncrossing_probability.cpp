@@ -1,0 +1,312 @@
+#include <bandcore/two_sided_noncrossing_probability.hpp>
+
+#include <bandcore/boundary_crossing.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "numerics/banded_convolution.hpp"
+#include "numerics/compensated_sum.hpp"
+#include "two_sided/ecdf_conditioning.hpp"
+#include "two_sided/merged_bounds.hpp"
+#include "numerics/poisson_pmf.hpp"
+#include "numerics/poisson_pmf_band.hpp"
+#include "numerics/poisson_saddle_point.hpp"
+#include "two_sided/two_sided_engine.hpp"
+
+namespace {
+// The truncation may cost at most this share of the result's precision.
+constexpr double certified_relative_error = 1e-15;
+// A continuation weight is taken afresh from the saddle-point form every this many counts:
+// the recurrence in between rounds once per count, so its error stays below that many ulps.
+constexpr int weight_refresh_interval = 32;
+// The window's mass is summed afresh every this many steps (a sum costs as much as a step
+// of a narrow band, so an occasional one is cheap); in between the last sum bounds it.
+constexpr int mass_resum_interval = 64;
+// Room for the rounding of that sum itself: it adds at most m ulps for m <= 10^7 terms.
+constexpr double mass_sum_rounding_allowance = 1 + 1e-12;
+// Retries of the certification with a smaller tail bound; the last one keeps every term.
+constexpr int certification_retries = 3;
+// Aim the retry's tail bound this far below what is needed: tails shrink super-exponentially,
+// so undershooting costs a term or two per step, while falling short would cost a retry.
+constexpr double retry_margin = 0.1;
+// The smallest positive tail bound that still drops nothing a double can hold (the smallest
+// subnormal is 4.9e-324): the plain crossing probability keeps every representable term.
+constexpr double every_representable_term = 1e-320;
+
+// Weights w(c) = P(Poisson(mu) = target - c) for consecutive counts c, the chance that a path
+// at count c at time t ends at the target count at 1 (mu = intensity (1 - t)). Consecutive
+// weights follow from p(m - 1) = p(m) m / mu, with one taken afresh every
+// weight_refresh_interval counts.
+class ContinuationWeights {
+public:
+    ContinuationWeights(int target, double mu) : target_(target), mu_(mu) {}
+
+    // Weight of count c; calls must come with c increasing by one from the first call.
+    double next(int c) {
+        const int m = target_ - c;
+        if (target_ < 0) return 1;  // plain crossing probability: every path counts
+        if (m < 0) return 0;
+        if (mu_ == 0) return m == 0 ? 1 : 0;
+        if (since_exact_ == 0 || since_exact_ >= weight_refresh_interval) {
+            value_ = poisson_saddle_point::pmf<long double>(m, mu_);
+            since_exact_ = 1;
+        } else {
+            value_ *= static_cast<long double>(m + 1) / mu_;
+            ++since_exact_;
+        }
+        return static_cast<double>(value_);
+    }
+
+private:
+    int target_;
+    long double mu_;
+    long double value_ = 0;
+    int since_exact_ = 0;
+};
+
+// The mass that a banded step carries above the window (x is the window lo .. hi, len
+// counts), each landing count c with its continuation weight: the paths that cross the upper
+// boundary within the interval, and their chance of ending at the target count.
+double weighted_overshoot(int len, const KernelBand& band, const double* x, int lo, ContinuationWeights weights) {
+    double total = 0;
+    const int reach = len - 1 + band.last;
+    for (int i = len; i <= reach; ++i) {
+        const double w = weights.next(lo + i);
+        if (w == 0) break;  // past the target count every weight is 0
+        double y = 0;
+        const int j_begin = std::max(band.first, i - len + 1);
+        const int j_end = std::min(band.last, i);
+        // Small terms (far from the mode at `first` for a short gap) first, as in the banded sums.
+        for (int j = j_end; j >= j_begin; --j) y += band.high[j - band.first] * x[i - j];
+        total += y * w;
+    }
+    return total;
+}
+
+// The same mass without weights: sum_r x[r] P(X > len - 1 - r), the upper tails summed from
+// the far end of the band so that every term keeps its relative precision.
+double plain_overshoot(int len, const KernelBand& band, const double* x) {
+    double total = 0;
+    double tail = 0;  // P(first .. last) above k, built downward from last
+    for (int k = band.last - 1; k >= 0; --k) {
+        if (k + 1 >= band.first) tail += band.high[k + 1 - band.first];
+        if (k <= len - 1) total += x[len - 1 - k] * tail;
+    }
+    return total;
+}
+}  // namespace
+
+TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
+                                           const std::vector<double>& h_steps, const TwoSidedEngineOptions& options) {
+    TwoSidedResult result;
+    CompensatedSum crossing;
+    if (boundaries_cross(g_steps, h_steps, options.print_crossing_notice)) {
+        result.crossing = 1;
+        result.boundaries_cross = true;
+        return result;
+    }
+    const std::vector<Bound> bounds = join_all_bounds(g_steps, h_steps);
+    const int m = static_cast<int>(h_steps.size()) + 1;
+
+    std::vector<double> buffer_a(m, 0.0), buffer_b(m, 0.0);
+    buffer_a[0] = 1;
+    double* current = buffer_a.data();  // the count distribution at the last bound
+    double* scratch = buffer_b.data();
+
+    // Without a target count every overshoot counts, however far above the vector it lands,
+    // so the bands then run to their tail bound (never 0 there, see every_representable_term).
+    const bool plain_crossing = options.accumulate_crossing && options.crossing_target < 0;
+    PoissonPMFBands bands(plain_crossing ? std::numeric_limits<int>::max() / 4 : m,
+                          plain_crossing ? std::max(options.tail_bound, every_representable_term) : options.tail_bound);
+
+    // Admissible counts are lo .. hi; outside the window both vectors hold 0.
+    int lo = 0, hi = 0;
+    double prev = 0.0;
+    // The total mass never grows (convolutions move it, the boundaries only remove it), so a
+    // sum taken now and then bounds it until the next one.
+    double mass_bound = 1;
+    int steps_since_mass = 0;
+    for (const Bound& b : bounds) {
+        const int len = hi - lo + 1;
+        // In long double, so that the rate of a short gap keeps the digits of its ends.
+        const long double lambda =
+            (static_cast<long double>(b.location) - static_cast<long double>(prev)) * static_cast<long double>(intensity);
+        const double mu = intensity * (1 - b.location);  // mean number of points after this bound
+        // lambda = 0 (bounds at one location): the convolution is the identity, skip it.
+        if (lambda != 0) {
+            const PoissonPMFBand& band = bands.band(lambda);
+            if (band.discarded > 0) {
+                // What the band leaves out is at most `discarded` of the mass it moves.
+                if (++steps_since_mass == mass_resum_interval) {
+                    steps_since_mass = 0;
+                    mass_bound = 0;
+                    for (int k = lo; k <= hi; ++k) mass_bound += current[k];
+                    mass_bound *= mass_sum_rounding_allowance;
+                }
+                result.discarded += band.discarded * mass_bound;
+            }
+            const KernelBand kernel = band.kernel();
+            if (options.accumulate_crossing) {
+                // Paths that pass hi within the interval cross the upper boundary.
+                crossing.add(options.crossing_target < 0
+                                 ? plain_overshoot(len, kernel, current + lo)
+                                 : weighted_overshoot(len, kernel, current + lo, lo,
+                                                      ContinuationWeights(options.crossing_target, mu)));
+            }
+            convolve_banded(len, kernel, current + lo, scratch + lo);
+            std::swap(current, scratch);
+        }
+
+        const int tag = b.tag;
+        if (tag == END) break;
+        if (tag == G_STEP) {
+            // Paths still at count lo here cross the lower boundary.
+            if (options.accumulate_crossing && current[lo] != 0) {
+                crossing.add(current[lo] * ContinuationWeights(options.crossing_target, mu).next(lo));
+            }
+            current[lo] = 0;
+            scratch[lo] = 0;
+            ++lo;
+        } else if (tag == H_STEP) {
+            ++hi;
+            current[hi] = 0;
+            scratch[hi] = 0;
+        } else {
+            assert(tag == END);
+        }
+        prev = b.location;
+    }
+    result.probs.assign(current, current + m);
+    result.crossing = crossing.value();
+    return result;
+}
+
+TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector<double>& g_steps,
+                                             const std::vector<double>& h_steps, TwoSidedEngineOptions options,
+                                             const std::function<double(const TwoSidedResult&)>& value) {
+    TwoSidedResult result = two_sided_poisson_recursion(intensity, g_steps, h_steps, options);
+    // The discarded bound scales with the tail bound: aim a little below the target.
+    for (int attempt = 0; attempt < certification_retries && result.discarded > certified_relative_error * value(result);
+         ++attempt) {
+        const double wanted = retry_margin * certified_relative_error * value(result);
+        const double scaled = options.tail_bound * wanted / result.discarded;
+        options.tail_bound = attempt == certification_retries - 1 || !(scaled > 0) ? 0 : scaled;
+        result = two_sided_poisson_recursion(intensity, g_steps, h_steps, options);
+    }
+    return result;
+}
+
+namespace bandcore::detail {
+
+BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, const std::vector<double>& h_n,
+                                   EcdfWanted wanted) {
+    TwoSidedEngineOptions options;
+    options.print_crossing_notice = false;
+    options.accumulate_crossing = wanted != EcdfWanted::noncrossing;
+    options.crossing_target = n;
+    const auto at_n = [n](const TwoSidedResult& r) { return r.probs.empty() ? 0.0 : r.probs[static_cast<std::size_t>(n)]; };
+    // Certified for the value asked for; for both, for the smaller one, so that both keep
+    // their precision.
+    const TwoSidedResult result =
+        certified_two_sided_recursion(n, g_steps, h_n, options, [&](const TwoSidedResult& r) {
+            switch (wanted) {
+                case EcdfWanted::noncrossing: return at_n(r);
+                case EcdfWanted::crossing: return r.crossing;
+                case EcdfWanted::both: break;
+            }
+            return std::min(at_n(r), r.crossing);
+        });
+    BandProbability probability;
+    probability.boundaries_cross = result.boundaries_cross;
+    if (result.boundaries_cross) return probability;
+    // A Poisson process of intensity n conditioned on n points at 1 is the ECDF process.
+    const double normaliser = poisson_pmf(n, n);
+    probability.noncrossing = at_n(result) / normaliser;
+    probability.crossing = wanted == EcdfWanted::noncrossing ? 1 - probability.noncrossing : result.crossing / normaliser;
+    if (wanted == EcdfWanted::crossing) probability.noncrossing = 1 - probability.crossing;
+    return probability;
+}
+
+PoissonBandProbability poisson_probabilities(double intensity, const std::vector<double>& g_steps,
+                                             const std::vector<double>& h_steps, bool print_crossing_notice) {
+    TwoSidedEngineOptions options;
+    options.print_crossing_notice = print_crossing_notice;
+    PoissonBandProbability probability;
+    const TwoSidedResult kept = certified_two_sided_recursion(intensity, g_steps, h_steps, options,
+                                                              [](const TwoSidedResult& r) {
+                                                                  double total = 0;
+                                                                  for (double p : r.probs) total += p;
+                                                                  return total;
+                                                              });
+    probability.boundaries_cross = kept.boundaries_cross;
+    probability.by_count = kept.probs;
+    for (double p : kept.probs) probability.noncrossing += p;
+    if (kept.boundaries_cross) return probability;
+    options.print_crossing_notice = false;
+    options.accumulate_crossing = true;
+    options.crossing_target = -1;
+    probability.crossing =
+        certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
+            return r.crossing;
+        }).crossing;
+    return probability;
+}
+
+}  // namespace bandcore::detail
+
+// The fast engine sums directly at every step, whatever use_fft says: on a banded PMF the
+// direct sum is never far from the cost of an FFT (a long gap has a wide band but there are few
+// long gaps; measured: 22 against 36 ms on the Table5 band, no gain on Table1), and an FFT's
+// rounding, about an ulp of the largest entry, would cost a small probability its digits and
+// escape the certification. The parameter keeps the interface (and the reference path's
+// meaning); "no FFT" holds in every case.
+std::vector<double> poisson_process_noncrossing_probability(double intensity, const std::vector<double>& g_steps,
+                                                            const std::vector<double>& h_steps, bool /*use_fft*/) {
+    TwoSidedEngineOptions options;
+    return certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
+               double total = 0;
+               for (double p : r.probs) total += p;
+               return total;
+           }).probs;
+}
+
+double ecdf_noncrossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
+                                    bool /*use_fft*/) {
+    std::vector<double> h_n;
+    if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return 0;
+    return bandcore::detail::ecdf_probabilities(n, g_steps, h_n, bandcore::detail::EcdfWanted::noncrossing).noncrossing;
+}
+
+double ecdf_crossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
+    std::vector<double> h_n;
+    if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return 1;
+    return bandcore::detail::ecdf_probabilities(n, g_steps, h_n, bandcore::detail::EcdfWanted::crossing).crossing;
+}
+
+EcdfProbabilities ecdf_noncrossing_and_crossing_probability(int n, const std::vector<double>& g_steps,
+                                                            const std::vector<double>& h_steps) {
+    std::vector<double> h_n;
+    if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return {0, 1};
+    const bandcore::BandProbability both =
+        bandcore::detail::ecdf_probabilities(n, g_steps, h_n, bandcore::detail::EcdfWanted::both);
+    return {both.noncrossing, both.crossing};
+}
+
+double poisson_process_crossing_probability(double intensity, const std::vector<double>& g_steps,
+                                            const std::vector<double>& h_steps) {
+    TwoSidedEngineOptions options;
+    options.accumulate_crossing = true;
+    options.crossing_target = -1;
+    return certified_two_sided_recursion(intensity, g_steps, h_steps, options,
+                                         [](const TwoSidedResult& r) { return r.crossing; })
+        .crossing;
+}
+
+void ecdf_noncrossing_probability_loop(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
+                                       bool use_fft, int num_repetitions) {
+    for (int i = 0; i < num_repetitions; ++i) ecdf_noncrossing_probability(n, g_steps, h_steps, use_fft);
+}

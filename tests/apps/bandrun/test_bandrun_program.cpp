@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include <bandcore/boundary_functions_file.hpp>
+#include "program_runner.hpp"
+#include "temp_directory.hpp"
+#include <bandcore/two_sided_noncrossing_probability.hpp>
+
+namespace {
+const std::string bandrun = BANDRUN_PATH;
+
+const std::string usage =
+    "SYNOPSIS\n"
+    "    bandrun TableX <boundary-functions-file> [--no-fft]\n\n"
+    "DESCRIPTION\n"
+    "    bandrun TableX <boundary-functions-file> [--no-fft]\n"
+    "        Replicates the values of the (complementary)cdf of the Kolmogorov-Smirnov test statistic Dn as shown in "
+    "the Tables in Varnek et al. (2016)\n\n"
+    "OPTIONS\n"
+    "    TableX\n"
+    "        This chooses to replicate TableX in the manuscript of Varnek et al. (2016).\n"
+    "        Possible inputs are 'Table1', 'Table2', 'Table3', 'Table4', 'Table5', 'Table6', 'Table8_13','Table14_16', "
+    "'Table17', 'Table18', 'Table19_21', 'Table22', or 'Table24'.\n\n"
+    "    <boundary-functions-file>\n"
+    "        This file describes the boundary functions g(t) and h(t).\n"
+    "        It must contain exactly 2 lines of monotone-increasing comma-separated numbers between 0 and 1\n"
+    "        that are the integer-crossing points of the boundary functions generated from TableX file.\n\n"
+    "        Line 1: the i-th number in this list is inf{t in [0,1] : g(t) > i-1} = F(bi) as shown in (6) on page 5 "
+    "of the manuscript\n"
+    "        Line 2: the i-th number in this list is sup{t in [0,1] : h(t) < i} = F(ai-) as shown in (6) on page 5 of "
+    "the manuscript\n\n"
+    "        Example:\n"
+    "            0.3, 0.7, 0.9, 1\n"
+    "            0, 0, 0.15, 0.5, 0.8\n\n"
+    "    --no-fft\n"
+    "        Do not perform convolution using the FFT algorithm.\n"
+    "        This is typically faster for small values of n or when g(t) and h(t) are close to each other.\n";
+
+const std::string table_name_message =
+    "Second command line argument must be 'Table1', 'Table2', 'Table3', 'Table4', 'Table5', 'Table6', "
+    "'Table8_13','Table14_16', 'Table17', 'Table18', 'Table19_21', 'Table22', or 'Table24'";
+
+class BandrunProgram : public ::testing::Test {
+protected:
+    // Runs bandrun with the arguments; checks the final timing line and removes it.
+    ProgramResult run(const std::string& arguments) {
+        ProgramResult result = run_program(dir.path(), bandrun + " " + arguments);
+        bool had_time_line = false;
+        result.output = without_time_line(result.output, &had_time_line);
+        EXPECT_TRUE(had_time_line) << result.output;
+        return result;
+    }
+    std::string path(const std::string& name) const { return dir.path() + "/" + name; }
+    TempDirectory dir;
+};
+
+std::string runtime_error_report(const std::string& message) {
+    return "runtime_error exception caught:\n" + message + "\n";
+}
+}  // namespace
+
+TEST_F(BandrunProgram, CommandLineErrors) {
+    struct Case {
+        std::string arguments, message;
+    };
+    const Case cases[] = {
+        {"", "Expecting 3 or 4 command line arguments!"},
+        {"Table18", "Expecting 3 or 4 command line arguments!"},
+        {"Table18 b.txt --no-fft extra", "Expecting 3 or 4 command line arguments!"},
+        {"Table18 b.txt --fft", "If a 4th command line argument is provided, it must be '--no-fft'"},
+        {"Table18 b.txt --NO-FFT", "If a 4th command line argument is provided, it must be '--no-fft'"},
+        {"Table7 b.txt --fft", "If a 4th command line argument is provided, it must be '--no-fft'"},
+        {"Table7 b.txt", table_name_message},
+        {"table1 b.txt", table_name_message},
+        {"Table8 b.txt", table_name_message},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult result = run(c.arguments);
+        EXPECT_EQ(result.output, usage + runtime_error_report(c.message)) << c.arguments;
+        EXPECT_EQ(result.exit_status, 1) << c.arguments;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(BandrunProgram, NamedBoundaryFileIsWrittenThenReadBack) {
+    // A stale file under the given name must not be read: every case writes its own steps there.
+    std::ofstream(path("other.txt")) << "0.5, 1\n0, 0.5\n";
+    const ProgramResult named = run("Table18 other.txt");
+    EXPECT_EQ(named.exit_status, 0) << named.output;
+    const std::string named_records = read_file(path("Table_18.txt"));
+    const auto [g, h] = read_boundaries_file(path("other.txt"));
+    EXPECT_EQ(g.size(), 140u);
+    EXPECT_FALSE(std::filesystem::exists(path("Boundary_Crossing_Time.txt")));
+
+    const ProgramResult standard = run("Table18 Boundary_Crossing_Time.txt");
+    EXPECT_EQ(standard.exit_status, 0);
+    static const std::regex time_line("Time taken: [0-9.]+\n");
+    EXPECT_EQ(std::regex_replace(named_records, time_line, ""),
+              std::regex_replace(read_file(path("Table_18.txt")), time_line, ""));
+}
+
+TEST_F(BandrunProgram, UnwritableBoundaryFileStopsBeforeTheResultFile) {
+    const ProgramResult result = run("Table18 no_such_directory/steps.txt");
+    EXPECT_EQ(result.output,
+              runtime_error_report("Unable to write boundary-functions file 'no_such_directory/steps.txt'"));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_FALSE(std::filesystem::exists(path("Table_18.txt")));
+}
+
+TEST_F(BandrunProgram, UnwritableResultFileIsReported) {
+    std::filesystem::create_directory(path("Table_18.txt"));
+    const ProgramResult result = run("Table18 Boundary_Crossing_Time.txt");
+    EXPECT_EQ(result.output, runtime_error_report("Unable to write result file 'Table_18.txt'"));
+    EXPECT_EQ(result.exit_status, 1);
+}
+
+TEST_F(BandrunProgram, Table18EndToEnd) {
+    for (const char* option : {"", " --no-fft"}) {
+        const ProgramResult result = run(std::string("Table18 Boundary_Crossing_Time.txt") + option);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.exit_status, 0);
+
+        const std::string content = read_file(path("Table_18.txt"));
+        static const std::regex record("Probability: (0\\.[0-9]{20})\nTime taken: [0-9]+\\.[0-9]{20}\n");
+        std::vector<double> values;
+        for (auto it = std::sregex_iterator(content.begin(), content.end(), record); it != std::sregex_iterator(); ++it) {
+            values.push_back(std::stod((*it)[1]));
+        }
+        ASSERT_EQ(values.size(), 7u);
+        EXPECT_EQ(content.back(), '\n');
+        EXPECT_NE(content.substr(content.size() - 2), "\n\n");
+
+        // The last case (n = 140, d = sqrt(4/140)) is left in the boundary file; its 1 - p is the
+        // last record.
+        const auto [g, h] = read_boundaries_file(path("Boundary_Crossing_Time.txt"));
+        ASSERT_EQ(g.size(), 140u);
+        EXPECT_NEAR(values.back(), 1 - ecdf_noncrossing_probability(140, g, h, true), 1e-19);
+        // P(D_n >= 2/sqrt(n)) rises with n towards its limit 2 sum (-1)^(k-1) e^(-8 k^2) = 0.000670925.
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            EXPECT_LT(values[k], 0.000670925);
+            if (k > 0) {
+                EXPECT_GT(values[k], values[k - 1]);
+            }
+        }
+        EXPECT_GT(values.front(), 0.0003);
+    }
+}
+

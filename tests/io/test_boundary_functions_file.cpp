@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <ios>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <bandcore/boundary_functions_file.hpp>
+#include "temp_directory.hpp"
+
+namespace {
+class BoundaryFile : public ::testing::Test {
+protected:
+    std::string write(const std::string& content) {
+        const std::string path = dir.path() + "/bounds.txt";
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    TempDirectory dir;
+};
+
+using Steps = std::vector<double>;
+}  // namespace
+
+TEST_F(BoundaryFile, ReadsTheTwoLinesOfTheUsageExample) {
+    const auto [g, h] = read_boundaries_file(write("0.3, 0.7, 0.9, 1\n0, 0, 0.15, 0.5, 0.8\n"));
+    EXPECT_EQ(g, (Steps{0.3, 0.7, 0.9, 1}));
+    EXPECT_EQ(h, (Steps{0, 0, 0.15, 0.5, 0.8}));
+    EXPECT_NO_THROW(verify_boundary_is_valid(g));
+    EXPECT_NO_THROW(verify_boundary_is_valid(h));
+}
+
+TEST_F(BoundaryFile, LineShapes) {
+    struct Case {
+        std::string content;
+        Steps g, h;
+    };
+    const Case cases[] = {
+        {"\n0.5", {}, {0.5}},
+        {"0.5\n\n", {0.5}, {}},
+        {"0.1,0.2,\n0.3,\n", {0.1, 0.2}, {0.3}},
+        {"0.1\r\n0.2\r\n", {0.1}, {0.2}},
+        {"0.1\n0.2\nanything at all, x\n", {0.1}, {0.2}},
+        {"0.1\n0.2", {0.1}, {0.2}},
+    };
+    for (const Case& c : cases) {
+        const auto [g, h] = read_boundaries_file(write(c.content));
+        EXPECT_EQ(g, c.g) << c.content;
+        EXPECT_EQ(h, c.h) << c.content;
+    }
+}
+
+TEST_F(BoundaryFile, EndingBeforeALineIsAStreamFailure) {
+    for (const std::string content : {"", "0.5", "0.5\n"}) {
+        EXPECT_THROW(read_boundaries_file(write(content)), std::ios_base::failure) << '"' << content << '"';
+    }
+}
+
+TEST_F(BoundaryFile, ConversionErrorsNameThePiece) {
+    try {
+        read_boundaries_file(write("0.1,,0.2\n0.3\n"));
+        FAIL();
+    } catch (const std::ios_base::failure&) {
+        FAIL() << "not a stream failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Error converting string to double ''");
+    }
+}
+
+TEST_F(BoundaryFile, MissingFileIsNamed) {
+    const std::string path = dir.path() + "/no_such_file.txt";
+    try {
+        read_boundaries_file(path);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to read input file '" + path + "'");
+    }
+}
+
+TEST(VerifyBoundary, AcceptsNonDecreasingStepsInTheUnitInterval) {
+    for (const Steps& steps : {Steps{}, Steps{0.1, 0.1}, Steps{0, 1}, Steps{0.5}}) {
+        EXPECT_NO_THROW(verify_boundary_is_valid(steps));
+    }
+}
+
+TEST(VerifyBoundary, RejectsWithTheRightText) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        Steps steps;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{0.2, 0.1}, "Bound steps are not monotone increasing."},
+        {{0.5, -0.1}, "Bound steps are not monotone increasing."},
+        {{-0.1, 0.5}, "Steps must be in the range 0 to 1."},
+        {{0.5, 1.5}, "Steps must be in the range 0 to 1."},
+        {{0.5, nan}, "Steps must be in the range 0 to 1."},
+        {{nan, 0.5}, "Steps must be in the range 0 to 1."},
+        {{0.1, nan, 0.5}, "Steps must be in the range 0 to 1."},
+    };
+    for (const Case& c : cases) {
+        try {
+            verify_boundary_is_valid(c.steps);
+            ADD_FAILURE() << "accepted " << c.message;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}

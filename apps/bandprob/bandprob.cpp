@@ -131,8 +131,12 @@ std::string json_string(const std::string& text) {
 // Results in the order they are printed: "label: value" lines, or one JSON object.
 class Report {
 public:
-    void value(const std::string& key, const std::string& label, double v) { add(key, label, number(v), json_number(v)); }
-    void text(const std::string& key, const std::string& label, const std::string& v) { add(key, label, v, json_string(v)); }
+    void value(const std::string& key, const std::string& label, double v) {
+        add(key, label, number(v), json_number(v));
+    }
+    void text(const std::string& key, const std::string& label, const std::string& v) {
+        add(key, label, v, json_string(v));
+    }
     void add(const std::string& key, const std::string& label, const std::string& text, const std::string& json) {
         items_.push_back({key, label, text, json});
     }
@@ -174,7 +178,8 @@ Arguments parse_arguments(int argc, char** argv, const std::map<std::string, boo
                 name.resize(equals);
             }
             const auto it = known.find(name);
-            if (it == known.end()) throw UsageError("unknown option '--" + name + "' (see '" + std::string(argv[1]) + " --help')");
+            if (it == known.end())
+                throw UsageError("unknown option '--" + name + "' (see '" + std::string(argv[1]) + " --help')");
             if (it->second && equals == std::string::npos) {
                 if (i + 1 >= argc) throw UsageError("option '--" + name + "' needs a value");
                 value = argv[++i];
@@ -262,7 +267,8 @@ void run_ecdf(const Arguments& arguments, Report& report) {
             p = both.noncrossing;
             crossing = both.crossing;
         } else if (method == "polynomial" || method == "n2" || method == "n2logn") {
-            if (!g.empty() && !h.empty()) throw UsageError("method " + method + " needs a one-sided file (an empty line)");
+            if (!g.empty() && !h.empty())
+                throw UsageError("method " + method + " needs a one-sided file (an empty line)");
             const bool lower = h.empty();
             const auto one_sided = method == "polynomial" ? bandcore::OneSidedMethod::polynomial
                                    : method == "n2"       ? bandcore::OneSidedMethod::n2

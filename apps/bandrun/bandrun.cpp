@@ -2,8 +2,8 @@
 // statistic D_n for continuous, purely discrete and mixed hypothesised distributions.
 
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <ios>
 #include <iostream>
 #include <stdexcept>
@@ -19,9 +19,10 @@ void print_usage() {
     std::cout << "    bandrun TableX <boundary-functions-file> [--no-fft]\n" << std::endl;
     std::cout << "DESCRIPTION\n";
     std::cout << "    bandrun TableX <boundary-functions-file> [--no-fft]\n";
-    std::cout << "        Replicates the values of the (complementary)cdf of the Kolmogorov-Smirnov test statistic Dn as "
-                 "shown in the Tables in Varnek et al. (2016)\n"
-              << std::endl;
+    std::cout
+        << "        Replicates the values of the (complementary)cdf of the Kolmogorov-Smirnov test statistic Dn as "
+           "shown in the Tables in Varnek et al. (2016)\n"
+        << std::endl;
     std::cout << "OPTIONS\n";
     std::cout << "    TableX\n";
     std::cout << "        This chooses to replicate TableX in the manuscript of Varnek et al. (2016).\n";
@@ -30,7 +31,8 @@ void print_usage() {
               << std::endl;
     std::cout << "    <boundary-functions-file>\n";
     std::cout << "        This file describes the boundary functions g(t) and h(t).\n";
-    std::cout << "        It must contain exactly 2 lines of monotone-increasing comma-separated numbers between 0 and 1\n";
+    std::cout
+        << "        It must contain exactly 2 lines of monotone-increasing comma-separated numbers between 0 and 1\n";
     std::cout << "        that are the integer-crossing points of the boundary functions generated from TableX file.\n"
               << std::endl;
     std::cout << "        Line 1: the i-th number in this list is " << bandcore::lower_step_definition
@@ -43,7 +45,8 @@ void print_usage() {
     std::cout << "            " << bandcore::example_upper_line << "\n" << std::endl;
     std::cout << "    --no-fft\n";
     std::cout << "        Do not perform convolution using the FFT algorithm.\n";
-    std::cout << "        This is typically faster for small values of n or when g(t) and h(t) are close to each other.\n";
+    std::cout
+        << "        This is typically faster for small values of n or when g(t) and h(t) are close to each other.\n";
 }
 
 void handle_command_line_arguments(int argc, char** argv) {

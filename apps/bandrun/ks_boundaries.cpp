@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "io/boundary_file_writer.hpp"
 #include "distribution_functions.hpp"
+#include "io/boundary_file_writer.hpp"
 #include "ks/ks_band_steps.hpp"
 
 const char* const boundary_crossing_file_name = "Boundary_Crossing_Time.txt";
@@ -54,8 +54,8 @@ int upperlowerbounds_discontinuous(std::vector<double> support, int n, double q,
     const std::vector<double> A = LeftMixDF(support, jump_bottom_shift, table);
     const std::vector<double> B = MixDF(support, table);
     if (static_cast<int>(std::min(A.size(), B.size())) < k) {
-        throw std::runtime_error("The support of " + table + " needs " + std::to_string(k) +
-                                 " distinct points, but " + std::to_string(B.size()) + " were given.");
+        throw std::runtime_error("The support of " + table + " needs " + std::to_string(k) + " distinct points, but " +
+                                 std::to_string(B.size()) + " were given.");
     }
 
     BoundaryFileWriter writer(path);

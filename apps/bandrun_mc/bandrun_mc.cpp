@@ -24,25 +24,30 @@ void print_usage() {
     std::cout << "    bandrun_mc ecdf <n> <boundary-functions-file> <num-simulations>\n" << std::endl;
     std::cout << "DESCRIPTION\n";
     std::cout << "    bandrun_mc poisson <n> <boundary-functions-file> <num-simulations>\n";
-    std::cout << "        Estimates (using Monte-Carlo simulations) the probability that g(t) < xi_n(t) < h(t) for all t "
-                 "in [0,1]\n";
+    std::cout
+        << "        Estimates (using Monte-Carlo simulations) the probability that g(t) < xi_n(t) < h(t) for all t "
+           "in [0,1]\n";
     std::cout << "        where xi_n(t) is a homogeneous Poisson process of intensity n in the interval [0,1].\n"
               << std::endl;
     std::cout << "    bandrun_mc ecdf <n> <boundary-functions-file> <num-simulations>\n";
-    std::cout << "        Estimates (using Monte-Carlo simulations) the probability that g(t) < F_n(t) < h(t) for all t "
-                 "in [0,1]\n";
+    std::cout
+        << "        Estimates (using Monte-Carlo simulations) the probability that g(t) < F_n(t) < h(t) for all t "
+           "in [0,1]\n";
     std::cout << "        where F_n(t) is the empirical CDF of n uniform samples in [0,1]. i.e.\n";
     std::cout << "            F_n(t) = (number of X_i < t)/n  where X_1,...X_n ~ U[0,1].\n" << std::endl;
     std::cout << "OPTIONS\n";
     std::cout << "    <n>\n";
-    std::cout << "        In the Poisson case, this is the intensity of the process (i.e. the expectation of xi_n(1)).\n";
+    std::cout
+        << "        In the Poisson case, this is the intensity of the process (i.e. the expectation of xi_n(1)).\n";
     std::cout << "        In the empirical CDF case, this is the number of points drawn from [0,1].\n" << std::endl;
     std::cout << "    <boundary-functions-file>\n";
     std::cout << "        This file describes the boundary functions g(t) and h(t).\n";
-    std::cout << "        It must contain exactly 2 lines of monotone-increasing comma-separated numbers between 0 and 1\n";
+    std::cout
+        << "        It must contain exactly 2 lines of monotone-increasing comma-separated numbers between 0 and 1\n";
     std::cout << "        that are the integer-crossing points of the boundary functions.\n" << std::endl;
     std::cout << "        Line 1: the i-th number in this list is " << bandcore::lower_step_definition << "\n";
-    std::cout << "        Line 2: the i-th number in this list is " << bandcore::upper_step_definition << "\n" << std::endl;
+    std::cout << "        Line 2: the i-th number in this list is " << bandcore::upper_step_definition << "\n"
+              << std::endl;
     std::cout << "        Example:\n";
     std::cout << "            " << bandcore::example_lower_line << "\n";
     std::cout << "            " << bandcore::example_upper_line << "\n" << std::endl;
@@ -133,7 +138,8 @@ double poisson_mode(long n, const Steps& g_steps, const Steps& h_steps, long num
 
     tinymt64_t state;
     tinymt64_set_default_parameters(&state);
-    tinymt64_init(&state, static_cast<uint64_t>(std::time(nullptr)) + static_cast<uint64_t>(int64_t{poisson_seed_term(n)}));
+    tinymt64_init(&state,
+                  static_cast<uint64_t>(std::time(nullptr)) + static_cast<uint64_t>(int64_t{poisson_seed_term(n)}));
     const double rate_inverse = 1 / static_cast<double>(n);
     std::vector<double> tmp_buffer(h_steps.size() + 1);
     int64_t crossings = 0;

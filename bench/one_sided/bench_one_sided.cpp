@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "ks_truths.hpp"
 #include <bandcore/one_sided_noncrossing_probability.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
+#include "ks_truths.hpp"
 
 namespace {
 template <double (*method)(int, const std::vector<double>&)>
@@ -30,8 +30,17 @@ void BM_OneSidedUpper(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_TEMPLATE(BM_OneSidedUpper, ecdf_upper_noncrossing_probability)
-    ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_OneSidedUpper, ecdf_upper_noncrossing_probability_n2)
-    ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_OneSidedUpper, ecdf_upper_noncrossing_probability_n2logn)
-    ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);

@@ -8,10 +8,10 @@
 #include <map>
 #include <string>
 
-#include "two_sided_cases.hpp"
-#include "peak_memory.hpp"
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+#include "peak_memory.hpp"
+#include "two_sided_cases.hpp"
 
 namespace {
 const TwoSidedCase& cached_case(int index) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <bandcore/two_sided_noncrossing_probability.hpp>
 #include "ks_truths.hpp"
 #include "peak_memory.hpp"
-#include <bandcore/two_sided_noncrossing_probability.hpp>
 
 int main(int argc, char** argv) {
     std::printf("| n | seconds | peak MiB | p |\n|---|---|---|---|\n");

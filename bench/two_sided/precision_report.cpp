@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "ks_truths.hpp"
-#include "table_experiments.hpp"
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+#include "ks_truths.hpp"
+#include "table_experiments.hpp"
 
 namespace {
 using quad = __float128;
@@ -71,7 +71,8 @@ Band band_for(quad lambda, int max_count) {
     int first = mode;
     while (first > 0 && pmf_quad(lambda, first) * first / (lambda - first) > tail) --first;
     int last = mode;
-    while (last < max_count - 1 && !(last + 1 > lambda && pmf_quad(lambda, last) * lambda / (last + 1 - lambda) <= tail)) {
+    while (last < max_count - 1 &&
+           !(last + 1 > lambda && pmf_quad(lambda, last) * lambda / (last + 1 - lambda) <= tail)) {
         ++last;
     }
     Band band{first, {}};
@@ -110,7 +111,8 @@ quad truth(int n, const std::vector<double>& g_steps, const std::vector<double>&
             const int last = band.first + static_cast<int>(band.values.size()) - 1;
             for (int i = 0; i < len; ++i) {
                 DD sum;
-                for (int j = band.first; j <= std::min(i, last); ++j) sum = sum + band.values[j - band.first] * current[lo + i - j];
+                for (int j = band.first; j <= std::min(i, last); ++j)
+                    sum = sum + band.values[j - band.first] * current[lo + i - j];
                 next[lo + i] = sum;
             }
             std::copy(next.begin() + lo, next.begin() + lo + len, current.begin() + lo);
@@ -146,8 +148,9 @@ int main(int argc, char** argv) {
             if (r.n <= max_n) cases.push_back({table, static_cast<int>(r.n), r.d});
         }
     }
-    std::printf("| table | n | d | p | 1 - p | rel. error p | rel. error 1 - p (crossing entry) | rel. error of 1.0 - p | "
-                "reference path: rel. error p |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| table | n | d | p | 1 - p | rel. error p | rel. error 1 - p (crossing entry) | rel. error of 1.0 - p | "
+        "reference path: rel. error p |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const KSCase& c : cases) {
         // The steps as upperlowerbounds writes them (30 decimals round-trip these values).
         const KSBand band = ks_band(c.n, c.d);

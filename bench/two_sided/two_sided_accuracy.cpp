@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "two_sided_cases.hpp"
-#include "two_sided/two_sided_engine.hpp"
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 #include "numerics/poisson_pmf.hpp"
+#include "two_sided/two_sided_engine.hpp"
+#include "two_sided_cases.hpp"
 
 int main() {
     std::printf("| case | exhaustive p | 1 - p | fast fft | fast direct | reference fft |\n");

@@ -29,9 +29,9 @@ double ecdf_band_noncrossing(int n, const std::vector<double>& g_steps, const st
 double ecdf_band_crossing(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps);
 
 struct PoissonBandProbability {
-    std::vector<double> by_count;   // entry k: P(stay between and N(1) = k), k = 0 .. h_steps.size()
-    double noncrossing = 0;         // the sum of by_count
-    double crossing = 1;            // as a sum of positive terms
+    std::vector<double> by_count;  // entry k: P(stay between and N(1) = k), k = 0 .. h_steps.size()
+    double noncrossing = 0;        // the sum of by_count
+    double crossing = 1;           // as a sum of positive terms
     bool boundaries_cross = false;
 };
 

@@ -12,7 +12,6 @@ double ecdf_noncrossing_probability_reference(int n, const std::vector<double>& 
 
 std::vector<double> poisson_process_noncrossing_probability_reference(double intensity,
                                                                       const std::vector<double>& g_steps,
-                                                                      const std::vector<double>& h_steps,
-                                                                      bool use_fft);
+                                                                      const std::vector<double>& h_steps, bool use_fft);
 
 #endif

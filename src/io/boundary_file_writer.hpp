@@ -12,10 +12,10 @@ class BoundaryFileWriter {
 public:
     explicit BoundaryFileWriter(std::string path);
 
-    void write_lower(double value);     // the next number of line 1
-    void start_upper_line();            // closes line 1, reopens for appending, writes "\n"
-    void write_upper(double value);     // the next number of line 2
-    void finish();                      // closes the file
+    void write_lower(double value);  // the next number of line 1
+    void start_upper_line();         // closes line 1, reopens for appending, writes "\n"
+    void write_upper(double value);  // the next number of line 2
+    void finish();                   // closes the file
 
 private:
     void open(std::ios::openmode mode);

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale>
@@ -107,12 +107,18 @@ NumberError parse_long(const std::string& text, long& value) {
 
 const char* describe(NumberError error) {
     switch (error) {
-        case NumberError::none: return "is a number";
-        case NumberError::not_a_number: return "is not a number";
-        case NumberError::trailing_characters: return "has characters after the number";
-        case NumberError::overflow: return "is too large";
-        case NumberError::underflow: return "underflows (its magnitude is below 2.2e-308)";
-        case NumberError::not_finite: return "is not a finite number";
+        case NumberError::none:
+            return "is a number";
+        case NumberError::not_a_number:
+            return "is not a number";
+        case NumberError::trailing_characters:
+            return "has characters after the number";
+        case NumberError::overflow:
+            return "is too large";
+        case NumberError::underflow:
+            return "underflows (its magnitude is below 2.2e-308)";
+        case NumberError::not_finite:
+            return "is not a finite number";
     }
     return "is not a number";
 }

@@ -38,10 +38,13 @@ private:
 // piecewise linear in between, or constant (a step function) when steps_only.
 class TabulatedModel final : public DistributionModel {
 public:
-    TabulatedModel(std::vector<double> xs, std::vector<double> left, std::vector<double> right,
-                   std::vector<Jump> jumps, bool steps_only, std::string name)
-        : DistributionModel(std::move(jumps), std::move(name)), xs_(std::move(xs)), left_(std::move(left)),
-          right_(std::move(right)), steps_only_(steps_only) {}
+    TabulatedModel(std::vector<double> xs, std::vector<double> left, std::vector<double> right, std::vector<Jump> jumps,
+                   bool steps_only, std::string name)
+        : DistributionModel(std::move(jumps), std::move(name)),
+          xs_(std::move(xs)),
+          left_(std::move(left)),
+          right_(std::move(right)),
+          steps_only_(steps_only) {}
 
     double cdf(double x) const override { return value(x, false); }
     double left_limit(double x) const override { return value(x, true); }
@@ -50,7 +53,8 @@ private:
     double value(double x, bool left_of) const {
         if (std::isnan(x)) return x;
         // Index of the first point strictly above x (or at x for a left limit).
-        const auto at = left_of ? std::lower_bound(xs_.begin(), xs_.end(), x) : std::upper_bound(xs_.begin(), xs_.end(), x);
+        const auto at =
+            left_of ? std::lower_bound(xs_.begin(), xs_.end(), x) : std::upper_bound(xs_.begin(), xs_.end(), x);
         const auto i = static_cast<std::size_t>(at - xs_.begin());
         if (i == 0) return 0;
         if (i == xs_.size()) return 1;
@@ -167,8 +171,8 @@ Distribution Distribution::step_function(const std::vector<double>& atoms, const
     }
     std::vector<double> left(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) left[i] = jumps[i].bottom;
-    return Distribution(std::make_shared<TabulatedModel>(atoms, std::move(left), cdf_values, std::move(jumps), true,
-                                                         "discrete"));
+    return Distribution(
+        std::make_shared<TabulatedModel>(atoms, std::move(left), cdf_values, std::move(jumps), true, "discrete"));
 }
 
 Distribution Distribution::piecewise_linear(const std::vector<Jump>& jumps,
@@ -197,8 +201,8 @@ Distribution Distribution::piecewise_linear(const std::vector<Jump>& jumps,
     }
     if (left.front() != 0) invalid("piecewise-linear distribution: F must start at 0");
     if (right.back() != 1) invalid("piecewise-linear distribution: F must end at 1");
-    return Distribution(std::make_shared<TabulatedModel>(std::move(xs), std::move(left), std::move(right), jumps,
-                                                         false, "piecewise-linear"));
+    return Distribution(std::make_shared<TabulatedModel>(std::move(xs), std::move(left), std::move(right), jumps, false,
+                                                         "piecewise-linear"));
 }
 
 Distribution Distribution::from_function(std::function<double(double)> cdf, std::vector<Jump> jumps, std::string name) {

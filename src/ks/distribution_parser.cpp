@@ -120,8 +120,8 @@ Distribution parse_named(const std::string& spec) {
         // The support ends, for the band, where less than negligible_tail is left above.
         long last = static_cast<long>(p[0]);
         while (cdf(complement(d, static_cast<double>(last))) >= negligible_tail) last += 1 + last / 64;
-        return detail::integer_distribution(0, cumulative(0, last, [d](long k) { return cdf(d, static_cast<double>(k)); }),
-                                            spec);
+        return detail::integer_distribution(
+            0, cumulative(0, last, [d](long k) { return cdf(d, static_cast<double>(k)); }), spec);
     }
     if (name == "discrete-uniform") {
         const auto p = parse_parameters(name, parameters, 2);

@@ -18,7 +18,8 @@ constexpr double jump_test_tolerance = 1e-10;
 
 void check_n_and_d(int n, double d) {
     if (n < 0 || n > max_ks_n) {
-        throw std::invalid_argument("sample size " + std::to_string(n) + " is outside 0 .. " + std::to_string(max_ks_n));
+        throw std::invalid_argument("sample size " + std::to_string(n) + " is outside 0 .. " +
+                                    std::to_string(max_ks_n));
     }
     if (std::isnan(d)) throw std::invalid_argument("the statistic value d is not a number");
 }

@@ -76,7 +76,7 @@ void FFTWConvolver::convolve_same_size(int input_buffers_size, const double* inp
     FFTW_R2C_1D_Executor& fft = *r2c_executors[executor_index];
     FFTW_C2R_1D_Executor& ifft = *c2r_executors[executor_index];
     assert(fft.input_size >= padded_length);
-    assert(ifft.input_size >= padded_length/2+1);
+    assert(ifft.input_size >= padded_length / 2 + 1);
 
     // One forward executor serves both operands: the first spectrum is set aside.
     fft.set_input_zeropadded(input_a, size);

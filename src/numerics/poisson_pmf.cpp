@@ -42,4 +42,3 @@ double PoissonPMFGenerator::evaluate_pmf(double lambda, int k) const {
     if (lambda >= 1) return poisson_saddle_point::pmf<double>(k, lambda);
     return std::exp((k * std::log(lambda) - lambda) - log_gamma_table[k + 1]);
 }
-

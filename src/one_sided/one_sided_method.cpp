@@ -18,7 +18,8 @@ double ecdf_one_sided_noncrossing(int n, const std::vector<double>& steps, bool 
     try {
         switch (method) {
             case OneSidedMethod::polynomial:
-                return lower ? ecdf_lower_noncrossing_probability(n, steps) : ecdf_upper_noncrossing_probability(n, steps);
+                return lower ? ecdf_lower_noncrossing_probability(n, steps)
+                             : ecdf_upper_noncrossing_probability(n, steps);
             case OneSidedMethod::n2:
                 return lower ? ecdf_lower_noncrossing_probability_n2(n, steps)
                              : ecdf_upper_noncrossing_probability_n2(n, steps);

@@ -38,7 +38,8 @@ int extract_exponent(long double x) {
 }  // namespace
 
 PolynomialTranslatedMonomials::PolynomialTranslatedMonomials(int max_degree)
-    : degree(0), multiplicative_coefficients(coefficient_count(max_degree)),
+    : degree(0),
+      multiplicative_coefficients(coefficient_count(max_degree)),
       additive_coefficients(coefficient_count(max_degree)) {
     const std::size_t count = coefficient_count(max_degree);
     std::fill(multiplicative_coefficients.get(), multiplicative_coefficients.get() + count, 0.0L);

@@ -7,8 +7,8 @@
 #include <bandcore/detail/aligned_array.hpp>
 #include "numerics/double_buffer.hpp"
 #include "numerics/fftwconvolver.hpp"
-#include "one_sided/one_sided_messages.hpp"
 #include "numerics/poisson_pmf.hpp"
+#include "one_sided/one_sided_messages.hpp"
 
 std::vector<double> poisson_lower_noncrossing_probability_n2(int n, double intensity,
                                                              const std::vector<double>& g_steps, int jump_size) {

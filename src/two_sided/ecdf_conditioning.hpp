@@ -46,7 +46,8 @@ inline bool ecdf_upper_steps_for(int n, const std::vector<double>& g_steps, cons
     if (static_cast<int>(h_steps.size()) < n) {
         std::ostringstream message;
         message << "empirical CDF must cross upper boundary h(t) since h(1)==" << h_steps.size()
-                << " < n and the number of samples is n." << " h_steps:\n"
+                << " < n and the number of samples is n."
+                << " h_steps:\n"
                 << vector_to_string(h_steps);
         throw std::runtime_error(message.str());
     }

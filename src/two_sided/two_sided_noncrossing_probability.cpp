@@ -10,11 +10,11 @@
 
 #include "numerics/banded_convolution.hpp"
 #include "numerics/compensated_sum.hpp"
-#include "two_sided/ecdf_conditioning.hpp"
-#include "two_sided/merged_bounds.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "numerics/poisson_pmf_band.hpp"
 #include "numerics/poisson_saddle_point.hpp"
+#include "two_sided/ecdf_conditioning.hpp"
+#include "two_sided/merged_bounds.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
 namespace {
@@ -133,8 +133,8 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
     for (const Bound& b : bounds) {
         const int len = hi - lo + 1;
         // In long double, so that the rate of a short gap keeps the digits of its ends.
-        const long double lambda =
-            (static_cast<long double>(b.location) - static_cast<long double>(prev)) * static_cast<long double>(intensity);
+        const long double lambda = (static_cast<long double>(b.location) - static_cast<long double>(prev)) *
+                                   static_cast<long double>(intensity);
         const double mu = intensity * (1 - b.location);  // mean number of points after this bound
         // lambda = 0 (bounds at one location): the convolution is the identity, skip it.
         if (lambda != 0) {
@@ -190,8 +190,8 @@ TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector
                                              const std::function<double(const TwoSidedResult&)>& value) {
     TwoSidedResult result = two_sided_poisson_recursion(intensity, g_steps, h_steps, options);
     // The discarded bound scales with the tail bound: aim a little below the target.
-    for (int attempt = 0; attempt < certification_retries && result.discarded > certified_relative_error * value(result);
-         ++attempt) {
+    for (int attempt = 0;
+         attempt < certification_retries && result.discarded > certified_relative_error * value(result); ++attempt) {
         const double wanted = retry_margin * certified_relative_error * value(result);
         const double scaled = options.tail_bound * wanted / result.discarded;
         options.tail_bound = attempt == certification_retries - 1 || !(scaled > 0) ? 0 : scaled;
@@ -208,25 +208,30 @@ BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, co
     options.print_crossing_notice = false;
     options.accumulate_crossing = wanted != EcdfWanted::noncrossing;
     options.crossing_target = n;
-    const auto at_n = [n](const TwoSidedResult& r) { return r.probs.empty() ? 0.0 : r.probs[static_cast<std::size_t>(n)]; };
+    const auto at_n = [n](const TwoSidedResult& r) {
+        return r.probs.empty() ? 0.0 : r.probs[static_cast<std::size_t>(n)];
+    };
     // Certified for the value asked for; for both, for the smaller one, so that both keep
     // their precision.
-    const TwoSidedResult result =
-        certified_two_sided_recursion(n, g_steps, h_n, options, [&](const TwoSidedResult& r) {
-            switch (wanted) {
-                case EcdfWanted::noncrossing: return at_n(r);
-                case EcdfWanted::crossing: return r.crossing;
-                case EcdfWanted::both: break;
-            }
-            return std::min(at_n(r), r.crossing);
-        });
+    const TwoSidedResult result = certified_two_sided_recursion(n, g_steps, h_n, options, [&](const TwoSidedResult& r) {
+        switch (wanted) {
+            case EcdfWanted::noncrossing:
+                return at_n(r);
+            case EcdfWanted::crossing:
+                return r.crossing;
+            case EcdfWanted::both:
+                break;
+        }
+        return std::min(at_n(r), r.crossing);
+    });
     BandProbability probability;
     probability.boundaries_cross = result.boundaries_cross;
     if (result.boundaries_cross) return probability;
     // A Poisson process of intensity n conditioned on n points at 1 is the ECDF process.
     const double normaliser = poisson_pmf(n, n);
     probability.noncrossing = at_n(result) / normaliser;
-    probability.crossing = wanted == EcdfWanted::noncrossing ? 1 - probability.noncrossing : result.crossing / normaliser;
+    probability.crossing =
+        wanted == EcdfWanted::noncrossing ? 1 - probability.noncrossing : result.crossing / normaliser;
     if (wanted == EcdfWanted::crossing) probability.noncrossing = 1 - probability.crossing;
     return probability;
 }
@@ -236,12 +241,12 @@ PoissonBandProbability poisson_probabilities(double intensity, const std::vector
     TwoSidedEngineOptions options;
     options.print_crossing_notice = print_crossing_notice;
     PoissonBandProbability probability;
-    const TwoSidedResult kept = certified_two_sided_recursion(intensity, g_steps, h_steps, options,
-                                                              [](const TwoSidedResult& r) {
-                                                                  double total = 0;
-                                                                  for (double p : r.probs) total += p;
-                                                                  return total;
-                                                              });
+    const TwoSidedResult kept =
+        certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
+            double total = 0;
+            for (double p : r.probs) total += p;
+            return total;
+        });
     probability.boundaries_cross = kept.boundaries_cross;
     probability.by_count = kept.probs;
     for (double p : kept.probs) probability.noncrossing += p;
@@ -267,11 +272,13 @@ PoissonBandProbability poisson_probabilities(double intensity, const std::vector
 std::vector<double> poisson_process_noncrossing_probability(double intensity, const std::vector<double>& g_steps,
                                                             const std::vector<double>& h_steps, bool /*use_fft*/) {
     TwoSidedEngineOptions options;
-    return certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
-               double total = 0;
-               for (double p : r.probs) total += p;
-               return total;
-           }).probs;
+    return certified_two_sided_recursion(intensity, g_steps, h_steps, options,
+                                         [](const TwoSidedResult& r) {
+                                             double total = 0;
+                                             for (double p : r.probs) total += p;
+                                             return total;
+                                         })
+        .probs;
 }
 
 double ecdf_noncrossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include <bandcore/detail/aligned_array.hpp>
-#include "two_sided/ecdf_conditioning.hpp"
 #include "numerics/fftwconvolver.hpp"
-#include "two_sided/merged_bounds.hpp"
 #include "numerics/poisson_pmf.hpp"
+#include "two_sided/ecdf_conditioning.hpp"
+#include "two_sided/merged_bounds.hpp"
 
 std::vector<double> poisson_process_noncrossing_probability_reference(double intensity,
                                                                       const std::vector<double>& g_steps,

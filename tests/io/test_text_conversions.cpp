@@ -51,7 +51,8 @@ TEST(StringToDouble, ReportsMissingNumbersAndRangeErrors) {
     EXPECT_EQ(error_of(double_call, ""), "Error converting string to double ''");
     EXPECT_EQ(error_of(double_call, " "), "Error converting string to double ' '");
     EXPECT_EQ(error_of(double_call, "abc"), "Error converting string to double 'abc'");
-    EXPECT_EQ(error_of(double_call, "1e999"), "Error converting string to double '1e999'\nNumerical result out of range");
+    EXPECT_EQ(error_of(double_call, "1e999"),
+              "Error converting string to double '1e999'\nNumerical result out of range");
 }
 
 TEST(Split, KeepsEmptyPiecesAndOneMorePieceThanDelimiters) {

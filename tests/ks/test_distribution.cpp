@@ -70,16 +70,13 @@ TEST(ParsersFuzz, AnswerEveryInputWithAValueOrAnError) {
             const auto F = Distribution::from_file(path);
             const double value = F.cdf(0.5);
             EXPECT_TRUE(value >= 0 && value <= 1) << content;
-        } catch (const std::invalid_argument&) {
-        }
+        } catch (const std::invalid_argument&) {}
         try {
             const std::vector<double> sample = bandcore::read_sample_file(path);
             EXPECT_FALSE(sample.empty());
-        } catch (const std::invalid_argument&) {
-        }
+        } catch (const std::invalid_argument&) {}
         try {
             Distribution::parse(content);
-        } catch (const std::invalid_argument&) {
-        }
+        } catch (const std::invalid_argument&) {}
     }
 }

@@ -58,10 +58,10 @@ TEST(Ks, StatisticLocationAndSign) {
         int sign;
     };
     const Case cases[] = {
-        {{0.9}, 0.9, 0.9, -1},              // just left of 0.9: F_n = 0, F = 0.9
-        {{0.1}, 0.9, 0.1, +1},              // at 0.1: F_n = 1, F = 0.1
-        {{0.2, 0.25, 0.3}, 0.7, 0.3, +1},   // F_n(0.3) = 1 against 0.3
-        {{0.6, 0.7, 0.8}, 0.6, 0.6, -1},    // F_n(0.6-) = 0 against 0.6
+        {{0.9}, 0.9, 0.9, -1},             // just left of 0.9: F_n = 0, F = 0.9
+        {{0.1}, 0.9, 0.1, +1},             // at 0.1: F_n = 1, F = 0.1
+        {{0.2, 0.25, 0.3}, 0.7, 0.3, +1},  // F_n(0.3) = 1 against 0.3
+        {{0.6, 0.7, 0.8}, 0.6, 0.6, -1},   // F_n(0.6-) = 0 against 0.6
     };
     for (const Case& c : cases) {
         const bandcore::KsStatistic s = bandcore::ks_statistic(c.sample, uniform);

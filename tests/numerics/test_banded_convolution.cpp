@@ -33,7 +33,8 @@ TEST(BandedConvolution, MatchesTheDirectSumOfTheWholeKernel) {
                             input.data(), banded.data());
             convolve_same_size_naive(size, kernel.data(), input.data(), full.data());
             for (int i = 0; i < size; ++i) {
-                EXPECT_NEAR(banded[i], full[i], 1e-14 * (1 + full[i])) << size << " [" << first << "," << last << "] " << i;
+                EXPECT_NEAR(banded[i], full[i], 1e-14 * (1 + full[i]))
+                    << size << " [" << first << "," << last << "] " << i;
             }
         }
     }

@@ -47,8 +47,10 @@ TEST(Convolver, DirectAndFFTAgreeWithAnExtendedPrecisionSum) {
         convolve_same_size_naive(size, a.data(), b.data(), naive.data());
         for (int i = 0; i < size; ++i) {
             // The FFT error is relative to the largest term; the direct sum's to each term.
-            EXPECT_NEAR(out[i], static_cast<double>(truth[i]), 1e-14 * static_cast<double>(largest)) << size << " " << i;
-            EXPECT_NEAR(naive[i], static_cast<double>(truth[i]), 1e-14 * static_cast<double>(truth[i]) + 1e-300) << size;
+            EXPECT_NEAR(out[i], static_cast<double>(truth[i]), 1e-14 * static_cast<double>(largest))
+                << size << " " << i;
+            EXPECT_NEAR(naive[i], static_cast<double>(truth[i]), 1e-14 * static_cast<double>(truth[i]) + 1e-300)
+                << size;
         }
     }
 }

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "ks_truths.hpp"
 #include <bandcore/one_sided_noncrossing_probability.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
-#include "numerics/poisson_pmf.hpp"
 #include <bandcore/two_sided_noncrossing_probability.hpp>
+#include "ks_truths.hpp"
+#include "numerics/poisson_pmf.hpp"
 
 namespace {
 using Steps = std::vector<double>;
@@ -117,14 +117,16 @@ TEST(OneSidedMethods, SmallExactCases) {
 }
 
 TEST(OneSidedMethods, EntryErrors) {
-    const std::string upper3 = "empirical CDF must cross upper boundary h(t) since h(1)==2 < n and the number of samples is n.";
+    const std::string upper3 =
+        "empirical CDF must cross upper boundary h(t) since h(1)==2 < n and the number of samples is n.";
     for (const Method& m : methods) EXPECT_EQ(error_of(m.upper, 3, {0.1, 0.2}), upper3) << m.name;
     EXPECT_EQ(error_of(ecdf_upper_noncrossing_probability, -1, {}),
               "empirical CDF must cross upper boundary h(t) since h(1)==0 < n and the number of samples is n.");
     EXPECT_EQ(error_of(ecdf_lower_noncrossing_probability, 1, {0.2, 0.4}),
               "Empirical CDF must cross lower boundary g(t) since g(1)==2 > n and the number of samples is n.");
-    const std::string with_list = "Empirical CDF must cross lower boundary g(t) since g(1)==2 > n and the number of "
-                                  "samples is n. h_steps:\n0.2, 0.4\n";
+    const std::string with_list =
+        "Empirical CDF must cross lower boundary g(t) since g(1)==2 > n and the number of "
+        "samples is n. h_steps:\n0.2, 0.4\n";
     EXPECT_EQ(error_of(ecdf_lower_noncrossing_probability_n2, 1, {0.2, 0.4}), with_list);
     EXPECT_EQ(error_of(ecdf_lower_noncrossing_probability_n2logn, 1, {0.2, 0.4}), with_list);
     EXPECT_NE(error_of(ecdf_lower_noncrossing_probability_n2logn, -1, {}), "<no error>");

@@ -44,9 +44,7 @@ inline long double small_d_two_sided_noncrossing(const KSBand& band) {
 // Relative accuracy to expect of today's engines at sample size n: the Poisson terms are
 // exp(k ln(lambda) - lambda - ln k!) with exponents of size n ln n, and the normalising
 // P(Poisson(n) = n) inherits their absolute rounding, about n ln n ulps in all.
-inline double log_space_accuracy(int n) {
-    return 2.0 * n * std::log(n + 2.0) * 2.220446049250313e-16 + 1e-15;
-}
+inline double log_space_accuracy(int n) { return 2.0 * n * std::log(n + 2.0) * 2.220446049250313e-16 + 1e-15; }
 
 // Smirnov-Birnbaum-Tingey: P(sup(F_n(t) - t) >= d)
 //   = d sum_{j=0}^{floor(n(1-d))} C(n,j) (1-d-j/n)^(n-j) (d+j/n)^(j-1).

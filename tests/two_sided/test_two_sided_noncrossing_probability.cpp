@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <bandcore/two_sided_noncrossing_probability.hpp>
+#include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 #include "ks_truths.hpp"
 #include "quad_recursion.hpp"
 #include "two_sided/merged_bounds.hpp"
-#include <bandcore/two_sided_noncrossing_probability.hpp>
-#include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 
 namespace {
 using Steps = std::vector<double>;
@@ -50,8 +50,8 @@ TEST(EcdfNoncrossing, SmallExactCases) {
     const Case cases[] = {
         {0, {}, {}, 1.0},
         {1, {}, {}, 1.0},
-        {1, {0.5}, {0}, 0.5},     // the sample lies at or before 0.5
-        {1, {1}, {0.5}, 0.5},     // the sample comes after 0.5
+        {1, {0.5}, {0}, 0.5},          // the sample lies at or before 0.5
+        {1, {1}, {0.5}, 0.5},          // the sample comes after 0.5
         {2, {0.5, 1}, {0, 0.5}, 0.5},  // one sample in each half: 2 * 1/4
         {2, {}, {0.5, 0.5}, 0.25},     // both samples above 0.5
         {2, {0.3}, {}, 0.51},          // not both above 0.3
@@ -156,7 +156,8 @@ TEST(EcdfNoncrossing, WideTwoSidedBandIsTwiceTheOneSidedTail) {
         const long double crossing = 2 * smirnov_birnbaum_tingey(n, d);
         for (bool use_fft : {true, false}) {
             const double p = ecdf_noncrossing_probability(n, band.g_steps, band.h_steps, use_fft);
-            EXPECT_LT(std::fabs((1 - p) - static_cast<double>(crossing)), log_space_accuracy(n)) << n << " fft=" << use_fft;
+            EXPECT_LT(std::fabs((1 - p) - static_cast<double>(crossing)), log_space_accuracy(n))
+                << n << " fft=" << use_fft;
         }
     }
 }
@@ -291,7 +292,8 @@ TEST(FastEngine, TinyProbabilityOnAWideWindowKeepsItsDigits) {
 TEST(FastEngine, PoissonVectorMatchesAQuadPrecisionTruth) {
     const KSBand band = ks_band(300, 1.0 / std::sqrt(300.0));
     for (double intensity : {150.0, 300.0, 450.0}) {
-        const std::vector<double> fast = poisson_process_noncrossing_probability(intensity, band.g_steps, band.h_steps, true);
+        const std::vector<double> fast =
+            poisson_process_noncrossing_probability(intensity, band.g_steps, band.h_steps, true);
         const std::vector<quad> truth = poisson_noncrossing_quad(intensity, band.g_steps, band.h_steps);
         ASSERT_EQ(fast.size(), truth.size());
         for (std::size_t k = 0; k < fast.size(); ++k) {
@@ -344,9 +346,9 @@ TEST(CrossingProbability, ComplementsTheNoncrossingProbability) {
     // A band with jumps: many bounds at one location.
     const KSBand jumps = jumpy_band(200, 1.5 / std::sqrt(200.0), {0, 0.125, 0.5, 0.875, 1});
     const quad truth = 1 - ecdf_noncrossing_quad(200, jumps.g_steps, jumps.h_steps);
-    EXPECT_LT(relative_error(ecdf_crossing_probability(200, jumps.g_steps, jumps.h_steps),
-                             static_cast<long double>(truth)),
-              1e-13);
+    EXPECT_LT(
+        relative_error(ecdf_crossing_probability(200, jumps.g_steps, jumps.h_steps), static_cast<long double>(truth)),
+        1e-13);
 }
 
 TEST(CrossingProbability, PoissonProcess) {

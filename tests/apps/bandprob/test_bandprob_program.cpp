@@ -33,7 +33,9 @@ protected:
         }
         return std::stod(text.substr(at + label.size() + 3));
     }
-    void write(const std::string& name, const std::string& content) { std::ofstream(dir.path() + "/" + name) << content; }
+    void write(const std::string& name, const std::string& content) {
+        std::ofstream(dir.path() + "/" + name) << content;
+    }
     TempDirectory dir;
 };
 
@@ -117,14 +119,16 @@ TEST_F(BandprobProgram, BoundaryFilesAndOneSidedMethods) {
     EXPECT_NEAR(value("poisson 1.7 poisson.txt", "noncrossing probability"), std::exp(-l) * (1 + l / 2), 1e-15);
     EXPECT_NEAR(value("poisson 1.7 poisson.txt", "crossing probability"), 1 - std::exp(-l) * (1 + l / 2), 1e-15);
     const ProgramResult vector = run("poisson 1.7 poisson.txt --vector --json");
-    EXPECT_TRUE(std::regex_search(vector.output, std::regex(R"("by_count": \[0\.1826835240527346[0-9]*, 0\.155280995444824[0-9]*\])")))
+    EXPECT_TRUE(std::regex_search(vector.output,
+                                  std::regex(R"("by_count": \[0\.1826835240527346[0-9]*, 0\.155280995444824[0-9]*\])")))
         << vector.output;
 }
 
 TEST_F(BandprobProgram, JsonHelpAndVersion) {
     const ProgramResult json = run("ks 20 0.2 --json");
-    EXPECT_TRUE(std::regex_match(json.output, std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
-                                                         R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+\}\n)")))
+    EXPECT_TRUE(
+        std::regex_match(json.output, std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
+                                                 R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+\}\n)")))
         << json.output;
     for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest "}) {
         const ProgramResult help = run(std::string(command) + "--help");
@@ -158,19 +162,22 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 1e3 0.1", "N '1e3' is not a whole number from 0 to 10^7"},
         {"ks 10 abc", "D 'abc' is not a finite number >= 0"},
         {"ks 10 inf", "D 'inf' is not a finite number >= 0"},
-        {"ks 10 0.1 --dist gamma:2", "unknown distribution 'gamma' (expected uniform, normal, exponential, binomial, "
-                                     "poisson, discrete-uniform or file:PATH)"},
+        {"ks 10 0.1 --dist gamma:2",
+         "unknown distribution 'gamma' (expected uniform, normal, exponential, binomial, "
+         "poisson, discrete-uniform or file:PATH)"},
         {"ks 10 0.1 --dist normal:0", "distribution normal takes 2 parameters, separated by commas"},
         {"ks 10 0.1 --dist binomial:2.5,0.5", "distribution binomial:n,p needs a whole n from 0 to 10^7"},
         {"ks 10 0.1 --dist uniform:1,1", "distribution uniform:a,b needs a < b"},
         {"ks 10 0.1 --dist poisson:x", "distribution poisson: 'x' is not a number"},
         {"ks 10 0.1 --dist file:missing.txt", "cannot read distribution file 'missing.txt'"},
         {"ks 10 0.1 --dist file:bad_dist.txt", "distribution file 'bad_dist.txt', line 2: 'x' is not a finite number"},
-        {"ks 10 0.1 --dist file:short_dist.txt", "distribution file 'short_dist.txt': the atoms' probabilities sum to "
-                                                 "0.750000, not 1"},
+        {"ks 10 0.1 --dist file:short_dist.txt",
+         "distribution file 'short_dist.txt': the atoms' probabilities sum to "
+         "0.750000, not 1"},
         {"ks 10 0.1 --dist file:mixed_kinds.txt",
          "distribution file 'mixed_kinds.txt', line 2: atom lines cannot be mixed with jump and point lines"},
-        {"kstest bad_sample.txt --dist normal:0,1", "sample file 'bad_sample.txt', line 2: 'nan' is not a finite number"},
+        {"kstest bad_sample.txt --dist normal:0,1",
+         "sample file 'bad_sample.txt', line 2: 'nan' is not a finite number"},
         {"kstest empty_sample.txt --dist normal:0,1", "sample file 'empty_sample.txt' holds no values"},
         {"kstest good.txt", "kstest needs --dist DISTRIBUTION (see 'bandprob ks --help')"},
         {"ecdf 2 missing.txt", "boundary-functions file 'missing.txt': Unable to read input file 'missing.txt'"},
@@ -178,8 +185,9 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ecdf 2 decreasing.txt", "boundary-functions file 'decreasing.txt': Bound steps are not monotone increasing."},
         {"ecdf 2 good.txt --method magic", "unknown method 'magic' (expected two-sided, polynomial, n2 or n2logn)"},
         {"ecdf 2 two_sided.txt --method n2", "method n2 needs a one-sided file (an empty line)"},
-        {"ecdf 3 good.txt", "empirical CDF must cross upper boundary h(t) since h(1)==2 < n and the number of samples "
-                            "is n."},
+        {"ecdf 3 good.txt",
+         "empirical CDF must cross upper boundary h(t) since h(1)==2 < n and the number of samples "
+         "is n."},
         {"poisson -1 good.txt", "RATE '-1' is not a finite number >= 0"},
     };
     for (const Case& c : cases) {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include <bandcore/boundary_functions_file.hpp>
+#include <bandcore/two_sided_noncrossing_probability.hpp>
 #include "program_runner.hpp"
 #include "temp_directory.hpp"
-#include <bandcore/two_sided_noncrossing_probability.hpp>
 
 namespace {
 const std::string bandrun = BANDRUN_PATH;
@@ -127,7 +127,8 @@ TEST_F(BandrunProgram, Table18EndToEnd) {
         const std::string content = read_file(path("Table_18.txt"));
         static const std::regex record("Probability: (0\\.[0-9]{20})\nTime taken: [0-9]+\\.[0-9]{20}\n");
         std::vector<double> values;
-        for (auto it = std::sregex_iterator(content.begin(), content.end(), record); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(content.begin(), content.end(), record); it != std::sregex_iterator();
+             ++it) {
             values.push_back(std::stod((*it)[1]));
         }
         ASSERT_EQ(values.size(), 7u);
@@ -149,4 +150,3 @@ TEST_F(BandrunProgram, Table18EndToEnd) {
         EXPECT_GT(values.front(), 0.0003);
     }
 }
-

@@ -10,16 +10,15 @@
 #include <vector>
 
 #include <bandcore/boundary_functions_file.hpp>
-#include "discrete_ks_truth.hpp"
-#include "ks_boundaries.hpp"
-#include "in_temp_working_directory.hpp"
-#include "temp_directory.hpp"
 #include <bandcore/two_sided_noncrossing_probability.hpp>
+#include "discrete_ks_truth.hpp"
+#include "in_temp_working_directory.hpp"
+#include "ks_boundaries.hpp"
+#include "temp_directory.hpp"
 
 namespace {
 class DiscreteKSProbability : public InTempWorkingDirectory {
 protected:
-
     double engine_tail(const std::vector<double>& atoms, int n, double q, const char* table) {
         upperlowerbounds_discontinuous(atoms, n, q, 1e-10, table);
         const auto [g, h] = read_boundaries_file("Boundary_Crossing_Time.txt");

@@ -44,12 +44,24 @@ TEST(DistributionFunctions, TableDistributionsAtTheirThresholds) {
         double F;
     };
     const Case cases[] = {
-        {"Table1", -1e-300, 0},     {"Table1", 0, 0.5},      {"Table1", log_2_5, 1},
-        {"Table1", 0.5, 1 - 0.5 * std::exp(-0.5)},           {"Table2", 0.1, std::exp(-0.1) * (-0.5) + 1},
-        {"Table3", -0.5, 0},        {"Table3", 0, 0.125},    {"Table3", 2.999, 0.875}, {"Table3", 3, 1.0},
-        {"Table3", 100, 1.0},       {"Table4", 6.5, 1 - 1.0 / 128}, {"Table5", 14, 1 - 1.0 / 32768},
-        {"Table6", std::nextafter(1.0, 0.0), 0}, {"Table6", 1, 0.1}, {"Table6", std::nextafter(10.0, 0.0), 0.9},
-        {"Table6", 10, 1.0},        {"Table6", 11, 1.0},     {"Table8_13", 0.5, 0},
+        {"Table1", -1e-300, 0},
+        {"Table1", 0, 0.5},
+        {"Table1", log_2_5, 1},
+        {"Table1", 0.5, 1 - 0.5 * std::exp(-0.5)},
+        {"Table2", 0.1, std::exp(-0.1) * (-0.5) + 1},
+        {"Table3", -0.5, 0},
+        {"Table3", 0, 0.125},
+        {"Table3", 2.999, 0.875},
+        {"Table3", 3, 1.0},
+        {"Table3", 100, 1.0},
+        {"Table4", 6.5, 1 - 1.0 / 128},
+        {"Table5", 14, 1 - 1.0 / 32768},
+        {"Table6", std::nextafter(1.0, 0.0), 0},
+        {"Table6", 1, 0.1},
+        {"Table6", std::nextafter(10.0, 0.0), 0.9},
+        {"Table6", 10, 1.0},
+        {"Table6", 11, 1.0},
+        {"Table8_13", 0.5, 0},
     };
     for (const Case& c : cases) {
         const Values F = MixDF({c.x}, c.table);

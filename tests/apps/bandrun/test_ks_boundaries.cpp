@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include <bandcore/boundary_functions_file.hpp>
+#include "in_temp_working_directory.hpp"
 #include "ks_boundaries.hpp"
 #include "program_runner.hpp"
-#include "in_temp_working_directory.hpp"
 #include "temp_directory.hpp"
 
 namespace {
@@ -24,8 +24,10 @@ std::string thirty(const char* integer_and_digits) {
     // "0.3" -> "0.300000000000000000000000000000" style padding for exact decimal values.
     std::string s = integer_and_digits;
     const std::size_t point = s.find('.');
-    if (point == std::string::npos) s += '.', s.append(30, '0');
-    else s.append(30 - (s.size() - point - 1), '0');
+    if (point == std::string::npos)
+        s += '.', s.append(30, '0');
+    else
+        s.append(30 - (s.size() - point - 1), '0');
     return s;
 }
 
@@ -45,8 +47,10 @@ TEST_F(UpperLowerBounds, SingleSampleHasOneNumberPerLine) {
 
 TEST_F(UpperLowerBounds, ClampsAtBothEnds) {
     upperlowerbounds(4, 0.3);
-    const std::string lower = formatted(0.3) + ", " + formatted(0.25 + 0.3) + ", " + formatted(0.5 + 0.3) + ", " + thirty("1");
-    const std::string upper = thirty("0") + ", " + formatted(0.5 - 0.3) + ", " + formatted(0.75 - 0.3) + ", " + formatted(1.0 - 0.3);
+    const std::string lower =
+        formatted(0.3) + ", " + formatted(0.25 + 0.3) + ", " + formatted(0.5 + 0.3) + ", " + thirty("1");
+    const std::string upper =
+        thirty("0") + ", " + formatted(0.5 - 0.3) + ", " + formatted(0.75 - 0.3) + ", " + formatted(1.0 - 0.3);
     EXPECT_EQ(boundary_file(), lower + "\n" + upper);
     EXPECT_EQ(formatted(0.25), "0.250000000000000000000000000000");
     const auto [g, h] = read_boundaries_file("Boundary_Crossing_Time.txt");

@@ -4,19 +4,20 @@
 #include <filesystem>
 #include <fstream>
 #include <ios>
-#include <stdexcept>
 #include <regex>
+#include <stdexcept>
 #include <string>
 
+#include "in_temp_working_directory.hpp"
 #include "ks_boundaries.hpp"
 #include "program_runner.hpp"
 #include "table_case.hpp"
 #include "table_experiments.hpp"
-#include "in_temp_working_directory.hpp"
 #include "temp_directory.hpp"
 
 TEST(FormatRecord, FixedNotationWithTheTablesPrecision) {
-    EXPECT_EQ(format_record(true, 0.5, 0.25, 20), "Probability: 0.50000000000000000000\nTime taken: 0.25000000000000000000\n");
+    EXPECT_EQ(format_record(true, 0.5, 0.25, 20),
+              "Probability: 0.50000000000000000000\nTime taken: 0.25000000000000000000\n");
     EXPECT_EQ(format_record(false, 0.125, 0, 3), "\nProbability: 0.125\nTime taken: 0.000\n");
     const std::string wide = format_record(true, 1.0 / 3, 0, 76);
     const std::string expected_value = "0.3333333333333333148296162562473909929394721984863281250000000000000000000000";
@@ -27,11 +28,10 @@ TEST(FormatRecord, FixedNotationWithTheTablesPrecision) {
 namespace {
 class RunTableCase : public InTempWorkingDirectory {
 protected:
-
     // n = 1, band half-width 0.75: p = 0.5 exactly (the sample must lie in (0.25, 0.75]).
     void run(bool first, const std::string& result_file = "Table_X.txt") {
-        run_table_case(result_file, first, [] { upperlowerbounds(1, 0.75); }, "Boundary_Crossing_Time.txt", 1, true,
-                       false, 4, 1);
+        run_table_case(
+            result_file, first, [] { upperlowerbounds(1, 0.75); }, "Boundary_Crossing_Time.txt", 1, true, false, 4, 1);
     }
 };
 
@@ -54,9 +54,11 @@ TEST_F(RunTableCase, FirstRecordTruncatesLaterOnesAppend) {
 TEST_F(RunTableCase, ReadingErrorsComeBeforeTheResultFileIsTouched) {
     std::ofstream("Table_X.txt") << "kept\n";
     std::ofstream("one_line.txt") << "0.5\n";
-    EXPECT_THROW(run_table_case("Table_X.txt", true, [] {}, "one_line.txt", 1, true, false, 4, 1),
+    EXPECT_THROW(run_table_case(
+                     "Table_X.txt", true, [] {}, "one_line.txt", 1, true, false, 4, 1),
                  std::ios_base::failure);
-    EXPECT_THROW(run_table_case("Table_X.txt", true, [] {}, "missing.txt", 1, true, false, 4, 1),
+    EXPECT_THROW(run_table_case(
+                     "Table_X.txt", true, [] {}, "missing.txt", 1, true, false, 4, 1),
                  std::runtime_error);
     EXPECT_EQ(read_file("Table_X.txt"), "kept\n");
 }
@@ -65,7 +67,9 @@ TEST_F(RunTableCase, EngineErrorLeavesNoPartialRecord) {
     run(true);
     // Two lower steps for one sample: the engine refuses.
     std::ofstream("bad.txt") << "0.5, 0.6\n0.1, 0.2\n";
-    EXPECT_THROW(run_table_case("Table_X.txt", false, [] {}, "bad.txt", 1, true, false, 4, 1), std::runtime_error);
+    EXPECT_THROW(run_table_case(
+                     "Table_X.txt", false, [] {}, "bad.txt", 1, true, false, 4, 1),
+                 std::runtime_error);
     EXPECT_EQ(strip_times(read_file("Table_X.txt")), "Probability: 0.5000\nTime taken: T\n");
 }
 
@@ -132,12 +136,12 @@ TEST(TableSpecs, OutputSettingsOfEveryTable) {
         int repetitions;
     };
     const Expected expected[] = {
-        {"Table1", "Table_1.txt", 48, true, 20, 1},          {"Table2", "Table_2.txt", 12, true, 20, 1},
-        {"Table3", "Table_3.txt", 24, true, 20, 1},          {"Table4", "Table_4.txt", 24, true, 20, 1},
-        {"Table5", "Table_5.txt", 24, true, 20, 1},          {"Table6", "Table_6.txt", 8, true, 20, 1},
-        {"Table8_13", "Table_8_13.txt", 42, false, 76, 1},   {"Table14_16", "Table_14_16.txt", 21, false, 50, 1},
-        {"Table17", "Table_17.txt", 7, false, 65, 1},        {"Table18", "Table_18.txt", 7, true, 20, 1},
-        {"Table19_21", "Table_19_21.txt", 15, true, 20, 1},  {"Table22", "Table_22.txt", 3, true, 20, 1},
+        {"Table1", "Table_1.txt", 48, true, 20, 1},         {"Table2", "Table_2.txt", 12, true, 20, 1},
+        {"Table3", "Table_3.txt", 24, true, 20, 1},         {"Table4", "Table_4.txt", 24, true, 20, 1},
+        {"Table5", "Table_5.txt", 24, true, 20, 1},         {"Table6", "Table_6.txt", 8, true, 20, 1},
+        {"Table8_13", "Table_8_13.txt", 42, false, 76, 1},  {"Table14_16", "Table_14_16.txt", 21, false, 50, 1},
+        {"Table17", "Table_17.txt", 7, false, 65, 1},       {"Table18", "Table_18.txt", 7, true, 20, 1},
+        {"Table19_21", "Table_19_21.txt", 15, true, 20, 1}, {"Table22", "Table_22.txt", 3, true, 20, 1},
         {"Table24", "Table_24.txt", 42, true, 20, 100},
     };
     ASSERT_EQ(table_names().size(), 13u);

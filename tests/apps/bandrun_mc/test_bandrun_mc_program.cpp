@@ -7,9 +7,9 @@
 #include <vector>
 
 #include <bandcore/boundary_functions_file.hpp>
+#include <bandcore/two_sided_noncrossing_probability.hpp>
 #include "program_runner.hpp"
 #include "temp_directory.hpp"
-#include <bandcore/two_sided_noncrossing_probability.hpp>
 
 namespace {
 const std::string bandrun_mc = BANDRUN_MC_PATH;
@@ -138,8 +138,8 @@ TEST_F(BandrunMcProgram, EstimatesAgreeWithTheExactEngine) {
         const std::vector<double> joint = poisson_process_noncrossing_probability(c.n, g, h, true);
         const double poisson_crossing = 1 - std::accumulate(joint.begin(), joint.end(), 0.0);
         const double poisson_se = std::sqrt(poisson_crossing * (1 - poisson_crossing) / runs);
-        EXPECT_NEAR(estimate("poisson " + std::to_string(c.n) + " case.txt " + std::to_string(runs)),
-                    poisson_crossing, 5 * poisson_se + 1e-9)
+        EXPECT_NEAR(estimate("poisson " + std::to_string(c.n) + " case.txt " + std::to_string(runs)), poisson_crossing,
+                    5 * poisson_se + 1e-9)
             << c.content;
     }
 }

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Fails when a C++ file of the project differs from what clang-format (.clang-format) makes of it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v clang-format > /dev/null || { echo "clang-format is not installed"; exit 1; }
+mapfile -t files < <(git ls-files '*.cpp' '*.hpp')
+clang-format --dry-run --Werror "${files[@]}"
+echo "clang-format: ${#files[@]} files formatted"

@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, whatever the build needs and the machine lacks.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libboost-dev)
+packages=(cmake g++ make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libboost-dev clang-format clang-tidy)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

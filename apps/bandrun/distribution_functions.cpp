@@ -44,6 +44,7 @@ std::vector<double> BinomialDF(int n, double p) {
     return df;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the tables' interface takes its lists by value.
 std::vector<double> EmpiricalDF(std::vector<double> sample) {
     const double N = static_cast<double>(sample.size());
     const std::vector<double> values = distinct_ascending(sample);
@@ -86,6 +87,7 @@ bandcore::Distribution table_distribution(const std::string& table) {
 
 HypothesisedDF::HypothesisedDF(const std::string& table) : F_(table_distribution(table)) {}
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the tables' interface takes its lists by value.
 std::vector<double> MixDF(std::vector<double> points, std::string table) {
     const HypothesisedDF F(table);
     std::vector<double> values = distinct_ascending(points);
@@ -98,6 +100,7 @@ std::vector<double> LeftMixDF(std::vector<double> points, double epsilon, std::s
     return MixDF(std::move(points), std::move(table));
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the tables' interface takes its lists by value.
 std::vector<double> LeftDF(std::vector<double> points, double epsilon, std::string table) {
     std::vector<double> shifted = distinct_ascending(points);
     for (double& x : shifted) x -= epsilon;

@@ -41,10 +41,12 @@ int jump_count(const std::string& table) {
 }
 }  // namespace
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the tables' interface takes its lists by value.
 int upperlowerbounds_discontinuous(std::vector<double> support, int n, double q, double epsilon, std::string table) {
     return upperlowerbounds_discontinuous(std::move(support), n, q, epsilon, table, boundary_crossing_file_name);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the tables' interface takes its lists by value.
 int upperlowerbounds_discontinuous(std::vector<double> support, int n, double q, double epsilon,
                                    const std::string& table, const std::string& path) {
     const int k = jump_count(table);

@@ -6,6 +6,7 @@
 
 #include "distribution_functions.hpp"
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the tables' interface takes its lists by value.
 double Mixed_KS_stat(std::vector<double> sample, std::string table) {
     const std::set<double> distinct(sample.begin(), sample.end());
     const std::vector<double> E = EmpiricalDF(sample);  // E[j - 1] is the left limit F_n(x_j-)

@@ -25,8 +25,9 @@ std::vector<double> read_sample_file(const std::string& path) {
         while (words >> word) {
             double value = 0;
             if (parse_double(word, value) != NumberError::none) {
-                throw std::invalid_argument("sample file '" + path + "', line " + std::to_string(line) + ": '" + word +
-                                            "' is not a finite number");
+                std::string message = "sample file '" + path + "', line ";
+                message += std::to_string(line) + ": '" + word + "' is not a finite number";
+                throw std::invalid_argument(message);
             }
             sample.push_back(value);
             if (sample.size() > max_sample_size) {

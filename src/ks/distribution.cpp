@@ -182,6 +182,7 @@ Distribution Distribution::piecewise_linear(const std::vector<Jump>& jumps,
         double x, left, right;
     };
     std::vector<Entry> entries;
+    entries.reserve(jumps.size() + points.size());
     for (const Jump& jump : jumps) entries.push_back({jump.location, jump.bottom, jump.top});
     for (const auto& [x, value] : points) {
         if (!std::isfinite(x) || !(0 <= value && value <= 1)) {

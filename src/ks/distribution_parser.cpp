@@ -40,7 +40,11 @@ std::vector<double> parse_parameters(const std::string& name, const std::string&
     std::string piece;
     while (std::getline(pieces, piece, ',')) {
         double v = 0;
-        if (!is_finite_number(piece, v)) invalid("distribution " + name + ": '" + piece + "' is not a number");
+        if (!is_finite_number(piece, v)) {
+            std::string message = "distribution " + name;
+            message += ": '" + piece + "' is not a number";
+            invalid(message);
+        }
         values.push_back(v);
     }
     if (values.size() != count) {

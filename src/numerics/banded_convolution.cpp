@@ -1,6 +1,7 @@
 #include "numerics/banded_convolution.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
@@ -19,14 +20,16 @@ __attribute__((always_inline)) inline void accumulate_terms(Vec4 (&acc)[Accumula
     for (int s = 0; s < 4 && t_end - 1 - s >= t_begin; ++s) {
         int t = t_end - 1 - s;
         Vec4 window[Accumulators];
-        for (int a = 0; a < Accumulators; ++a) window[a] = *reinterpret_cast<const Vec4*>(base - t + 4 * a);
+        for (int a = 0; a < Accumulators; ++a)
+            window[a] = *reinterpret_cast<const Vec4*>(base - t + static_cast<std::ptrdiff_t>(4 * a));
         for (;;) {
             const double c = coefficient[t];
             for (int a = 0; a < Accumulators; ++a) acc[a] += c * window[a];
             t -= 4;
             if (t < t_begin) break;
             for (int a = 0; a + 1 < Accumulators; ++a) window[a] = window[a + 1];
-            window[Accumulators - 1] = *reinterpret_cast<const Vec4*>(base - t + 4 * (Accumulators - 1));
+            window[Accumulators - 1] =
+                *reinterpret_cast<const Vec4*>(base - t + static_cast<std::ptrdiff_t>(4 * (Accumulators - 1)));
         }
     }
 }
@@ -50,7 +53,8 @@ __attribute__((always_inline)) inline int full_band_blocks(int begin, int end, c
         accumulate_terms<Accumulators>(acc, band.high, main_end, count, base);
         accumulate_terms<Accumulators>(acc, band.high, 0, main_begin, base);
         accumulate_terms<Accumulators>(acc, band.high, main_begin, main_end, base);
-        for (int a = 0; a < Accumulators; ++a) *reinterpret_cast<Vec4*>(output + i + 4 * a) = acc[a];
+        for (int a = 0; a < Accumulators; ++a)
+            *reinterpret_cast<Vec4*>(output + i + static_cast<std::ptrdiff_t>(4 * a)) = acc[a];
     }
     return i;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 // TinyMT64, the 64-bit Tiny Mersenne Twister: 127 bits of state, period 2^127 - 1.
+// M. Saito and M. Matsumoto (2011), "Tiny Mersenne Twister (TinyMT)", Hiroshima University.
 // The parameter set (mat1, mat2, tmat) must be set before seeding, which mixes it in.
 struct tinymt64_t {
     uint64_t status[2];

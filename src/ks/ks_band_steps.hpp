@@ -1,5 +1,5 @@
-#ifndef BANDRUN_KS_BAND_STEPS_HPP
-#define BANDRUN_KS_BAND_STEPS_HPP
+#ifndef BANDCORE_KS_KS_BAND_STEPS_HPP
+#define BANDCORE_KS_KS_BAND_STEPS_HPP
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,10 @@
 // epsilon below the step and the upper test epsilon above it, so that a step exactly on a jump
 // end keeps its continuous value, and a sample whose distance from F equals q counts as
 // reaching q. Values are clamped to [0, 1] and handed to the sinks in order, n of each.
+// For a discontinuous F the band is that of W. J. Conover (1972), "A Kolmogorov goodness-of-fit
+// test for discontinuous distributions", JASA 67, 591-596; the tables it serves are those of
+// D. Dimitrova, V. Kaishev and S. Tan (2020), "Computing the Kolmogorov-Smirnov distribution
+// when the underlying CDF is purely discrete, mixed or continuous", J. Statistical Software 95.
 template <typename LowerSink, typename UpperSink>
 void ks_band_steps(int n, double q, double epsilon, const std::vector<double>& bottom, const std::vector<double>& top,
                    int k, LowerSink&& lower, UpperSink&& upper) {

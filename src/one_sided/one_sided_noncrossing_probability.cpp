@@ -1,3 +1,8 @@
+// The one-sided probabilities by integrating the joint density of the order statistics one
+// variable at a time, each integral a polynomial in the translated-monomial form that keeps
+// the repeated integration stable (the classical recursion; see J. Durbin (1973), "Distribution
+// Theory for Tests Based on the Sample Distribution Function", SIAM, chapter 2).
+
 #include <bandcore/one_sided_noncrossing_probability.hpp>
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The one-sided Poisson recursion in blocks of steps, O(n^2): A. Moscovich, B. Nadler and
+// C. Spiegelman (2016), "On the exact Berk-Jones statistics and their p-value calculation",
+// Electronic Journal of Statistics 10, 2329-2354.
+
 #include <bandcore/one_sided_noncrossing_probability_n2.hpp>
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The one-sided Poisson recursion step by step, one FFT convolution per step, O(n^2 log n)
+// (Moscovich and Nadler 2017, "Fast calculation of boundary crossing probabilities for
+// Poisson processes").
+
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
 
 #include <bandcore/detail/aligned_array.hpp>

@@ -1,3 +1,7 @@
+// The fast two-sided engine: the recursion of Moscovich and Nadler (2017, "Fast calculation
+// of boundary crossing probabilities for Poisson processes") with truncated Poisson PMF bands,
+// direct banded sums, skipped zero gaps and a self-certified truncation bound.
+
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 
 #include <bandcore/boundary_crossing.hpp>

@@ -1,3 +1,9 @@
+// The two-sided recursion over Poisson probabilities: the count distribution is carried from
+// one boundary step to the next by a convolution with the Poisson PMF of the gap, the counts
+// a step rules out are dropped, and the ECDF probability is the Poisson one conditioned on n
+// points at 1. A. Moscovich and B. Nadler (2017), "Fast calculation of boundary crossing
+// probabilities for Poisson processes", Statistics & Probability Letters 123, 177-182.
+
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 
 #include <cassert>

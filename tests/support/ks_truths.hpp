@@ -46,7 +46,8 @@ inline long double small_d_two_sided_noncrossing(const KSBand& band) {
 // P(Poisson(n) = n) inherits their absolute rounding, about n ln n ulps in all.
 inline double log_space_accuracy(int n) { return 2.0 * n * std::log(n + 2.0) * 2.220446049250313e-16 + 1e-15; }
 
-// Smirnov-Birnbaum-Tingey: P(sup(F_n(t) - t) >= d)
+// Smirnov-Birnbaum-Tingey (Z. W. Birnbaum and F. H. Tingey (1951), "One-sided confidence
+// contours for probability distribution functions", Ann. Math. Statist. 22): P(sup(F_n(t) - t) >= d)
 //   = d sum_{j=0}^{floor(n(1-d))} C(n,j) (1-d-j/n)^(n-j) (d+j/n)^(j-1).
 inline long double smirnov_birnbaum_tingey(int n, long double d) {
     const int last = static_cast<int>(std::floor(n * (1 - d)));

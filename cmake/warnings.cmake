@@ -10,3 +10,9 @@ add_compile_options(-Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wold-style-
 if(BANDCORE_WERROR)
   add_compile_options(-Werror)
 endif()
+# Under AddressSanitizer's instrumentation GCC 12 reports libstdc++'s own std::regex internals
+# (std::function members of its automaton) as maybe-uninitialized; the uninstrumented build
+# keeps that warning, as an error in CI, for the project's code.
+if(BANDCORE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()

@@ -78,6 +78,7 @@ private:
     friend struct detail::DistributionAccess;
     explicit Distribution(std::shared_ptr<const detail::DistributionModel> model);
     std::shared_ptr<const detail::DistributionModel> model_;
+    std::string name_;  // the spec string it was parsed from; empty: the model's description
 };
 
 }  // namespace bandcore

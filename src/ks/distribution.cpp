@@ -134,7 +134,7 @@ Distribution::Distribution(std::shared_ptr<const detail::DistributionModel> mode
 double Distribution::cdf(double x) const { return model_->cdf(x); }
 double Distribution::left_limit(double x) const { return std::min(model_->left_limit(x), model_->cdf(x)); }
 const std::vector<Distribution::Jump>& Distribution::jumps() const { return model_->jumps(); }
-const std::string& Distribution::name() const { return model_->name(); }
+const std::string& Distribution::name() const { return name_.empty() ? model_->name() : name_; }
 
 Distribution Distribution::discrete(const std::vector<double>& atoms, const std::vector<double>& probabilities) {
     if (atoms.empty() || atoms.size() != probabilities.size()) {

@@ -25,7 +25,6 @@ public:
     virtual double left_limit(double x) const = 0;
     const std::vector<Jump>& jumps() const { return jumps_; }
     const std::string& name() const { return name_; }
-    void rename(std::string name) { name_ = std::move(name); }
 
 private:
     std::vector<Jump> jumps_;
@@ -35,10 +34,15 @@ private:
 // Wraps a model into the public value type.
 struct DistributionAccess {
     static Distribution wrap(std::shared_ptr<const DistributionModel> model) { return Distribution(std::move(model)); }
+    static void rename(Distribution& F, std::string name) { F.name_ = std::move(name); }
 };
 
 // The models the parser builds besides the continuous families.
 Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name);
+
+// "round:H:FAMILY:PARAMETERS": the distribution of a continuous variable recorded to the
+// nearest multiple of H.
+Distribution rounded_distribution(const std::string& spec);
 
 }  // namespace bandcore::detail
 

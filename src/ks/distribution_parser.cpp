@@ -143,8 +143,10 @@ Distribution parse_named(const std::string& spec) {
 }  // namespace
 
 Distribution Distribution::parse(const std::string& spec) {
-    if (spec.rfind("file:", 0) == 0) return from_file(spec.substr(5));
-    return parse_named(spec);
+    if (spec.rfind("round:", 0) == 0) return detail::rounded_distribution(spec);
+    Distribution F = spec.rfind("file:", 0) == 0 ? from_file(spec.substr(5)) : parse_named(spec);
+    detail::DistributionAccess::rename(F, spec);
+    return F;
 }
 
 Distribution Distribution::from_file(const std::string& path) {

@@ -1,0 +1,52 @@
+#ifndef BANDCORE_ESTIMATION_HPP
+#define BANDCORE_ESTIMATION_HPP
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <bandcore/distribution.hpp>
+
+namespace bandcore {
+
+// A family's parameters fitted to a sample by maximum likelihood, in closed form:
+//   normal            mu = mean, sigma = sqrt(mean of squared deviations)
+//   exponential       rate = 1 / mean                      (values >= 0)
+//   poisson           lambda = mean                        (whole values >= 0)
+//   uniform           a = min, b = max
+//   discrete-uniform  a = min, b = max                     (whole values)
+//   binomial:N        p = mean / N, with the number of trials N given    (whole values in 0..N)
+// The exact p-value of a fixed F is not valid for a fitted one: the statistic is smaller, as
+// F was chosen to be close to the data. bootstrap_ks_test gives the p-value that is.
+struct FittedDistribution {
+    std::string family;              // as given, e.g. "normal" or "binomial:10"
+    std::vector<double> parameters;  // in the order of the family's spec string
+    std::string spec;                // the fitted spec, e.g. "normal:4.6,0.4"
+    Distribution distribution;
+};
+
+// Throws std::invalid_argument for an unknown family, or a sample the family cannot have.
+FittedDistribution fit_distribution(const std::string& family, const std::vector<double>& sample);
+
+// The families fit_distribution knows, for messages and help texts.
+const std::vector<std::string>& fittable_families();
+
+struct BootstrapKsTest {
+    FittedDistribution fit;
+    double statistic = 0;       // D_n of the sample against its fitted F
+    double pvalue = 1;          // (1 + #{replicates with D* >= D_n}) / (B + 1)
+    double standard_error = 0;  // of the Monte-Carlo estimate, sqrt(p (1 - p) / B)
+    int replicates = 0;
+    std::uint64_t seed = 0;
+};
+
+// Parametric bootstrap (the statistic's distribution when the parameters are estimated):
+// B samples of the sample's size are drawn from the fitted F, each is refitted, and its D*
+// against its own fit is compared with D_n. Replicate b uses a generator seeded from (seed,
+// b), so the result does not depend on the number of workers (0: every core).
+BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family, int replicates,
+                                  std::uint64_t seed, int workers = 0);
+
+}  // namespace bandcore
+
+#endif

@@ -1,0 +1,45 @@
+#ifndef BANDCORE_FIT_DIAGNOSTICS_HPP
+#define BANDCORE_FIT_DIAGNOSTICS_HPP
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <bandcore/distribution.hpp>
+
+namespace bandcore {
+
+// What a sample says about its fit to a hypothesised F before any test: the traps in which
+// an exact p-value is exact for the wrong question.
+//
+// - A purely discrete F: every value should be one of its atoms. A value within a relative
+//   atom_snap_tolerance of an atom is taken as that atom (4.300000000000001 is 4.3 written by
+//   a grid built as 2.0 + 0.1 k); farther values are off the atoms.
+// - Any F: values where F(x) = 0 or F(x-) = 1 lie outside the support.
+// - A continuous F: tied values have probability 0; the p-value assumes there are none.
+constexpr double atom_snap_tolerance = 1e-9;
+
+struct FitDiagnostics {
+    std::size_t moved_to_atoms = 0;  // values taken as their nearest atom
+    double largest_move = 0;         // the largest of those distances
+    std::size_t off_atoms = 0;       // values of a discrete F's sample on no atom
+    double largest_off_atom_distance = 0;
+    std::size_t outside_support = 0;  // F(x) = 0 or F(x-) = 1
+    std::size_t ties = 0;             // values equal to an earlier one, for a continuous F
+
+    // One sentence per finding, for people; empty when the sample fits F.
+    std::vector<std::string> warnings() const;
+};
+
+struct CheckedSample {
+    std::vector<double> values;  // the sample with the near-atom values moved onto their atoms
+    FitDiagnostics diagnostics;
+};
+
+// Checks a sample (finite values) against F and moves the values that are atoms but for
+// rounding onto them.
+CheckedSample check_sample_against(const std::vector<double>& sample, const Distribution& F);
+
+}  // namespace bandcore
+
+#endif

@@ -1,0 +1,193 @@
+#include <bandcore/sample_file.hpp>
+#include <bandcore/sample_table.hpp>
+#include <bandcore/text_conversions.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+
+namespace bandcore {
+namespace {
+
+[[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
+
+std::string lower_case(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool is_missing(const std::string& field) {
+    const std::string word = lower_case(field);
+    return word.empty() || word == "na" || word == "nan" || word == "-nan" || word == "+nan";
+}
+
+// The fields of one line: comma-separated with double quotes ("" inside quotes is one quote)
+// when the line holds a comma or a quote, else separated by white space.
+std::vector<std::string> fields_of(const std::string& line, bool& quoted_or_comma) {
+    std::vector<std::string> fields;
+    quoted_or_comma = line.find_first_of(",\"") != std::string::npos;
+    if (!quoted_or_comma) {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+            if (i == line.size()) break;
+            std::size_t j = i;
+            while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+            fields.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        return fields;
+    }
+    std::string field;
+    bool in_quotes = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (in_quotes) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                in_quotes = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            in_quotes = true;
+        } else if (c == ',') {
+            fields.push_back(trimmed(field));
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.push_back(trimmed(field));
+    return fields;
+}
+
+bool is_number(const std::string& field) {
+    double value = 0;
+    return parse_double(field, value) == NumberError::none;
+}
+
+// A column given as a position from 1, or as a header name.
+std::size_t column_index(const std::string& column, const std::vector<std::string>& header, const std::string& source,
+                         const char* what) {
+    long position = 0;
+    if (parse_long(column, position) == NumberError::none) {
+        if (position < 1) invalid(std::string(what) + " " + column + ": positions count from 1");
+        return static_cast<std::size_t>(position - 1);
+    }
+    const auto found = std::find(header.begin(), header.end(), column);
+    if (found == header.end()) {
+        std::string names;
+        for (const std::string& name : header) names += (names.empty() ? "" : ", ") + name;
+        invalid(source + ": no " + what + " '" + column + "'" +
+                (header.empty() ? " (the first line is not a header)" : " (the header has " + names + ")"));
+    }
+    return static_cast<std::size_t>(found - header.begin());
+}
+}  // namespace
+
+SampleTable read_sample_table(std::istream& in, const std::string& source, const SampleReadOptions& options) {
+    SampleTable table;
+    std::map<std::string, std::size_t> group_of;
+    std::vector<std::string> header;
+    bool first_line = true;
+    std::size_t value_column = 0, group_column = 0, total = 0;
+    std::string text;
+    long line = 0;
+    const auto add = [&](const std::string& group, double value) {
+        auto found = group_of.find(group);
+        if (found == group_of.end()) {
+            found = group_of.emplace(group, table.groups.size()).first;
+            table.groups.push_back({group, {}});
+        }
+        table.groups[found->second].values.push_back(value);
+        if (++total > max_sample_size) {
+            invalid(source + ": more than " + std::to_string(max_sample_size) + " values");
+        }
+    };
+    while (std::getline(in, text)) {
+        ++line;
+        const std::size_t hash = text.find('#');
+        if (hash != std::string::npos) text.resize(hash);
+        if (trimmed(text).empty()) continue;
+        bool delimited = false;
+        const std::vector<std::string> fields = fields_of(text, delimited);
+        if (first_line) {
+            first_line = false;
+            table.has_header = std::none_of(fields.begin(), fields.end(), is_number) &&
+                               !std::all_of(fields.begin(), fields.end(), is_missing);
+            if (table.has_header) header = fields;
+            if (!options.column.empty()) value_column = column_index(options.column, header, source, "column");
+            if (!options.group_by.empty())
+                group_column = column_index(options.group_by, header, source, "group column");
+            if (table.has_header) continue;
+        }
+        const auto bad = [&](const std::string& field) {
+            invalid(source + ", line " + std::to_string(line) + ": '" + field + "' is not a finite number");
+        };
+        std::string group;
+        if (!options.group_by.empty()) {
+            if (group_column >= fields.size()) {
+                invalid(source + ", line " + std::to_string(line) + ": no field " + std::to_string(group_column + 1));
+            }
+            group = fields[group_column];
+        }
+        if (options.column.empty() && options.group_by.empty()) {
+            for (const std::string& field : fields) {
+                double value = 0;
+                if (is_missing(field)) {
+                    ++table.missing;
+                } else if (parse_double(field, value) == NumberError::none) {
+                    add(group, value);
+                } else {
+                    bad(field);
+                }
+            }
+            continue;
+        }
+        if (options.column.empty()) {
+            invalid(source + ": a group column needs the column of the values (--column)");
+        }
+        if (value_column >= fields.size()) {
+            ++table.missing;  // a short line of a table: the field is missing
+            continue;
+        }
+        const std::string& field = fields[value_column];
+        double value = 0;
+        if (is_missing(field)) {
+            ++table.missing;
+        } else if (parse_double(field, value) == NumberError::none) {
+            add(group, value);
+        } else {
+            bad(field);
+        }
+    }
+    if (in.bad()) invalid("cannot read " + source);
+    if (table.groups.empty()) invalid(source + " holds no values");
+    return table;
+}
+
+SampleTable read_sample_table(const std::string& path, const SampleReadOptions& options) {
+    if (path == "-") return read_sample_table(std::cin, "standard input", options);
+    std::ifstream in(path);
+    if (!in.is_open()) {
+        invalid("cannot read sample file '" + path + "': " + std::strerror(errno));
+    }
+    return read_sample_table(in, "sample file '" + path + "'", options);
+}
+
+}  // namespace bandcore

@@ -1,0 +1,99 @@
+#include <bandcore/fit_diagnostics.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+
+namespace bandcore {
+namespace {
+// F is purely discrete when its jumps carry all the probability (up to the 1e-18 left out of
+// an infinite support and the rounding of the jump ends).
+constexpr double discrete_mass_tolerance = 1e-12;
+
+bool is_purely_discrete(const Distribution& F) {
+    double mass = 0;
+    for (const Distribution::Jump& jump : F.jumps()) mass += jump.top - jump.bottom;
+    return !F.jumps().empty() && mass >= 1 - discrete_mass_tolerance;
+}
+
+std::string shortest(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+std::string count_of(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+}  // namespace
+
+std::vector<std::string> FitDiagnostics::warnings() const {
+    std::vector<std::string> list;
+    if (moved_to_atoms > 0) {
+        list.push_back(count_of(moved_to_atoms, "value was", "values were") +
+                       " within a relative 1e-9 of an atom and counted at it (largest move " + shortest(largest_move) +
+                       ")");
+    }
+    if (off_atoms > 0) {
+        list.push_back(
+            count_of(off_atoms, "value lies", "values lie") +
+            " on no atom of the discrete distribution, outside its support (largest distance to the nearest atom " +
+            shortest(largest_off_atom_distance) + ")");
+    }
+    if (outside_support > 0) {
+        list.push_back(count_of(outside_support, "value lies", "values lie") + " outside the support of F");
+    }
+    if (ties > 0) {
+        list.push_back(count_of(ties, "value repeats", "values repeat") +
+                       " an earlier one: ties have probability 0 under a continuous F, so the p-value is not that of "
+                       "this sample's distribution");
+    }
+    return list;
+}
+
+CheckedSample check_sample_against(const std::vector<double>& sample, const Distribution& F) {
+    CheckedSample checked;
+    checked.values = sample;
+    FitDiagnostics& d = checked.diagnostics;
+    const bool discrete = is_purely_discrete(F);
+    const auto& jumps = F.jumps();
+    for (double& x : checked.values) {
+        if (!jumps.empty()) {
+            // The nearest atom: the first at or above x, or the one before it.
+            const auto above = std::lower_bound(jumps.begin(), jumps.end(), x,
+                                                [](const Distribution::Jump& j, double v) { return j.location < v; });
+            double nearest = std::numeric_limits<double>::infinity();
+            double atom = x;
+            if (above != jumps.end()) {
+                nearest = std::fabs(above->location - x);
+                atom = above->location;
+            }
+            if (above != jumps.begin() && std::fabs(std::prev(above)->location - x) < nearest) {
+                nearest = std::fabs(std::prev(above)->location - x);
+                atom = std::prev(above)->location;
+            }
+            if (nearest > 0 && nearest <= atom_snap_tolerance * std::max(std::fabs(atom), std::fabs(x))) {
+                ++d.moved_to_atoms;
+                d.largest_move = std::max(d.largest_move, nearest);
+                x = atom;
+                continue;
+            }
+            if (discrete && nearest > 0) {
+                ++d.off_atoms;
+                d.largest_off_atom_distance = std::max(d.largest_off_atom_distance, nearest);
+                continue;  // off the atoms is the finding; outside the support would repeat it
+            }
+        }
+        if (F.cdf(x) == 0 || F.left_limit(x) == 1) ++d.outside_support;
+    }
+    if (F.is_continuous()) {
+        std::vector<double> sorted = checked.values;
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 1; i < sorted.size(); ++i) d.ties += sorted[i] == sorted[i - 1];
+    }
+    return checked;
+}
+
+}  // namespace bandcore

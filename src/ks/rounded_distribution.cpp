@@ -1,0 +1,95 @@
+// The discrete distribution of a continuous measurement recorded on a grid: X ~ G rounded to
+// the nearest multiple of H has atoms k H with P(X = k H) = G((k + 1/2) H) - G((k - 1/2) H),
+// so F(k H) = G((k + 1/2) H). Data with ties from a continuous model are tested against this F,
+// not against G.
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <bandcore/distribution.hpp>
+#include <bandcore/text_conversions.hpp>
+
+#include "ks/distribution_model.hpp"
+
+namespace bandcore::detail {
+namespace {
+// The grid covers G's range but for tails of less than this on either side: a smaller atom
+// cannot hold a step of a band in double precision.
+constexpr double negligible_tail = 1e-18;
+// At most this many grid points: as for the discrete families' supports.
+constexpr double max_grid_points = 1e7;
+
+[[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
+
+// The smallest multiple k of H (as k) with G((k + 1/2) H) > level, searched from k0 outward by
+// doubling and then bisection; G is non-decreasing.
+double first_grid_index_above(const Distribution& G, double H, double level, double k0) {
+    const auto at = [&](double k) { return G.cdf((k + 0.5) * H); };
+    double lo = k0, step = 1;
+    while (at(lo) > level) {  // move down until G is at most the level
+        lo -= step;
+        step *= 2;
+        if (step > 1e18) invalid("distribution round: the grid of the family's range is too fine");
+    }
+    double hi = lo + 1;
+    step = 1;
+    while (!(at(hi) > level)) {
+        hi += step;
+        step *= 2;
+        if (step > 1e18) invalid("distribution round: the grid of the family's range is too fine");
+    }
+    while (hi - lo > 1) {
+        const double mid = std::floor((lo + hi) / 2);
+        (at(mid) > level ? hi : lo) = mid;
+    }
+    return hi;
+}
+}  // namespace
+
+Distribution rounded_distribution(const std::string& spec) {
+    const std::string rest = spec.substr(6);  // after "round:"
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string::npos) invalid("distribution round:H:FAMILY:PARAMETERS needs a step H and a family");
+    double H = 0;
+    if (parse_double(rest.substr(0, colon), H) != NumberError::none || !(H > 0)) {
+        invalid("distribution round: the step H '" + rest.substr(0, colon) + "' is not a number > 0");
+    }
+    const Distribution G = Distribution::parse(rest.substr(colon + 1));
+    if (!G.is_continuous()) invalid("distribution round: the family must be continuous");
+    // Start the search at the grid point nearest to G's median, found by bisection on x.
+    double lo = -1, hi = 1;
+    while (G.cdf(lo) > 0.5 && lo > -1e300) lo *= 2;
+    while (G.cdf(hi) < 0.5 && hi < 1e300) hi *= 2;
+    for (int i = 0; i < 200 && hi - lo > 1e-12 * std::fabs(hi); ++i) {
+        const double mid = (lo + hi) / 2;
+        (G.cdf(mid) < 0.5 ? lo : hi) = mid;
+    }
+    const double k0 = std::round(lo / H);
+    const double first = first_grid_index_above(G, H, negligible_tail, k0);
+    // Above, G's values round to 1 where its upper tail falls below half an ulp of 1; the grid
+    // ends at the first point whose interval reaches that.
+    const double last = first_grid_index_above(G, H, std::nextafter(1.0, 0.0), k0);
+    if (!(last - first + 1 <= max_grid_points)) {
+        invalid("distribution round: more than 10^7 grid points hold probability; choose a larger step H");
+    }
+    // For a step 1/m (0.1, 0.25, 0.01) the grid points are k / m, the doubles nearest to the
+    // decimals k/m as data files write them; k * 0.1 would be 4.3000000000000007 for 4.3.
+    const double per_unit = std::round(1 / H);
+    const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
+    std::vector<double> atoms, values;
+    double below = 0;
+    for (double k = first; k <= last; ++k) {
+        const double value = k == last ? 1.0 : G.cdf((k + 0.5) * H);
+        if (!(value > below)) continue;  // no mass rounds to this grid point
+        atoms.push_back(unit_fraction ? k / per_unit : k * H);
+        values.push_back(value);
+        below = value;
+    }
+    Distribution F = Distribution::step_function(atoms, values);
+    DistributionAccess::rename(F, spec);
+    return F;
+}
+
+}  // namespace bandcore::detail

@@ -1,0 +1,84 @@
+// Sample files as users have them: headers, CSV with quotes, missing values, columns, groups.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <bandcore/sample_table.hpp>
+
+using bandcore::SampleReadOptions;
+using bandcore::SampleTable;
+
+namespace {
+SampleTable read(const std::string& text, SampleReadOptions options = {}) {
+    std::istringstream in(text);
+    return bandcore::read_sample_table(in, "test", options);
+}
+}  // namespace
+
+TEST(SampleTable, FormsOfOneSample) {
+    struct Case {
+        const char* name;
+        std::string text;
+        SampleReadOptions options;
+        std::vector<double> values;
+        std::size_t missing;
+        bool header;
+    };
+    const Case cases[] = {
+        {"plain list", "3 4\n5,6 # comment\n\n7\n", {}, {3, 4, 5, 6, 7}, 0, false},
+        {"header line", "count\n3\n4\n", {}, {3, 4}, 0, true},
+        {"R's write.csv by name",
+         "\"\",\"x\",\"y\"\n\"1\",2.5,7\n\"2\",NA,8\n\"3\",3.5,9\n",
+         {"x", ""},
+         {2.5, 3.5},
+         1,
+         true},
+        {"column by position", "a b\n1 10\n2 20\n", {"2", ""}, {10, 20}, 0, true},
+        {"missing values dropped", "1, NA, nan, , 2\nNaN 3\n", {}, {1, 2, 3}, 4, false},
+        {"CRLF lines", "1\r\n2\r\n", {}, {1, 2}, 0, false},
+    };
+    for (const Case& c : cases) {
+        const SampleTable table = read(c.text, c.options);
+        ASSERT_EQ(table.groups.size(), 1u) << c.name;
+        EXPECT_EQ(table.groups[0].values, c.values) << c.name;
+        EXPECT_EQ(table.missing, c.missing) << c.name;
+        EXPECT_EQ(table.has_header, c.header) << c.name;
+    }
+}
+
+TEST(SampleTable, GroupsOfALongFormatFile) {
+    const SampleTable table = read("site,count\nb,3\na,4\nb,5\na,NA\n", {"count", "site"});
+    ASSERT_EQ(table.groups.size(), 2u);
+    EXPECT_EQ(table.groups[0].name, "b");
+    EXPECT_EQ(table.groups[0].values, (std::vector<double>{3, 5}));
+    EXPECT_EQ(table.groups[1].name, "a");
+    EXPECT_EQ(table.groups[1].values, (std::vector<double>{4}));
+    EXPECT_EQ(table.missing, 1u);
+}
+
+TEST(SampleTable, ErrorsNameTheProblem) {
+    struct Case {
+        std::string text;
+        SampleReadOptions options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"1 2\n3 x\n", {}, "test, line 2: 'x' is not a finite number"},
+        {"a,b\n1,2\n", {"c", ""}, "test: no column 'c' (the header has a, b)"},
+        {"1,2\n", {"c", ""}, "test: no column 'c' (the first line is not a header)"},
+        {"NA\n\n", {}, "test holds no values"},
+        {"a,b\n1,2\n", {"", "a"}, "test: a group column needs the column of the values (--column)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            read(c.text, c.options);
+            ADD_FAILURE() << c.text;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}

@@ -74,11 +74,16 @@ public:
     // The spec string it was parsed from, or a short description.
     const std::string& name() const;
 
+    // What reading it changed, for people: e.g. probabilities that summed to 1 - 1e-10 and
+    // were normalised. Empty for most distributions.
+    const std::vector<std::string>& notes() const { return notes_; }
+
 private:
     friend struct detail::DistributionAccess;
     explicit Distribution(std::shared_ptr<const detail::DistributionModel> model);
     std::shared_ptr<const detail::DistributionModel> model_;
     std::string name_;  // the spec string it was parsed from; empty: the model's description
+    std::vector<std::string> notes_;
 };
 
 }  // namespace bandcore

@@ -1,9 +1,11 @@
 #ifndef BANDCORE_KS_HPP
 #define BANDCORE_KS_HPP
 
+#include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/fit_diagnostics.hpp>
 
 // Exact Kolmogorov-Smirnov statistics and p-values for any hypothesised F, continuous,
 // purely discrete or mixed. D_n = sup_x |F_n(x) - F(x)|, where the supremum also runs over
@@ -50,6 +52,10 @@ struct KsTestResult {
     double location = 0;
     int sign = 0;
     double pvalue = 1;  // P(D_n >= observed statistic) under F
+    // How the sample fits F before any test (see fit_diagnostics.hpp); the statistic is that of
+    // the sample with its near-atom values moved onto their atoms.
+    FitDiagnostics diagnostics;
+    std::vector<std::string> warnings;  // diagnostics.warnings() and F's own notes
 };
 
 // The exact one-sample test of a (non-empty) sample against F.

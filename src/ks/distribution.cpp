@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,18 @@ using detail::DistributionModel;
 using Jump = Distribution::Jump;
 
 [[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
+
+// Probabilities of a discrete F that sum to 1 within this are accepted and normalised (a
+// table written with ten digits); within exact_sum_tolerance they are taken as they stand,
+// as the rounding of a sum of doubles.
+constexpr double probability_sum_tolerance = 1e-9;
+constexpr double exact_sum_tolerance = 1e-12;
+
+std::string full_digits(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
 
 // F on whole numbers first, first + 1, ...: cumulative[k] = F(first + k), the last one 1.
 class IntegerModel final : public DistributionModel {
@@ -148,11 +161,21 @@ Distribution Distribution::discrete(const std::vector<double>& atoms, const std:
         total += p;
         values.push_back(total);
     }
-    if (std::fabs(total - 1) > 1e-12) {
-        invalid("discrete distribution: the probabilities sum to " + std::to_string(total) + ", not 1");
+    const double deviation = total - 1;
+    if (std::fabs(deviation) > probability_sum_tolerance) {
+        invalid("discrete distribution: the probabilities sum to " + full_digits(total) + ", not 1 (off by " +
+                full_digits(deviation) + ")");
+    }
+    // Probabilities written with a few digits sum to 1 only up to their rounding: normalise.
+    if (std::fabs(deviation) > exact_sum_tolerance) {
+        for (double& value : values) value /= total;
     }
     values.back() = 1;  // the rounding of the running sum must not leave F short of 1
-    return step_function(atoms, values);
+    Distribution F = step_function(atoms, values);
+    if (std::fabs(deviation) > exact_sum_tolerance) {
+        F.notes_.push_back("the probabilities summed to " + full_digits(total) + " and were normalised to 1");
+    }
+    return F;
 }
 
 Distribution Distribution::step_function(const std::vector<double>& atoms, const std::vector<double>& cdf_values) {

@@ -35,6 +35,7 @@ private:
 struct DistributionAccess {
     static Distribution wrap(std::shared_ptr<const DistributionModel> model) { return Distribution(std::move(model)); }
     static void rename(Distribution& F, std::string name) { F.name_ = std::move(name); }
+    static void add_note(Distribution& F, std::string note) { F.notes_.push_back(std::move(note)); }
 };
 
 // The models the parser builds besides the continuous families.

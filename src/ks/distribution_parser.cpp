@@ -1,7 +1,9 @@
 // Distribution::parse and Distribution::from_file: the text forms of a hypothesised F.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -39,6 +41,8 @@ std::vector<double> parse_parameters(const std::string& name, const std::string&
     std::stringstream pieces(text);
     std::string piece;
     while (std::getline(pieces, piece, ',')) {
+        // "normal:0, 1" as people write it: spaces after a comma do not matter.
+        piece.erase(0, piece.find_first_not_of(" \t"));
         double v = 0;
         if (!is_finite_number(piece, v)) {
             std::string message = "distribution " + name;
@@ -151,14 +155,13 @@ Distribution Distribution::parse(const std::string& spec) {
 
 Distribution Distribution::from_file(const std::string& path) {
     std::ifstream in(path);
-    if (!in.is_open()) invalid("cannot read distribution file '" + path + "'");
+    if (!in.is_open()) invalid("cannot read distribution file '" + path + "': " + std::strerror(errno));
     struct Entry {
         double x, left, right;
         int line;
     };
-    std::vector<Entry> entries;
-    bool atoms = false, others = false;
-    double total = 0;
+    std::vector<Entry> entries;  // jump and point lines: F's values
+    std::vector<Entry> atoms;    // atom lines: x and the probability (in `right`)
     std::string text;
     int line = 0;
     const auto fail = [&](const std::string& why) -> void {
@@ -176,62 +179,68 @@ Distribution Distribution::from_file(const std::string& path) {
         std::string word;
         while (words >> word) {
             double v = 0;
-            if (!is_finite_number(word, v)) fail("'" + word + "' is not a finite number");
+            const NumberError error = parse_double(word, v);
+            if (error != NumberError::none) fail("'" + word + "' " + describe(error));
             numbers.push_back(v);
         }
         if (kind == "atom") {
             if (numbers.size() != 2) fail("expected: atom X P");
             if (!(numbers[1] > 0 && numbers[1] <= 1)) fail("the probability of an atom must lie in (0, 1]");
-            atoms = true;
-            entries.push_back({numbers[0], total, total + numbers[1], line});
-            total += numbers[1];
+            atoms.push_back({numbers[0], 0, numbers[1], line});
         } else if (kind == "jump") {
             if (numbers.size() != 3) fail("expected: jump X F(X-) F(X)");
             if (!(0 <= numbers[1] && numbers[1] < numbers[2] && numbers[2] <= 1)) fail("need 0 <= F(X-) < F(X) <= 1");
-            others = true;
             entries.push_back({numbers[0], numbers[1], numbers[2], line});
         } else if (kind == "point") {
             if (numbers.size() != 2) fail("expected: point X F");
             if (!(0 <= numbers[1] && numbers[1] <= 1)) fail("need 0 <= F <= 1");
-            others = true;
             entries.push_back({numbers[0], numbers[1], numbers[1], line});
         } else {
             fail("unknown entry '" + kind + "' (expected atom, jump or point)");
         }
-        if (atoms && others) fail("atom lines cannot be mixed with jump and point lines");
+        if (!atoms.empty() && !entries.empty()) fail("atom lines cannot be mixed with jump and point lines");
     }
-    if (in.bad()) invalid("cannot read distribution file '" + path + "'");
-    if (entries.empty()) invalid("distribution file '" + path + "' has no entries");
-    if (atoms) {
-        if (std::fabs(total - 1) > 1e-12) {
-            invalid("distribution file '" + path + "': the atoms' probabilities sum to " + std::to_string(total) +
-                    ", not 1");
+    if (in.bad()) invalid("cannot read distribution file '" + path + "': " + std::strerror(errno));
+    if (entries.empty() && atoms.empty()) invalid("distribution file '" + path + "' has no entries");
+    const auto by_x = [](const Entry& a, const Entry& b) { return a.x < b.x; };
+    if (!atoms.empty()) {
+        // Atoms may come in any order: each probability belongs to its x.
+        std::stable_sort(atoms.begin(), atoms.end(), by_x);
+        std::vector<double> xs, probabilities;
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            line = atoms[i].line;
+            if (i > 0 && atoms[i].x == atoms[i - 1].x) fail("a second atom at the same X");
+            xs.push_back(atoms[i].x);
+            probabilities.push_back(atoms[i].right);
         }
-        // The rounding of the running sum must not leave F short of 1.
-        entries.back().right = 1;
+        try {
+            return discrete(xs, probabilities);
+        } catch (const std::invalid_argument& e) {
+            std::string why = e.what();
+            why = why.substr(why.find(": the ") + 6);  // without "discrete distribution: the "
+            invalid("distribution file '" + path + "': the atoms' " + why);
+        }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
-    std::vector<double> xs, left, right;
+    std::stable_sort(entries.begin(), entries.end(), by_x);
     std::vector<Jump> jumps;
+    std::vector<std::pair<double, double>> points;
+    double previous = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         line = e.line;
         if (i > 0 && e.x == entries[i - 1].x) fail("a second entry at the same X");
-        if (i > 0 && e.left < right.back()) fail("F decreases here");
-        xs.push_back(e.x);
-        left.push_back(e.left);
-        right.push_back(e.right);
-        if (e.right > e.left) jumps.push_back({e.x, e.left, e.right});
+        if (i > 0 && e.left < previous) fail("F decreases here (the entries, taken in the order of X, must not)");
+        previous = e.right;
+        if (e.right > e.left) {
+            jumps.push_back({e.x, e.left, e.right});
+        } else {
+            points.emplace_back(e.x, e.right);
+        }
     }
     line = entries.front().line;
-    if (!atoms && left.front() != 0) fail("F must start at 0 (F(X-) = 0 at the first X)");
+    if (entries.front().left != 0) fail("F must start at 0 (F(X-) = 0 at the first X)");
     line = entries.back().line;
-    if (!atoms && right.back() != 1) fail("F must end at 1 (F = 1 at the last X)");
-    if (atoms) return step_function(xs, right);
-    std::vector<std::pair<double, double>> points;
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        if (left[i] == right[i]) points.emplace_back(xs[i], right[i]);
-    }
+    if (entries.back().right != 1) fail("F must end at 1 (F = 1 at the last X)");
     return piecewise_linear(jumps, points);
 }
 

@@ -90,8 +90,12 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F) {
     if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
         throw std::invalid_argument("the sample holds more than " + std::to_string(max_ks_n) + " values");
     }
-    const KsStatistic statistic = ks_statistic(sample, F);
+    const CheckedSample checked = check_sample_against(sample, F);
+    const KsStatistic statistic = ks_statistic(checked.values, F);
     KsTestResult result;
+    result.diagnostics = checked.diagnostics;
+    result.warnings = checked.diagnostics.warnings();
+    result.warnings.insert(result.warnings.end(), F.notes().begin(), F.notes().end());
     result.n = static_cast<int>(sample.size());
     result.statistic = statistic.value;
     result.location = statistic.location;

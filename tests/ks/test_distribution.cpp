@@ -80,3 +80,24 @@ TEST(ParsersFuzz, AnswerEveryInputWithAValueOrAnError) {
         } catch (const std::invalid_argument&) {}
     }
 }
+
+TEST(Distribution, DistributionFilesAsPeopleWriteThem) {
+    TempDirectory dir;
+    const std::string path = dir.path() + "/atoms.txt";
+    // Atoms in any order, probabilities written with ten digits (summing to 1 - 1e-10).
+    std::ofstream(path) << "atom 2 0.3333333333\natom 0 0.3333333333\natom 1 0.3333333334\n";
+    const Distribution F = Distribution::from_file(path);
+    EXPECT_NEAR(F.cdf(0), 0.3333333333, 1e-15);
+    EXPECT_NEAR(F.cdf(1), 0.6666666666, 1e-15);
+    EXPECT_EQ(F.cdf(2), 1.0);
+    EXPECT_EQ(F.notes().size(), 0u);  // 1 within 1e-12 of the sum: the rounding of doubles
+    std::ofstream(path) << "atom 0 0.5\natom 1 0.4999999999\n";
+    const Distribution G = Distribution::from_file(path);
+    ASSERT_EQ(G.notes().size(), 1u);
+    EXPECT_EQ(G.notes()[0], "the probabilities summed to 0.99999999989999999 and were normalised to 1");
+    EXPECT_NEAR(G.cdf(0), 0.5 / 0.9999999999, 1e-16);
+    std::ofstream(path) << "atom 0 0.5\natom 1 0.49999\n";
+    EXPECT_THROW(Distribution::from_file(path), std::invalid_argument);
+    // Spaces after the commas of a spec string.
+    EXPECT_EQ(Distribution::parse("normal:0, 1").cdf(1), Distribution::parse("normal:0,1").cdf(1));
+}

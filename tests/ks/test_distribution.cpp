@@ -88,7 +88,7 @@ TEST(Distribution, DistributionFilesAsPeopleWriteThem) {
     std::ofstream(path) << "atom 2 0.3333333333\natom 0 0.3333333333\natom 1 0.3333333334\n";
     const Distribution F = Distribution::from_file(path);
     EXPECT_NEAR(F.cdf(0), 0.3333333333, 1e-15);
-    EXPECT_NEAR(F.cdf(1), 0.6666666666, 1e-15);
+    EXPECT_NEAR(F.cdf(1), 0.6666666667, 1e-15);  // 0.3333333334 belongs to atom 1
     EXPECT_EQ(F.cdf(2), 1.0);
     EXPECT_EQ(F.notes().size(), 0u);  // 1 within 1e-12 of the sum: the rounding of doubles
     std::ofstream(path) << "atom 0 0.5\natom 1 0.4999999999\n";

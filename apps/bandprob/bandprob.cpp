@@ -94,11 +94,28 @@ const char* const ks_help =
     "    jump  1    0.8  1\n";
 
 const char* const kstest_help =
-    "Usage: bandprob kstest FILE --dist DISTRIBUTION [--json]\n"
+    "Usage: bandprob kstest FILE --dist DISTRIBUTION [--column C] [--by G] [--strict] [--json]\n"
+    "       bandprob kstest FILE --dist FAMILY --estimate [--replicates B] [--seed S] ...\n"
     "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
-    "limits at jumps count) and its exact p-value P(D_n >= observed). FILE holds numbers\n"
-    "separated by white space or commas; '#' starts a comment. DISTRIBUTION: see\n"
-    "'bandprob ks --help'.\n";
+    "limits at jumps count) and its exact p-value P(D_n >= observed), exact to about 1e-14\n"
+    "relative. FILE ('-' for standard input) holds numbers separated by white space or\n"
+    "commas, or a table: a header line, CSV with double quotes; '#' starts a comment; NA, nan\n"
+    "and empty fields are dropped (the count is reported). DISTRIBUTION: see 'bandprob ks\n"
+    "--help'; round:H:FAMILY:PARAMETERS is a continuous family recorded on a grid of step H.\n"
+    "\n"
+    "Warnings (on standard error, and as \"warnings\" in --json): values off the atoms of a\n"
+    "discrete F or outside its support, ties against a continuous F; values within a relative\n"
+    "1e-9 of an atom are counted at it, and the warning says how many.\n"
+    "\n"
+    "  --column C        the column of a table holding the values (a header name or a position)\n"
+    "  --by G            one test per group named by column G of a long-format table\n"
+    "  --strict          any warning is an error\n"
+    "  --estimate        fit FAMILY's parameters by maximum likelihood (normal, exponential,\n"
+    "                    poisson, uniform, discrete-uniform, binomial:N) and give the parametric-\n"
+    "                    bootstrap p-value, with its Monte-Carlo standard error: the exact\n"
+    "                    p-value of a fixed F is not valid for parameters fitted to the data\n"
+    "  --replicates B    bootstrap replicates (default 10000), on every core\n"
+    "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n";
 
 std::string number(double value) {
     char text[64];
@@ -145,11 +162,22 @@ public:
             for (const Item& item : items_) std::cout << item.label << ": " << item.text << "\n";
             return;
         }
-        std::cout << "{";
+        std::cout << json_object() << "\n";
+    }
+    std::string json_object() const {
+        std::string out = "{";
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            std::cout << (i ? ", " : "") << json_string(items_[i].key) << ": " << items_[i].json;
+            out += (i ? ", " : "") + json_string(items_[i].key) + ": " + items_[i].json;
         }
-        std::cout << "}\n";
+        return out + "}";
+    }
+    // "label value, label value, ..." for a row of a table of results.
+    std::string one_line() const {
+        std::string out;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            out += (i ? ", " : "") + items_[i].label + " " + items_[i].text;
+        }
+        return out;
     }
 
 private:
@@ -179,7 +207,8 @@ Arguments parse_arguments(int argc, char** argv, const std::map<std::string, boo
             }
             const auto it = known.find(name);
             if (it == known.end())
-                throw UsageError("unknown option '--" + name + "' (see '" + std::string(argv[1]) + " --help')");
+                throw UsageError("unknown option '--" + name + "' (see 'bandprob " + std::string(argv[1]) +
+                                 " --help')");
             if (it->second && equals == std::string::npos) {
                 if (i + 1 >= argc) throw UsageError("option '--" + name + "' needs a value");
                 value = argv[++i];
@@ -335,21 +364,105 @@ void run_ks(const Arguments& arguments, Report& report) {
     report.value("cdf", "P(D_n < d)", below);
 }
 
+std::string json_list(const std::vector<std::string>& texts) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i) json += (i ? ", " : "") + json_string(texts[i]);
+    return json + "]";
+}
+
+// Prints the warnings on standard error (unless the run is strict, where the first one is an
+// error) and reports them.
+void report_warnings(const Arguments& arguments, const std::string& where, const std::vector<std::string>& warnings,
+                     Report& report) {
+    for (const std::string& warning : warnings) {
+        if (arguments.has("strict")) throw UsageError("--strict: " + where + warning);
+        std::cerr << "bandprob: warning: " << where << warning << "\n";
+    }
+    report.add("warnings", "warnings",
+               warnings.empty() ? "none" : std::to_string(warnings.size()) + " (on standard error)",
+               json_list(warnings));
+}
+
+long count_option(const Arguments& arguments, const std::string& name, long fallback, long largest) {
+    if (!arguments.has(name)) return fallback;
+    const std::string& text = arguments.options.at(name);
+    long value = 0;
+    if (bandcore::parse_long(text, value) != bandcore::NumberError::none || value < 0 || value > largest) {
+        throw UsageError("--" + name + " '" + text + "' is not a whole number from 0 to " + std::to_string(largest));
+    }
+    return value;
+}
+
 void run_kstest(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 1, "bandprob kstest FILE");
-    const auto F = distribution_option(arguments, true);
-    std::vector<double> sample;
+    if (!arguments.has("dist")) throw UsageError("kstest needs --dist DISTRIBUTION (see 'bandprob ks --help')");
+    const bool estimate = arguments.has("estimate");
+    const std::string dist = arguments.options.at("dist");
+    const Distribution F = estimate ? Distribution::parse("uniform:0,1") : distribution_option(arguments, true);
+    bandcore::SampleReadOptions read;
+    if (arguments.has("column")) read.column = arguments.options.at("column");
+    if (arguments.has("by")) read.group_by = arguments.options.at("by");
+    bandcore::SampleTable table;
     try {
-        sample = bandcore::read_sample_file(arguments.positional[0]);
+        table = bandcore::read_sample_table(arguments.positional[0], read);
     } catch (const std::invalid_argument& e) {
         throw UsageError(e.what());
     }
-    Progress progress(sample.size() >= 100000, "computing");
-    const bandcore::KsTestResult test = bandcore::ks_test(sample, F);
-    report.value("n", "n", test.n);
-    report.text("distribution", "distribution", arguments.options.at("dist"));
-    report.value("statistic", "statistic D_n", test.statistic);
-    report.value("p_value", "p-value P(D_n >= observed)", test.pvalue);
+    if (table.missing > 0) {
+        std::cerr << "bandprob: notice: " << table.missing << " missing value" << (table.missing == 1 ? "" : "s")
+                  << " (NA, nan or empty) dropped\n";
+    }
+    const long replicates = count_option(arguments, "replicates", 10000, 10000000);
+    const long seed = count_option(arguments, "seed", 1, 2147483647);
+    if (estimate && replicates < 1) throw UsageError("--replicates must be at least 1");
+    report.text("distribution", "distribution", dist);
+    report.value("missing_dropped", "missing values dropped", static_cast<double>(table.missing));
+    if (estimate) report.text("parameters", "parameters", "estimated from the data (maximum likelihood)");
+
+    // One test: its lines in the report, with the keys prefixed for a group.
+    const auto test_one = [&](const bandcore::SampleGroup& group, Report& out) {
+        const std::string where = read.group_by.empty() ? "" : "group " + group.name + ": ";
+        Progress progress(group.values.size() >= 100000, "computing");
+        try {
+            if (estimate) {
+                const bandcore::BootstrapKsTest test = bandcore::bootstrap_ks_test(
+                    group.values, dist, static_cast<int>(replicates), static_cast<std::uint64_t>(seed), 0);
+                const bandcore::KsTestResult fit = bandcore::ks_test(group.values, test.fit.distribution);
+                out.value("n", "n", static_cast<double>(group.values.size()));
+                out.text("fitted", "fitted distribution", test.fit.spec);
+                out.value("statistic", "statistic D_n", test.statistic);
+                out.value("p_value", "bootstrap p-value", test.pvalue);
+                out.value("p_value_standard_error", "Monte-Carlo standard error", test.standard_error);
+                out.value("replicates", "replicates", test.replicates);
+                out.value("seed", "seed", static_cast<double>(test.seed));
+                report_warnings(arguments, where, fit.warnings, out);
+                return;
+            }
+            const bandcore::KsTestResult test = bandcore::ks_test(group.values, F);
+            out.value("n", "n", test.n);
+            out.value("statistic", "statistic D_n", test.statistic);
+            out.value("statistic_location", "statistic location", test.location);
+            out.value("statistic_sign", "statistic sign", test.sign);
+            out.value("p_value", "p-value P(D_n >= observed)", test.pvalue);
+            report_warnings(arguments, where, test.warnings, out);
+        } catch (const std::invalid_argument& e) {
+            throw UsageError(where + e.what());
+        }
+    };
+    if (read.group_by.empty()) {
+        test_one(table.groups.front(), report);
+        return;
+    }
+    // One row per group: "group NAME: n ..., statistic ..., p-value ..." or a JSON list.
+    std::string text, json = "[";
+    for (std::size_t g = 0; g < table.groups.size(); ++g) {
+        Report row;
+        row.text("group", "group", table.groups[g].name);
+        test_one(table.groups[g], row);
+        text += "\n  " + row.one_line();
+        json += (g ? ", " : "") + row.json_object();
+    }
+    report.add("groups", "groups", text, json + "]");
 }
 
 struct Command {
@@ -364,7 +477,16 @@ const std::vector<Command>& commands() {
         {"ecdf", ecdf_help, run_ecdf, {{"method", true}, {"no-fft", false}}},
         {"poisson", poisson_help, run_poisson, {{"vector", false}, {"no-fft", false}}},
         {"ks", ks_help, run_ks, {{"dist", true}}},
-        {"kstest", kstest_help, run_kstest, {{"dist", true}}},
+        {"kstest",
+         kstest_help,
+         run_kstest,
+         {{"dist", true},
+          {"column", true},
+          {"by", true},
+          {"strict", false},
+          {"estimate", false},
+          {"replicates", true},
+          {"seed", true}}},
     };
     return list;
 }

@@ -7,11 +7,14 @@
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/estimation.hpp>
+#include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/one_sided_noncrossing_probability.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
 #include <bandcore/sample_file.hpp>
+#include <bandcore/sample_table.hpp>
 #include <bandcore/text_conversions.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>

@@ -145,7 +145,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     write("bad_dist.txt", "atom 0 0.5\natom 1 x\n");
     write("short_dist.txt", "atom 0 0.5\natom 1 0.25\n");
     write("mixed_kinds.txt", "atom 0 0.5\njump 1 0.5 1\n");
-    write("bad_sample.txt", "0.1 0.2\n0.3 nan\n");
+    write("bad_sample.txt", "0.1 0.2\n0.3 0.4x\n");
     write("empty_sample.txt", "# nothing\n");
     write("two_sided.txt", "0.5, 1\n0, 0.5\n");
     struct Case {
@@ -155,7 +155,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"", "expected a command: ecdf, poisson, ks or kstest (see 'bandprob --help')"},
         {"frobnicate", "unknown command 'frobnicate' (expected ecdf, poisson, ks or kstest)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
-        {"ks 10 0.1 --colour", "unknown option '--colour' (see 'ks --help')"},
+        {"ks 10 0.1 --colour", "unknown option '--colour' (see 'bandprob ks --help')"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
         {"ks 10 0.1 --json=yes", "option '--json' takes no value"},
         {"ks -3 0.1", "N '-3' is not a whole number from 0 to 10^7"},
@@ -177,7 +177,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 10 0.1 --dist file:mixed_kinds.txt",
          "distribution file 'mixed_kinds.txt', line 2: atom lines cannot be mixed with jump and point lines"},
         {"kstest bad_sample.txt --dist normal:0,1",
-         "sample file 'bad_sample.txt', line 2: 'nan' is not a finite number"},
+         "sample file 'bad_sample.txt', line 2: '0.4x' is not a finite number"},
         {"kstest empty_sample.txt --dist normal:0,1", "sample file 'empty_sample.txt' holds no values"},
         {"kstest good.txt", "kstest needs --dist DISTRIBUTION (see 'bandprob ks --help')"},
         {"ecdf 2 missing.txt", "boundary-functions file 'missing.txt': Unable to read input file 'missing.txt'"},
@@ -227,4 +227,90 @@ TEST_F(BandprobProgram, MixedDistributionAgainstSimulation) {
         // Five standard errors of the simulated fraction.
         EXPECT_NEAR(estimate, exact, 5 * std::sqrt(exact * (1 - exact) / runs)) << d;
     }
+}
+
+// Real data: each trap with its own small file, the number it must give and the warning.
+TEST_F(BandprobProgram, AtomsWrittenByAGridAreCountedAtTheirAtoms) {
+    write("grid.txt", "atom 4.1 0.25\natom 4.2 0.25\natom 4.300000000000001 0.5\n");
+    write("exact.txt", "atom 4.1 0.25\natom 4.2 0.25\natom 4.3 0.5\n");
+    write("data.txt", "4.1 4.2 4.3 4.3 4.1 4.3\n");
+    const ProgramResult grid = run("kstest data.txt --dist file:grid.txt");
+    EXPECT_NE(grid.output.find("bandprob: warning: 3 values were within a relative 1e-9 of an atom and counted at it"),
+              std::string::npos)
+        << grid.output;
+    EXPECT_EQ(value("kstest data.txt --dist file:grid.txt", "p-value P(D_n >= observed)"),
+              value("kstest data.txt --dist file:exact.txt", "p-value P(D_n >= observed)"));
+}
+
+TEST_F(BandprobProgram, WarningsForValuesTheHypothesisCannotProduce) {
+    write("counts.txt", "-1 1.5 2 3 4 2\n");
+    write("ties.txt", "0.1 0.1 0.2 0.7\n");
+    struct Case {
+        std::string arguments, warning;
+    };
+    const Case cases[] = {
+        {"kstest counts.txt --dist poisson:3",
+         "2 values lie on no atom of the discrete distribution, outside its support (largest distance to the nearest "
+         "atom 1)"},
+        {"kstest ties.txt --dist normal:0,1", "1 value repeats an earlier one"},
+        {"kstest ties.txt --dist uniform:0.15,1", "2 values lie outside the support of F"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult warned = run(c.arguments);
+        EXPECT_EQ(warned.exit_status, 0) << c.arguments;
+        EXPECT_NE(warned.output.find("bandprob: warning: " + c.warning), std::string::npos) << warned.output;
+        const ProgramResult strict = run(c.arguments + " --strict");
+        EXPECT_EQ(strict.exit_status, 1) << c.arguments;
+        EXPECT_EQ(strict.output.rfind("bandprob: --strict: " + c.warning, 0), 0u) << strict.output;
+        const ProgramResult json = run(c.arguments + " --json");
+        EXPECT_NE(json.output.find("\"warnings\": [\"" + c.warning), std::string::npos) << json.output;
+    }
+}
+
+TEST_F(BandprobProgram, SamplesAsUsersHaveThem) {
+    write("plain.txt", "3 4 5 2\n");
+    write("table.csv", "\"\",\"count\"\n\"1\",3\n\"2\",NA\n\"3\",4\n\"4\",5\n\"5\",\n\"6\",2\n");
+    const double plain = value("kstest plain.txt --dist poisson:3", "p-value P(D_n >= observed)");
+    EXPECT_EQ(value("kstest table.csv --column count --dist poisson:3", "p-value P(D_n >= observed)"), plain);
+    EXPECT_EQ(value("kstest - --column count --dist poisson:3, < table.csv", "p-value P(D_n >= observed)"), plain);
+    const ProgramResult dropped = run("kstest table.csv --column 2 --dist poisson:3");
+    EXPECT_NE(dropped.output.find("bandprob: notice: 2 missing values (NA, nan or empty) dropped"), std::string::npos);
+    EXPECT_NE(dropped.output.find("missing values dropped: 2"), std::string::npos);
+    // Near-1 probabilities are normalised, and the note says so.
+    write("near.txt", "atom 2 0.5\natom 3 0.4999999999\n");
+    write("two.txt", "2 3 3\n");
+    const ProgramResult near = run("kstest two.txt --dist file:near.txt");
+    EXPECT_EQ(near.exit_status, 0) << near.output;
+    EXPECT_NE(near.output.find("warning: the probabilities summed to 0.99999999989999999 and were normalised to 1"),
+              std::string::npos)
+        << near.output;
+}
+
+TEST_F(BandprobProgram, OneTestPerGroup) {
+    write("long.csv", "site,count\na,3\nb,4\na,5\nb,2\na,1\nb,2\n");
+    write("a.txt", "3 5 1\n");
+    write("b.txt", "4 2 2\n");
+    const ProgramResult json = run("kstest long.csv --column count --by site --dist poisson:3 --json");
+    ASSERT_EQ(json.exit_status, 0) << json.output;
+    const std::regex group_p("\"group\": \"([ab])\", \"n\": 3, [^}]*\"p_value\": ([0-9.e-]+)");
+    int groups = 0;
+    for (auto it = std::sregex_iterator(json.output.begin(), json.output.end(), group_p); it != std::sregex_iterator();
+         ++it, ++groups) {
+        const std::string file = (*it)[1].str() + ".txt";
+        EXPECT_EQ(std::stod((*it)[2]), value("kstest " + file + " --dist poisson:3", "p-value P(D_n >= observed)"));
+    }
+    EXPECT_EQ(groups, 2) << json.output;
+}
+
+TEST_F(BandprobProgram, EstimatedParametersGetABootstrapPValue) {
+    write("normal.txt", "4.2 4.9 5.1 3.8 4.4 4.7 5.6 4.1 4.5 4.8 5.0 3.9\n");
+    const std::string arguments = "kstest normal.txt --dist normal --estimate --replicates 400 --seed 7";
+    const ProgramResult result = run(arguments);
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_NE(result.output.find("parameters: estimated from the data (maximum likelihood)"), std::string::npos);
+    EXPECT_NE(result.output.find("fitted distribution: normal:4.583333333333333"), std::string::npos) << result.output;
+    const double p = value(arguments, "bootstrap p-value");
+    EXPECT_EQ(p, value(arguments, "bootstrap p-value"));  // the seed fixes it
+    EXPECT_GT(p, 0.05);                                    // a sample that looks normal
+    EXPECT_NEAR(value(arguments, "Monte-Carlo standard error"), std::sqrt(p * (1 - p) / 400), 1e-15);
 }

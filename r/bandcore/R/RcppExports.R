@@ -5,10 +5,6 @@
     .Call(`_bandcore_bc_info`, d)
 }
 
-.bc_cdf <- function(d, x) {
-    .Call(`_bandcore_bc_cdf`, d, x)
-}
-
 .bc_test <- function(x, d) {
     .Call(`_bandcore_bc_test`, x, d)
 }

@@ -21,18 +21,6 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
-// bc_cdf
-Rcpp::List bc_cdf(Rcpp::List d, Rcpp::NumericVector x);
-RcppExport SEXP _bandcore_bc_cdf(SEXP dSEXP, SEXP xSEXP) {
-BEGIN_RCPP
-    Rcpp::RObject rcpp_result_gen;
-    Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_cdf(d, x));
-    return rcpp_result_gen;
-END_RCPP
-}
 // bc_test
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d);
 RcppExport SEXP _bandcore_bc_test(SEXP xSEXP, SEXP dSEXP) {
@@ -90,7 +78,6 @@ END_RCPP
 
 static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_info", (DL_FUNC) &_bandcore_bc_info, 1},
-    {"_bandcore_bc_cdf", (DL_FUNC) &_bandcore_bc_cdf, 2},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 2},
     {"_bandcore_bc_pks", (DL_FUNC) &_bandcore_bc_pks, 5},
     {"_bandcore_bc_qks", (DL_FUNC) &_bandcore_bc_qks, 4},

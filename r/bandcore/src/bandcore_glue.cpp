@@ -115,21 +115,6 @@ Rcpp::List bc_info(Rcpp::List d) {
     }
 }
 
-// [[Rcpp::export(.bc_cdf)]]
-Rcpp::List bc_cdf(Rcpp::List d, Rcpp::NumericVector x) {
-    try {
-        const Distribution F = make_distribution(d);
-        Rcpp::NumericVector value(x.size()), left(x.size());
-        for (R_xlen_t i = 0; i < x.size(); ++i) {
-            value[i] = F.cdf(x[i]);
-            left[i] = F.left_limit(x[i]);
-        }
-        return Rcpp::List::create(Rcpp::_["cdf"] = value, Rcpp::_["left_limit"] = left);
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
-    }
-}
-
 // [[Rcpp::export(.bc_test)]]
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d) {
     try {

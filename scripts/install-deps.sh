@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, whatever the build needs and the machine lacks.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libboost-dev clang-format clang-tidy)
+packages=(cmake g++ make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libboost-dev clang-format clang-tidy
+  r-base-dev r-cran-rcpp r-cran-testthat)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -5,3 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The R package against the same build (skipped with BANDCORE_SKIP_R=1).
+[ "${BANDCORE_SKIP_R:-0}" = 1 ] || bash scripts/test_r.sh

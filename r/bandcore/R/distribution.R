@@ -1,0 +1,168 @@
+# Hypothesised distributions as the C++ library sees them: a list with a `kind` and its data
+# (see src/bandcore_glue.cpp), of class "bandcore_distribution". Every constructor hands the
+# list to the library once, so that bad input is refused where it is given.
+
+new_distribution <- function(data, label) {
+  info <- .bc_info(data)
+  # Purely discrete when the jumps carry all the mass (up to the tails the library cuts).
+  type <- if (info$continuous) "continuous" else if (sum(info$jumps$top - info$jumps$bottom) > 1 - 1e-9) "discrete" else "mixed"
+  structure(c(data, list(label = label, jumps = info$jumps, continuous = info$continuous, type = type)),
+            class = "bandcore_distribution")
+}
+
+# The data handed to C++: the list without what the R side added.
+distribution_data <- function(d) unclass(d)[setdiff(names(d), c("label", "jumps", "continuous", "type"))]
+
+bandcore_distribution <- function(spec) {
+  if (!is.character(spec) || length(spec) != 1L || is.na(spec))
+    stop("'spec' must be one string such as \"poisson:4\" or \"normal:0,1\"")
+  new_distribution(list(kind = "spec", spec = spec), spec)
+}
+
+discrete_distribution <- function(atoms, probs) {
+  check_numbers(atoms, "atoms")
+  check_numbers(probs, "probs")
+  if (!length(atoms) || length(atoms) != length(probs)) stop("'atoms' and 'probs' must have the same, positive length")
+  if (any(!is.finite(atoms))) stop("'atoms' must be finite")
+  if (anyDuplicated(atoms)) stop("'atoms' must be distinct")
+  if (any(!(probs > 0 & probs <= 1))) stop("every probability in 'probs' must lie in (0, 1]")
+  if (abs(sum(probs) - 1) > 1e-12) stop(sprintf("the probabilities sum to %.15g, not 1", sum(probs)))
+  o <- order(atoms)
+  step_distribution(as.double(atoms[o]), cumsum(as.double(probs[o])) / sum(probs),
+                    sprintf("discrete with %d atoms", length(atoms)))
+}
+
+# The discrete F with values F(atoms) (non-decreasing). Atoms at which F does not rise in
+# double precision (those of a tail mass below the spacing of doubles near F) are the same
+# step function as far as any computation can tell, and are left out, so that the steps the
+# library receives rise strictly; the last value is 1.
+step_distribution <- function(atoms, values, label) {
+  rises <- diff(c(0, values)) > 0
+  atoms <- atoms[rises]
+  values <- values[rises]
+  if (!length(atoms)) stop("the distribution has no atom of positive probability")
+  values[length(values)] <- 1
+  new_distribution(list(kind = "step", atoms = atoms, values = values), label)
+}
+
+mixed_distribution <- function(jumps, points) {
+  if (missing(jumps) || is.null(jumps)) jumps <- data.frame(location = numeric(), bottom = numeric(), top = numeric())
+  if (missing(points) || is.null(points)) points <- data.frame(x = numeric(), F = numeric())
+  jumps <- as.data.frame(jumps)
+  points <- as.data.frame(points)
+  if (ncol(jumps) != 3L) stop("'jumps' needs three columns: location, F(location-), F(location)")
+  if (ncol(points) != 2L) stop("'points' needs two columns: x and F(x)")
+  for (j in seq_len(3L)) check_numbers(jumps[[j]], "jumps")
+  for (j in seq_len(2L)) check_numbers(points[[j]], "points")
+  new_distribution(list(kind = "mixed",
+                        jump_location = as.double(jumps[[1L]]), jump_bottom = as.double(jumps[[2L]]),
+                        jump_top = as.double(jumps[[3L]]),
+                        point_x = as.double(points[[1L]]), point_F = as.double(points[[2L]])),
+                   sprintf("mixed with %d jumps and %d points", nrow(jumps), nrow(points)))
+}
+
+print.bandcore_distribution <- function(x, ...) {
+  cat(sprintf("bandcore distribution: %s (%s, %d jumps)\n", x$label, x$type, nrow(x$jumps)))
+  invisible(x)
+}
+
+check_numbers <- function(v, what) {
+  if (!is.numeric(v)) stop(sprintf("'%s' must be numeric", what))
+  if (anyNA(v)) stop(sprintf("'%s' contains NA values", what))
+  invisible(v)
+}
+
+# R's discrete distribution functions, all on the whole numbers 0, 1, ...
+discrete_names <- c("ppois", "pbinom", "pgeom", "pnbinom", "phyper", "psignrank", "pwilcox")
+
+# The support cut where less than this is left above: a smaller jump cannot hold a step of the
+# band in double precision (the library's own families are cut there too).
+negligible_tail <- 1e-18
+max_support <- 1e7
+
+# The atoms of a discrete R distribution from its distribution function, 0 up to the first k
+# with P(X > k) < negligible_tail; whole numbers outside the support (no rise of F) drop out.
+discrete_from_name <- function(name, args) {
+  pfun <- get(name, mode = "function")
+  upper <- function(k) suppressWarnings(do.call(pfun, c(list(k), args, list(lower.tail = FALSE))))
+  last <- 16
+  repeat {
+    tail <- upper(last)
+    if (length(tail) != 1L || is.na(tail)) stop(sprintf("%s: invalid parameters", name))
+    if (tail < negligible_tail) break
+    if (last > max_support) stop(sprintf("%s: the support holds more than %g atoms with mass above %g",
+                                         name, max_support, negligible_tail))
+    last <- 2 * last
+  }
+  k <- 0:last
+  tails <- upper(k)
+  last <- k[which(tails < negligible_tail)[1L]]
+  k <- 0:last
+  values <- suppressWarnings(do.call(pfun, c(list(k), args)))
+  if (anyNA(values)) stop(sprintf("%s: invalid parameters", name))
+  label <- sprintf("%s(%s)", name, paste(vapply(args, format, ""), collapse = ", "))
+  step_distribution(as.double(k), values, label)
+}
+
+format_number <- function(v) sprintf("%.17g", v)
+
+# The library's own continuous families, with R's parameters in R's order and defaults.
+continuous_spec <- function(name, args) {
+  p <- switch(name,
+    pnorm = do.call(function(mean = 0, sd = 1) c(mean, sd), args),
+    pexp = do.call(function(rate = 1) rate, args),
+    punif = do.call(function(min = 0, max = 1) c(min, max), args),
+    NULL)
+  if (is.null(p)) return(NULL)
+  if (!is.numeric(p) || anyNA(p)) stop(sprintf("%s: the parameters must be numbers", name))
+  family <- c(pnorm = "normal", pexp = "exponential", punif = "uniform")[[name]]
+  new_distribution(list(kind = "spec", spec = paste0(family, ":", paste(format_number(p), collapse = ","))),
+                   sprintf("%s(%s)", name, paste(format(p), collapse = ", ")))
+}
+
+# A stepfun (an ecdf of a reference sample, say) as a discrete F: its knots where it rises.
+discrete_from_stepfun <- function(f) {
+  e <- environment(f)
+  if (!is.null(e$f) && e$f != 0) stop("'y': a step function used as F must be right-continuous (f = 0)")
+  if (!isTRUE(all.equal(e$yleft, 0)) || !isTRUE(all.equal(e$yright, 1)))
+    stop("'y': a step function used as F must rise from 0 to 1")
+  x <- knots(f)
+  v <- f(x)
+  if (anyNA(v) || any(v < 0 | v > 1) || is.unsorted(v)) stop("'y': a step function used as F must be non-decreasing in [0, 1]")
+  step_distribution(as.double(x), as.double(v), sprintf("step function with %d jumps", sum(diff(c(0, v)) > 0)))
+}
+
+# Resolves the `y, ...` of exact.ks.test, pks and qks into a distribution. A continuous F
+# known only as an R function is returned as list(fun = F) for the caller to evaluate at the
+# sample (pks and qks need no more: under a continuous F the law of D_n is free of F).
+resolve_distribution <- function(y, args) {
+  if (inherits(y, "bandcore_distribution")) {
+    if (length(args)) stop("no further arguments are taken with a bandcore distribution object")
+    return(y)
+  }
+  if (inherits(y, "stepfun")) {
+    if (length(args)) stop("no further arguments are taken with a step function 'y'")
+    return(discrete_from_stepfun(y))
+  }
+  if (is.character(y)) {
+    if (length(y) != 1L || is.na(y)) stop("'y' must be one name of a distribution function")
+    if (y %in% discrete_names) return(discrete_from_name(y, args))
+    spec <- continuous_spec(y, args)
+    if (!is.null(spec)) return(spec)
+    fun <- tryCatch(get(y, mode = "function"), error = function(e) NULL)
+    if (is.null(fun)) stop(sprintf("unknown distribution function '%s'", y))
+    return(list(fun = fun, args = args, label = y))
+  }
+  if (is.function(y)) return(list(fun = y, args = args, label = "function"))
+  if (is.numeric(y)) stop("'y' is numeric: the two-sample test is not provided; pass a distribution function")
+  stop("'y' must be a distribution function: a name such as \"ppois\", a function, a step function or a bandcore distribution")
+}
+
+# A continuous F given as an R function, evaluated at the distinct sample values.
+values_from_function <- function(r, x) {
+  ux <- sort(unique(x))
+  Fx <- do.call(r$fun, c(list(ux), r$args))
+  if (!is.numeric(Fx) || length(Fx) != length(ux) || anyNA(Fx) || any(Fx < 0 | Fx > 1) || is.unsorted(Fx))
+    stop("'y' did not return non-decreasing values in [0, 1] at the sample: it is not a distribution function")
+  list(kind = "values", x = as.double(ux), Fx = as.double(Fx))
+}

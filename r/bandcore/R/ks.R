@@ -1,0 +1,100 @@
+# The exact Kolmogorov-Smirnov test and the law of its statistic.
+
+exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "greater")) {
+  alternative <- match.arg(alternative)
+  DNAME <- deparse1(substitute(x))
+  if (!is.numeric(x)) stop("'x' must be a numeric vector")
+  if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
+  if (!length(x)) stop("'x' is empty: not enough observations")
+  if (any(!is.finite(x))) stop("'x' contains infinite values")
+  if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
+
+  # ---- Alternatives -------------------------------------------------------------------------
+  # Only the two-sided band exists in the C++ library today. The one-sided statistics are
+  # D^+ = sup (F_n - F) (alternative "greater") and D^- = sup (F - F_n) ("less"); once the
+  # library offers their exact laws, compute them here and drop this refusal.
+  statistic_name <- c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
+  if (alternative != "two.sided")
+    stop(sprintf("alternative = \"%s\" is not available yet: only the two-sided exact test is implemented",
+                 alternative))
+  # --------------------------------------------------------------------------------------------
+
+  r <- resolve_distribution(y, list(...))
+  if (inherits(r, "bandcore_distribution")) {
+    data <- distribution_data(r)
+    kind <- paste(r$type, "F")
+  } else {
+    data <- values_from_function(r, x)
+    kind <- "continuous F"
+    if (anyDuplicated(x))
+      warning("ties in 'x' under a continuous F: if F has jumps, give it as a step function or a bandcore distribution")
+  }
+  res <- .bc_test(as.double(x), data)
+  structure(list(statistic = setNames(res$statistic, statistic_name),
+                 p.value = res$p.value,
+                 alternative = c(two.sided = "two-sided",
+                                 less = "the CDF of x lies below the null hypothesis",
+                                 greater = "the CDF of x lies above the null hypothesis")[[alternative]],
+                 method = sprintf("Exact one-sample Kolmogorov-Smirnov test (%s)", kind),
+                 data.name = DNAME,
+                 location = res$location,
+                 sign = res$sign),
+            class = "htest")
+}
+
+# The law of D_n for the pks/qks functions: a distribution object, or any continuous F.
+law_data <- function(y, args) {
+  if (missing(y)) return(list(kind = "spec", spec = "uniform:0,1"))
+  r <- resolve_distribution(y, args)
+  if (inherits(r, "bandcore_distribution")) distribution_data(r) else list(kind = "spec", spec = "uniform:0,1")
+}
+
+check_size <- function(n) {
+  if (!is.numeric(n) || !length(n)) stop("'n' must be a whole number")
+  if (anyNA(n) || any(n < 0 | n != floor(n))) stop("'n' must be a whole number >= 0")
+  n
+}
+
+pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE) {
+  if (!is.numeric(q)) stop("'q' must be numeric")
+  check_size(n)
+  data <- if (missing(y)) law_data() else law_data(y, list(...))
+  if (!length(q)) return(numeric())
+  len <- max(length(q), length(n))
+  out <- .bc_pks(rep_len(as.double(q), len), rep_len(as.double(n), len), data,
+                 isTRUE(lower.tail), isTRUE(log.p))
+  if (!is.null(dim(q))) dim(out) <- dim(q)
+  out
+}
+
+qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE) {
+  if (!is.numeric(p)) stop("'p' must be numeric")
+  check_size(n)
+  data <- if (missing(y)) law_data() else law_data(y, list(...))
+  if (!length(p)) return(numeric())
+  if (isTRUE(log.p)) p <- exp(p)
+  if (any(!is.na(p) & (p < 0 | p > 1))) stop("'p' must hold probabilities in [0, 1]")
+  len <- max(length(p), length(n))
+  out <- .bc_qks(rep_len(as.double(p), len), rep_len(as.double(n), len), data, isTRUE(lower.tail))
+  if (!is.null(dim(p))) dim(out) <- dim(p)
+  out
+}
+
+check_steps <- function(v, what) {
+  if (is.null(v)) return(numeric())
+  if (!is.numeric(v)) stop(sprintf("'%s' must be numeric", what))
+  if (anyNA(v)) stop(sprintf("'%s' contains NA values", what))
+  as.double(v)
+}
+
+ecdf_crossing <- function(n, g_steps, h_steps = numeric()) {
+  check_size(n)
+  if (length(n) != 1L) stop("'n' must be one whole number")
+  .bc_band(n, check_steps(g_steps, "g_steps"), check_steps(h_steps, "h_steps"))$crossing
+}
+
+ecdf_noncrossing <- function(n, g_steps, h_steps = numeric()) {
+  check_size(n)
+  if (length(n) != 1L) stop("'n' must be one whole number")
+  .bc_band(n, check_steps(g_steps, "g_steps"), check_steps(h_steps, "h_steps"))$noncrossing
+}

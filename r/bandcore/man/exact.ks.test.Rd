@@ -1,0 +1,64 @@
+\name{exact.ks.test}
+\alias{exact.ks.test}
+\title{Exact One-Sample Kolmogorov-Smirnov Test for Continuous, Discrete and Mixed F}
+\description{
+  The one-sample Kolmogorov-Smirnov test of \code{x} against a hypothesised distribution
+  function \code{y} with its exact p-value \eqn{P(D_n \ge d)}, valid whether \code{y} is
+  continuous, purely discrete (count data) or mixed. The result is an \code{"htest"} object
+  like that of \code{\link[stats]{ks.test}}.
+}
+\usage{
+exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
+}
+\arguments{
+  \item{x}{a numeric vector of data values, without \code{NA} and infinite values.}
+  \item{y}{the hypothesised distribution function: the name of one (\code{"pnorm"},
+    \code{"ppois"}, \ldots) with its parameters in \code{...}; an R function (taken as
+    continuous); a step function such as the \code{\link[stats]{ecdf}} of a reference sample
+    (taken as discrete); or a distribution object made by \code{\link{bandcore_distribution}},
+    \code{\link{discrete_distribution}} or \code{\link{mixed_distribution}}.}
+  \item{\dots}{parameters of the distribution named by \code{y}.}
+  \item{alternative}{the alternative hypothesis. Only \code{"two.sided"} is available at
+    present; the others stop with an error.}
+}
+\details{
+  The statistic is \eqn{D_n = \sup_x |F_n(x) - F(x)|}, the supremum running also over the left
+  limits \eqn{F_n(x-) - F(x-)}; on the atoms of a discrete F this is what the test's theory
+  requires. Its exact law under \eqn{H_0} is the probability that the empirical distribution
+  function of \eqn{n} uniform samples stays inside a band whose steps are moved to the ends of
+  the jumps of F; the bandcore library computes it, and the p-value keeps its full relative
+  precision however small it is.
+
+  The R discrete distributions \code{"ppois"}, \code{"pbinom"}, \code{"pgeom"},
+  \code{"pnbinom"}, \code{"phyper"}, \code{"psignrank"} and \code{"pwilcox"} are turned into
+  their atoms \eqn{0, 1, \ldots}{0, 1, ...} up to where less than \eqn{10^{-18}} of the mass
+  is left above. \code{"pnorm"}, \code{"pexp"} and \code{"punif"} are the library's own
+  families; any other name or function is taken as a continuous F and evaluated at the sample
+  (under a continuous F the law of \eqn{D_n} does not depend on F). Ties in \code{x} under such
+  an F give a warning: an F with jumps must be given as a step function or a distribution
+  object.
+}
+\value{
+  A list of class \code{"htest"} with components
+  \item{statistic}{the value of \eqn{D_n}, named \code{"D"}.}
+  \item{p.value}{the exact p-value \eqn{P(D_n \ge d)} under \eqn{H_0}.}
+  \item{alternative}{a description of the alternative hypothesis.}
+  \item{method}{the test, with the kind of F (continuous, discrete or mixed).}
+  \item{data.name}{the name of the data.}
+  \item{location}{the sample value at which \eqn{D_n} is attained (at it or just left of it).}
+  \item{sign}{\code{+1} if \eqn{F_n} lies above F there, \code{-1} if below.}
+}
+\seealso{\code{\link{pks}} for the law of the statistic, \code{\link[stats]{ks.test}}.}
+\examples{
+## counts from a hypothesised Poisson(4) distribution
+x <- c(3, 4, 4, 5, 2, 6, 4, 3, 8, 5, 4, 2, 3, 5, 4, 7, 3, 4, 5, 4)
+exact.ks.test(x, "ppois", 4)
+
+## continuous F: the same p-value as ks.test(exact = TRUE)
+z <- c(0.42, 1.37, -0.21, 0.88, 2.10, -1.05, 0.13, 0.66, -0.47, 1.92)
+exact.ks.test(z, "pnorm")
+
+## against the empirical distribution of a reference sample
+exact.ks.test(c(1, 2, 2, 3, 5), ecdf(c(1, 1, 2, 2, 3, 4, 5, 5)))
+}
+\keyword{htest}

@@ -1,0 +1,3 @@
+library(testthat)
+library(bandcore)
+test_check("bandcore")

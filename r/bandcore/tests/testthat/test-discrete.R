@@ -1,0 +1,62 @@
+# Exact enumeration: the n samples fall on the k atoms with multinomial counts; D_n is
+# measured at each atom and just left of it (F_n(a-) - F(a-)), written here from scratch.
+
+compositions <- function(n, k) {
+  if (k == 1) return(matrix(n, 1, 1))
+  do.call(rbind, lapply(0:n, function(first) cbind(first, compositions(n - first, k - 1))))
+}
+
+enumerate_ks <- function(n, probs) {
+  counts <- compositions(n, length(probs))
+  Fv <- cumsum(probs)
+  Fl <- c(0, Fv[-length(Fv)])
+  d <- apply(counts, 1, function(c) {
+    above <- cumsum(c) / n
+    below <- c(0, above[-length(above)])
+    max(abs(above - Fv), abs(below - Fl))
+  })
+  list(d = d, p = apply(counts, 1, dmultinom, prob = probs))
+}
+
+test_that("the law of D_n on a discrete F is that of the enumeration", {
+  atoms <- c(-1, 0.5, 2, 7)
+  probs <- c(0.1, 0.35, 0.25, 0.3)
+  F <- discrete_distribution(atoms, probs)
+  for (n in c(1, 4, 9)) {
+    e <- enumerate_ks(n, probs)
+    values <- sort(e$d[!duplicated(round(e$d, 9))])
+    sf <- vapply(values, function(v) sum(e$p[e$d >= v - 1e-9]), 0)
+    expect_equal(pks(values, n, F, lower.tail = FALSE), sf, tolerance = 1e-12)
+    expect_equal(pks(values, n, F), 1 - sf, tolerance = 1e-12)
+    # qks: the smallest d with P(D_n <= d) >= p, a value D_n takes
+    cdf_at <- vapply(values, function(v) sum(e$p[e$d <= v + 1e-9]), 0)
+    for (p in c(0.05, 0.5, 0.93)) expect_equal(qks(p, n, F), values[which(cdf_at >= p)[1]], tolerance = 1e-12)
+  }
+})
+
+test_that("R's discrete distribution names give the enumeration's p-value", {
+  probs <- dbinom(0:3, 3, 0.4)
+  e <- enumerate_ks(6, probs)
+  x <- c(0, 1, 1, 1, 3, 3)
+  obs <- max(abs(cumsum(tabulate(x + 1, 4)) / 6 - cumsum(probs)),
+             abs(c(0, cumsum(tabulate(x + 1, 4))[-4]) / 6 - c(0, cumsum(probs)[-4])))
+  res <- exact.ks.test(x, "pbinom", 3, 0.4)
+  expect_equal(unname(res$statistic), obs, tolerance = 1e-14)
+  expect_equal(res$p.value, sum(e$p[e$d >= obs - 1e-9]), tolerance = 1e-12)
+  expect_match(res$method, "discrete F")
+  # the same F as a step function (the ecdf of a reference sample with those frequencies)
+  ref <- ecdf(rep(0:3, c(2, 3, 4, 1)))
+  e2 <- enumerate_ks(6, c(2, 3, 4, 1) / 10)
+  res2 <- exact.ks.test(x, ref)
+  expect_equal(res2$p.value, sum(e2$p[e2$d >= unname(res2$statistic) - 1e-9]), tolerance = 1e-12)
+})
+
+test_that("Poisson atoms built in R agree with the library's Poisson family", {
+  x <- c(3, 4, 4, 5, 2, 6, 4, 3, 8, 5, 4, 2, 3, 5, 4, 7, 3, 4, 5, 4)
+  a <- exact.ks.test(x, "ppois", 4)
+  b <- exact.ks.test(x, bandcore_distribution("poisson:4"))
+  expect_equal(a$statistic, b$statistic)
+  expect_equal(a$p.value, b$p.value, tolerance = 1e-12)
+  expect_equal(pks(c(0.1, 0.25), 30, "ppois", lambda = 2.5, lower.tail = FALSE),
+               pks(c(0.1, 0.25), 30, bandcore_distribution("poisson:2.5"), lower.tail = FALSE), tolerance = 1e-12)
+})

@@ -4,6 +4,8 @@
 // nominal fraction.
 // Usage: bootstrap_size FAMILY TRUE_SPEC N SAMPLES REPLICATES [ALPHA]
 //   e.g. bootstrap_size normal normal:10,3 50 2000 1000 0.05
+// With REPLICATES = 0 it measures the naive test instead: the exact p-value of the fitted F
+// taken as if F had been fixed in advance.
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include <bandcore/estimation.hpp>
+#include <bandcore/ks.hpp>
 
 int main(int argc, char** argv) {
     if (argc < 6) {
@@ -45,6 +48,11 @@ int main(int argc, char** argv) {
     std::vector<double> sample(static_cast<std::size_t>(n));
     for (int s = 0; s < samples; ++s) {
         for (double& x : sample) x = draw();
+        if (replicates == 0) {
+            const bandcore::FittedDistribution fit = bandcore::fit_distribution(family, sample);
+            rejected += bandcore::ks_test(sample, fit.distribution).pvalue <= alpha;
+            continue;
+        }
         const auto test = bandcore::bootstrap_ks_test(sample, family, replicates, static_cast<std::uint64_t>(s), 0);
         rejected += test.pvalue <= alpha;
     }

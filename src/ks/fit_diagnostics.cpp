@@ -47,8 +47,8 @@ std::vector<std::string> FitDiagnostics::warnings() const {
     }
     if (ties > 0) {
         list.push_back(count_of(ties, "value repeats", "values repeat") +
-                       " an earlier one: ties have probability 0 under a continuous F, so the p-value is not that of "
-                       "this sample's distribution");
+                       " an earlier one: ties have probability 0 under a continuous F (for values recorded on a grid "
+                       "of step H, test against round:H:FAMILY:PARAMETERS)");
     }
     return list;
 }

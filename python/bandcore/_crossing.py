@@ -22,10 +22,17 @@ def _steps(values, name):
     return steps
 
 
+def _probability(value):
+    # A sum of positive terms can round a hair above 1 (one ulp); a probability it is not.
+    return min(max(value, 0.0), 1.0)
+
+
 def ecdf_noncrossing_probability(n, g_steps, h_steps):
     """P(g < n F_n < h on [0, 1]) and its complement, each with full relative precision (the
     crossing probability as a sum of positive terms). An empty h_steps: no upper boundary."""
-    return BandProbability(*_core.ecdf_band_probability(n, _steps(g_steps, "g_steps"), _steps(h_steps, "h_steps")))
+    noncrossing, crossing, cross = _core.ecdf_band_probability(n, _steps(g_steps, "g_steps"),
+                                                               _steps(h_steps, "h_steps"))
+    return BandProbability(_probability(noncrossing), _probability(crossing), cross)
 
 
 def ecdf_crossing_probability(n, g_steps, h_steps):
@@ -38,7 +45,7 @@ def poisson_noncrossing_probability(intensity, g_steps, h_steps):
     between the boundaries, its complement, and by_count[k] = P(stay between and N(1) = k)."""
     by_count, noncrossing, crossing, cross = _core.poisson_band_probability(
         float(intensity), _steps(g_steps, "g_steps"), _steps(h_steps, "h_steps"))
-    return PoissonBandProbability(noncrossing, crossing, cross, by_count)
+    return PoissonBandProbability(_probability(noncrossing), _probability(crossing), cross, by_count)
 
 
 def ecdf_one_sided_noncrossing_probability(n, steps, side="lower", method="polynomial"):

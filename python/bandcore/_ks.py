@@ -94,6 +94,7 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
         if np.isnan(scaled).any():
             raise ValueError("the CDF gives NaN at a sample value")
     statistic, pvalue, location, sign = _core.ks_test_rows(scaled, hypothesis.distribution, threads)
+    pvalue = np.clip(pvalue, 0.0, 1.0)  # a sum of positive terms may round one ulp above 1
     if hypothesis.transform is not None:
         # The location on the probability scale is the transform of a sample value: find it.
         column = np.argmax(scaled == location[:, None], axis=1)

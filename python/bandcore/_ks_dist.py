@@ -61,7 +61,8 @@ class KsDistribution:
         if np.isnan(d).any():
             raise ValueError("d holds NaN")
         sf, cdf = _core.ks_sf_cdf(self.n, np.ascontiguousarray(d), self.distribution, self.workers)
-        return sf, cdf
+        # Sums of positive terms may round one ulp above 1.
+        return np.clip(sf, 0.0, 1.0), np.clip(cdf, 0.0, 1.0)
 
     @staticmethod
     def _out(values, like):

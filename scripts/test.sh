@@ -5,5 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
-# The R package against the same build (skipped with BANDCORE_SKIP_R=1).
+# The Python package and the R package against the same build.
+bash scripts/test_python.sh
+# (the R package is skipped with BANDCORE_SKIP_R=1)
 [ "${BANDCORE_SKIP_R:-0}" = 1 ] || bash scripts/test_r.sh

@@ -1,0 +1,26 @@
+"""bandcore: exact Kolmogorov-Smirnov tests for continuous, discrete and mixed distributions,
+on exact boundary-crossing probabilities of the empirical CDF and of the Poisson process.
+
+    >>> import bandcore
+    >>> bandcore.ks_1samp([3, 4, 4, 5, 2, 6], "poisson", args=(4,))
+
+Bad input raises ValueError (or TypeError for arguments of the wrong kind)."""
+
+from ._core import Distribution, __version__
+from ._crossing import (BandProbability, PoissonBandProbability, ecdf_crossing_probability,
+                        ecdf_noncrossing_probability, ecdf_one_sided_noncrossing_probability,
+                        poisson_noncrossing_probability)
+from ._ks import KstestResult, ks_1samp, kstest
+from ._ks_dist import KsDistribution, ks_dist
+
+
+def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
+    """Draws the ECDF, F, the exact KS band F +- d_alpha and D_n (matplotlib); see bandcore.plotting."""
+    from .plotting import plot_ks as draw
+
+    return draw(x, cdf, args, alpha, ax)
+
+
+__all__ = ["Distribution", "KstestResult", "KsDistribution", "BandProbability", "PoissonBandProbability",
+           "ks_1samp", "kstest", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",
+           "poisson_noncrossing_probability", "ecdf_one_sided_noncrossing_probability", "__version__"]

@@ -1,0 +1,124 @@
+"""Turns what a user passes as `cdf` into the bandcore.Distribution the engine tests against.
+
+A continuous F is tested through the probability integral transform: D_n of x against F is
+D_n of F(x) against the uniform distribution on [0, 1] (F is continuous, so F_n(x) - F(x)
+takes the same values on both scales). That keeps scipy's own, vectorised cdf in charge of F
+and the C++ threads free of Python calls. A discrete scipy distribution becomes a step
+function tabulated from its support: atoms where the pmf is positive, F from scipy's cdf
+there, an infinite support listed until less than 1e-18 is left in the tail (as the C++
+library lists its own Poisson or binomial F). A bandcore.Distribution is used as it is."""
+
+import numpy as np
+from scipy import stats
+
+from . import _core
+
+TAIL = 1e-18
+MAX_ATOMS = 10_000_000
+
+_UNIFORM = _core.Distribution.parse("uniform:0,1")
+
+
+class Hypothesis:
+    """F as the engine sees it: `distribution`, and `transform` mapping a sample onto the
+    scale of `distribution` (F itself for a continuous F, None for the identity)."""
+
+    def __init__(self, distribution, transform=None, continuous=False):
+        self.distribution = distribution
+        self.transform = transform
+        self.continuous = continuous
+
+
+def _is_discrete_scipy(frozen):
+    return isinstance(getattr(frozen, "dist", None), stats.rv_discrete)
+
+
+def _is_continuous_scipy(frozen):
+    return isinstance(getattr(frozen, "dist", None), stats.rv_continuous)
+
+
+def _freeze(cdf, args):
+    """A frozen scipy distribution from a name, a (not frozen) scipy distribution or a frozen one."""
+    if isinstance(cdf, str):
+        generator = getattr(stats, cdf, None)
+        if not isinstance(generator, (stats.rv_continuous, stats.rv_discrete)):
+            raise ValueError(f"'{cdf}' is not the name of a scipy.stats distribution "
+                             "(nor a bandcore spec such as 'poisson:3')")
+        return generator(*args)
+    if isinstance(cdf, (stats.rv_continuous, stats.rv_discrete)):
+        return cdf(*args)
+    return cdf
+
+
+def _tail_end(frozen, tail, direction):
+    """The first integer k from the median outwards (direction +1 up, -1 down) whose tail
+    (sf(k) above, cdf(k) below) is below TAIL: a doubling search, then a bisection."""
+    median = float(frozen.median())
+    inner, step = median, 1.0
+    outer = median + direction * step
+    while not tail(outer) < TAIL:
+        if step > MAX_ATOMS:
+            raise ValueError("the discrete distribution's tail does not fall below 1e-18 within "
+                             f"{MAX_ATOMS} atoms; pass a bandcore.Distribution instead")
+        inner, step = outer, 2 * step
+        outer = median + direction * step
+    while abs(outer - inner) > 1:  # tail(inner) >= TAIL > tail(outer)
+        middle = inner + direction * np.floor(abs(outer - inner) / 2)
+        if tail(middle) < TAIL:
+            outer = middle
+        else:
+            inner = middle
+    return outer
+
+
+def discrete_table(frozen):
+    """bandcore.Distribution of a frozen discrete scipy distribution, tabulated on its support."""
+    generator = frozen.dist
+    if hasattr(generator, "xk"):  # rv_discrete(values=(xk, pk)): the atoms are given
+        _, loc, _ = generator._parse_args(*frozen.args, **frozen.kwds)
+        atoms = np.asarray(generator.xk, dtype=float) + loc
+    else:
+        low, high = frozen.support()
+        start = low if np.isfinite(low) else _tail_end(frozen, frozen.cdf, -1.0)
+        end = high if np.isfinite(high) else _tail_end(frozen, frozen.sf, 1.0)
+        if end - start + 1 > MAX_ATOMS:
+            raise ValueError(f"the discrete distribution has more than {MAX_ATOMS} atoms with probability left "
+                             "above 1e-18; pass a bandcore.Distribution instead")
+        atoms = np.arange(start, end + 1, dtype=float)
+    pmf = frozen.pmf(atoms)
+    values = np.minimum(frozen.cdf(atoms), 1.0)
+    keep = (pmf > 0) & np.isfinite(values)
+    atoms, values = atoms[keep], values[keep]
+    # Atoms whose jump vanishes in double precision (F already rounds to the same value) cannot
+    # be told apart from their neighbours by any band, and the step function needs F to rise.
+    running = np.maximum.accumulate(values)
+    rises = np.diff(np.concatenate(([0.0], running))) > 0
+    atoms, values = atoms[rises], running[rises]
+    if atoms.size == 0:
+        raise ValueError("the discrete distribution has no atom with positive probability")
+    values[-1] = 1.0  # what is left beyond the last atom is below 1e-18
+    return _core.Distribution.step_function(atoms, values)
+
+
+def resolve(cdf, args=()):
+    """The Hypothesis for a scipy name, a scipy distribution (frozen or not), a bandcore spec
+    string ('poisson:3'), a bandcore.Distribution, or a callable continuous cdf (as scipy)."""
+    args = tuple(args) if args is not None else ()
+    if isinstance(cdf, _core.Distribution):
+        if args:
+            raise ValueError("args are not used with a bandcore.Distribution")
+        return Hypothesis(cdf, continuous=cdf.is_continuous)
+    if isinstance(cdf, str) and ":" in cdf:
+        return resolve(_core.Distribution.parse(cdf), args)
+    frozen = _freeze(cdf, args)
+    if _is_discrete_scipy(frozen):
+        return Hypothesis(discrete_table(frozen))
+    if _is_continuous_scipy(frozen):
+        return Hypothesis(_UNIFORM, transform=frozen.cdf, continuous=True)
+    if callable(getattr(frozen, "cdf", None)):
+        raise TypeError("cdf has a .cdf method but is not a scipy distribution; pass its cdf function "
+                        "(taken as continuous) or a bandcore.Distribution")
+    if callable(frozen):
+        return Hypothesis(_UNIFORM, transform=lambda x: np.asarray(frozen(x, *args), dtype=float), continuous=True)
+    raise TypeError(f"cdf must be a scipy.stats distribution or its name, a bandcore.Distribution, or a callable "
+                    f"continuous CDF, not {type(cdf).__name__}")

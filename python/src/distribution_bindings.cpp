@@ -1,0 +1,105 @@
+// bandcore.Distribution: the C++ value type, immutable and shareable between threads.
+
+#include <pybind11/stl.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <bandcore/distribution.hpp>
+
+#include "bindings.hpp"
+
+namespace bandcore_python {
+
+using bandcore::Distribution;
+
+namespace {
+// The jumps as an array of rows (location, F(location-), F(location)).
+py::array_t<double> jumps_array(const Distribution& F) {
+    const std::vector<Distribution::Jump>& jumps = F.jumps();
+    py::array_t<double> out({static_cast<py::ssize_t>(jumps.size()), static_cast<py::ssize_t>(3)});
+    auto view = out.mutable_unchecked<2>();
+    for (std::size_t i = 0; i < jumps.size(); ++i) {
+        const auto row = static_cast<py::ssize_t>(i);
+        view(row, 0) = jumps[i].location;
+        view(row, 1) = jumps[i].bottom;
+        view(row, 2) = jumps[i].top;
+    }
+    return out;
+}
+
+// F(x) or F(x-) elementwise, in the shape of x.
+py::array_t<double> evaluate(const Distribution& F, const DoubleArray& x, bool left) {
+    py::array_t<double> out(std::vector<py::ssize_t>(x.shape(), x.shape() + x.ndim()));
+    const double* in = x.data();
+    double* values = out.mutable_data();
+    for (py::ssize_t i = 0; i < x.size(); ++i) values[i] = left ? F.left_limit(in[i]) : F.cdf(in[i]);
+    return out;
+}
+
+std::vector<Distribution::Jump> jumps_from_rows(const std::vector<std::vector<double>>& rows) {
+    std::vector<Distribution::Jump> jumps;
+    for (const std::vector<double>& row : rows) {
+        if (row.size() != 3) throw std::invalid_argument("a jump is (location, F(location-), F(location))");
+        jumps.push_back({row[0], row[1], row[2]});
+    }
+    return jumps;
+}
+
+std::vector<std::pair<double, double>> points_from_rows(const std::vector<std::vector<double>>& rows) {
+    std::vector<std::pair<double, double>> points;
+    for (const std::vector<double>& row : rows) {
+        if (row.size() != 2) throw std::invalid_argument("a point is (x, F(x))");
+        points.emplace_back(row[0], row[1]);
+    }
+    return points;
+}
+}  // namespace
+
+void bind_distribution(py::module_& m) {
+    py::class_<Distribution>(m, "Distribution",
+                             "A hypothesised distribution function F: continuous, discrete or mixed, with finitely\n"
+                             "many jumps that matter. Immutable; safe to share between threads.")
+        .def_static("parse", &Distribution::parse, py::arg("spec"),
+                    "F from NAME:PARAMETERS (uniform:a,b normal:mu,sigma exponential:rate binomial:n,p\n"
+                    "poisson:lambda discrete-uniform:a,b) or file:PATH.")
+        .def_static("from_file", &Distribution::from_file, py::arg("path"),
+                    "F from a distribution file (atom, or jump and point lines).")
+        .def_static(
+            "discrete",
+            [](const DoubleArray& atoms, const DoubleArray& probabilities) {
+                return Distribution::discrete(to_vector(atoms), to_vector(probabilities));
+            },
+            py::arg("atoms"), py::arg("probs"),
+            "The purely discrete F with these atoms (strictly ascending) and probabilities (summing to 1).")
+        .def_static(
+            "step_function",
+            [](const DoubleArray& atoms, const DoubleArray& values) {
+                return Distribution::step_function(to_vector(atoms), to_vector(values));
+            },
+            py::arg("atoms"), py::arg("cdf_values"),
+            "The purely discrete F with F(atoms[i]) = cdf_values[i] (strictly increasing, the last one taken as 1).")
+        .def_static(
+            "piecewise_linear",
+            [](const std::vector<std::vector<double>>& jumps, const std::vector<std::vector<double>>& points) {
+                return Distribution::piecewise_linear(jumps_from_rows(jumps), points_from_rows(points));
+            },
+            py::arg("jumps"), py::arg("points"),
+            "The F that is linear between the points (x, F(x)) and jumps at each (location, F(location-),\n"
+            "F(location)): a mixed distribution, from 0 to 1.")
+        .def(
+            "cdf", [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, false); }, py::arg("x"),
+            "F(x), elementwise")
+        .def(
+            "left_limit", [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, true); },
+            py::arg("x"), "F(x-), elementwise")
+        .def_property_readonly("jumps", &jumps_array,
+                               "The jumps as rows (location, F(location-), F(location)), ascending; an infinite "
+                               "support is listed until less than 1e-18 is left.")
+        .def_property_readonly("is_continuous", &Distribution::is_continuous)
+        .def_property_readonly("name", &Distribution::name)
+        .def("__repr__", [](const Distribution& F) { return "bandcore.Distribution('" + F.name() + "')"; });
+}
+
+}  // namespace bandcore_python

@@ -1,0 +1,86 @@
+"""Batch use, distribution inputs, and bad input as clear Python exceptions."""
+
+import numpy as np
+import pytest
+from scipy import stats
+
+import bandcore
+
+
+def test_batch_equals_loop_along_either_axis():
+    rng = np.random.default_rng(3)
+    x = rng.poisson(4, size=(40, 25)).astype(float)
+    rows = [bandcore.ks_1samp(r, "poisson", (4,)) for r in x]
+    by_rows = bandcore.ks_1samp(x, "poisson", (4,), axis=1, workers=3)
+    by_columns = bandcore.ks_1samp(x.T, "poisson", (4,), axis=0, workers=-1)
+    for batch in (by_rows, by_columns):
+        np.testing.assert_array_equal(batch.pvalue, [r.pvalue for r in rows])
+        np.testing.assert_array_equal(batch.statistic, [r.statistic for r in rows])
+        np.testing.assert_array_equal(batch.statistic_location, [r.statistic_location for r in rows])
+    cube = bandcore.ks_1samp(x.reshape(4, 10, 25), stats.poisson(4), axis=-1, workers=2)
+    assert cube.pvalue.shape == (4, 10)
+    np.testing.assert_array_equal(cube.pvalue.ravel(), by_rows.pvalue)
+
+
+def test_continuous_batch_location_is_a_sample_value():
+    x = np.random.default_rng(4).normal(size=(6, 30))
+    batch = bandcore.ks_1samp(x, "norm", axis=1, workers=2)
+    for row, location in zip(x, batch.statistic_location):
+        assert location in row
+    statistic, pvalue = bandcore.kstest(x[0], "norm")
+    assert (statistic, pvalue) == (batch.statistic[0], batch.pvalue[0])
+
+
+def test_distribution_binding():
+    F = bandcore.Distribution.discrete([1, 2, 4], [0.2, 0.5, 0.3])
+    np.testing.assert_allclose(F.cdf([0.5, 1, 3, 4]), [0, 0.2, 0.7, 1.0])
+    np.testing.assert_allclose(F.left_limit([1, 2, 4]), [0, 0.2, 0.7])
+    np.testing.assert_allclose(F.jumps, [[1, 0, 0.2], [2, 0.2, 0.7], [4, 0.7, 1.0]])
+    poisson = bandcore.Distribution.parse("poisson:4")
+    assert 1 - poisson.jumps[-1, 1] < 1e-15 and not poisson.is_continuous
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda: bandcore.ks_1samp([1.0, np.nan], "norm"), ValueError),
+    (lambda: bandcore.ks_1samp([], "norm"), ValueError),
+    (lambda: bandcore.ks_1samp([1, 2], "poisson:3", alternative="bigger"), ValueError),
+    (lambda: bandcore.ks_1samp([1, 2], "norm", method="asymp"), ValueError),
+    (lambda: bandcore.ks_1samp([1, 2], "no_such_distribution"), ValueError),
+    (lambda: bandcore.ks_1samp([1, 2], object()), TypeError),
+    (lambda: bandcore.ks_1samp([1, 2], 3.5), TypeError),
+    (lambda: bandcore.ks_1samp([1, 2], "norm", workers=0), ValueError),
+    (lambda: bandcore.ks_1samp([1, np.inf], "poisson:3"), ValueError),
+    (lambda: bandcore.Distribution.parse("poisson:-1"), ValueError),
+    (lambda: bandcore.Distribution.parse("nonsense"), ValueError),
+    (lambda: bandcore.Distribution.discrete([1, 2], [0.5, 0.6]), ValueError),
+    (lambda: bandcore.Distribution.discrete([2, 1], [0.5, 0.5]), ValueError),
+    (lambda: bandcore.ks_dist(-1), ValueError),
+    (lambda: bandcore.ks_dist(10).sf(np.nan), ValueError),
+    (lambda: bandcore.ecdf_noncrossing_probability(3, [0.5, 0.2], [0, 0, 0]), ValueError),
+    (lambda: bandcore.ecdf_noncrossing_probability(2, [0.1, 0.2, 0.3], [0, 0]), ValueError),
+    (lambda: bandcore.ecdf_one_sided_noncrossing_probability(2, [0.1], "lower", "fast"), ValueError),
+    (lambda: bandcore.kstest([1, 2], [3, 4]), NotImplementedError),
+])
+def test_bad_input_raises(call, error):
+    with pytest.raises(error):
+        call()
+
+
+@pytest.mark.parametrize("alternative", ["less", "greater"])
+def test_one_sided_alternatives_not_yet(alternative):
+    with pytest.raises(NotImplementedError, match="two-sided"):
+        bandcore.ks_1samp([0.1, 0.2], "uniform", alternative=alternative)
+
+
+def test_plot_ks(tmp_path):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    x = np.random.default_rng(5).poisson(3, 40)
+    ax = bandcore.plot_ks(x, "poisson", (3,), alpha=0.05)
+    labels = [line.get_label() for line in ax.get_lines()]
+    assert any(label.startswith("D_n") for label in labels) and any("ECDF" in label for label in labels)
+    d_alpha = bandcore.ks_dist(40, "poisson:3").isf(0.05)
+    assert bandcore.ks_dist(40, "poisson:3").sf(d_alpha) <= 0.05
+    ax.figure.savefig(tmp_path / "ks.png")
+    assert (tmp_path / "ks.png").stat().st_size > 1000

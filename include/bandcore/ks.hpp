@@ -1,6 +1,7 @@
 #ifndef BANDCORE_KS_HPP
 #define BANDCORE_KS_HPP
 
+#include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -9,8 +10,22 @@
 // purely discrete or mixed. D_n = sup_x |F_n(x) - F(x)|, where the supremum also runs over
 // the left limits F_n(x-) - F(x-), so that a sample on the atoms of a discrete F is measured
 // as the test's theory requires. Bad input throws std::invalid_argument.
+//
+// The one-sided statistics, with the same left limits:
+//   D_n+ = sup_x (F_n(x) - F(x)),   D_n- = sup_x (F(x) - F_n(x)),   D_n = max(D_n+, D_n-).
 
 namespace bandcore {
+
+// Which statistic a test uses, with the meaning of scipy.stats.ks_1samp (G the distribution
+// function the sample comes from, F the hypothesised one):
+//   two_sided  D_n   (alternative: G != F)
+//   greater    D_n+  (alternative: G(x) > F(x) for some x; the sample tends to lie left of F)
+//   less       D_n-  (alternative: G(x) < F(x) for some x; the sample tends to lie right of F)
+enum class Alternative { two_sided, less, greater };
+
+// "two-sided", "less", "greater", and back; anything else throws std::invalid_argument.
+Alternative parse_alternative(const std::string& text);
+const char* to_string(Alternative alternative);
 
 // The band of half-width d on the probability scale, as boundary steps for the two-sided
 // engine: the continuous band i/n + d (lower), (i + 1)/n - d (upper) with every step that falls
@@ -22,29 +37,40 @@ struct BoundarySteps {
 };
 BoundarySteps ks_band(int n, double d, const Distribution& F);
 
+// The band of one alternative: for two_sided the band above; for greater (D_n+ >= d exactly when
+// n F_n reaches the upper boundary) only its upper steps, with g_steps empty; for less (D_n-)
+// only its lower steps, with h_steps n zeros (no upper boundary).
+BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative alternative);
+
 struct KsStatistic {
     double value = 0;     // D_n
     double location = 0;  // the sample value x at which it is attained (at x or just left of it)
     int sign = 0;         // +1 where F_n lies above F there, -1 where below (0 for an empty sample)
 };
 
-// The statistic of a sample (finite values) against F.
-KsStatistic ks_statistic(const std::vector<double>& sample, const Distribution& F);
+// The statistic of a sample (finite values) against F: D_n, D_n+ (greater, sign +1) or D_n-
+// (less, sign -1). Both one-sided statistics are >= 0: F_n = 1 >= F at the largest value.
+KsStatistic ks_statistic(const std::vector<double>& sample, const Distribution& F,
+                         Alternative alternative = Alternative::two_sided);
 
-// P(D_n >= d) and P(D_n < d) for n samples from F, each with full relative precision (the
-// tail through the crossing probability, a sum of positive terms). 0 <= n <= max_ks_n.
+// P(D_n >= d) and P(D_n < d) for n samples from F (D_n, D_n+ or D_n- by the alternative), each
+// with full relative precision: the tail is the crossing probability of the two-sided engine,
+// a sum of positive terms (for a one-sided band with the other side uncrossable), so that a
+// tail of 1e-300 keeps its digits; the one-sided P(D_n < d) is the O(n^2) block method of the
+// one-sided engine (about 15 digits at n = 10^3, 14 at 10^4). 0 <= n <= max_ks_n.
 constexpr int max_ks_n = 10000000;
-double ks_sf(int n, double d, const Distribution& F);
-double ks_cdf(int n, double d, const Distribution& F);
+double ks_sf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
+double ks_cdf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
 
 struct KsProbabilities {
     double sf = 0;   // P(D_n >= d)
     double cdf = 1;  // P(D_n < d)
 };
-// Both from one run of the engine.
-KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F);
+// Both (two-sided: from one run of the engine).
+KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
 
 struct KsTestResult {
+    Alternative alternative = Alternative::two_sided;
     int n = 0;
     double statistic = 0;
     double location = 0;
@@ -53,7 +79,8 @@ struct KsTestResult {
 };
 
 // The exact one-sample test of a (non-empty) sample against F.
-KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F);
+KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F,
+                     Alternative alternative = Alternative::two_sided);
 
 }  // namespace bandcore
 

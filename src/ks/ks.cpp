@@ -25,6 +25,22 @@ void check_n_and_d(int n, double d) {
 }
 }  // namespace
 
+Alternative parse_alternative(const std::string& text) {
+    if (text == "two-sided") return Alternative::two_sided;
+    if (text == "less") return Alternative::less;
+    if (text == "greater") return Alternative::greater;
+    throw std::invalid_argument("unknown alternative '" + text + "' (expected two-sided, less or greater)");
+}
+
+const char* to_string(Alternative alternative) {
+    switch (alternative) {
+        case Alternative::less: return "less";
+        case Alternative::greater: return "greater";
+        case Alternative::two_sided: break;
+    }
+    return "two-sided";
+}
+
 BoundarySteps ks_band(int n, double d, const Distribution& F) {
     check_n_and_d(n, d);
     BoundarySteps steps;
@@ -42,7 +58,17 @@ BoundarySteps ks_band(int n, double d, const Distribution& F) {
     return steps;
 }
 
-KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distribution& F) {
+BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative alternative) {
+    BoundarySteps steps = ks_band(n, d, F);
+    // The lower boundary n (t - d) is crossed exactly when F - F_n reaches d (D_n-), the upper
+    // n (t + d) when F_n - F does (D_n+); the jump rule moves each step on its own, so each
+    // half of the band is the band of its one-sided statistic.
+    if (alternative == Alternative::greater) steps.g_steps.clear();
+    if (alternative == Alternative::less) steps.h_steps.assign(steps.h_steps.size(), 0.0);
+    return steps;
+}
+
+KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distribution& F, Alternative alternative) {
     std::vector<double> sample = sample_in;
     for (double x : sample) {
         if (!std::isfinite(x)) throw std::invalid_argument("the sample holds a value that is not a finite number");
@@ -51,6 +77,8 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
     const double N = static_cast<double>(sample.size());
     KsStatistic result;
     const auto consider = [&](double difference, double x) {
+        if (alternative == Alternative::greater && difference < 0) return;
+        if (alternative == Alternative::less && difference > 0) return;
         if (std::fabs(difference) > result.value) {
             result.value = std::fabs(difference);
             result.location = x;
@@ -69,34 +97,46 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
     return result;
 }
 
-double ks_sf(int n, double d, const Distribution& F) {
-    const BoundarySteps band = ks_band(n, d, F);
+double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
+    const BoundarySteps band = ks_band(n, d, F, alternative);
+    if (n == 0) return 0;  // D_0 = 0 (and 0 < d; d <= 0 is reached by any sample of size >= 1)
+    // For one side too the two-sided engine: its crossing probability is a sum of positive
+    // terms, where 1 - P(no crossing) of a one-sided method would cancel for a small tail.
     return ecdf_band_crossing(n, band.g_steps, band.h_steps);
 }
 
-double ks_cdf(int n, double d, const Distribution& F) {
-    const BoundarySteps band = ks_band(n, d, F);
+double ks_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    const BoundarySteps band = ks_band(n, d, F, alternative);
+    if (n == 0) return 1;
+    switch (alternative) {
+        case Alternative::greater:
+            return ecdf_one_sided_noncrossing(n, band.h_steps, false, OneSidedMethod::n2);
+        case Alternative::less: return ecdf_one_sided_noncrossing(n, band.g_steps, true, OneSidedMethod::n2);
+        case Alternative::two_sided: break;
+    }
     return ecdf_band_noncrossing(n, band.g_steps, band.h_steps);
 }
 
-KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F) {
+KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (alternative != Alternative::two_sided) return {ks_sf(n, d, F, alternative), ks_cdf(n, d, F, alternative)};
     const BoundarySteps band = ks_band(n, d, F);
     const BandProbability both = ecdf_band_probability(n, band.g_steps, band.h_steps);
     return {both.crossing, both.noncrossing};
 }
 
-KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F) {
+KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
     if (sample.empty()) throw std::invalid_argument("the sample is empty");
     if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
         throw std::invalid_argument("the sample holds more than " + std::to_string(max_ks_n) + " values");
     }
-    const KsStatistic statistic = ks_statistic(sample, F);
+    const KsStatistic statistic = ks_statistic(sample, F, alternative);
     KsTestResult result;
+    result.alternative = alternative;
     result.n = static_cast<int>(sample.size());
     result.statistic = statistic.value;
     result.location = statistic.location;
     result.sign = statistic.sign;
-    result.pvalue = ks_sf(result.n, statistic.value, F);
+    result.pvalue = ks_sf(result.n, statistic.value, F, alternative);
     return result;
 }
 

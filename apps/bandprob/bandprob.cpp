@@ -75,9 +75,15 @@ const char* const poisson_help =
     "  --no-fft          no FFT (accepted for bandrun's sake: the engine sums directly anyway)\n";
 
 const char* const ks_help =
-    "Usage: bandprob ks N D [--dist DISTRIBUTION] [--json]\n"
+    "Usage: bandprob ks N D [--dist DISTRIBUTION] [--alternative ALT] [--json]\n"
     "P(D_n >= D), D_n = sup |F_n - F| for N samples from F (ties count as reaching D), and\n"
     "P(D_n < D). Without --dist, F is continuous (the result does not depend on which).\n"
+    "Left limits at the jumps of F count. P(D_n >= D) is a sum of positive terms, precise to\n"
+    "about 1e-14 of its own size however small; P(D_n < D) to about 1e-14 as well.\n"
+    "\n"
+    "  --alternative ALT  two-sided (default): D_n = max(D_n+, D_n-)\n"
+    "                     greater: D_n+ = sup (F_n - F) (the sample's CDF lies above F)\n"
+    "                     less:    D_n- = sup (F - F_n) (the sample's CDF lies below F)\n"
     "\n"
     "DISTRIBUTION is one of\n"
     "  uniform:a,b  normal:mu,sigma  exponential:rate           (continuous)\n"
@@ -94,11 +100,15 @@ const char* const ks_help =
     "    jump  1    0.8  1\n";
 
 const char* const kstest_help =
-    "Usage: bandprob kstest FILE --dist DISTRIBUTION [--json]\n"
+    "Usage: bandprob kstest FILE --dist DISTRIBUTION [--alternative ALT] [--json]\n"
     "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
-    "limits at jumps count) and its exact p-value P(D_n >= observed). FILE holds numbers\n"
-    "separated by white space or commas; '#' starts a comment. DISTRIBUTION: see\n"
-    "'bandprob ks --help'.\n";
+    "limits at jumps count), where it is attained (the sample value x, at x or just left of\n"
+    "it) with its sign (+1: F_n above F there, -1: below), and its exact p-value\n"
+    "P(D_n >= observed), precise to about 1e-14 of its own size. FILE holds numbers separated\n"
+    "by white space or commas; '#' starts a comment. DISTRIBUTION: see 'bandprob ks --help'.\n"
+    "\n"
+    "  --alternative ALT  two-sided (default, D_n), greater (D_n+ = sup (F_n - F)) or\n"
+    "                     less (D_n- = sup (F - F_n)), as in scipy.stats.ks_1samp\n";
 
 std::string number(double value) {
     char text[64];
@@ -320,19 +330,41 @@ Distribution distribution_option(const Arguments& arguments, bool required) {
     }
 }
 
+bandcore::Alternative alternative_option(const Arguments& arguments) {
+    if (!arguments.has("alternative")) return bandcore::Alternative::two_sided;
+    try {
+        return bandcore::parse_alternative(arguments.options.at("alternative"));
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+}
+
+// The statistic's name for the report: D_n, D_n+ or D_n-.
+std::string statistic_name(bandcore::Alternative alternative) {
+    switch (alternative) {
+        case bandcore::Alternative::greater: return "D_n+";
+        case bandcore::Alternative::less: return "D_n-";
+        case bandcore::Alternative::two_sided: break;
+    }
+    return "D_n";
+}
+
 void run_ks(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 2, "bandprob ks N D");
     const int n = parse_count(arguments.positional[0], "N");
     const double d = parse_real(arguments.positional[1], "D");
     const auto F = distribution_option(arguments, false);
+    const bandcore::Alternative alternative = alternative_option(arguments);
     Progress progress(n >= 100000, "computing");
-    const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(n, d, F);
+    const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(n, d, F, alternative);
     const double tail = both.sf, below = both.cdf;
+    const std::string D = statistic_name(alternative);
     report.value("n", "n", n);
     report.value("d", "d", d);
     report.text("distribution", "distribution", arguments.has("dist") ? arguments.options.at("dist") : "continuous");
-    report.value("p_value", "P(D_n >= d)", tail);
-    report.value("cdf", "P(D_n < d)", below);
+    report.value("p_value", "P(" + D + " >= d)", tail);
+    report.value("cdf", "P(" + D + " < d)", below);
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
 }
 
 void run_kstest(const Arguments& arguments, Report& report) {
@@ -344,12 +376,17 @@ void run_kstest(const Arguments& arguments, Report& report) {
     } catch (const std::invalid_argument& e) {
         throw UsageError(e.what());
     }
+    const bandcore::Alternative alternative = alternative_option(arguments);
     Progress progress(sample.size() >= 100000, "computing");
-    const bandcore::KsTestResult test = bandcore::ks_test(sample, F);
+    const bandcore::KsTestResult test = bandcore::ks_test(sample, F, alternative);
+    const std::string D = statistic_name(alternative);
     report.value("n", "n", test.n);
     report.text("distribution", "distribution", arguments.options.at("dist"));
-    report.value("statistic", "statistic D_n", test.statistic);
-    report.value("p_value", "p-value P(D_n >= observed)", test.pvalue);
+    report.value("statistic", "statistic " + D, test.statistic);
+    report.value("p_value", "p-value P(" + D + " >= observed)", test.pvalue);
+    report.value("location", "attained at", test.location);
+    report.value("sign", "sign", test.sign);
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
 }
 
 struct Command {
@@ -363,8 +400,8 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
         {"ecdf", ecdf_help, run_ecdf, {{"method", true}, {"no-fft", false}}},
         {"poisson", poisson_help, run_poisson, {{"vector", false}, {"no-fft", false}}},
-        {"ks", ks_help, run_ks, {{"dist", true}}},
-        {"kstest", kstest_help, run_kstest, {{"dist", true}}},
+        {"ks", ks_help, run_ks, {{"dist", true}, {"alternative", true}}},
+        {"kstest", kstest_help, run_kstest, {{"dist", true}, {"alternative", true}}},
     };
     return list;
 }

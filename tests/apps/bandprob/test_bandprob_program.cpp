@@ -128,7 +128,7 @@ TEST_F(BandprobProgram, JsonHelpAndVersion) {
     const ProgramResult json = run("ks 20 0.2 --json");
     EXPECT_TRUE(
         std::regex_match(json.output, std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
-                                                 R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+\}\n)")))
+                                                 R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
         << json.output;
     for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest "}) {
         const ProgramResult help = run(std::string(command) + "--help");
@@ -227,4 +227,40 @@ TEST_F(BandprobProgram, MixedDistributionAgainstSimulation) {
         // Five standard errors of the simulated fraction.
         EXPECT_NEAR(estimate, exact, 5 * std::sqrt(exact * (1 - exact) / runs)) << d;
     }
+}
+
+TEST_F(BandprobProgram, OneSidedAlternatives) {
+    // Continuous F: P(D_n+ >= d) = P(D_n- >= d) = SBT(n, d).
+    struct Case {
+        int n;
+        double d;
+    };
+    for (const Case c : {Case{10, 0.3}, Case{100, 0.2}, Case{500, 0.5}}) {
+        const long double truth = smirnov_birnbaum_tingey(c.n, c.d);
+        for (const char* side : {"greater", "less"}) {
+            const std::string D = std::string(side) == "greater" ? "D_n+" : "D_n-";
+            const std::string args = "ks " + std::to_string(c.n) + " " + std::to_string(c.d) + " --alternative " + side;
+            EXPECT_LT(relative(value(args, "P(" + D + " >= d)"), truth), 1e-13) << args;
+        }
+    }
+    // The sample 0.1, 0.5, 0.55, 0.95 against U(0, 1): D+ = 3/4 - 0.55 = 0.2 at 0.55,
+    // D- = 0.5 - 1/4 = 0.25 just left of 0.5.
+    write("sample.txt", "0.1 0.5 0.55 0.95\n");
+    const std::string greater = "kstest sample.txt --dist uniform:0,1 --alternative greater";
+    EXPECT_NEAR(value(greater, "statistic D_n+"), 0.2, 1e-15);
+    EXPECT_EQ(value(greater, "attained at"), 0.55);
+    EXPECT_EQ(value(greater, "sign"), 1);
+    EXPECT_LT(relative(value(greater, "p-value P(D_n+ >= observed)"), smirnov_birnbaum_tingey(4, 0.2L)), 1e-13);
+    const std::string less = "kstest sample.txt --dist uniform:0,1 --alternative less";
+    EXPECT_NEAR(value(less, "statistic D_n-"), 0.25, 1e-15);
+    EXPECT_EQ(value(less, "attained at"), 0.5);
+    EXPECT_EQ(value(less, "sign"), -1);
+    // Binomial(3, 1/2) counts {1, 1, 2}: D+ = 2/3 - 1/2 = 1/6 (8 n q = 4), against enumeration.
+    write("counts.txt", "1 1 2\n");
+    const std::string counts = "kstest counts.txt --dist binomial:3,0.5 --alternative greater";
+    EXPECT_LT(relative(value(counts, "p-value P(D_n+ >= observed)"), discrete_ks_one_sided_tail(3, {1, 3, 3, 1}, 4, 1)),
+              1e-13);
+    const ProgramResult bad = run("ks 10 0.3 --alternative bigger");
+    EXPECT_EQ(bad.exit_status, 1);
+    EXPECT_EQ(bad.output, "bandprob: unknown alternative 'bigger' (expected two-sided, less or greater)\n");
 }

@@ -41,6 +41,9 @@ const char* const program_help =
     "  poisson RATE FILE  P(g < xi < h) for a Poisson process of intensity RATE\n"
     "  ks N D             P(D_n >= D) for a sample of N from a hypothesised distribution\n"
     "  kstest FILE        the KS statistic of a sample and its exact p-value\n"
+    "  critical N ALPHA   the critical value of the KS statistic at level ALPHA\n"
+    "  band FILE          the exact simultaneous confidence band around a sample's ECDF\n"
+    "  power N D          the exact power P(D_n >= D) when the sample comes from another G\n"
     "\n"
     "Options for every command:\n"
     "  --json             machine-readable output\n"
@@ -109,6 +112,18 @@ const char* const kstest_help =
     "\n"
     "  --alternative ALT  two-sided (default, D_n), greater (D_n+ = sup (F_n - F)) or\n"
     "                     less (D_n- = sup (F - F_n)), as in scipy.stats.ks_1samp\n";
+
+const char* const critical_help =
+    "Usage: bandprob critical N ALPHA [--dist DISTRIBUTION] [--alternative ALT] [--json]\n"
+    "The smallest d with P(D_n >= d) <= ALPHA for N samples from F (0 < ALPHA < 1), and\n"
+    "P(D_n >= d) there. Without --dist, F is continuous. DISTRIBUTION and ALT: see\n"
+    "'bandprob ks --help'.\n"
+    "  continuous F: d by bisection to the last bit of a double, P(D_n >= d) = ALPHA to\n"
+    "                about 1e-14 of its size\n"
+    "  discrete F:   the statistic takes finitely many values; d is the smallest of them with\n"
+    "                P(D_n >= d) <= ALPHA, exact (the test's true level is that probability);\n"
+    "                'attainable: no' when even the largest value is too likely\n"
+    "  mixed F:      the infimum of those d, within 1e-10\n";
 
 std::string number(double value) {
     char text[64];
@@ -389,6 +404,36 @@ void run_kstest(const Arguments& arguments, Report& report) {
     report.text("alternative", "alternative", bandcore::to_string(alternative));
 }
 
+double parse_level(const std::string& text) {
+    double value = 0;
+    if (bandcore::parse_double(text, value) != bandcore::NumberError::none || !(value > 0 && value < 1)) {
+        throw UsageError("ALPHA '" + text + "' is not a number in (0, 1)");
+    }
+    return value;
+}
+
+void run_critical(const Arguments& arguments, Report& report) {
+    expect_positional(arguments, 2, "bandprob critical N ALPHA");
+    const int n = parse_count(arguments.positional[0], "N");
+    if (n < 1) throw UsageError("N must be at least 1");
+    const double alpha = parse_level(arguments.positional[1]);
+    const auto F = distribution_option(arguments, false);
+    const bandcore::Alternative alternative = alternative_option(arguments);
+    Progress progress(n >= 10000, "computing");
+    const bandcore::KsCriticalValue critical = bandcore::ks_critical_value(n, alpha, F, alternative);
+    const std::string D = statistic_name(alternative);
+    report.value("n", "n", n);
+    report.value("alpha", "alpha", alpha);
+    report.text("distribution", "distribution", arguments.has("dist") ? arguments.options.at("dist") : "continuous");
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
+    report.add("critical_value", "critical value d", number(critical.value),
+               critical.attainable ? json_number(critical.value) : "null");
+    report.value("probability", "P(" + D + " >= d)", critical.probability);
+    report.add("discrete", "discrete", critical.discrete ? "yes" : "no", critical.discrete ? "true" : "false");
+    report.add("attainable", "attainable", critical.attainable ? "yes" : "no", critical.attainable ? "true" : "false");
+    report.text("note", "note", critical.description);
+}
+
 struct Command {
     const char* name;
     const char* help;
@@ -402,12 +447,13 @@ const std::vector<Command>& commands() {
         {"poisson", poisson_help, run_poisson, {{"vector", false}, {"no-fft", false}}},
         {"ks", ks_help, run_ks, {{"dist", true}, {"alternative", true}}},
         {"kstest", kstest_help, run_kstest, {{"dist", true}, {"alternative", true}}},
+        {"critical", critical_help, run_critical, {{"dist", true}, {"alternative", true}}},
     };
     return list;
 }
 
 int run(int argc, char** argv) {
-    if (argc < 2) throw UsageError("expected a command: ecdf, poisson, ks or kstest (see 'bandprob --help')");
+    if (argc < 2) throw UsageError("expected a command: ecdf, poisson, ks, kstest, critical, band or power (see 'bandprob --help')");
     const std::string first = argv[1];
     if (first == "--help" || first == "-h") {
         std::cout << program_help;
@@ -433,7 +479,7 @@ int run(int argc, char** argv) {
         report.print(arguments.has("json"));
         return 0;
     }
-    throw UsageError("unknown command '" + first + "' (expected ecdf, poisson, ks or kstest)");
+    throw UsageError("unknown command '" + first + "' (expected ecdf, poisson, ks, kstest, critical, band or power)");
 }
 }  // namespace
 

@@ -82,6 +82,27 @@ struct KsTestResult {
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F,
                      Alternative alternative = Alternative::two_sided);
 
+struct KsCriticalValue {
+    double value = 0;          // the critical value d (+infinity when no value is rare enough)
+    double probability = 0;    // P(D_n >= value) under F
+    bool discrete = false;     // F purely discrete: the statistic takes finitely many values
+    bool attainable = true;    // false: P(D_n >= v) > alpha for every value v D_n takes
+    std::string description;   // one line on what the value means for this F
+};
+
+// The smallest d with P(D_n >= d) <= alpha (0 < alpha < 1, n >= 1), for D_n, D_n+ or D_n-.
+//  - Continuous F: P(D_n >= d) is continuous and decreasing; d is found by bisection to the
+//    last bit of a double, so that P(D_n >= value) = alpha to the engine's precision.
+//  - Purely discrete F: P(D_n >= d) is a step function of d, and {d : P(D_n >= d) <= alpha}
+//    is an interval open at its left end. The value returned is the smallest value the
+//    statistic takes (with positive probability) that lies in it: rejecting when
+//    D_n >= value is the test of exact level probability <= alpha. When even the largest
+//    value the statistic takes is too likely, value is +infinity and attainable is false.
+//  - Mixed F: the infimum of that interval, within about 1e-10 (the tolerance by which a
+//    distance equal to d counts as reaching d), and P(D_n >= d) just above it.
+KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F,
+                                  Alternative alternative = Alternative::two_sided);
+
 }  // namespace bandcore
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -137,6 +138,110 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, A
     result.location = statistic.location;
     result.sign = statistic.sign;
     result.pvalue = ks_sf(result.n, statistic.value, F, alternative);
+    return result;
+}
+
+namespace {
+// The smallest double in (lo, hi] at which the non-decreasing predicate turns true, given
+// that it is false at lo and true at hi: bisection down to adjacent doubles.
+template <typename Predicate>
+double first_true(double lo, double hi, Predicate&& holds) {
+    for (int step = 0; step < 200; ++step) {
+        const double mid = lo + (hi - lo) / 2;
+        if (!(lo < mid && mid < hi)) break;
+        (holds(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+bool purely_discrete(const Distribution& F) {
+    double mass = 0;
+    for (const Distribution::Jump& jump : F.jumps()) mass += jump.top - jump.bottom;
+    return !F.jumps().empty() && mass > 1 - 1e-12;
+}
+
+// The values a one-point distance |i/n - f| takes, f the ends of F's jumps (and 0, 1), i = 0
+// .. n, ascending, those closer than 1e-12 merged: for a purely discrete F every value of the
+// statistic is one of them. Empty when there would be more than max_count.
+std::vector<double> distance_values(int n, const Distribution& F, std::size_t max_count) {
+    const std::size_t ends_count = 2 * F.jumps().size() + 2;
+    if (ends_count * (static_cast<std::size_t>(n) + 1) > max_count) return {};
+    std::vector<double> ends = {0.0, 1.0};
+    for (const Distribution::Jump& jump : F.jumps()) {
+        ends.push_back(jump.bottom);
+        ends.push_back(jump.top);
+    }
+    std::vector<double> values;
+    values.reserve(ends_count * (static_cast<std::size_t>(n) + 1));
+    for (double f : ends) {
+        for (int i = 0; i <= n; ++i) values.push_back(std::fabs(static_cast<double>(i) / n - f));
+    }
+    std::sort(values.begin(), values.end());
+    std::vector<double> merged;
+    for (double v : values) {
+        if (merged.empty() || v - merged.back() > 1e-12) merged.push_back(v);
+    }
+    return merged;
+}
+
+// The first index in [lo, hi) at which the non-decreasing predicate holds (hi if none).
+template <typename Predicate>
+std::size_t first_index(std::size_t lo, std::size_t hi, Predicate&& holds) {
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (holds(mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+}  // namespace
+
+KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F, Alternative alternative) {
+    check_n_and_d(n, 0);
+    if (n < 1) throw std::invalid_argument("the critical value needs a sample size n >= 1");
+    if (!(alpha > 0 && alpha < 1)) throw std::invalid_argument("the level alpha must lie in (0, 1)");
+    const auto tail = [&](double d) { return ks_sf(n, d, F, alternative); };
+    KsCriticalValue result;
+    result.discrete = purely_discrete(F);
+    // The statistic's candidate values, for a purely discrete F (at most 4 * 10^6 of them).
+    const std::vector<double> values = result.discrete ? distance_values(n, F, 4000000) : std::vector<double>{};
+    if (!values.empty()) {
+        // P(D_n >= d) is then a step function of d, constant on (v_k, v_{k+1}] between the
+        // values the statistic takes; it is evaluated only at candidate values, each far
+        // (1e-12 and more) from the tie tolerance's shifts of the band's steps. First the
+        // smallest candidate with P(D_n >= c) <= alpha, then the last candidate with the same
+        // tail: beyond it the tail drops, so the statistic takes that value.
+        const std::size_t count = values.size();
+        const std::size_t first = first_index(0, count, [&](std::size_t j) { return tail(values[j]) <= alpha; });
+        const double plateau = first < count ? tail(values[first]) : 0;
+        if (plateau == 0) {
+            result.value = std::numeric_limits<double>::infinity();
+            result.probability = 0;
+            result.attainable = false;
+            result.description = "F is discrete and no value of the statistic is this rare: the test cannot reject";
+            return result;
+        }
+        const std::size_t after =
+            first_index(first + 1, count, [&](std::size_t j) { return tail(values[j]) < plateau * (1 - 1e-11); });
+        result.value = values[after - 1];
+        result.probability = tail(result.value);
+        result.description = "F is discrete: value is the smallest value of the statistic with P(D_n >= value) <= alpha";
+        return result;
+    }
+    // P(D_n >= 0) = 1 > alpha; beyond 1 + the tie tolerance no sample reaches d.
+    result.value = first_true(0.0, 1.5, [&](double x) { return tail(x) <= alpha; });
+    result.probability = tail(result.value);
+    if (F.is_continuous()) {
+        result.description = "F is continuous: P(D_n >= value) = alpha";
+    } else if (result.discrete) {
+        result.description =
+            "F is discrete with too many candidate values: value is the infimum of the d with P(D_n >= d) <= alpha";
+    } else {
+        result.description = "F is mixed: value is the infimum of the d with P(D_n >= d) <= alpha (within 1e-10)";
+    }
     return result;
 }
 

@@ -130,7 +130,7 @@ TEST_F(BandprobProgram, JsonHelpAndVersion) {
         std::regex_match(json.output, std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
                                                  R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
         << json.output;
-    for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest "}) {
+    for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest ", "critical "}) {
         const ProgramResult help = run(std::string(command) + "--help");
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_EQ(help.output.rfind("Usage: bandprob", 0), 0u) << command;
@@ -152,8 +152,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         std::string arguments, message;
     };
     const Case cases[] = {
-        {"", "expected a command: ecdf, poisson, ks or kstest (see 'bandprob --help')"},
-        {"frobnicate", "unknown command 'frobnicate' (expected ecdf, poisson, ks or kstest)"},
+        {"", "expected a command: ecdf, poisson, ks, kstest, critical, band or power (see 'bandprob --help')"},
+        {"frobnicate", "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, critical, band or power)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'ks --help')"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
@@ -263,4 +263,29 @@ TEST_F(BandprobProgram, OneSidedAlternatives) {
     const ProgramResult bad = run("ks 10 0.3 --alternative bigger");
     EXPECT_EQ(bad.exit_status, 1);
     EXPECT_EQ(bad.output, "bandprob: unknown alternative 'bigger' (expected two-sided, less or greater)\n");
+}
+
+TEST_F(BandprobProgram, CriticalValues) {
+    // Continuous F: scipy 1.10.1 kstwo.isf(0.05, 10) and ksone.isf(0.01, 50).
+    EXPECT_NEAR(value("critical 10 0.05", "critical value d"), 0.40924608477750496, 1e-11);
+    EXPECT_NEAR(value("critical 50 0.01 --alternative greater --dist normal:0,1", "critical value d"),
+                0.21067654326668972, 1e-11);
+    // Binomial(3, 1/2), n = 12: the exact distribution of 96 D by enumeration; the smallest value
+    // of the statistic with P(D >= d) <= 0.2.
+    const auto law = discrete_ks_distribution(12, {1, 3, 3, 1}, 0);
+    long double above = 0;
+    int truth = -1;
+    for (auto it = law.rbegin(); it != law.rend() && above + it->second <= 0.2; ++it) {
+        above += it->second;
+        truth = it->first;
+    }
+    const std::string args = "critical 12 0.2 --dist binomial:3,0.5";
+    EXPECT_NEAR(value(args, "critical value d"), truth / 96.0, 1e-15);
+    EXPECT_LT(relative(value(args, "P(D_n >= d)"), above), 1e-13);
+    const ProgramResult json = run(args + " --json");
+    EXPECT_NE(json.output.find("\"discrete\": true, \"attainable\": true"), std::string::npos) << json.output;
+    // n = 1 on two equally likely atoms: D = 1/2 always, no value is rarer than 1.
+    const ProgramResult never = run("critical 1 0.5 --dist discrete-uniform:1,2 --json");
+    EXPECT_NE(never.output.find("\"critical_value\": null"), std::string::npos) << never.output;
+    EXPECT_EQ(run("critical 10 1.5").output, "bandprob: ALPHA '1.5' is not a number in (0, 1)\n");
 }

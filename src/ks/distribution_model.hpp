@@ -35,6 +35,11 @@ private:
 // Wraps a model into the public value type.
 struct DistributionAccess {
     static Distribution wrap(std::shared_ptr<const DistributionModel> model) { return Distribution(std::move(model)); }
+    // A copy of a freshly built distribution (its model not shared yet) under another name.
+    static Distribution rename(const Distribution& F, std::string name) {
+        std::const_pointer_cast<DistributionModel>(F.model_)->rename(std::move(name));
+        return F;
+    }
 };
 
 // The models the parser builds besides the continuous families.

@@ -162,9 +162,14 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 1e3 0.1", "N '1e3' is not a whole number from 0 to 10^7"},
         {"ks 10 abc", "D 'abc' is not a finite number >= 0"},
         {"ks 10 inf", "D 'inf' is not a finite number >= 0"},
-        {"ks 10 0.1 --dist gamma:2",
-         "unknown distribution 'gamma' (expected uniform, normal, exponential, binomial, "
-         "poisson, discrete-uniform or file:PATH)"},
+        {"ks 10 0.1 --dist gama:2",
+         "unknown distribution 'gama' (expected uniform, normal, exponential, gamma, beta, lognormal, weibull, "
+         "chi-squared, student-t, logistic, cauchy, laplace, binomial, poisson, negative-binomial, geometric, "
+         "hypergeometric, discrete-uniform, bernoulli, empirical:PATH or file:PATH)"},
+        {"ks 10 0.1 --dist gamma:2", "distribution gamma takes 2 parameters, separated by commas"},
+        {"ks 10 0.1 --dist weibull:0,1", "distribution weibull:shape,scale needs shape > 0 and scale > 0"},
+        {"ks 10 0.1 --dist hypergeometric:10,3,11",
+         "distribution hypergeometric:N,K,n needs whole numbers 0 <= K <= N, 0 <= n <= N, 1 <= N <= 10^7"},
         {"ks 10 0.1 --dist normal:0", "distribution normal takes 2 parameters, separated by commas"},
         {"ks 10 0.1 --dist binomial:2.5,0.5", "distribution binomial:n,p needs a whole n from 0 to 10^7"},
         {"ks 10 0.1 --dist uniform:1,1", "distribution uniform:a,b needs a < b"},

@@ -103,6 +103,31 @@ struct KsCriticalValue {
 KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F,
                                   Alternative alternative = Alternative::two_sided);
 
+// The exact simultaneous confidence band for a continuous F: with probability 1 - alpha the
+// true F lies strictly inside (F_n - d, F_n + d) at every x, d the two-sided critical value
+// for n = the sample's size. As a step table at the distinct sorted sample values: on
+// [x[i], x[i+1]) (the last to infinity) F_n = ecdf[i] and the band is (lower[i], upper[i]),
+// clipped to [0, 1]; left of x[0] F_n = 0 and the band is [0, upper_below_first).
+struct KsConfidenceBand {
+    double alpha = 0;
+    double d = 0;                 // the half-width: P(D_n >= d) = alpha for a continuous F
+    double upper_below_first = 0;  // min(d, 1)
+    std::vector<double> x, ecdf, lower, upper;
+};
+KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double alpha);
+
+// The exact power: P(D_n(F) >= d) when the n samples come from G instead of F (D_n, D_n+ or
+// D_n-, with ties counting as reaching d as in ks_sf). With U uniform and X = G^-1(U),
+// F_n(x) = U_n(G(x)) and F_n(x-) = U_n(G(x-)-), so D_n(F) >= d is the crossing of the uniform
+// empirical CDF through boundaries at the values G takes where F(x) = F_n(x) -+ d; a sum of
+// positive terms, precise to about 1e-14 of its own size. For G = F it is ks_sf.
+double ks_power(int n, double d, const Distribution& F, const Distribution& G,
+                Alternative alternative = Alternative::two_sided);
+
+// The boundary steps of that crossing problem (for the two-sided engine, as in ks_band).
+BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G,
+                            Alternative alternative = Alternative::two_sided);
+
 }  // namespace bandcore
 
 #endif

@@ -148,6 +148,24 @@ const char* const critical_help =
     "                'attainable: no' when even the largest value is too likely\n"
     "  mixed F:      the infimum of those d, within 1e-10\n";
 
+const char* const band_help =
+    "Usage: bandprob band FILE --alpha ALPHA [--json]\n"
+    "The exact simultaneous (1 - ALPHA) confidence band for a continuous distribution\n"
+    "function, around the empirical CDF F_n of the sample in FILE (as for kstest): with\n"
+    "probability exactly 1 - ALPHA the true F lies strictly between F_n - d and F_n + d at\n"
+    "every x, d the two-sided critical value (bisection to the last bit of a double; the\n"
+    "coverage is 1 - ALPHA to about 1e-14). One row per distinct sample value x: F_n(x) and\n"
+    "the band on [x, next value), clipped to [0, 1]; left of the first value the band is\n"
+    "[0, min(d, 1)).\n";
+
+const char* const power_help =
+    "Usage: bandprob power N D --dist F --true G [--alternative ALT] [--json]\n"
+    "The exact power of the KS test of F: the probability that N samples from G give a\n"
+    "statistic D_n(F) >= D (ties count as reaching D), for any continuous, discrete or mixed\n"
+    "F and G (spec strings as for 'bandprob ks --help'). It is a crossing probability of the\n"
+    "empirical CDF of N uniforms, computed as a sum of positive terms: precise to about 1e-14\n"
+    "of its own size. With G = F it is P(D_n >= D) of 'bandprob ks'. ALT: as for ks.\n";
+
 std::string number(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", value);
@@ -380,9 +398,12 @@ bandcore::Alternative alternative_option(const Arguments& arguments) {
 // The statistic's name for the report: D_n, D_n+ or D_n-.
 std::string statistic_name(bandcore::Alternative alternative) {
     switch (alternative) {
-        case bandcore::Alternative::greater: return "D_n+";
-        case bandcore::Alternative::less: return "D_n-";
-        case bandcore::Alternative::two_sided: break;
+        case bandcore::Alternative::greater:
+            return "D_n+";
+        case bandcore::Alternative::less:
+            return "D_n-";
+        case bandcore::Alternative::two_sided:
+            break;
     }
     return "D_n";
 }
@@ -457,6 +478,62 @@ void run_critical(const Arguments& arguments, Report& report) {
     report.text("note", "note", critical.description);
 }
 
+void run_band(const Arguments& arguments, Report& report) {
+    expect_positional(arguments, 1, "bandprob band FILE --alpha ALPHA");
+    if (!arguments.has("alpha")) throw UsageError("band needs --alpha ALPHA");
+    const double alpha = parse_level(arguments.options.at("alpha"));
+    std::vector<double> sample;
+    try {
+        sample = bandcore::read_sample_file(arguments.positional[0]);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+    Progress progress(sample.size() >= 10000, "computing");
+    const bandcore::KsConfidenceBand band = bandcore::ks_confidence_band(sample, alpha);
+    report.value("n", "n", static_cast<double>(sample.size()));
+    report.value("alpha", "alpha", alpha);
+    report.value("d", "half-width d", band.d);
+    report.value("upper_below_first", "upper bound below the first value", band.upper_below_first);
+    std::string text = "x F_n lower upper";
+    std::string json = "[";
+    for (std::size_t i = 0; i < band.x.size(); ++i) {
+        text += "\n  " + number(band.x[i]) + " " + number(band.ecdf[i]) + " " + number(band.lower[i]) + " " +
+                number(band.upper[i]);
+        json += std::string(i ? ", " : "") + "{\"x\": " + json_number(band.x[i]) +
+                ", \"ecdf\": " + json_number(band.ecdf[i]) + ", \"lower\": " + json_number(band.lower[i]) +
+                ", \"upper\": " + json_number(band.upper[i]) + "}";
+    }
+    report.add("band", "band", text, json + "]");
+}
+
+Distribution named_distribution(const Arguments& arguments, const std::string& option, const std::string& command) {
+    if (!arguments.has(option)) {
+        throw UsageError(command + " needs --" + option + " DISTRIBUTION (see 'bandprob ks --help')");
+    }
+    try {
+        return Distribution::parse(arguments.options.at(option));
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+}
+
+void run_power(const Arguments& arguments, Report& report) {
+    expect_positional(arguments, 2, "bandprob power N D");
+    const int n = parse_count(arguments.positional[0], "N");
+    const double d = parse_real(arguments.positional[1], "D");
+    const Distribution F = named_distribution(arguments, "dist", "power");
+    const Distribution G = named_distribution(arguments, "true", "power");
+    const bandcore::Alternative alternative = alternative_option(arguments);
+    Progress progress(n >= 100000, "computing");
+    const double power = bandcore::ks_power(n, d, F, G, alternative);
+    report.value("n", "n", n);
+    report.value("d", "d", d);
+    report.text("distribution", "distribution", arguments.options.at("dist"));
+    report.text("true_distribution", "true distribution", arguments.options.at("true"));
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
+    report.value("power", "power P(" + statistic_name(alternative) + " >= d)", power);
+}
+
 struct Command {
     const char* name;
     const char* help;
@@ -471,12 +548,16 @@ const std::vector<Command>& commands() {
         {"ks", ks_help, run_ks, {{"dist", true}, {"alternative", true}}},
         {"kstest", kstest_help, run_kstest, {{"dist", true}, {"alternative", true}}},
         {"critical", critical_help, run_critical, {{"dist", true}, {"alternative", true}}},
+        {"band", band_help, run_band, {{"alpha", true}}},
+        {"power", power_help, run_power, {{"dist", true}, {"true", true}, {"alternative", true}}},
     };
     return list;
 }
 
 int run(int argc, char** argv) {
-    if (argc < 2) throw UsageError("expected a command: ecdf, poisson, ks, kstest, critical, band or power (see 'bandprob --help')");
+    if (argc < 2)
+        throw UsageError(
+            "expected a command: ecdf, poisson, ks, kstest, critical, band or power (see 'bandprob --help')");
     const std::string first = argv[1];
     if (first == "--help" || first == "-h") {
         std::cout << program_help;

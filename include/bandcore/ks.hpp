@@ -83,11 +83,11 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F,
                      Alternative alternative = Alternative::two_sided);
 
 struct KsCriticalValue {
-    double value = 0;          // the critical value d (+infinity when no value is rare enough)
-    double probability = 0;    // P(D_n >= value) under F
-    bool discrete = false;     // F purely discrete: the statistic takes finitely many values
-    bool attainable = true;    // false: P(D_n >= v) > alpha for every value v D_n takes
-    std::string description;   // one line on what the value means for this F
+    double value = 0;         // the critical value d (+infinity when no value is rare enough)
+    double probability = 0;   // P(D_n >= value) under F
+    bool discrete = false;    // F purely discrete: the statistic takes finitely many values
+    bool attainable = true;   // false: P(D_n >= v) > alpha for every value v D_n takes
+    std::string description;  // one line on what the value means for this F
 };
 
 // The smallest d with P(D_n >= d) <= alpha (0 < alpha < 1, n >= 1), for D_n, D_n+ or D_n-.
@@ -110,7 +110,7 @@ KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F,
 // clipped to [0, 1]; left of x[0] F_n = 0 and the band is [0, upper_below_first).
 struct KsConfidenceBand {
     double alpha = 0;
-    double d = 0;                 // the half-width: P(D_n >= d) = alpha for a continuous F
+    double d = 0;                  // the half-width: P(D_n >= d) = alpha for a continuous F
     double upper_below_first = 0;  // min(d, 1)
     std::vector<double> x, ecdf, lower, upper;
 };

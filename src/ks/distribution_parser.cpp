@@ -228,7 +228,8 @@ Distribution parse_named(const std::string& spec) {
     }
     if (name == "negative-binomial") {
         const auto p = parse_parameters(name, parameters, 2);
-        if (!(p[0] > 0 && p[0] <= max_support_points)) invalid("distribution negative-binomial:r,p needs 0 < r <= 10^7");
+        if (!(p[0] > 0 && p[0] <= max_support_points))
+            invalid("distribution negative-binomial:r,p needs 0 < r <= 10^7");
         if (!(p[1] > 0 && p[1] <= 1)) invalid("distribution negative-binomial:r,p needs 0 < p <= 1");
         const negative_binomial_distribution<> d(p[0], p[1]);
         const long last = p[1] == 1 ? 0 : support_end(name, static_cast<long>(mean(d)), [d](long k) {
@@ -253,7 +254,8 @@ Distribution parse_named(const std::string& spec) {
               p[1] >= 0 && p[1] <= p[0] && p[2] >= 0 && p[2] <= p[0])) {
             invalid("distribution hypergeometric:N,K,n needs whole numbers 0 <= K <= N, 0 <= n <= N, 1 <= N <= 10^7");
         }
-        const auto N = static_cast<unsigned>(p[0]), K = static_cast<unsigned>(p[1]), draws = static_cast<unsigned>(p[2]);
+        const auto N = static_cast<unsigned>(p[0]), K = static_cast<unsigned>(p[1]),
+                   draws = static_cast<unsigned>(p[2]);
         const hypergeometric_distribution<> d(K, draws, N);
         const long first = std::max(0L, static_cast<long>(draws) + static_cast<long>(K) - static_cast<long>(N));
         const long last = std::min<long>(draws, K);

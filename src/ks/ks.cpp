@@ -35,9 +35,12 @@ Alternative parse_alternative(const std::string& text) {
 
 const char* to_string(Alternative alternative) {
     switch (alternative) {
-        case Alternative::less: return "less";
-        case Alternative::greater: return "greater";
-        case Alternative::two_sided: break;
+        case Alternative::less:
+            return "less";
+        case Alternative::greater:
+            return "greater";
+        case Alternative::two_sided:
+            break;
     }
     return "two-sided";
 }
@@ -112,8 +115,10 @@ double ks_cdf(int n, double d, const Distribution& F, Alternative alternative) {
     switch (alternative) {
         case Alternative::greater:
             return ecdf_one_sided_noncrossing(n, band.h_steps, false, OneSidedMethod::n2);
-        case Alternative::less: return ecdf_one_sided_noncrossing(n, band.g_steps, true, OneSidedMethod::n2);
-        case Alternative::two_sided: break;
+        case Alternative::less:
+            return ecdf_one_sided_noncrossing(n, band.g_steps, true, OneSidedMethod::n2);
+        case Alternative::two_sided:
+            break;
     }
     return ecdf_band_noncrossing(n, band.g_steps, band.h_steps);
 }
@@ -228,7 +233,8 @@ KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F, Al
             first_index(first + 1, count, [&](std::size_t j) { return tail(values[j]) < plateau * (1 - 1e-11); });
         result.value = values[after - 1];
         result.probability = tail(result.value);
-        result.description = "F is discrete: value is the smallest value of the statistic with P(D_n >= value) <= alpha";
+        result.description =
+            "F is discrete: value is the smallest value of the statistic with P(D_n >= value) <= alpha";
         return result;
     }
     // P(D_n >= 0) = 1 > alpha; beyond 1 + the tie tolerance no sample reaches d.

@@ -68,8 +68,8 @@ TEST(DistributionFamilies, DiscreteAgainstClosedForms) {
     const Case cases[] = {
         {"geometric:0.3", [](int k) { return 0.3 * std::pow(0.7, k); }, 0, -1},
         {"negative-binomial:1,0.3", [](int k) { return 0.3 * std::pow(0.7, k); }, 0, -1},
-        {"negative-binomial:3,0.4",
-         [](int k) { return choose(k + 2, k) * std::pow(0.4, 3) * std::pow(0.6, k); }, 0, -1},
+        {"negative-binomial:3,0.4", [](int k) { return choose(k + 2, k) * std::pow(0.4, 3) * std::pow(0.6, k); }, 0,
+         -1},
         {"hypergeometric:20,7,5", [](int k) { return choose(7, k) * choose(13, 5 - k) / choose(20, 5); }, 0, 5},
         // More draws than failures: at least 3 successes.
         {"hypergeometric:10,6,7", [](int k) { return choose(6, k) * choose(4, 7 - k) / choose(10, 7); }, 3, 6},
@@ -129,14 +129,30 @@ TEST(DistributionFamilies, EmpiricalDistributionOfAReferenceSample) {
 
 TEST(DistributionFamilies, ParametersOutOfRange) {
     const char* bad[] = {
-        "gamma:0,1",           "gamma:1,-1",          "beta:1,0",
-        "lognormal:0,0",       "weibull:-1,1",        "chi-squared:0",
-        "student-t:-2",        "logistic:0,0",        "cauchy:0,-1",
-        "laplace:0,0",         "laplace:1",           "negative-binomial:0,0.5",
-        "negative-binomial:2,0", "negative-binomial:2,1.5", "geometric:0",
-        "geometric:1.1",       "geometric:1e-12",     "hypergeometric:10,11,2",
-        "hypergeometric:10,3,11", "hypergeometric:10,2.5,2", "bernoulli:-0.1",
-        "bernoulli:2",         "gamma:1,nan",         "weibul:1,1",
+        "gamma:0,1",
+        "gamma:1,-1",
+        "beta:1,0",
+        "lognormal:0,0",
+        "weibull:-1,1",
+        "chi-squared:0",
+        "student-t:-2",
+        "logistic:0,0",
+        "cauchy:0,-1",
+        "laplace:0,0",
+        "laplace:1",
+        "negative-binomial:0,0.5",
+        "negative-binomial:2,0",
+        "negative-binomial:2,1.5",
+        "geometric:0",
+        "geometric:1.1",
+        "geometric:1e-12",
+        "hypergeometric:10,11,2",
+        "hypergeometric:10,3,11",
+        "hypergeometric:10,2.5,2",
+        "bernoulli:-0.1",
+        "bernoulli:2",
+        "gamma:1,nan",
+        "weibul:1,1",
     };
     for (const char* spec : bad) {
         try {

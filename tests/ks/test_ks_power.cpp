@@ -83,9 +83,9 @@ TEST(KsPower, DiscreteTruthAgainstEnumeration) {
         double d;
     };
     const Case cases[] = {
-        {"normal:1.2,1", false, 10, 0.2},  {"normal:1.2,1", false, 6, 0.45}, {"poisson:1.5", false, 10, 0.15},
+        {"normal:1.2,1", false, 10, 0.2},  {"normal:1.2,1", false, 6, 0.45},  {"poisson:1.5", false, 10, 0.15},
         {"poisson:1.5", false, 8, 0.3},    {"binomial:3,0.5", false, 9, 0.2}, {"mixed", false, 10, 0.25},
-        {"binomial:3,0.5", true, 8, 0.22}, {"uniform:0,3", true, 7, 0.3},    {"mixed", true, 9, 0.18},
+        {"binomial:3,0.5", true, 8, 0.22}, {"uniform:0,3", true, 7, 0.3},     {"mixed", true, 9, 0.18},
     };
     for (const Case& c : cases) {
         const Distribution F = std::string(c.F) == "mixed"

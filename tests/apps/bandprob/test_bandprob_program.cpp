@@ -126,11 +126,12 @@ TEST_F(BandprobProgram, BoundaryFilesAndOneSidedMethods) {
 
 TEST_F(BandprobProgram, JsonHelpAndVersion) {
     const ProgramResult json = run("ks 20 0.2 --json");
-    EXPECT_TRUE(
-        std::regex_match(json.output, std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
-                                                 R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
+    EXPECT_TRUE(std::regex_match(
+        json.output,
+        std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
+                   R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
         << json.output;
-    for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest ", "critical "}) {
+    for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest ", "critical ", "band ", "power "}) {
         const ProgramResult help = run(std::string(command) + "--help");
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_EQ(help.output.rfind("Usage: bandprob", 0), 0u) << command;
@@ -293,4 +294,37 @@ TEST_F(BandprobProgram, CriticalValues) {
     const ProgramResult never = run("critical 1 0.5 --dist discrete-uniform:1,2 --json");
     EXPECT_NE(never.output.find("\"critical_value\": null"), std::string::npos) << never.output;
     EXPECT_EQ(run("critical 10 1.5").output, "bandprob: ALPHA '1.5' is not a number in (0, 1)\n");
+}
+
+TEST_F(BandprobProgram, ConfidenceBand) {
+    write("sample.txt", "0.3 -1 2 0.3 5\n");
+    // scipy 1.10.1: kstwo.isf(0.05, 5) = 0.5632751983660635.
+    const double d = 0.5632751983660635;
+    EXPECT_NEAR(value("band sample.txt --alpha 0.05", "half-width d"), d, 1e-11);
+    const ProgramResult json = run("band sample.txt --alpha 0.05 --json");
+    EXPECT_EQ(json.exit_status, 0);
+    // Rows at -1, 0.3 (twice in the sample), 2 and 5; F_n = 0.6 at 0.3, the band (0.6 - d, 1].
+    const std::regex row(
+        R"(\{"x": 0.29999999999999999, "ecdf": 0.59999999999999998, "lower": ([0-9.e-]+), "upper": 1\})");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(json.output, match, row)) << json.output;
+    EXPECT_NEAR(std::stod(match[1]), 0.6 - d, 1e-11);
+    EXPECT_EQ(run("band sample.txt").output, "bandprob: band needs --alpha ALPHA\n");
+}
+
+TEST_F(BandprobProgram, Power) {
+    // G = Bernoulli(1/2) against the uniform F on (0, 1): with k zeros among n, F_n = k/n on
+    // [0, 1) against F(x) = x, so D = max(k/n, 1 - k/n). n = 5, d = 0.8: k <= 1 or k >= 4,
+    // probability 12/32.
+    EXPECT_NEAR(value("power 5 0.8 --dist uniform:0,1 --true bernoulli:0.5", "power P(D_n >= d)"), 12.0 / 32, 1e-15);
+    // D+ = sup (F_n - F) = k/n, at x = 0; D+ >= 0.8 for k >= 4: (5 + 1)/32.
+    EXPECT_NEAR(
+        value("power 5 0.8 --dist uniform:0,1 --true bernoulli:0.5 --alternative greater", "power P(D_n+ >= d)"),
+        6.0 / 32, 1e-15);
+    // G = F: the null tail of 'ks'.
+    EXPECT_LT(relative(value("power 30 0.2 --dist poisson:2 --true poisson:2", "power P(D_n >= d)"),
+                       value("ks 30 0.2 --dist poisson:2", "P(D_n >= d)")),
+              1e-13);
+    EXPECT_EQ(run("power 5 0.8 --dist uniform:0,1").output,
+              "bandprob: power needs --true DISTRIBUTION (see 'bandprob ks --help')\n");
 }

@@ -82,7 +82,8 @@ const char* const ks_help =
     "P(D_n >= D), D_n = sup |F_n - F| for N samples from F (ties count as reaching D), and\n"
     "P(D_n < D). Without --dist, F is continuous (the result does not depend on which).\n"
     "Left limits at the jumps of F count. P(D_n >= D) is a sum of positive terms, precise to\n"
-    "about 1e-14 of its own size however small; P(D_n < D) to about 1e-14 as well.\n"
+    "about 1e-13 of its own size however small (measured: 6e-14 at a tail of 1e-44);\n"
+    "P(D_n < D) to about 1e-14.\n"
     "\n"
     "  --alternative ALT  two-sided (default): D_n = max(D_n+, D_n-)\n"
     "                     greater: D_n+ = sup (F_n - F) (the sample's CDF lies above F)\n"
@@ -130,7 +131,7 @@ const char* const kstest_help =
     "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
     "limits at jumps count), where it is attained (the sample value x, at x or just left of\n"
     "it) with its sign (+1: F_n above F there, -1: below), and its exact p-value\n"
-    "P(D_n >= observed), precise to about 1e-14 of its own size. FILE holds numbers separated\n"
+    "P(D_n >= observed), precise to about 1e-13 of its own size. FILE holds numbers separated\n"
     "by white space or commas; '#' starts a comment. DISTRIBUTION: see 'bandprob ks --help'.\n"
     "\n"
     "  --alternative ALT  two-sided (default, D_n), greater (D_n+ = sup (F_n - F)) or\n"
@@ -142,7 +143,7 @@ const char* const critical_help =
     "P(D_n >= d) there. Without --dist, F is continuous. DISTRIBUTION and ALT: see\n"
     "'bandprob ks --help'.\n"
     "  continuous F: d by bisection to the last bit of a double, P(D_n >= d) = ALPHA to\n"
-    "                about 1e-14 of its size\n"
+    "                about 1e-13 of its size\n"
     "  discrete F:   the statistic takes finitely many values; d is the smallest of them with\n"
     "                P(D_n >= d) <= ALPHA, exact (the test's true level is that probability);\n"
     "                'attainable: no' when even the largest value is too likely\n"
@@ -154,7 +155,7 @@ const char* const band_help =
     "function, around the empirical CDF F_n of the sample in FILE (as for kstest): with\n"
     "probability exactly 1 - ALPHA the true F lies strictly between F_n - d and F_n + d at\n"
     "every x, d the two-sided critical value (bisection to the last bit of a double; the\n"
-    "coverage is 1 - ALPHA to about 1e-14). One row per distinct sample value x: F_n(x) and\n"
+    "coverage is 1 - ALPHA to about 1e-13). One row per distinct sample value x: F_n(x) and\n"
     "the band on [x, next value), clipped to [0, 1]; left of the first value the band is\n"
     "[0, min(d, 1)).\n";
 
@@ -163,7 +164,7 @@ const char* const power_help =
     "The exact power of the KS test of F: the probability that N samples from G give a\n"
     "statistic D_n(F) >= D (ties count as reaching D), for any continuous, discrete or mixed\n"
     "F and G (spec strings as for 'bandprob ks --help'). It is a crossing probability of the\n"
-    "empirical CDF of N uniforms, computed as a sum of positive terms: precise to about 1e-14\n"
+    "empirical CDF of N uniforms, computed as a sum of positive terms: precise to about 1e-13\n"
     "of its own size. With G = F it is P(D_n >= D) of 'bandprob ks'. ALT: as for ks.\n";
 
 std::string number(double value) {

@@ -120,7 +120,7 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double al
 // D_n-, with ties counting as reaching d as in ks_sf). With U uniform and X = G^-1(U),
 // F_n(x) = U_n(G(x)) and F_n(x-) = U_n(G(x-)-), so D_n(F) >= d is the crossing of the uniform
 // empirical CDF through boundaries at the values G takes where F(x) = F_n(x) -+ d; a sum of
-// positive terms, precise to about 1e-14 of its own size. For G = F it is ks_sf.
+// positive terms, precise to about 1e-13 of its own size. For G = F it is ks_sf.
 double ks_power(int n, double d, const Distribution& F, const Distribution& G,
                 Alternative alternative = Alternative::two_sided);
 

@@ -159,6 +159,63 @@ double first_true(double lo, double hi, Predicate&& holds) {
     return hi;
 }
 
+// For a continuous F, P(D_n >= d) is continuous and strictly decreasing where it lies in
+// (0, 1), and log P is smooth: the root of log P(D_n >= d) = log alpha by regula falsi with the
+// Illinois modification (Dowell and Jarratt 1971, "A modified regula falsi method for computing
+// the root of an equation"), bracketed from the start and kept bracketed, with a bisection step
+// whenever the secant leaves the bracket or fails to halve it. It ends, as bisection would, on
+// the smallest double whose tail is <= alpha, in some 10 to 20 evaluations instead of 55.
+template <typename Tail>
+double continuous_critical_value(int n, double alpha, Alternative alternative, Tail&& tail) {
+    const double target = std::log(alpha);
+    const auto f = [&](double d) { return std::log(tail(d)) - target; };  // decreasing; -inf beyond 1
+    // The asymptotic value (Kolmogorov; Smirnov for one side) as the first guess.
+    const double sides = alternative == Alternative::two_sided ? 2 : 1;
+    double guess = std::clamp(std::sqrt(-std::log(alpha / sides) / (2.0 * n)), 0.5 / n, 1.0);
+    double lo = 0, hi = 1.5, f_lo = -target, f_hi = -std::numeric_limits<double>::infinity();
+    const double f_guess = f(guess);
+    if (f_guess > 0) {
+        lo = guess;
+        f_lo = f_guess;
+    } else {
+        hi = guess;
+        f_hi = f_guess;
+    }
+    int side = 0;  // which end the last two steps moved (for the Illinois halving)
+    for (int step = 0; step < 200; ++step) {
+        const double mid = lo + (hi - lo) / 2;
+        if (!(lo < mid && mid < hi)) break;
+        double x = mid;
+        if (std::isfinite(f_lo) && std::isfinite(f_hi) && f_lo != f_hi) {
+            x = hi - f_hi * (hi - lo) / (f_hi - f_lo);
+            if (!(lo < x && x < hi)) x = mid;
+        }
+        const double width = hi - lo;
+        const double fx = f(x);
+        if (fx > 0) {
+            lo = x;
+            f_lo = fx;
+            if (side == -1) f_hi /= 2;
+            side = -1;
+        } else {
+            hi = x;
+            f_hi = fx;
+            if (side == 1) f_lo /= 2;
+            side = 1;
+        }
+        if (hi - lo > width / 2) {
+            // Too slow: a bisection step as well.
+            const double m = lo + (hi - lo) / 2;
+            if (!(lo < m && m < hi)) break;
+            const double fm = f(m);
+            (fm > 0 ? lo : hi) = m;
+            (fm > 0 ? f_lo : f_hi) = fm;
+            side = 0;
+        }
+    }
+    return hi;
+}
+
 bool purely_discrete(const Distribution& F) {
     double mass = 0;
     for (const Distribution::Jump& jump : F.jumps()) mass += jump.top - jump.bottom;
@@ -237,8 +294,12 @@ KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F, Al
             "F is discrete: value is the smallest value of the statistic with P(D_n >= value) <= alpha";
         return result;
     }
-    // P(D_n >= 0) = 1 > alpha; beyond 1 + the tie tolerance no sample reaches d.
-    result.value = first_true(0.0, 1.5, [&](double x) { return tail(x) <= alpha; });
+    if (F.is_continuous()) {
+        result.value = continuous_critical_value(n, alpha, alternative, tail);
+    } else {
+        // P(D_n >= 0) = 1 > alpha; beyond 1 + the tie tolerance no sample reaches d.
+        result.value = first_true(0.0, 1.5, [&](double x) { return tail(x) <= alpha; });
+    }
     result.probability = tail(result.value);
     if (F.is_continuous()) {
         result.description = "F is continuous: P(D_n >= value) = alpha";

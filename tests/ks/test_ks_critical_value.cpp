@@ -45,6 +45,8 @@ TEST(KsCriticalValue, ContinuousAgainstScipy) {
         EXPECT_NEAR(two.value, c.two_sided, 1e-11) << c.n << " " << c.alpha;
         EXPECT_NEAR(two.probability / c.alpha, 1, 1e-12) << c.n << " " << c.alpha;
         EXPECT_FALSE(two.discrete);
+        // The smallest such double: the one below it has a tail above alpha.
+        EXPECT_GT(bandcore::ks_sf(c.n, std::nextafter(two.value, 0.0), F), c.alpha) << c.n << " " << c.alpha;
         for (Alternative side : {Alternative::greater, Alternative::less}) {
             const bandcore::KsCriticalValue one = bandcore::ks_critical_value(c.n, c.alpha, F, side);
             EXPECT_NEAR(one.value, c.one_sided, 1e-11) << c.n << " " << c.alpha;

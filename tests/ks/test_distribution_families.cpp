@@ -98,7 +98,8 @@ TEST(DistributionFamilies, DiscreteAgainstClosedForms) {
     }
     // An infinite support is listed far enough that F reaches 1 in double: for
     // Geometric(0.3) the tail above k is 0.7^(k+1), below half an ulp of 1 from k = 102 on.
-    const auto& geometric = Distribution::parse("geometric:0.3").jumps();
+    const Distribution geometric_F = Distribution::parse("geometric:0.3");
+    const auto& geometric = geometric_F.jumps();
     EXPECT_GE(geometric.back().location, 100);
     EXPECT_LT(std::pow(0.7, geometric.back().location + 1), 1e-16);
 }

@@ -54,10 +54,9 @@ KsStatistic ks_statistic(const std::vector<double>& sample, const Distribution& 
                          Alternative alternative = Alternative::two_sided);
 
 // P(D_n >= d) and P(D_n < d) for n samples from F (D_n, D_n+ or D_n- by the alternative), each
-// with full relative precision: the tail is the crossing probability of the two-sided engine,
-// a sum of positive terms (for a one-sided band with the other side uncrossable), so that a
-// tail of 1e-300 keeps its digits; the one-sided P(D_n < d) is the O(n^2) block method of the
-// one-sided engine (about 15 digits at n = 10^3, 14 at 10^4). 0 <= n <= max_ks_n.
+// with full relative precision: both from the two-sided engine (for one side with the other
+// side uncrossable), the tail as its crossing probability, a sum of positive terms, so that a
+// tail of 1e-300 keeps its digits. 0 <= n <= max_ks_n.
 constexpr int max_ks_n = 10000000;
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
 double ks_cdf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
@@ -66,7 +65,7 @@ struct KsProbabilities {
     double sf = 0;   // P(D_n >= d)
     double cdf = 1;  // P(D_n < d)
 };
-// Both (two-sided: from one run of the engine).
+// Both from one run of the engine.
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
 
 struct KsTestResult {

@@ -101,31 +101,27 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
     return result;
 }
 
+// One side too goes to the two-sided engine, with the other side uncrossable: its crossing
+// probability is a sum of positive terms, where 1 - P(no crossing) of a one-sided method would
+// cancel for a small tail, and on the one-sided KS band it is also the faster and the more
+// accurate for P(no crossing) (n = 10^4, d = 1/sqrt(n): 0.27 s and 1.2e-15 against the
+// Smirnov-Birnbaum-Tingey sum, where the O(n^2) block method of the one-sided engine takes
+// 3.1 s for 7.5e-15; the tests compare the two).
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
     const BoundarySteps band = ks_band(n, d, F, alternative);
-    if (n == 0) return 0;  // D_0 = 0 (and 0 < d; d <= 0 is reached by any sample of size >= 1)
-    // For one side too the two-sided engine: its crossing probability is a sum of positive
-    // terms, where 1 - P(no crossing) of a one-sided method would cancel for a small tail.
+    if (n == 0) return 0;  // D_0 = 0
     return ecdf_band_crossing(n, band.g_steps, band.h_steps);
 }
 
 double ks_cdf(int n, double d, const Distribution& F, Alternative alternative) {
     const BoundarySteps band = ks_band(n, d, F, alternative);
     if (n == 0) return 1;
-    switch (alternative) {
-        case Alternative::greater:
-            return ecdf_one_sided_noncrossing(n, band.h_steps, false, OneSidedMethod::n2);
-        case Alternative::less:
-            return ecdf_one_sided_noncrossing(n, band.g_steps, true, OneSidedMethod::n2);
-        case Alternative::two_sided:
-            break;
-    }
     return ecdf_band_noncrossing(n, band.g_steps, band.h_steps);
 }
 
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative) {
-    if (alternative != Alternative::two_sided) return {ks_sf(n, d, F, alternative), ks_cdf(n, d, F, alternative)};
-    const BoundarySteps band = ks_band(n, d, F);
+    const BoundarySteps band = ks_band(n, d, F, alternative);
+    if (n == 0) return {0, 1};
     const BandProbability both = ecdf_band_probability(n, band.g_steps, band.h_steps);
     return {both.crossing, both.noncrossing};
 }

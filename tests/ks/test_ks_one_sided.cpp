@@ -1,7 +1,7 @@
 // The one-sided KS statistics D_n+ and D_n- against independent truths: the
 // Smirnov-Birnbaum-Tingey closed form for a continuous F, exact enumeration of the multinomial
-// counts for a discrete F, and the two engines (one-sided block method, two-sided engine with
-// an uncrossable side) against each other.
+// counts for a discrete F, and the two engines (the two-sided engine with an uncrossable side,
+// which the library uses, and the one-sided methods) against each other.
 
 #include <gtest/gtest.h>
 
@@ -85,8 +85,9 @@ TEST(KsOneSided, DiscreteAgainstEnumeration) {
 }
 
 TEST(KsOneSided, OneSidedEngineAgainstTwoSidedEngine) {
-    // The block method's P(D < d) against the two-sided engine's, on the same one-sided band,
-    // and the tail against 1 - P(D < d) of the polynomial method where it does not cancel.
+    // ks_cdf and ks_sf (the two-sided engine with an uncrossable side) against the one-sided
+    // engine on the same band: P(D < d) of the block method, and the tail against 1 - P of
+    // the polynomial method where that does not cancel.
     const char* specs[] = {"uniform:0,1", "poisson:3", "binomial:10,0.3", "file"};
     for (const char* spec : specs) {
         const Distribution F = std::string(spec) == "file"
@@ -96,11 +97,13 @@ TEST(KsOneSided, OneSidedEngineAgainstTwoSidedEngine) {
             for (double d : {0.05, 0.12, 0.3}) {
                 for (Alternative side : {Alternative::greater, Alternative::less}) {
                     const bandcore::BoundarySteps band = bandcore::ks_band(n, d, F, side);
-                    const double two_sided = bandcore::ecdf_band_noncrossing(n, band.g_steps, band.h_steps);
-                    EXPECT_NEAR(bandcore::ks_cdf(n, d, F, side), two_sided, 1e-14) << spec << " " << n << " " << d;
                     const bool lower = side == Alternative::less;
-                    const double polynomial = bandcore::ecdf_one_sided_noncrossing(
-                        n, lower ? band.g_steps : band.h_steps, lower, bandcore::OneSidedMethod::polynomial);
+                    const std::vector<double>& steps = lower ? band.g_steps : band.h_steps;
+                    const double block =
+                        bandcore::ecdf_one_sided_noncrossing(n, steps, lower, bandcore::OneSidedMethod::n2);
+                    EXPECT_NEAR(bandcore::ks_cdf(n, d, F, side), block, 1e-14) << spec << " " << n << " " << d;
+                    const double polynomial =
+                        bandcore::ecdf_one_sided_noncrossing(n, steps, lower, bandcore::OneSidedMethod::polynomial);
                     if (polynomial < 0.9) {
                         EXPECT_LT(relative(bandcore::ks_sf(n, d, F, side), 1.0L - polynomial), 1e-13)
                             << spec << " " << n << " " << d;

@@ -160,7 +160,8 @@ double first_true(double lo, double hi, Predicate&& holds) {
 // Illinois modification (Dowell and Jarratt 1971, "A modified regula falsi method for computing
 // the root of an equation"), bracketed from the start and kept bracketed, with a bisection step
 // whenever the secant leaves the bracket or fails to halve it. It ends, as bisection would, on
-// the smallest double whose tail is <= alpha, in some 10 to 20 evaluations instead of 55.
+// the smallest double whose tail is <= alpha: 10 to 15 evaluations of the tail at n = 140 ..
+// 10^4 instead of bisection's 55, and never many more than bisection (56 at n = 5).
 template <typename Tail>
 double continuous_critical_value(int n, double alpha, Alternative alternative, Tail&& tail) {
     const double target = std::log(alpha);

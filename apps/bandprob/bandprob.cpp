@@ -41,6 +41,9 @@ const char* const program_help =
     "  poisson RATE FILE  P(g < xi < h) for a Poisson process of intensity RATE\n"
     "  ks N D             P(D_n >= D) for a sample of N from a hypothesised distribution\n"
     "  kstest FILE        the KS statistic of a sample and its exact p-value\n"
+    "  critical N ALPHA   the critical value of the KS statistic at level ALPHA\n"
+    "  band FILE          the exact simultaneous confidence band around a sample's ECDF\n"
+    "  power N D          the exact power P(D_n >= D) when the sample comes from another G\n"
     "\n"
     "Options for every command:\n"
     "  --json             machine-readable output\n"
@@ -75,14 +78,44 @@ const char* const poisson_help =
     "  --no-fft          no FFT (accepted for bandrun's sake: the engine sums directly anyway)\n";
 
 const char* const ks_help =
-    "Usage: bandprob ks N D [--dist DISTRIBUTION] [--json]\n"
+    "Usage: bandprob ks N D [--dist DISTRIBUTION] [--alternative ALT] [--json]\n"
     "P(D_n >= D), D_n = sup |F_n - F| for N samples from F (ties count as reaching D), and\n"
     "P(D_n < D). Without --dist, F is continuous (the result does not depend on which).\n"
+    "Left limits at the jumps of F count. P(D_n >= D) is a sum of positive terms, precise to\n"
+    "about 1e-13 of its own size however small (measured: 6e-14 at a tail of 1e-44);\n"
+    "P(D_n < D) to about 1e-14.\n"
     "\n"
-    "DISTRIBUTION is one of\n"
-    "  uniform:a,b  normal:mu,sigma  exponential:rate           (continuous)\n"
-    "  binomial:n,p  poisson:lambda  discrete-uniform:a,b       (discrete)\n"
-    "  file:PATH                                                (discrete or mixed)\n"
+    "  --alternative ALT  two-sided (default): D_n = max(D_n+, D_n-)\n"
+    "                     greater: D_n+ = sup (F_n - F) (the sample's CDF lies above F)\n"
+    "                     less:    D_n- = sup (F - F_n) (the sample's CDF lies below F)\n"
+    "\n"
+    "DISTRIBUTION is one of (continuous, through Boost.Math)\n"
+    "  uniform:a,b          a < b\n"
+    "  normal:mu,sigma      sigma > 0\n"
+    "  exponential:rate     rate > 0\n"
+    "  gamma:shape,scale    shape > 0, scale > 0\n"
+    "  beta:a,b             a > 0, b > 0\n"
+    "  lognormal:mu,sigma   log X ~ normal(mu, sigma), sigma > 0\n"
+    "  weibull:shape,scale  shape > 0, scale > 0\n"
+    "  chi-squared:k        k > 0 degrees of freedom\n"
+    "  student-t:nu         nu > 0 degrees of freedom\n"
+    "  logistic:mu,s        s > 0\n"
+    "  cauchy:x0,gamma      gamma > 0\n"
+    "  laplace:mu,b         b > 0\n"
+    "or (discrete, on whole numbers; an infinite support is listed until less than 1e-18\n"
+    "is left above it)\n"
+    "  binomial:n,p             whole 0 <= n <= 10^7, 0 <= p <= 1\n"
+    "  poisson:lambda           0 < lambda <= 10^7\n"
+    "  negative-binomial:r,p    failures before the r-th success, r > 0, 0 < p <= 1\n"
+    "  geometric:p              failures before the first success, 0 < p <= 1\n"
+    "  hypergeometric:N,K,n     successes in n draws without replacement from N items\n"
+    "                           of which K are successes; whole 0 <= K, n <= N <= 10^7\n"
+    "  discrete-uniform:a,b     whole a <= b, at most 10^7 apart\n"
+    "  bernoulli:p              0 <= p <= 1\n"
+    "or\n"
+    "  empirical:PATH           the empirical distribution of the sample in PATH (a file as\n"
+    "                           for kstest): a jump of k/m at a value seen k times in m\n"
+    "  file:PATH                a distribution file (discrete or mixed)\n"
     "A distribution file has one entry per line ('#' starts a comment): either only\n"
     "  atom X P         a jump of probability P at X (the P sum to 1)\n"
     "or any of\n"
@@ -94,11 +127,14 @@ const char* const ks_help =
     "    jump  1    0.8  1\n";
 
 const char* const kstest_help =
-    "Usage: bandprob kstest FILE --dist DISTRIBUTION [--column C] [--by G] [--strict] [--json]\n"
+    "Usage: bandprob kstest FILE --dist DISTRIBUTION [--alternative ALT] [--column C] [--by G]\n"
+    "                       [--strict] [--json]\n"
     "       bandprob kstest FILE --dist FAMILY --estimate [--replicates B] [--seed S] ...\n"
     "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
-    "limits at jumps count) and its exact p-value P(D_n >= observed), exact to about 1e-14\n"
-    "relative. FILE ('-' for standard input) holds numbers separated by white space or\n"
+    "limits at jumps count), where it is attained (the sample value x, at x or just left of\n"
+    "it) with its sign (+1: F_n above F there, -1: below), and its exact p-value\n"
+    "P(D_n >= observed), precise to about 1e-13 of its own size. FILE ('-' for standard input) holds numbers separated "
+    "by white space or\n"
     "commas, or a table: a header line, CSV with double quotes; '#' starts a comment; NA, nan\n"
     "and empty fields are dropped (the count is reported). DISTRIBUTION: see 'bandprob ks\n"
     "--help'; round:H:FAMILY:PARAMETERS is a continuous family recorded on a grid of step H.\n"
@@ -107,6 +143,8 @@ const char* const kstest_help =
     "discrete F or outside its support, ties against a continuous F; values within a relative\n"
     "1e-9 of an atom are counted at it, and the warning says how many.\n"
     "\n"
+    "  --alternative ALT  two-sided (default, D_n), greater (D_n+ = sup (F_n - F)) or\n"
+    "                    less (D_n- = sup (F - F_n)), as in scipy.stats.ks_1samp\n"
     "  --column C        the column of a table holding the values (a header name or a position)\n"
     "  --by G            one test per group named by column G of a long-format table\n"
     "  --strict          any warning is an error\n"
@@ -116,6 +154,36 @@ const char* const kstest_help =
     "                    p-value of a fixed F is not valid for parameters fitted to the data\n"
     "  --replicates B    bootstrap replicates (default 10000), on every core\n"
     "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n";
+
+const char* const critical_help =
+    "Usage: bandprob critical N ALPHA [--dist DISTRIBUTION] [--alternative ALT] [--json]\n"
+    "The smallest d with P(D_n >= d) <= ALPHA for N samples from F (0 < ALPHA < 1), and\n"
+    "P(D_n >= d) there. Without --dist, F is continuous. DISTRIBUTION and ALT: see\n"
+    "'bandprob ks --help'.\n"
+    "  continuous F: d by bisection to the last bit of a double, P(D_n >= d) = ALPHA to\n"
+    "                about 1e-13 of its size\n"
+    "  discrete F:   the statistic takes finitely many values; d is the smallest of them with\n"
+    "                P(D_n >= d) <= ALPHA, exact (the test's true level is that probability);\n"
+    "                'attainable: no' when even the largest value is too likely\n"
+    "  mixed F:      the infimum of those d, within 1e-10\n";
+
+const char* const band_help =
+    "Usage: bandprob band FILE --alpha ALPHA [--json]\n"
+    "The exact simultaneous (1 - ALPHA) confidence band for a continuous distribution\n"
+    "function, around the empirical CDF F_n of the sample in FILE (as for kstest): with\n"
+    "probability exactly 1 - ALPHA the true F lies strictly between F_n - d and F_n + d at\n"
+    "every x, d the two-sided critical value (bisection to the last bit of a double; the\n"
+    "coverage is 1 - ALPHA to about 1e-13). One row per distinct sample value x: F_n(x) and\n"
+    "the band on [x, next value), clipped to [0, 1]; left of the first value the band is\n"
+    "[0, min(d, 1)).\n";
+
+const char* const power_help =
+    "Usage: bandprob power N D --dist F --true G [--alternative ALT] [--json]\n"
+    "The exact power of the KS test of F: the probability that N samples from G give a\n"
+    "statistic D_n(F) >= D (ties count as reaching D), for any continuous, discrete or mixed\n"
+    "F and G (spec strings as for 'bandprob ks --help'). It is a crossing probability of the\n"
+    "empirical CDF of N uniforms, computed as a sum of positive terms: precise to about 1e-13\n"
+    "of its own size. With G = F it is P(D_n >= D) of 'bandprob ks'. ALT: as for ks.\n";
 
 std::string number(double value) {
     char text[64];
@@ -349,19 +417,44 @@ Distribution distribution_option(const Arguments& arguments, bool required) {
     }
 }
 
+bandcore::Alternative alternative_option(const Arguments& arguments) {
+    if (!arguments.has("alternative")) return bandcore::Alternative::two_sided;
+    try {
+        return bandcore::parse_alternative(arguments.options.at("alternative"));
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+}
+
+// The statistic's name for the report: D_n, D_n+ or D_n-.
+std::string statistic_name(bandcore::Alternative alternative) {
+    switch (alternative) {
+        case bandcore::Alternative::greater:
+            return "D_n+";
+        case bandcore::Alternative::less:
+            return "D_n-";
+        case bandcore::Alternative::two_sided:
+            break;
+    }
+    return "D_n";
+}
+
 void run_ks(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 2, "bandprob ks N D");
     const int n = parse_count(arguments.positional[0], "N");
     const double d = parse_real(arguments.positional[1], "D");
     const auto F = distribution_option(arguments, false);
+    const bandcore::Alternative alternative = alternative_option(arguments);
     Progress progress(n >= 100000, "computing");
-    const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(n, d, F);
+    const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(n, d, F, alternative);
     const double tail = both.sf, below = both.cdf;
+    const std::string D = statistic_name(alternative);
     report.value("n", "n", n);
     report.value("d", "d", d);
     report.text("distribution", "distribution", arguments.has("dist") ? arguments.options.at("dist") : "continuous");
-    report.value("p_value", "P(D_n >= d)", tail);
-    report.value("cdf", "P(D_n < d)", below);
+    report.value("p_value", "P(" + D + " >= d)", tail);
+    report.value("cdf", "P(" + D + " < d)", below);
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
 }
 
 std::string json_list(const std::vector<std::string>& texts) {
@@ -415,7 +508,12 @@ void run_kstest(const Arguments& arguments, Report& report) {
     const long replicates = count_option(arguments, "replicates", 10000, 10000000);
     const long seed = count_option(arguments, "seed", 1, 2147483647);
     if (estimate && replicates < 1) throw UsageError("--replicates must be at least 1");
+    const bandcore::Alternative alternative = alternative_option(arguments);
+    if (estimate && alternative != bandcore::Alternative::two_sided) {
+        throw UsageError("--estimate gives the two-sided test only");
+    }
     report.text("distribution", "distribution", dist);
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
     report.value("missing_dropped", "missing values dropped", static_cast<double>(table.missing));
     if (estimate) report.text("parameters", "parameters", "estimated from the data (maximum likelihood)");
 
@@ -438,12 +536,13 @@ void run_kstest(const Arguments& arguments, Report& report) {
                 report_warnings(arguments, where, fit.warnings, out);
                 return;
             }
-            const bandcore::KsTestResult test = bandcore::ks_test(group.values, F);
+            const bandcore::KsTestResult test = bandcore::ks_test(group.values, F, alternative);
+            const std::string D = statistic_name(alternative);
             out.value("n", "n", test.n);
-            out.value("statistic", "statistic D_n", test.statistic);
-            out.value("statistic_location", "statistic location", test.location);
-            out.value("statistic_sign", "statistic sign", test.sign);
-            out.value("p_value", "p-value P(D_n >= observed)", test.pvalue);
+            out.value("statistic", "statistic " + D, test.statistic);
+            out.value("p_value", "p-value P(" + D + " >= observed)", test.pvalue);
+            out.value("location", "attained at", test.location);
+            out.value("sign", "sign", test.sign);
             report_warnings(arguments, where, test.warnings, out);
         } catch (const std::invalid_argument& e) {
             throw UsageError(where + e.what());
@@ -465,6 +564,92 @@ void run_kstest(const Arguments& arguments, Report& report) {
     report.add("groups", "groups", text, json + "]");
 }
 
+double parse_level(const std::string& text) {
+    double value = 0;
+    if (bandcore::parse_double(text, value) != bandcore::NumberError::none || !(value > 0 && value < 1)) {
+        throw UsageError("ALPHA '" + text + "' is not a number in (0, 1)");
+    }
+    return value;
+}
+
+void run_critical(const Arguments& arguments, Report& report) {
+    expect_positional(arguments, 2, "bandprob critical N ALPHA");
+    const int n = parse_count(arguments.positional[0], "N");
+    if (n < 1) throw UsageError("N must be at least 1");
+    const double alpha = parse_level(arguments.positional[1]);
+    const auto F = distribution_option(arguments, false);
+    const bandcore::Alternative alternative = alternative_option(arguments);
+    Progress progress(n >= 10000, "computing");
+    const bandcore::KsCriticalValue critical = bandcore::ks_critical_value(n, alpha, F, alternative);
+    const std::string D = statistic_name(alternative);
+    report.value("n", "n", n);
+    report.value("alpha", "alpha", alpha);
+    report.text("distribution", "distribution", arguments.has("dist") ? arguments.options.at("dist") : "continuous");
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
+    report.add("critical_value", "critical value d", number(critical.value),
+               critical.attainable ? json_number(critical.value) : "null");
+    report.value("probability", "P(" + D + " >= d)", critical.probability);
+    report.add("discrete", "discrete", critical.discrete ? "yes" : "no", critical.discrete ? "true" : "false");
+    report.add("attainable", "attainable", critical.attainable ? "yes" : "no", critical.attainable ? "true" : "false");
+    report.text("note", "note", critical.description);
+}
+
+void run_band(const Arguments& arguments, Report& report) {
+    expect_positional(arguments, 1, "bandprob band FILE --alpha ALPHA");
+    if (!arguments.has("alpha")) throw UsageError("band needs --alpha ALPHA");
+    const double alpha = parse_level(arguments.options.at("alpha"));
+    std::vector<double> sample;
+    try {
+        sample = bandcore::read_sample_file(arguments.positional[0]);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+    Progress progress(sample.size() >= 10000, "computing");
+    const bandcore::KsConfidenceBand band = bandcore::ks_confidence_band(sample, alpha);
+    report.value("n", "n", static_cast<double>(sample.size()));
+    report.value("alpha", "alpha", alpha);
+    report.value("d", "half-width d", band.d);
+    report.value("upper_below_first", "upper bound below the first value", band.upper_below_first);
+    std::string text = "x F_n lower upper";
+    std::string json = "[";
+    for (std::size_t i = 0; i < band.x.size(); ++i) {
+        text += "\n  " + number(band.x[i]) + " " + number(band.ecdf[i]) + " " + number(band.lower[i]) + " " +
+                number(band.upper[i]);
+        json += std::string(i ? ", " : "") + "{\"x\": " + json_number(band.x[i]) +
+                ", \"ecdf\": " + json_number(band.ecdf[i]) + ", \"lower\": " + json_number(band.lower[i]) +
+                ", \"upper\": " + json_number(band.upper[i]) + "}";
+    }
+    report.add("band", "band", text, json + "]");
+}
+
+Distribution named_distribution(const Arguments& arguments, const std::string& option, const std::string& command) {
+    if (!arguments.has(option)) {
+        throw UsageError(command + " needs --" + option + " DISTRIBUTION (see 'bandprob ks --help')");
+    }
+    try {
+        return Distribution::parse(arguments.options.at(option));
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+}
+
+void run_power(const Arguments& arguments, Report& report) {
+    expect_positional(arguments, 2, "bandprob power N D");
+    const int n = parse_count(arguments.positional[0], "N");
+    const double d = parse_real(arguments.positional[1], "D");
+    const Distribution F = named_distribution(arguments, "dist", "power");
+    const Distribution G = named_distribution(arguments, "true", "power");
+    const bandcore::Alternative alternative = alternative_option(arguments);
+    Progress progress(n >= 100000, "computing");
+    const double power = bandcore::ks_power(n, d, F, G, alternative);
+    report.value("n", "n", n);
+    report.value("d", "d", d);
+    report.text("distribution", "distribution", arguments.options.at("dist"));
+    report.text("true_distribution", "true distribution", arguments.options.at("true"));
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
+    report.value("power", "power P(" + statistic_name(alternative) + " >= d)", power);
+}
+
 struct Command {
     const char* name;
     const char* help;
@@ -476,23 +661,29 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
         {"ecdf", ecdf_help, run_ecdf, {{"method", true}, {"no-fft", false}}},
         {"poisson", poisson_help, run_poisson, {{"vector", false}, {"no-fft", false}}},
-        {"ks", ks_help, run_ks, {{"dist", true}}},
+        {"ks", ks_help, run_ks, {{"dist", true}, {"alternative", true}}},
         {"kstest",
          kstest_help,
          run_kstest,
          {{"dist", true},
+          {"alternative", true},
           {"column", true},
           {"by", true},
           {"strict", false},
           {"estimate", false},
           {"replicates", true},
           {"seed", true}}},
+        {"critical", critical_help, run_critical, {{"dist", true}, {"alternative", true}}},
+        {"band", band_help, run_band, {{"alpha", true}}},
+        {"power", power_help, run_power, {{"dist", true}, {"true", true}, {"alternative", true}}},
     };
     return list;
 }
 
 int run(int argc, char** argv) {
-    if (argc < 2) throw UsageError("expected a command: ecdf, poisson, ks or kstest (see 'bandprob --help')");
+    if (argc < 2)
+        throw UsageError(
+            "expected a command: ecdf, poisson, ks, kstest, critical, band or power (see 'bandprob --help')");
     const std::string first = argv[1];
     if (first == "--help" || first == "-h") {
         std::cout << program_help;
@@ -518,7 +709,7 @@ int run(int argc, char** argv) {
         report.print(arguments.has("json"));
         return 0;
     }
-    throw UsageError("unknown command '" + first + "' (expected ecdf, poisson, ks or kstest)");
+    throw UsageError("unknown command '" + first + "' (expected ecdf, poisson, ks, kstest, critical, band or power)");
 }
 }  // namespace
 

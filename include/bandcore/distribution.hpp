@@ -26,9 +26,19 @@ public:
         double top;
     };
 
-    // Parses a distribution given as NAME:PARAMETERS, or a file as file:PATH:
-    //   uniform:a,b   normal:mu,sigma   exponential:rate
-    //   binomial:n,p  poisson:lambda    discrete-uniform:a,b
+    // Parses a distribution given as NAME:PARAMETERS, a distribution file as file:PATH, or
+    // the empirical distribution of a reference sample (a sample file) as empirical:PATH.
+    // Continuous (Boost.Math):
+    //   uniform:a,b (a < b)           normal:mu,sigma             exponential:rate
+    //   gamma:shape,scale             beta:a,b                    lognormal:mu,sigma (of log X)
+    //   weibull:shape,scale           chi-squared:k               student-t:nu
+    //   logistic:mu,s                 cauchy:x0,gamma             laplace:mu,b
+    // (scales, rates, shapes, degrees of freedom > 0). Discrete, on whole numbers:
+    //   binomial:n,p                  poisson:lambda              discrete-uniform:a,b
+    //   negative-binomial:r,p (failures before the r-th success; r > 0, 0 < p <= 1)
+    //   geometric:p (failures before the first success, 0 < p <= 1)
+    //   hypergeometric:N,K,n (successes in n draws without replacement from N holding K)
+    //   bernoulli:p (0 <= p <= 1)
     // Throws std::invalid_argument with a one-line message naming what is wrong.
     static Distribution parse(const std::string& spec);
 

@@ -11,8 +11,22 @@
 // purely discrete or mixed. D_n = sup_x |F_n(x) - F(x)|, where the supremum also runs over
 // the left limits F_n(x-) - F(x-), so that a sample on the atoms of a discrete F is measured
 // as the test's theory requires. Bad input throws std::invalid_argument.
+//
+// The one-sided statistics, with the same left limits:
+//   D_n+ = sup_x (F_n(x) - F(x)),   D_n- = sup_x (F(x) - F_n(x)),   D_n = max(D_n+, D_n-).
 
 namespace bandcore {
+
+// Which statistic a test uses, with the meaning of scipy.stats.ks_1samp (G the distribution
+// function the sample comes from, F the hypothesised one):
+//   two_sided  D_n   (alternative: G != F)
+//   greater    D_n+  (alternative: G(x) > F(x) for some x; the sample tends to lie left of F)
+//   less       D_n-  (alternative: G(x) < F(x) for some x; the sample tends to lie right of F)
+enum class Alternative { two_sided, less, greater };
+
+// "two-sided", "less", "greater", and back; anything else throws std::invalid_argument.
+Alternative parse_alternative(const std::string& text);
+const char* to_string(Alternative alternative);
 
 // The band of half-width d on the probability scale, as boundary steps for the two-sided
 // engine: the continuous band i/n + d (lower), (i + 1)/n - d (upper) with every step that falls
@@ -24,29 +38,39 @@ struct BoundarySteps {
 };
 BoundarySteps ks_band(int n, double d, const Distribution& F);
 
+// The band of one alternative: for two_sided the band above; for greater (D_n+ >= d exactly when
+// n F_n reaches the upper boundary) only its upper steps, with g_steps empty; for less (D_n-)
+// only its lower steps, with h_steps n zeros (no upper boundary).
+BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative alternative);
+
 struct KsStatistic {
     double value = 0;     // D_n
     double location = 0;  // the sample value x at which it is attained (at x or just left of it)
     int sign = 0;         // +1 where F_n lies above F there, -1 where below (0 for an empty sample)
 };
 
-// The statistic of a sample (finite values) against F.
-KsStatistic ks_statistic(const std::vector<double>& sample, const Distribution& F);
+// The statistic of a sample (finite values) against F: D_n, D_n+ (greater, sign +1) or D_n-
+// (less, sign -1). Both one-sided statistics are >= 0: F_n = 1 >= F at the largest value.
+KsStatistic ks_statistic(const std::vector<double>& sample, const Distribution& F,
+                         Alternative alternative = Alternative::two_sided);
 
-// P(D_n >= d) and P(D_n < d) for n samples from F, each with full relative precision (the
-// tail through the crossing probability, a sum of positive terms). 0 <= n <= max_ks_n.
+// P(D_n >= d) and P(D_n < d) for n samples from F (D_n, D_n+ or D_n- by the alternative), each
+// with full relative precision: both from the two-sided engine (for one side with the other
+// side uncrossable), the tail as its crossing probability, a sum of positive terms, so that a
+// tail of 1e-300 keeps its digits. 0 <= n <= max_ks_n.
 constexpr int max_ks_n = 10000000;
-double ks_sf(int n, double d, const Distribution& F);
-double ks_cdf(int n, double d, const Distribution& F);
+double ks_sf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
+double ks_cdf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
 
 struct KsProbabilities {
     double sf = 0;   // P(D_n >= d)
     double cdf = 1;  // P(D_n < d)
 };
 // Both from one run of the engine.
-KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F);
+KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
 
 struct KsTestResult {
+    Alternative alternative = Alternative::two_sided;
     int n = 0;
     double statistic = 0;
     double location = 0;
@@ -59,7 +83,54 @@ struct KsTestResult {
 };
 
 // The exact one-sample test of a (non-empty) sample against F.
-KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F);
+KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F,
+                     Alternative alternative = Alternative::two_sided);
+
+struct KsCriticalValue {
+    double value = 0;         // the critical value d (+infinity when no value is rare enough)
+    double probability = 0;   // P(D_n >= value) under F
+    bool discrete = false;    // F purely discrete: the statistic takes finitely many values
+    bool attainable = true;   // false: P(D_n >= v) > alpha for every value v D_n takes
+    std::string description;  // one line on what the value means for this F
+};
+
+// The smallest d with P(D_n >= d) <= alpha (0 < alpha < 1, n >= 1), for D_n, D_n+ or D_n-.
+//  - Continuous F: P(D_n >= d) is continuous and decreasing; d is found by bisection to the
+//    last bit of a double, so that P(D_n >= value) = alpha to the engine's precision.
+//  - Purely discrete F: P(D_n >= d) is a step function of d, and {d : P(D_n >= d) <= alpha}
+//    is an interval open at its left end. The value returned is the smallest value the
+//    statistic takes (with positive probability) that lies in it: rejecting when
+//    D_n >= value is the test of exact level probability <= alpha. When even the largest
+//    value the statistic takes is too likely, value is +infinity and attainable is false.
+//  - Mixed F: the infimum of that interval, within about 1e-10 (the tolerance by which a
+//    distance equal to d counts as reaching d), and P(D_n >= d) just above it.
+KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F,
+                                  Alternative alternative = Alternative::two_sided);
+
+// The exact simultaneous confidence band for a continuous F: with probability 1 - alpha the
+// true F lies strictly inside (F_n - d, F_n + d) at every x, d the two-sided critical value
+// for n = the sample's size. As a step table at the distinct sorted sample values: on
+// [x[i], x[i+1]) (the last to infinity) F_n = ecdf[i] and the band is (lower[i], upper[i]),
+// clipped to [0, 1]; left of x[0] F_n = 0 and the band is [0, upper_below_first).
+struct KsConfidenceBand {
+    double alpha = 0;
+    double d = 0;                  // the half-width: P(D_n >= d) = alpha for a continuous F
+    double upper_below_first = 0;  // min(d, 1)
+    std::vector<double> x, ecdf, lower, upper;
+};
+KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double alpha);
+
+// The exact power: P(D_n(F) >= d) when the n samples come from G instead of F (D_n, D_n+ or
+// D_n-, with ties counting as reaching d as in ks_sf). With U uniform and X = G^-1(U),
+// F_n(x) = U_n(G(x)) and F_n(x-) = U_n(G(x-)-), so D_n(F) >= d is the crossing of the uniform
+// empirical CDF through boundaries at the values G takes where F(x) = F_n(x) -+ d; a sum of
+// positive terms, precise to about 1e-13 of its own size. For G = F it is ks_sf.
+double ks_power(int n, double d, const Distribution& F, const Distribution& G,
+                Alternative alternative = Alternative::two_sided);
+
+// The boundary steps of that crossing problem (for the two-sided engine, as in ks_band).
+BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G,
+                            Alternative alternative = Alternative::two_sided);
 
 }  // namespace bandcore
 

@@ -10,13 +10,27 @@
 #include <stdexcept>
 #include <string>
 
+#include <boost/math/distributions/bernoulli.hpp>
+#include <boost/math/distributions/beta.hpp>
 #include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/cauchy.hpp>
+#include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/exponential.hpp>
+#include <boost/math/distributions/gamma.hpp>
+#include <boost/math/distributions/geometric.hpp>
+#include <boost/math/distributions/hypergeometric.hpp>
+#include <boost/math/distributions/laplace.hpp>
+#include <boost/math/distributions/logistic.hpp>
+#include <boost/math/distributions/lognormal.hpp>
+#include <boost/math/distributions/negative_binomial.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/poisson.hpp>
+#include <boost/math/distributions/students_t.hpp>
 #include <boost/math/distributions/uniform.hpp>
+#include <boost/math/distributions/weibull.hpp>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/sample_file.hpp>
 #include <bandcore/text_conversions.hpp>
 
 #include "ks/distribution_model.hpp"
@@ -91,6 +105,40 @@ std::vector<double> cumulative(long first, long last, Cdf cdf_of) {
     return values;
 }
 
+// The last whole number of a support 0, 1, 2, ... that the band needs: the first k from `from`
+// on with P(X > k) < negligible_tail, searched in growing strides. A support longer than
+// max_support_points is refused.
+template <typename UpperTail>
+long support_end(const std::string& what, long from, UpperTail above) {
+    long last = std::max(from, 0L);
+    while (above(last) >= negligible_tail) {
+        last += 1 + last / 64;
+        if (static_cast<double>(last) > max_support_points) {
+            invalid("distribution " + what + ": the support up to a tail of 1e-18 has more than 10^7 points");
+        }
+    }
+    return last;
+}
+
+// The empirical distribution of a reference sample: a jump of k/m at each distinct value
+// that appears k times among the m values.
+Distribution empirical(const std::string& path, const std::string& spec) {
+    std::vector<double> sample = read_sample_file(path);
+    std::sort(sample.begin(), sample.end());
+    std::vector<double> atoms, values;
+    const double m = static_cast<double>(sample.size());
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        if (i + 1 < sample.size() && sample[i + 1] == sample[i]) continue;
+        atoms.push_back(sample[i]);
+        values.push_back(static_cast<double>(i + 1) / m);
+    }
+    values.back() = 1;
+    // Same model as Distribution::step_function, under the spec's name.
+    Distribution F = Distribution::step_function(atoms, values);
+    detail::DistributionAccess::rename(F, spec);
+    return F;
+}
+
 Distribution parse_named(const std::string& spec) {
     const std::size_t colon = spec.find(':');
     const std::string name = spec.substr(0, colon);
@@ -141,13 +189,103 @@ Distribution parse_named(const std::string& spec) {
         return detail::integer_distribution(
             a, cumulative(a, b, [a, count](long k) { return static_cast<double>(k - a + 1) / count; }), spec);
     }
+    // Continuous families with two parameters, the second (or both) positive.
+    if (name == "gamma") {
+        const auto p = parse_parameters(name, parameters, 2);
+        if (!(p[0] > 0 && p[1] > 0)) invalid("distribution gamma:shape,scale needs shape > 0 and scale > 0");
+        return continuous(gamma_distribution<>(p[0], p[1]), spec);
+    }
+    if (name == "beta") {
+        const auto p = parse_parameters(name, parameters, 2);
+        if (!(p[0] > 0 && p[1] > 0)) invalid("distribution beta:a,b needs a > 0 and b > 0");
+        return continuous(beta_distribution<>(p[0], p[1]), spec);
+    }
+    if (name == "lognormal") {
+        const auto p = parse_parameters(name, parameters, 2);
+        if (!(p[1] > 0)) invalid("distribution lognormal:mu,sigma needs sigma > 0");
+        return continuous(lognormal_distribution<>(p[0], p[1]), spec);
+    }
+    if (name == "weibull") {
+        const auto p = parse_parameters(name, parameters, 2);
+        if (!(p[0] > 0 && p[1] > 0)) invalid("distribution weibull:shape,scale needs shape > 0 and scale > 0");
+        return continuous(weibull_distribution<>(p[0], p[1]), spec);
+    }
+    if (name == "chi-squared") {
+        const auto p = parse_parameters(name, parameters, 1);
+        if (!(p[0] > 0)) invalid("distribution chi-squared:k needs k > 0");
+        return continuous(chi_squared_distribution<>(p[0]), spec);
+    }
+    if (name == "student-t") {
+        const auto p = parse_parameters(name, parameters, 1);
+        if (!(p[0] > 0)) invalid("distribution student-t:nu needs nu > 0");
+        return continuous(students_t_distribution<>(p[0]), spec);
+    }
+    if (name == "logistic") {
+        const auto p = parse_parameters(name, parameters, 2);
+        if (!(p[1] > 0)) invalid("distribution logistic:mu,s needs s > 0");
+        return continuous(logistic_distribution<>(p[0], p[1]), spec);
+    }
+    if (name == "cauchy") {
+        const auto p = parse_parameters(name, parameters, 2);
+        if (!(p[1] > 0)) invalid("distribution cauchy:x0,gamma needs gamma > 0");
+        return continuous(cauchy_distribution<>(p[0], p[1]), spec);
+    }
+    if (name == "laplace") {
+        const auto p = parse_parameters(name, parameters, 2);
+        if (!(p[1] > 0)) invalid("distribution laplace:mu,b needs b > 0");
+        return continuous(laplace_distribution<>(p[0], p[1]), spec);
+    }
+    if (name == "negative-binomial") {
+        const auto p = parse_parameters(name, parameters, 2);
+        if (!(p[0] > 0 && p[0] <= max_support_points))
+            invalid("distribution negative-binomial:r,p needs 0 < r <= 10^7");
+        if (!(p[1] > 0 && p[1] <= 1)) invalid("distribution negative-binomial:r,p needs 0 < p <= 1");
+        const negative_binomial_distribution<> d(p[0], p[1]);
+        const long last = p[1] == 1 ? 0 : support_end(name, static_cast<long>(mean(d)), [d](long k) {
+            return cdf(complement(d, static_cast<double>(k)));
+        });
+        return detail::integer_distribution(
+            0, cumulative(0, last, [d](long k) { return cdf(d, static_cast<double>(k)); }), spec);
+    }
+    if (name == "geometric") {
+        const auto p = parse_parameters(name, parameters, 1);
+        if (!(p[0] > 0 && p[0] <= 1)) invalid("distribution geometric:p needs 0 < p <= 1");
+        const geometric_distribution<> d(p[0]);
+        const long last = p[0] == 1 ? 0 : support_end(name, static_cast<long>(mean(d)), [d](long k) {
+            return cdf(complement(d, static_cast<double>(k)));
+        });
+        return detail::integer_distribution(
+            0, cumulative(0, last, [d](long k) { return cdf(d, static_cast<double>(k)); }), spec);
+    }
+    if (name == "hypergeometric") {
+        const auto p = parse_parameters(name, parameters, 3);
+        if (!(is_whole(p[0]) && is_whole(p[1]) && is_whole(p[2]) && p[0] >= 1 && p[0] <= max_support_points &&
+              p[1] >= 0 && p[1] <= p[0] && p[2] >= 0 && p[2] <= p[0])) {
+            invalid("distribution hypergeometric:N,K,n needs whole numbers 0 <= K <= N, 0 <= n <= N, 1 <= N <= 10^7");
+        }
+        const auto N = static_cast<unsigned>(p[0]), K = static_cast<unsigned>(p[1]),
+                   draws = static_cast<unsigned>(p[2]);
+        const hypergeometric_distribution<> d(K, draws, N);
+        const long first = std::max(0L, static_cast<long>(draws) + static_cast<long>(K) - static_cast<long>(N));
+        const long last = std::min<long>(draws, K);
+        return detail::integer_distribution(
+            first, cumulative(first, last, [d](long k) { return cdf(d, static_cast<unsigned>(k)); }), spec);
+    }
+    if (name == "bernoulli") {
+        const auto p = parse_parameters(name, parameters, 1);
+        if (!(p[0] >= 0 && p[0] <= 1)) invalid("distribution bernoulli:p needs 0 <= p <= 1");
+        return detail::integer_distribution(0, {1 - p[0], 1.0}, spec);
+    }
     invalid("unknown distribution '" + name +
-            "' (expected uniform, normal, exponential, binomial, poisson, discrete-uniform or file:PATH)");
+            "' (expected uniform, normal, exponential, gamma, beta, lognormal, weibull, chi-squared, student-t, "
+            "logistic, cauchy, laplace, binomial, poisson, negative-binomial, geometric, hypergeometric, "
+            "discrete-uniform, bernoulli, empirical:PATH or file:PATH)");
 }
 }  // namespace
 
 Distribution Distribution::parse(const std::string& spec) {
     if (spec.rfind("round:", 0) == 0) return detail::rounded_distribution(spec);
+    if (spec.rfind("empirical:", 0) == 0) return empirical(spec.substr(10), spec);
     Distribution F = spec.rfind("file:", 0) == 0 ? from_file(spec.substr(5)) : parse_named(spec);
     detail::DistributionAccess::rename(F, spec);
     return F;

@@ -1,9 +1,11 @@
 #ifndef BANDCORE_TESTS_DISCRETE_KS_TRUTH_HPP
 #define BANDCORE_TESTS_DISCRETE_KS_TRUTH_HPP
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <vector>
 
 // P(max_j |C_j - n F_j| >= n q) for the multinomial counts of n draws on atoms with integer
@@ -37,6 +39,72 @@ inline long double discrete_ks_tail(int n, const std::vector<int>& weights, int 
     };
     enumerate(0, n);
     return tail;
+}
+
+// The one-sided analogue: P(max_j sign (C_j - n F_j) >= n q), with sign = +1 for D_n+ =
+// sup(F_n - F) and -1 for D_n- = sup(F - F_n). For a purely discrete F the left limit at an
+// atom is the value at the atom before it (or 0 - 0 below the first), so the cumulative counts
+// at the atoms carry both statistics.
+inline long double discrete_ks_one_sided_tail(int n, const std::vector<int>& weights, int W_n_q, int sign) {
+    const int k = static_cast<int>(weights.size());
+    int W = 0;
+    for (int w : weights) W += w;
+    long double tail = 0;
+    std::vector<int> counts(k, 0);
+    std::function<void(int, int)> enumerate = [&](int atom, int remaining) {
+        if (atom == k - 1) {
+            counts[atom] = remaining;
+            long double log_p = std::lgamma(n + 1.0L);
+            int cumulative_count = 0, cumulative_weight = 0;
+            bool crosses = false;
+            for (int j = 0; j < k; ++j) {
+                log_p += counts[j] * std::log(static_cast<long double>(weights[j]) / W) - std::lgamma(counts[j] + 1.0L);
+                cumulative_count += counts[j];
+                cumulative_weight += weights[j];
+                crosses = crosses || sign * (W * cumulative_count - n * cumulative_weight) >= W_n_q;
+            }
+            if (crosses) tail += std::exp(log_p);
+            return;
+        }
+        for (int c = 0; c <= remaining; ++c) {
+            counts[atom] = c;
+            enumerate(atom + 1, remaining - c);
+        }
+    };
+    enumerate(0, n);
+    return tail;
+}
+
+// The whole distribution of the statistic by the same enumeration: entry m is P(W n D = m),
+// for D_n (sign 0), D_n+ (sign +1) or D_n- (sign -1).
+inline std::map<int, long double> discrete_ks_distribution(int n, const std::vector<int>& weights, int sign) {
+    const int k = static_cast<int>(weights.size());
+    int W = 0;
+    for (int w : weights) W += w;
+    std::map<int, long double> law;
+    std::vector<int> counts(k, 0);
+    std::function<void(int, int)> enumerate = [&](int atom, int remaining) {
+        if (atom == k - 1) {
+            counts[atom] = remaining;
+            long double log_p = std::lgamma(n + 1.0L);
+            int cumulative_count = 0, cumulative_weight = 0, statistic = 0;
+            for (int j = 0; j < k; ++j) {
+                log_p += counts[j] * std::log(static_cast<long double>(weights[j]) / W) - std::lgamma(counts[j] + 1.0L);
+                cumulative_count += counts[j];
+                cumulative_weight += weights[j];
+                const int difference = W * cumulative_count - n * cumulative_weight;
+                statistic = std::max(statistic, sign == 0 ? std::abs(difference) : sign * difference);
+            }
+            law[statistic] += std::exp(log_p);
+            return;
+        }
+        for (int c = 0; c <= remaining; ++c) {
+            counts[atom] = c;
+            enumerate(atom + 1, remaining - c);
+        }
+    };
+    enumerate(0, n);
+    return law;
 }
 
 #endif

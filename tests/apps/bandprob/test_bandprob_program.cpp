@@ -126,11 +126,12 @@ TEST_F(BandprobProgram, BoundaryFilesAndOneSidedMethods) {
 
 TEST_F(BandprobProgram, JsonHelpAndVersion) {
     const ProgramResult json = run("ks 20 0.2 --json");
-    EXPECT_TRUE(
-        std::regex_match(json.output, std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
-                                                 R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+\}\n)")))
+    EXPECT_TRUE(std::regex_match(
+        json.output,
+        std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
+                   R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
         << json.output;
-    for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest "}) {
+    for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest ", "critical ", "band ", "power "}) {
         const ProgramResult help = run(std::string(command) + "--help");
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_EQ(help.output.rfind("Usage: bandprob", 0), 0u) << command;
@@ -152,8 +153,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         std::string arguments, message;
     };
     const Case cases[] = {
-        {"", "expected a command: ecdf, poisson, ks or kstest (see 'bandprob --help')"},
-        {"frobnicate", "unknown command 'frobnicate' (expected ecdf, poisson, ks or kstest)"},
+        {"", "expected a command: ecdf, poisson, ks, kstest, critical, band or power (see 'bandprob --help')"},
+        {"frobnicate", "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, critical, band or power)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'bandprob ks --help')"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
@@ -162,9 +163,14 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 1e3 0.1", "N '1e3' is not a whole number from 0 to 10^7"},
         {"ks 10 abc", "D 'abc' is not a finite number >= 0"},
         {"ks 10 inf", "D 'inf' is not a finite number >= 0"},
-        {"ks 10 0.1 --dist gamma:2",
-         "unknown distribution 'gamma' (expected uniform, normal, exponential, binomial, "
-         "poisson, discrete-uniform or file:PATH)"},
+        {"ks 10 0.1 --dist gama:2",
+         "unknown distribution 'gama' (expected uniform, normal, exponential, gamma, beta, lognormal, weibull, "
+         "chi-squared, student-t, logistic, cauchy, laplace, binomial, poisson, negative-binomial, geometric, "
+         "hypergeometric, discrete-uniform, bernoulli, empirical:PATH or file:PATH)"},
+        {"ks 10 0.1 --dist gamma:2", "distribution gamma takes 2 parameters, separated by commas"},
+        {"ks 10 0.1 --dist weibull:0,1", "distribution weibull:shape,scale needs shape > 0 and scale > 0"},
+        {"ks 10 0.1 --dist hypergeometric:10,3,11",
+         "distribution hypergeometric:N,K,n needs whole numbers 0 <= K <= N, 0 <= n <= N, 1 <= N <= 10^7"},
         {"ks 10 0.1 --dist normal:0", "distribution normal takes 2 parameters, separated by commas"},
         {"ks 10 0.1 --dist binomial:2.5,0.5", "distribution binomial:n,p needs a whole n from 0 to 10^7"},
         {"ks 10 0.1 --dist uniform:1,1", "distribution uniform:a,b needs a < b"},
@@ -311,6 +317,100 @@ TEST_F(BandprobProgram, EstimatedParametersGetABootstrapPValue) {
     EXPECT_NE(result.output.find("fitted distribution: normal:4.583333333333333"), std::string::npos) << result.output;
     const double p = value(arguments, "bootstrap p-value");
     EXPECT_EQ(p, value(arguments, "bootstrap p-value"));  // the seed fixes it
-    EXPECT_GT(p, 0.05);                                    // a sample that looks normal
+    EXPECT_GT(p, 0.05);                                   // a sample that looks normal
     EXPECT_NEAR(value(arguments, "Monte-Carlo standard error"), std::sqrt(p * (1 - p) / 400), 1e-15);
+}
+
+TEST_F(BandprobProgram, OneSidedAlternatives) {
+    // Continuous F: P(D_n+ >= d) = P(D_n- >= d) = SBT(n, d).
+    struct Case {
+        int n;
+        double d;
+    };
+    for (const Case c : {Case{10, 0.3}, Case{100, 0.2}, Case{500, 0.5}}) {
+        const long double truth = smirnov_birnbaum_tingey(c.n, c.d);
+        for (const char* side : {"greater", "less"}) {
+            const std::string D = std::string(side) == "greater" ? "D_n+" : "D_n-";
+            const std::string args = "ks " + std::to_string(c.n) + " " + std::to_string(c.d) + " --alternative " + side;
+            EXPECT_LT(relative(value(args, "P(" + D + " >= d)"), truth), 1e-13) << args;
+        }
+    }
+    // The sample 0.1, 0.5, 0.55, 0.95 against U(0, 1): D+ = 3/4 - 0.55 = 0.2 at 0.55,
+    // D- = 0.5 - 1/4 = 0.25 just left of 0.5.
+    write("sample.txt", "0.1 0.5 0.55 0.95\n");
+    const std::string greater = "kstest sample.txt --dist uniform:0,1 --alternative greater";
+    EXPECT_NEAR(value(greater, "statistic D_n+"), 0.2, 1e-15);
+    EXPECT_EQ(value(greater, "attained at"), 0.55);
+    EXPECT_EQ(value(greater, "sign"), 1);
+    EXPECT_LT(relative(value(greater, "p-value P(D_n+ >= observed)"), smirnov_birnbaum_tingey(4, 0.2L)), 1e-13);
+    const std::string less = "kstest sample.txt --dist uniform:0,1 --alternative less";
+    EXPECT_NEAR(value(less, "statistic D_n-"), 0.25, 1e-15);
+    EXPECT_EQ(value(less, "attained at"), 0.5);
+    EXPECT_EQ(value(less, "sign"), -1);
+    // Binomial(3, 1/2) counts {1, 1, 2}: D+ = 2/3 - 1/2 = 1/6 (8 n q = 4), against enumeration.
+    write("counts.txt", "1 1 2\n");
+    const std::string counts = "kstest counts.txt --dist binomial:3,0.5 --alternative greater";
+    EXPECT_LT(relative(value(counts, "p-value P(D_n+ >= observed)"), discrete_ks_one_sided_tail(3, {1, 3, 3, 1}, 4, 1)),
+              1e-13);
+    const ProgramResult bad = run("ks 10 0.3 --alternative bigger");
+    EXPECT_EQ(bad.exit_status, 1);
+    EXPECT_EQ(bad.output, "bandprob: unknown alternative 'bigger' (expected two-sided, less or greater)\n");
+}
+
+TEST_F(BandprobProgram, CriticalValues) {
+    // Continuous F: scipy 1.10.1 kstwo.isf(0.05, 10) and ksone.isf(0.01, 50).
+    EXPECT_NEAR(value("critical 10 0.05", "critical value d"), 0.40924608477750496, 1e-11);
+    EXPECT_NEAR(value("critical 50 0.01 --alternative greater --dist normal:0,1", "critical value d"),
+                0.21067654326668972, 1e-11);
+    // Binomial(3, 1/2), n = 12: the exact distribution of 96 D by enumeration; the smallest value
+    // of the statistic with P(D >= d) <= 0.2.
+    const auto law = discrete_ks_distribution(12, {1, 3, 3, 1}, 0);
+    long double above = 0;
+    int truth = -1;
+    for (auto it = law.rbegin(); it != law.rend() && above + it->second <= 0.2; ++it) {
+        above += it->second;
+        truth = it->first;
+    }
+    const std::string args = "critical 12 0.2 --dist binomial:3,0.5";
+    EXPECT_NEAR(value(args, "critical value d"), truth / 96.0, 1e-15);
+    EXPECT_LT(relative(value(args, "P(D_n >= d)"), above), 1e-13);
+    const ProgramResult json = run(args + " --json");
+    EXPECT_NE(json.output.find("\"discrete\": true, \"attainable\": true"), std::string::npos) << json.output;
+    // n = 1 on two equally likely atoms: D = 1/2 always, no value is rarer than 1.
+    const ProgramResult never = run("critical 1 0.5 --dist discrete-uniform:1,2 --json");
+    EXPECT_NE(never.output.find("\"critical_value\": null"), std::string::npos) << never.output;
+    EXPECT_EQ(run("critical 10 1.5").output, "bandprob: ALPHA '1.5' is not a number in (0, 1)\n");
+}
+
+TEST_F(BandprobProgram, ConfidenceBand) {
+    write("sample.txt", "0.3 -1 2 0.3 5\n");
+    // scipy 1.10.1: kstwo.isf(0.05, 5) = 0.5632751983660635.
+    const double d = 0.5632751983660635;
+    EXPECT_NEAR(value("band sample.txt --alpha 0.05", "half-width d"), d, 1e-11);
+    const ProgramResult json = run("band sample.txt --alpha 0.05 --json");
+    EXPECT_EQ(json.exit_status, 0);
+    // Rows at -1, 0.3 (twice in the sample), 2 and 5; F_n = 0.6 at 0.3, the band (0.6 - d, 1].
+    const std::regex row(
+        R"(\{"x": 0.29999999999999999, "ecdf": 0.59999999999999998, "lower": ([0-9.e-]+), "upper": 1\})");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(json.output, match, row)) << json.output;
+    EXPECT_NEAR(std::stod(match[1]), 0.6 - d, 1e-11);
+    EXPECT_EQ(run("band sample.txt").output, "bandprob: band needs --alpha ALPHA\n");
+}
+
+TEST_F(BandprobProgram, Power) {
+    // G = Bernoulli(1/2) against the uniform F on (0, 1): with k zeros among n, F_n = k/n on
+    // [0, 1) against F(x) = x, so D = max(k/n, 1 - k/n). n = 5, d = 0.8: k <= 1 or k >= 4,
+    // probability 12/32.
+    EXPECT_NEAR(value("power 5 0.8 --dist uniform:0,1 --true bernoulli:0.5", "power P(D_n >= d)"), 12.0 / 32, 1e-15);
+    // D+ = sup (F_n - F) = k/n, at x = 0; D+ >= 0.8 for k >= 4: (5 + 1)/32.
+    EXPECT_NEAR(
+        value("power 5 0.8 --dist uniform:0,1 --true bernoulli:0.5 --alternative greater", "power P(D_n+ >= d)"),
+        6.0 / 32, 1e-15);
+    // G = F: the null tail of 'ks'.
+    EXPECT_LT(relative(value("power 30 0.2 --dist poisson:2 --true poisson:2", "power P(D_n >= d)"),
+                       value("ks 30 0.2 --dist poisson:2", "P(D_n >= d)")),
+              1e-13);
+    EXPECT_EQ(run("power 5 0.8 --dist uniform:0,1").output,
+              "bandprob: power needs --true DISTRIBUTION (see 'bandprob ks --help')\n");
 }

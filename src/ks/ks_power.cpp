@@ -1,0 +1,172 @@
+// The exact power of the KS test against a given alternative G, and the exact confidence band
+// of a continuous F.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include <bandcore/boundary_crossing.hpp>
+#include <bandcore/ks.hpp>
+
+namespace bandcore {
+namespace {
+// As in the band of ks_band: a distance equal to d counts as reaching d, tested this far inside
+// the probability scale at the jumps of F.
+constexpr double jump_test_tolerance = 1e-10;
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The doubles from -infinity to +infinity in order, as unsigned integers, so that bisection
+// over them ends on adjacent doubles.
+std::uint64_t ordered(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+double from_ordered(std::uint64_t key) {
+    const std::uint64_t bits = (key >> 63) ? key & ~(std::uint64_t{1} << 63) : ~key;
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// The largest double x (-infinity .. +infinity) with F(x) <= y, for 0 <= y; F(-inf) = 0.
+double largest_at_most(const Distribution& F, double y) {
+    std::uint64_t lo = ordered(-infinity), hi = ordered(infinity);  // F(lo) <= y
+    if (F.cdf(infinity) <= y) return infinity;
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        (F.cdf(from_ordered(mid)) <= y ? lo : hi) = mid;
+    }
+    return from_ordered(lo);
+}
+
+// The smallest double x with F(x) >= y, for y <= 1; F(+inf) = 1.
+double smallest_at_least(const Distribution& F, double y) {
+    std::uint64_t lo = ordered(-infinity), hi = ordered(infinity);  // F(hi) >= y
+    if (F.cdf(-infinity) >= y) return -infinity;
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        (F.cdf(from_ordered(mid)) >= y ? hi : lo) = mid;
+    }
+    return from_ordered(hi);
+}
+
+// The jump of F whose probabilities [bottom, top) hold p (lower = true), or (bottom, top]
+// (lower = false); nullptr if none.
+const Distribution::Jump* jump_holding(const Distribution& F, double p, bool lower) {
+    const auto& jumps = F.jumps();
+    const auto at = std::lower_bound(jumps.begin(), jumps.end(), p, [lower](const Distribution::Jump& jump, double v) {
+        return lower ? jump.top <= v : jump.top < v;
+    });
+    if (at == jumps.end()) return nullptr;
+    return (lower ? at->bottom <= p && p < at->top : at->bottom < p && p <= at->top) ? &*at : nullptr;
+}
+}  // namespace
+
+BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
+    if (n < 0 || n > max_ks_n) {
+        throw std::invalid_argument("sample size " + std::to_string(n) + " is outside 0 .. " +
+                                    std::to_string(max_ks_n));
+    }
+    if (std::isnan(d)) throw std::invalid_argument("the statistic value d is not a number");
+    BoundarySteps steps;
+    if (n == 0) return steps;
+    const double N = n;
+    // With X = G^-1(U): X <= x iff U <= G(x), and X < x iff U < G(x-) (almost surely), so the
+    // count of samples at or below x (below x) is the count of uniforms at or below G(x)
+    // (below G(x-)).
+    if (alternative != Alternative::less) {
+        // D+ >= d: for some x, F_n(x) >= F(x) + d (or the same of the left limits). The count
+        // reaches i + 1 at U_(i+1); that crosses when U_(i+1) <= sup{G(x) : F(x) <= y},
+        // y = (i + 1)/n - d (with the left-limit version, G(x-) where F(x-) <= y). So up to
+        // that sup the count may be at most i.
+        for (int i = 0; i < n; ++i) {
+            const double y = (i + 1) / N - d;
+            double t = 0;
+            if (y + jump_test_tolerance <= 0) {
+                t = 0;  // no x has F(x) <= y: no constraint
+            } else if (const Distribution::Jump* jump = jump_holding(F, y + jump_test_tolerance, false)) {
+                // y inside a jump (bottom, top] at s (a tie at the bottom counts): every x < s
+                // has F(x) <= F(s-) <= y, none from s on; the sup is G(s-).
+                t = G.left_limit(jump->location);
+            } else if (y >= 1) {
+                t = 1;
+            } else {
+                const double x = largest_at_most(F, y);
+                t = x == infinity ? 1 : G.cdf(x);
+                if (x < infinity) {
+                    const double next = std::nextafter(x, infinity);
+                    if (F.left_limit(next) <= y) t = std::max(t, G.left_limit(next));
+                }
+            }
+            steps.h_steps.push_back(std::clamp(t, 0.0, 1.0));
+        }
+    } else {
+        steps.h_steps.assign(static_cast<std::size_t>(n), 0.0);
+    }
+    if (alternative != Alternative::greater) {
+        // D- >= d: for some x, F_n(x) <= F(x) - d. The count at G(x) is at most i exactly when
+        // U_(i+1) > G(x); that crosses when F(x) >= y = i/n + d. So from inf{G(x) : F(x) >= y}
+        // on (and G(x-) where F(x-) >= y) the count must be at least i + 1.
+        for (int i = 0; i < n; ++i) {
+            const double y = i / N + d;
+            double t = 1;
+            if (y - jump_test_tolerance < 0) {
+                t = 0;
+            } else if (const Distribution::Jump* jump = jump_holding(F, y - jump_test_tolerance, true)) {
+                // y inside a jump [bottom, top) at s (a tie at the top counts): the first x
+                // with F(x) >= y is s.
+                t = G.cdf(jump->location);
+            } else if (y > 1) {
+                t = 1;
+            } else {
+                const double x = smallest_at_least(F, y);
+                t = x == -infinity ? 0 : G.cdf(x);
+                if (x > -infinity && F.left_limit(x) >= y) t = std::min(t, G.left_limit(x));
+            }
+            steps.g_steps.push_back(std::clamp(t, 0.0, 1.0));
+        }
+    }
+    return steps;
+}
+
+double ks_power(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
+    const BoundarySteps band = ks_power_band(n, d, F, G, alternative);
+    if (n == 0) return 0;
+    return ecdf_band_crossing(n, band.g_steps, band.h_steps);
+}
+
+KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double alpha) {
+    if (sample_in.empty()) throw std::invalid_argument("the sample is empty");
+    if (sample_in.size() > static_cast<std::size_t>(max_ks_n)) {
+        throw std::invalid_argument("the sample holds more than " + std::to_string(max_ks_n) + " values");
+    }
+    for (double x : sample_in) {
+        if (!std::isfinite(x)) throw std::invalid_argument("the sample holds a value that is not a finite number");
+    }
+    std::vector<double> sample = sample_in;
+    std::sort(sample.begin(), sample.end());
+    const int n = static_cast<int>(sample.size());
+    KsConfidenceBand band;
+    band.alpha = alpha;
+    // The band holds F exactly when D_n(F) < d; for a continuous F the law of D_n is free of
+    // F, so any continuous distribution gives the critical value.
+    band.d = ks_critical_value(n, alpha, Distribution::from_function([](double x) { return std::clamp(x, 0.0, 1.0); }))
+                 .value;
+    band.upper_below_first = std::min(band.d, 1.0);
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        if (i + 1 < sample.size() && sample[i + 1] == sample[i]) continue;
+        const double level = static_cast<double>(i + 1) / n;
+        band.x.push_back(sample[i]);
+        band.ecdf.push_back(level);
+        band.lower.push_back(std::max(level - band.d, 0.0));
+        band.upper.push_back(std::min(level + band.d, 1.0));
+    }
+    return band;
+}
+
+}  // namespace bandcore

@@ -1,0 +1,168 @@
+// The named families of Distribution::parse against closed forms computed here with the
+// standard library, independently of Boost.Math, and their parameter checks.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <bandcore/distribution.hpp>
+#include <bandcore/ks.hpp>
+
+#include "temp_directory.hpp"
+
+using bandcore::Distribution;
+
+namespace {
+const double pi = 3.14159265358979323846;
+double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+double choose(int n, int k) { return std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0)); }
+}  // namespace
+
+TEST(DistributionFamilies, ContinuousAgainstClosedForms) {
+    struct Case {
+        const char* spec;
+        std::function<double(double)> truth;
+        std::vector<double> xs;
+    };
+    const Case cases[] = {
+        {"gamma:1,2", [](double x) { return x <= 0 ? 0 : 1 - std::exp(-x / 2); }, {-1, 0.1, 1, 5}},
+        // Shape 2: 1 - (1 + x/theta) e^{-x/theta}.
+        {"gamma:2,0.5", [](double x) { return x <= 0 ? 0 : 1 - (1 + 2 * x) * std::exp(-2 * x); }, {0.2, 1, 3}},
+        {"beta:1,1", [](double x) { return std::clamp(x, 0.0, 1.0); }, {-0.5, 0.25, 0.9, 2}},
+        {"beta:2,1", [](double x) { return x * x; }, {0.1, 0.5, 0.99}},
+        {"beta:1,3", [](double x) { return 1 - std::pow(1 - x, 3); }, {0.1, 0.5, 0.99}},
+        {"lognormal:0.5,2", [](double x) { return x <= 0 ? 0 : Phi((std::log(x) - 0.5) / 2); }, {-1, 0.01, 1, 30}},
+        {"weibull:1.5,2", [](double x) { return x <= 0 ? 0 : 1 - std::exp(-std::pow(x / 2, 1.5)); }, {0.1, 2, 7}},
+        {"chi-squared:2", [](double x) { return x <= 0 ? 0 : 1 - std::exp(-x / 2); }, {0.5, 2, 10}},
+        // One degree of freedom: Cauchy; two: 1/2 + x / (2 sqrt(2 + x^2)).
+        {"student-t:1", [](double x) { return 0.5 + std::atan(x) / pi; }, {-30, -1, 0.3, 4}},
+        {"student-t:2", [](double x) { return 0.5 + x / (2 * std::sqrt(2 + x * x)); }, {-5, -0.5, 0, 2}},
+        {"logistic:1,3", [](double x) { return 1 / (1 + std::exp(-(x - 1) / 3)); }, {-20, 0, 1, 9}},
+        {"cauchy:-2,0.5", [](double x) { return 0.5 + std::atan((x + 2) / 0.5) / pi; }, {-100, -2.1, 0, 50}},
+        {"laplace:1,2",
+         [](double x) { return x < 1 ? 0.5 * std::exp((x - 1) / 2) : 1 - 0.5 * std::exp(-(x - 1) / 2); },
+         {-10, 0, 1, 1.5, 12}},
+    };
+    for (const Case& c : cases) {
+        const Distribution F = Distribution::parse(c.spec);
+        EXPECT_TRUE(F.is_continuous()) << c.spec;
+        EXPECT_EQ(F.name(), c.spec);
+        for (double x : c.xs) {
+            EXPECT_NEAR(F.cdf(x), c.truth(x), 1e-14) << c.spec << " at " << x;
+            EXPECT_EQ(F.left_limit(x), F.cdf(x));
+        }
+    }
+}
+
+TEST(DistributionFamilies, DiscreteAgainstClosedForms) {
+    struct Case {
+        const char* spec;
+        std::function<double(int)> pmf;
+        int first, last;  // the support listed (the tail beyond last is below 1e-18)
+    };
+    const Case cases[] = {
+        {"geometric:0.3", [](int k) { return 0.3 * std::pow(0.7, k); }, 0, -1},
+        {"negative-binomial:1,0.3", [](int k) { return 0.3 * std::pow(0.7, k); }, 0, -1},
+        {"negative-binomial:3,0.4", [](int k) { return choose(k + 2, k) * std::pow(0.4, 3) * std::pow(0.6, k); }, 0,
+         -1},
+        {"hypergeometric:20,7,5", [](int k) { return choose(7, k) * choose(13, 5 - k) / choose(20, 5); }, 0, 5},
+        // More draws than failures: at least 3 successes.
+        {"hypergeometric:10,6,7", [](int k) { return choose(6, k) * choose(4, 7 - k) / choose(10, 7); }, 3, 6},
+        {"bernoulli:0.3", [](int k) { return k == 0 ? 0.7 : 0.3; }, 0, 1},
+        {"bernoulli:1", [](int) { return 1.0; }, 1, 1},
+        {"geometric:1", [](int) { return 1.0; }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Distribution F = Distribution::parse(c.spec);
+        const auto& jumps = F.jumps();
+        ASSERT_FALSE(jumps.empty()) << c.spec;
+        EXPECT_EQ(jumps.front().location, c.first) << c.spec;
+        if (c.last >= 0) {
+            EXPECT_EQ(jumps.back().location, c.last) << c.spec;
+        }
+        double below = 0;
+        for (int k = c.first; k <= static_cast<int>(jumps.back().location); ++k) {
+            below += c.pmf(k);
+            EXPECT_NEAR(F.cdf(k), below, 1e-14) << c.spec << " at " << k;
+            EXPECT_NEAR(F.cdf(k + 0.5), below, 1e-14) << c.spec << " at " << k + 0.5;
+            EXPECT_NEAR(F.left_limit(k), below - c.pmf(k), 1e-14) << c.spec << " at " << k;
+        }
+        // The support ends where less than 1e-18 is left above it, and not much later.
+        EXPECT_LT(1 - below, 1e-13) << c.spec;
+        EXPECT_EQ(F.cdf(jumps.back().location), 1.0);
+    }
+    // An infinite support is listed far enough that F reaches 1 in double: for
+    // Geometric(0.3) the tail above k is 0.7^(k+1), below half an ulp of 1 from k = 102 on.
+    const Distribution geometric_F = Distribution::parse("geometric:0.3");
+    const auto& geometric = geometric_F.jumps();
+    EXPECT_GE(geometric.back().location, 100);
+    EXPECT_LT(std::pow(0.7, geometric.back().location + 1), 1e-16);
+}
+
+TEST(DistributionFamilies, KsWithABernoulli) {
+    // Bernoulli(0.3), n = 20: D = |Z/n - 0.7| for Z ~ Binomial(20, 0.7) zeros; P(D >= 0.2) =
+    // P(|Z - 14| >= 4).
+    double truth = 0;
+    for (int z = 0; z <= 20; ++z) {
+        if (std::abs(z - 14) >= 4) truth += choose(20, z) * std::pow(0.7, z) * std::pow(0.3, 20 - z);
+    }
+    EXPECT_NEAR(bandcore::ks_sf(20, 0.2, Distribution::parse("bernoulli:0.3")) / truth, 1, 1e-13);
+}
+
+TEST(DistributionFamilies, EmpiricalDistributionOfAReferenceSample) {
+    TempDirectory dir;
+    const std::string path = dir.path() + "/reference.txt";
+    std::ofstream(path) << "3.5 1\n2, 2 # a tie\n";
+    const Distribution F = Distribution::parse("empirical:" + path);
+    EXPECT_EQ(F.name(), "empirical:" + path);
+    ASSERT_EQ(F.jumps().size(), 3u);
+    const double xs[] = {0.5, 1, 1.5, 2, 3, 3.5, 9};
+    const double truth[] = {0, 0.25, 0.25, 0.75, 0.75, 1, 1};
+    for (int i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(F.cdf(xs[i]), truth[i]) << xs[i];
+    EXPECT_DOUBLE_EQ(F.left_limit(2), 0.25);
+    EXPECT_THROW(Distribution::parse("empirical:" + dir.path() + "/missing.txt"), std::invalid_argument);
+}
+
+TEST(DistributionFamilies, ParametersOutOfRange) {
+    const char* bad[] = {
+        "gamma:0,1",
+        "gamma:1,-1",
+        "beta:1,0",
+        "lognormal:0,0",
+        "weibull:-1,1",
+        "chi-squared:0",
+        "student-t:-2",
+        "logistic:0,0",
+        "cauchy:0,-1",
+        "laplace:0,0",
+        "laplace:1",
+        "negative-binomial:0,0.5",
+        "negative-binomial:2,0",
+        "negative-binomial:2,1.5",
+        "geometric:0",
+        "geometric:1.1",
+        "geometric:1e-12",
+        "hypergeometric:10,11,2",
+        "hypergeometric:10,3,11",
+        "hypergeometric:10,2.5,2",
+        "bernoulli:-0.1",
+        "bernoulli:2",
+        "gamma:1,nan",
+        "weibul:1,1",
+    };
+    for (const char* spec : bad) {
+        try {
+            Distribution::parse(spec);
+            ADD_FAILURE() << spec << " was accepted";
+        } catch (const std::invalid_argument& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+            EXPECT_FALSE(message.empty());
+        }
+    }
+}

@@ -15,9 +15,9 @@ std::pair<std::vector<double>, std::vector<double>> read_boundaries_file(const s
     in.exceptions(std::ifstream::failbit | std::ifstream::badbit);
     std::string line;
     std::getline(in, line);
-    std::vector<double> g_steps = read_comma_delimited_doubles(line);
+    std::vector<double> g_steps = read_comma_delimited_doubles(line, path, 1);
     std::getline(in, line);
-    std::vector<double> h_steps = read_comma_delimited_doubles(line);
+    std::vector<double> h_steps = read_comma_delimited_doubles(line, path, 2);
     return {std::move(g_steps), std::move(h_steps)};
 }
 

@@ -3,9 +3,12 @@
 // boundary-functions file.
 
 #include <cassert>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <ios>
 #include <iostream>
@@ -166,17 +169,21 @@ double run(int argc, char** argv) {
         print_usage();
         throw std::runtime_error("num-simulations must be non-negative!");
     }
+    // No run gives no estimate (0/0), not a number to print.
+    if (num_simulations == 0) {
+        print_usage();
+        throw std::runtime_error("num-simulations must be positive!");
+    }
     const auto [g_steps, h_steps] = read_verified_boundaries_file(path);
     if (mode == "poisson") return poisson_mode(n, g_steps, h_steps, num_simulations);
     if (mode == "ecdf") return ecdf_mode(n, g_steps, h_steps, num_simulations);
     print_usage();
     throw std::runtime_error("Second command line argument must be 'ecdf' or 'poisson'");
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+int run_and_report(int argc, char** argv) {
     try {
-        std::cout << run(argc, argv) << std::endl;
+        std::cout << run(argc, argv) << '\n';
         return 0;
     } catch (const std::ios_base::failure& e) {
         std::cout << "ifstream::failure exception caught:" << std::endl;
@@ -193,3 +200,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+// A report that did not reach standard output (a full disk, a closed descriptor) is a failure,
+// told on standard error since standard output is what failed.
+int checked(int status) {
+    // The output is buffered until here, so that this flush meets the failure and errno tells
+    // its reason.
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (!std::cout || !flushed || std::ferror(stdout)) {
+        std::cerr << "bandrun_mc: cannot write the output: " << (error ? std::strerror(error) : "write error")
+                  << std::endl;
+        return status != 0 ? status : 1;
+    }
+    return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) { return checked(run_and_report(argc, argv)); }

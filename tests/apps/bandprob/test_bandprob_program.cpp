@@ -202,6 +202,22 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
 
+// Results that cannot be written (a full disk, a closed standard output) used to be lost with
+// exit status 0.
+TEST_F(BandprobProgram, OutputThatCannotBeWrittenIsAnError) {
+    struct Case {
+        std::string redirection, reason;
+    };
+    const Case cases[] = {{"> /dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    for (const Case& c : cases) {
+        for (const std::string arguments : {"ks 100 0.1", "ks 100 0.1 --json", "--help", "ks --help", "--version"}) {
+            const ProgramResult result = run_program(dir.path(), bandprob + " " + arguments + " 2>&1 " + c.redirection);
+            EXPECT_EQ(result.output, "bandprob: cannot write the output: " + c.reason + "\n") << arguments;
+            EXPECT_EQ(result.exit_status, 1) << arguments << " " << c.redirection;
+        }
+    }
+}
+
 TEST_F(BandprobProgram, MixedDistributionAgainstSimulation) {
     // F: a jump of 0.5 at 0, linear to 0.7 at 0.5 and to 0.8 at 1, where it jumps to 1.
     write("mixed.txt", "jump 0 0 0.5\npoint 0.5 0.7\njump 1 0.8 1\n");

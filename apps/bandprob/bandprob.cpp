@@ -249,7 +249,9 @@ std::pair<std::vector<double>, std::vector<double>> read_boundaries(const std::s
     } catch (const std::runtime_error& e) {
         std::string message = e.what();
         std::replace(message.begin(), message.end(), '\n', ' ');
-        throw UsageError("boundary-functions file '" + path + "': " + message);
+        const std::string prefix = "boundary-functions file '" + path + "'";
+        if (message.rfind(prefix, 0) == 0) throw UsageError(message);  // the reader named the file already
+        throw UsageError(prefix + ": " + message);
     }
 }
 

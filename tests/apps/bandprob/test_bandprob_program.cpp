@@ -202,6 +202,15 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
 
+// A space-separated boundary file used to be read as the first number of each line.
+TEST_F(BandprobProgram, MalformedBoundaryPieceIsAnError) {
+    write("spaces.txt", "0.3 0.7 0.9\n0 0.1 0.2\n");
+    const ProgramResult result = run("ecdf 1 spaces.txt");
+    EXPECT_EQ(result.output,
+              "bandprob: boundary-functions file 'spaces.txt', line 1: characters after the number in '0.3 0.7 0.9'\n");
+    EXPECT_EQ(result.exit_status, 1);
+}
+
 // Results that cannot be written (a full disk, a closed standard output) used to be lost with
 // exit status 0.
 TEST_F(BandprobProgram, OutputThatCannotBeWrittenIsAnError) {

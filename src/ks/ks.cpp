@@ -8,6 +8,7 @@
 #include <bandcore/boundary_crossing.hpp>
 
 #include "ks/ks_band_steps.hpp"
+#include "numerics/clamped_probability.hpp"
 
 namespace bandcore {
 namespace {
@@ -71,18 +72,18 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
 
 double ks_sf(int n, double d, const Distribution& F) {
     const BoundarySteps band = ks_band(n, d, F);
-    return ecdf_band_crossing(n, band.g_steps, band.h_steps);
+    return detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
 }
 
 double ks_cdf(int n, double d, const Distribution& F) {
     const BoundarySteps band = ks_band(n, d, F);
-    return ecdf_band_noncrossing(n, band.g_steps, band.h_steps);
+    return detail::clamped_probability(ecdf_band_noncrossing(n, band.g_steps, band.h_steps));
 }
 
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F) {
     const BoundarySteps band = ks_band(n, d, F);
     const BandProbability both = ecdf_band_probability(n, band.g_steps, band.h_steps);
-    return {both.crossing, both.noncrossing};
+    return {detail::clamped_probability(both.crossing), detail::clamped_probability(both.noncrossing)};
 }
 
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F) {

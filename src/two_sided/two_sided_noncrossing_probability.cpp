@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "numerics/banded_convolution.hpp"
+#include "numerics/clamped_probability.hpp"
 #include "numerics/compensated_sum.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "numerics/poisson_pmf_band.hpp"
@@ -233,6 +234,9 @@ BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, co
     probability.crossing =
         wanted == EcdfWanted::noncrossing ? 1 - probability.noncrossing : result.crossing / normaliser;
     if (wanted == EcdfWanted::crossing) probability.noncrossing = 1 - probability.crossing;
+    // The division by the normaliser can round a value near 1 past it.
+    probability.noncrossing = clamped_probability(probability.noncrossing);
+    probability.crossing = clamped_probability(probability.crossing);
     return probability;
 }
 
@@ -250,14 +254,15 @@ PoissonBandProbability poisson_probabilities(double intensity, const std::vector
     probability.boundaries_cross = kept.boundaries_cross;
     probability.by_count = kept.probs;
     for (double p : kept.probs) probability.noncrossing += p;
+    probability.noncrossing = clamped_probability(probability.noncrossing);
     if (kept.boundaries_cross) return probability;
     options.print_crossing_notice = false;
     options.accumulate_crossing = true;
     options.crossing_target = -1;
-    probability.crossing =
+    probability.crossing = clamped_probability(
         certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
             return r.crossing;
-        }).crossing;
+        }).crossing);
     return probability;
 }
 
@@ -308,9 +313,10 @@ double poisson_process_crossing_probability(double intensity, const std::vector<
     TwoSidedEngineOptions options;
     options.accumulate_crossing = true;
     options.crossing_target = -1;
-    return certified_two_sided_recursion(intensity, g_steps, h_steps, options,
-                                         [](const TwoSidedResult& r) { return r.crossing; })
-        .crossing;
+    return bandcore::detail::clamped_probability(
+        certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
+            return r.crossing;
+        }).crossing);
 }
 
 void ecdf_noncrossing_probability_loop(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ios>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -209,6 +210,12 @@ double parse_real(const std::string& text, const std::string& what) {
     return value;
 }
 
+// A probability printed as 0 because it is below the smallest normal double: the bound it is
+// certified to lie below.
+void report_underflow(bool underflow, Report& report) {
+    if (underflow) report.value("underflow_bound", "underflow bound", std::numeric_limits<double>::min());
+}
+
 void expect_positional(const Arguments& arguments, std::size_t count, const char* usage) {
     if (arguments.positional.size() != count) {
         throw UsageError(std::string("expected ") + usage + " (see --help)");
@@ -261,6 +268,7 @@ void run_ecdf(const Arguments& arguments, Report& report) {
     const auto [g, h] = read_boundaries(arguments.positional[1]);
     const std::string method = arguments.has("method") ? arguments.options.at("method") : "two-sided";
     double p = 0, crossing = 0;
+    bool underflow = false;
     Progress progress(n >= 100000, "computing");
     try {
         if (method == "two-sided") {
@@ -268,6 +276,7 @@ void run_ecdf(const Arguments& arguments, Report& report) {
             const bandcore::BandProbability both = bandcore::ecdf_band_probability(n, g, h);
             p = both.noncrossing;
             crossing = both.crossing;
+            underflow = both.underflow;
         } else if (method == "polynomial" || method == "n2" || method == "n2logn") {
             if (!g.empty() && !h.empty())
                 throw UsageError("method " + method + " needs a one-sided file (an empty line)");
@@ -287,6 +296,7 @@ void run_ecdf(const Arguments& arguments, Report& report) {
     report.text("method", "method", method);
     report.value("noncrossing_probability", "noncrossing probability", p);
     report.value("crossing_probability", "crossing probability", crossing);
+    report_underflow(underflow, report);
 }
 
 void run_poisson(const Arguments& arguments, Report& report) {
@@ -300,6 +310,7 @@ void run_poisson(const Arguments& arguments, Report& report) {
     report.value("intensity", "intensity", rate);
     report.value("noncrossing_probability", "noncrossing probability", probability.noncrossing);
     report.value("crossing_probability", "crossing probability", probability.crossing);
+    report_underflow(probability.underflow, report);
     if (arguments.has("vector")) {
         std::string json = "[", text;
         for (std::size_t k = 0; k < joint.size(); ++k) {
@@ -335,6 +346,7 @@ void run_ks(const Arguments& arguments, Report& report) {
     report.text("distribution", "distribution", arguments.has("dist") ? arguments.options.at("dist") : "continuous");
     report.value("p_value", "P(D_n >= d)", tail);
     report.value("cdf", "P(D_n < d)", below);
+    report_underflow(both.underflow, report);
 }
 
 void run_kstest(const Arguments& arguments, Report& report) {
@@ -352,6 +364,7 @@ void run_kstest(const Arguments& arguments, Report& report) {
     report.text("distribution", "distribution", arguments.options.at("dist"));
     report.value("statistic", "statistic D_n", test.statistic);
     report.value("p_value", "p-value P(D_n >= observed)", test.pvalue);
+    report_underflow(test.underflow, report);
 }
 
 struct Command {

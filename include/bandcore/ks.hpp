@@ -40,6 +40,8 @@ double ks_cdf(int n, double d, const Distribution& F);
 struct KsProbabilities {
     double sf = 0;   // P(D_n >= d)
     double cdf = 1;  // P(D_n < d)
+    // One of them is below the smallest normal double, 2.2250738585072014e-308: reported as 0.
+    bool underflow = false;
 };
 // Both from one run of the engine.
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F);
@@ -50,6 +52,8 @@ struct KsTestResult {
     double location = 0;
     int sign = 0;
     double pvalue = 1;  // P(D_n >= observed statistic) under F
+    // The p-value is below the smallest normal double, 2.2250738585072014e-308: reported as 0.
+    bool underflow = false;
 };
 
 // The exact one-sample test of a (non-empty) sample against F.

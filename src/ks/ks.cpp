@@ -83,7 +83,11 @@ double ks_cdf(int n, double d, const Distribution& F) {
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F) {
     const BoundarySteps band = ks_band(n, d, F);
     const BandProbability both = ecdf_band_probability(n, band.g_steps, band.h_steps);
-    return {detail::clamped_probability(both.crossing), detail::clamped_probability(both.noncrossing)};
+    KsProbabilities result;
+    result.sf = detail::clamped_probability(both.crossing);
+    result.cdf = detail::clamped_probability(both.noncrossing);
+    result.underflow = both.underflow;
+    return result;
 }
 
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F) {
@@ -98,6 +102,9 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F) {
     result.location = statistic.location;
     result.sign = statistic.sign;
     result.pvalue = ks_sf(result.n, statistic.value, F);
+    // The sample itself attains the statistic, so its p-value is positive: a 0 is a value
+    // below the smallest normal double.
+    result.underflow = result.pvalue == 0;
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <bandcore/bandcore.hpp>
+#include "ks_truths.hpp"
 
 namespace {
 using bandcore::Distribution;
@@ -80,4 +81,42 @@ TEST(ProbabilityRange, LeftLimitNeverAboveTheValue) {
     }
     EXPECT_EQ(F.left_limit(0.1), 0);
     EXPECT_EQ(F.cdf(0.1), 0.3);
+}
+
+// A probability below the smallest normal double used to be certified to full relative
+// precision, which costs every term of every Poisson PMF (ks 10000 0.2 took 36 s). It is now
+// certified against that floor and reported as 0 with the flag; a value above the floor keeps
+// its relative precision. Truth: for d > 1/2, P(D_n >= d) = 2 P(D_n^+ >= d), the
+// Smirnov-Birnbaum-Tingey sum, about 2 (1 - d)^n here.
+TEST(ProbabilityRange, BelowTheSmallestNormalDoubleIsReportedAsZero) {
+    const Distribution continuous = Distribution::parse("uniform:0,1");
+    struct Case {
+        int n;
+        double d;
+        bool underflow;
+    };
+    const Case cases[] = {{300, 0.9, false}, {320, 0.9, true}, {340, 0.9, true}, {2000, 0.5, true}};
+    for (const Case& c : cases) {
+        const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(c.n, c.d, continuous);
+        EXPECT_EQ(both.underflow, c.underflow) << c.n << " " << c.d;
+        const double sf = bandcore::ks_sf(c.n, c.d, continuous);
+        if (c.underflow) {
+            EXPECT_EQ(both.sf, 0) << c.n;
+            EXPECT_EQ(sf, 0) << c.n;
+        } else {
+            const long double truth = 2 * smirnov_birnbaum_tingey(c.n, c.d);
+            EXPECT_LT(std::fabs((both.sf - truth) / truth), 1e-13L) << c.n;
+            EXPECT_LT(std::fabs((sf - truth) / truth), 1e-13L) << c.n;
+        }
+        EXPECT_NEAR(both.cdf, 1, 1e-15) << c.n;
+    }
+    // An exact 0 (no sample can reach a distance above 1) is no underflow.
+    EXPECT_FALSE(bandcore::ks_sf_cdf(100, 1.5, continuous).underflow);
+    EXPECT_EQ(bandcore::ks_sf_cdf(100, 1.5, continuous).sf, 0);
+    // The test of a sample far from F: the p-value is below 1e-308.
+    std::vector<double> far;
+    for (int i = 0; i < 400; ++i) far.push_back(0.95 + 0.05 * i / 400);
+    const bandcore::KsTestResult test = bandcore::ks_test(far, continuous);
+    EXPECT_EQ(test.pvalue, 0);
+    EXPECT_TRUE(test.underflow);
 }

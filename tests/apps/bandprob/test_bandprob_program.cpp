@@ -211,6 +211,18 @@ TEST_F(BandprobProgram, MalformedBoundaryPieceIsAnError) {
     EXPECT_EQ(result.exit_status, 1);
 }
 
+// A probability below the smallest normal double is printed as 0 with the bound it lies below.
+TEST_F(BandprobProgram, UnderflowBoundOnlyWhenItApplies) {
+    const std::string bound = "\"underflow_bound\": 2.2250738585072014e-308";
+    ProgramResult result = run("ks 320 0.9 --json");
+    EXPECT_NE(result.output.find("\"p_value\": 0, "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(bound), std::string::npos) << result.output;
+    result = run("ks 300 0.9 --json");
+    EXPECT_EQ(result.output.find("underflow"), std::string::npos) << result.output;
+    result = run("ks 100 1.5 --json");
+    EXPECT_EQ(result.output.find("underflow"), std::string::npos) << result.output;
+}
+
 // Results that cannot be written (a full disk, a closed standard output) used to be lost with
 // exit status 0.
 TEST_F(BandprobProgram, OutputThatCannotBeWrittenIsAnError) {

@@ -204,7 +204,10 @@ int parse_count(const std::string& text, const std::string& what) {
 
 double parse_real(const std::string& text, const std::string& what) {
     double value = 0;
-    if (bandcore::parse_double(text, value) != bandcore::NumberError::none || value < 0) {
+    const bandcore::NumberError error = bandcore::parse_double(text, value);
+    if (error == bandcore::NumberError::underflow)
+        throw UsageError(what + " '" + text + "' " + bandcore::describe(error));
+    if (error != bandcore::NumberError::none || value < 0) {
         throw UsageError(what + " '" + text + "' is not a finite number >= 0");
     }
     return value;

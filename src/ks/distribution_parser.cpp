@@ -1,7 +1,9 @@
 // Distribution::parse and Distribution::from_file: the text forms of a hypothesised F.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include <bandcore/distribution.hpp>
 #include <bandcore/text_conversions.hpp>
 
+#include "io/file_reason.hpp"
 #include "ks/distribution_model.hpp"
 
 namespace bandcore {
@@ -31,16 +34,15 @@ constexpr double max_support_points = 1e7;
 constexpr double negligible_tail = 1e-18;
 
 [[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
-
-bool is_finite_number(const std::string& text, double& value) { return parse_double(text, value) == NumberError::none; }
-
 std::vector<double> parse_parameters(const std::string& name, const std::string& text, std::size_t count) {
     std::vector<double> values;
     std::stringstream pieces(text);
     std::string piece;
     while (std::getline(pieces, piece, ',')) {
         double v = 0;
-        if (!is_finite_number(piece, v)) invalid("distribution " + name + ": '" + piece + "' is not a number");
+        const NumberError error = parse_double(piece, v);
+        if (error == NumberError::underflow) invalid("distribution " + name + ": '" + piece + "' " + describe(error));
+        if (error != NumberError::none) invalid("distribution " + name + ": '" + piece + "' is not a number");
         values.push_back(v);
     }
     if (values.size() != count) {
@@ -144,8 +146,10 @@ Distribution Distribution::parse(const std::string& spec) {
 }
 
 Distribution Distribution::from_file(const std::string& path) {
+    errno = 0;
     std::ifstream in(path);
-    if (!in.is_open()) invalid("cannot read distribution file '" + path + "'");
+    const std::string reason = detail::unreadable_reason(path, in.is_open());
+    if (!reason.empty()) invalid("cannot read distribution file '" + path + "': " + reason);
     struct Entry {
         double x, left, right;
         int line;
@@ -170,15 +174,17 @@ Distribution Distribution::from_file(const std::string& path) {
         std::string word;
         while (words >> word) {
             double v = 0;
-            if (!is_finite_number(word, v)) fail("'" + word + "' is not a finite number");
+            const NumberError error = parse_double(word, v);
+            if (error == NumberError::underflow) fail("'" + word + "' " + describe(error));
+            if (error != NumberError::none) fail("'" + word + "' is not a finite number");
             numbers.push_back(v);
         }
         if (kind == "atom") {
             if (numbers.size() != 2) fail("expected: atom X P");
             if (!(numbers[1] > 0 && numbers[1] <= 1)) fail("the probability of an atom must lie in (0, 1]");
             atoms = true;
-            entries.push_back({numbers[0], total, total + numbers[1], line});
-            total += numbers[1];
+            // The running sum is formed below, in x order: the file may list atoms in any order.
+            entries.push_back({numbers[0], 0, numbers[1], line});
         } else if (kind == "jump") {
             if (numbers.size() != 3) fail("expected: jump X F(X-) F(X)");
             if (!(0 <= numbers[1] && numbers[1] < numbers[2] && numbers[2] <= 1)) fail("need 0 <= F(X-) < F(X) <= 1");
@@ -194,9 +200,16 @@ Distribution Distribution::from_file(const std::string& path) {
         }
         if (atoms && others) fail("atom lines cannot be mixed with jump and point lines");
     }
-    if (in.bad()) invalid("cannot read distribution file '" + path + "'");
+    if (in.bad()) invalid("cannot read distribution file '" + path + "': " + std::strerror(errno));
     if (entries.empty()) invalid("distribution file '" + path + "' has no entries");
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
     if (atoms) {
+        for (Entry& e : entries) {
+            const double p = e.right;
+            e.left = total;
+            e.right = total + p;
+            total += p;
+        }
         if (std::fabs(total - 1) > 1e-12) {
             invalid("distribution file '" + path + "': the atoms' probabilities sum to " + std::to_string(total) +
                     ", not 1");
@@ -204,7 +217,6 @@ Distribution Distribution::from_file(const std::string& path) {
         // The rounding of the running sum must not leave F short of 1.
         entries.back().right = 1;
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
     std::vector<double> xs, left, right;
     std::vector<Jump> jumps;
     for (std::size_t i = 0; i < entries.size(); ++i) {

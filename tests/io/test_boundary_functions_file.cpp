@@ -128,7 +128,7 @@ TEST_F(BoundaryFile, MissingFileIsNamed) {
         read_boundaries_file(path);
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to read input file '" + path + "'");
+        EXPECT_EQ(std::string(e.what()), "Unable to read input file '" + path + "'\nNo such file or directory");
     }
 }
 

@@ -162,6 +162,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 1e3 0.1", "N '1e3' is not a whole number from 0 to 10^7"},
         {"ks 10 abc", "D 'abc' is not a finite number >= 0"},
         {"ks 10 inf", "D 'inf' is not a finite number >= 0"},
+        {"ks 10 1e-400", "D '1e-400' underflows (its magnitude is below 2.2e-308)"},
         {"ks 10 0.1 --dist gamma:2",
          "unknown distribution 'gamma' (expected uniform, normal, exponential, binomial, "
          "poisson, discrete-uniform or file:PATH)"},
@@ -169,7 +170,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 10 0.1 --dist binomial:2.5,0.5", "distribution binomial:n,p needs a whole n from 0 to 10^7"},
         {"ks 10 0.1 --dist uniform:1,1", "distribution uniform:a,b needs a < b"},
         {"ks 10 0.1 --dist poisson:x", "distribution poisson: 'x' is not a number"},
-        {"ks 10 0.1 --dist file:missing.txt", "cannot read distribution file 'missing.txt'"},
+        {"ks 10 0.1 --dist file:missing.txt", "cannot read distribution file 'missing.txt': No such file or directory"},
         {"ks 10 0.1 --dist file:bad_dist.txt", "distribution file 'bad_dist.txt', line 2: 'x' is not a finite number"},
         {"ks 10 0.1 --dist file:short_dist.txt",
          "distribution file 'short_dist.txt': the atoms' probabilities sum to "
@@ -180,7 +181,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
          "sample file 'bad_sample.txt', line 2: 'nan' is not a finite number"},
         {"kstest empty_sample.txt --dist normal:0,1", "sample file 'empty_sample.txt' holds no values"},
         {"kstest good.txt", "kstest needs --dist DISTRIBUTION (see 'bandprob ks --help')"},
-        {"ecdf 2 missing.txt", "boundary-functions file 'missing.txt': Unable to read input file 'missing.txt'"},
+        {"ecdf 2 missing.txt",
+         "boundary-functions file 'missing.txt': Unable to read input file 'missing.txt' No such file or directory"},
         {"ecdf 2 one_line.txt", "boundary-functions file 'one_line.txt' must have two lines"},
         {"ecdf 2 decreasing.txt", "boundary-functions file 'decreasing.txt': Bound steps are not monotone increasing."},
         {"ecdf 2 good.txt --method magic", "unknown method 'magic' (expected two-sided, polynomial, n2 or n2logn)"},

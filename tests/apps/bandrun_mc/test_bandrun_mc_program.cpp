@@ -75,7 +75,7 @@ TEST_F(BandrunMcProgram, CommandLineErrors) {
         {"poisson 4 valid.txt 0", usage + error_report("num-simulations must be positive!")},
         {"ECDF 4 valid.txt 10", usage + error_report("Second command line argument must be 'ecdf' or 'poisson'")},
         {"Poisson 4 valid.txt 10", usage + error_report("Second command line argument must be 'ecdf' or 'poisson'")},
-        {"ECDF 4 missing.txt 10", error_report("Unable to read input file 'missing.txt'")},
+        {"ECDF 4 missing.txt 10", error_report("Unable to read input file 'missing.txt'\nNo such file or directory")},
         {"ecdf 4x valid.txt 10", error_report("Trailing characters during conversion of string to long:4x\n")},
         {"ecdf 4 valid.txt ten", error_report("Error converting string to long: ten\nNo digits were found.")},
     };

@@ -60,6 +60,8 @@ void print_usage() {
 
 using Steps = std::vector<double>;
 
+constexpr long max_n = 10000000;
+
 // One run of the empirical CDF: the n order statistics of uniforms as normalised partial sums
 // of n + 1 unit exponentials. Equality with a step never counts as crossing.
 bool does_random_ecdf_cross(tinymt64_t* state, long n, const Steps& g_steps, const Steps& h_steps,
@@ -162,6 +164,12 @@ double run(int argc, char** argv) {
     if (n < 0) {
         print_usage();
         throw std::runtime_error("n must be non-negative!");
+    }
+    // The empirical-CDF runs hold n doubles: a huge n from a few bytes of command line would
+    // allocate gigabytes before anything is read. The bound of bandprob and the library.
+    if (n > max_n) {
+        print_usage();
+        throw std::runtime_error("n must be at most " + std::to_string(max_n) + "!");
     }
     const std::string path = argv[3];
     const long num_simulations = string_to_long(argv[4]);

@@ -88,6 +88,9 @@ std::vector<double> read_comma_delimited_doubles(const std::string& line) {
 std::vector<double> read_comma_delimited_doubles(const std::string& line, const std::string& source, int line_number) {
     // Piece by piece, so that a long line costs its doubles and one piece, not a string per piece.
     std::vector<double> values;
+    // Reserved from the commas: a vector grown by doubling would, at its last growth, hold the
+    // old and the new storage, three times the doubles the line holds.
+    values.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1);
     std::string piece;
     std::size_t start = 0;
     while (true) {

@@ -31,6 +31,8 @@ BoundarySteps ks_band(int n, double d, const Distribution& F) {
     BoundarySteps steps;
     if (n == 0) return steps;  // no samples: no steps
     std::vector<double> bottom, top;
+    bottom.reserve(F.jumps().size());
+    top.reserve(F.jumps().size());
     for (const Distribution::Jump& jump : F.jumps()) {
         bottom.push_back(jump.bottom);
         top.push_back(jump.top);

@@ -96,3 +96,13 @@ TEST(FileReaders, NameAnUnderflow) {
     EXPECT_EQ(message_of<std::invalid_argument>([&] { Distribution::parse("normal:x,1"); }),
               "distribution normal: 'x' is not a number");
 }
+
+// One bound for the sample size everywhere: a sample file the reader accepts is one the test
+// accepts (the reader used to allow 10^8 values, the test 10^7).
+TEST(FileReaders, SampleSizeBoundIsTheTestsBound) {
+    static_assert(bandcore::max_sample_size == static_cast<std::size_t>(bandcore::max_ks_n));
+    const std::vector<double> too_many(static_cast<std::size_t>(bandcore::max_ks_n) + 1, 0.5);
+    EXPECT_EQ(
+        message_of<std::invalid_argument>([&] { bandcore::ks_test(too_many, Distribution::parse("uniform:0,1")); }),
+        "the sample holds more than 10000000 values");
+}

@@ -70,6 +70,9 @@ TEST_F(BandrunMcProgram, CommandLineErrors) {
         {"ecdf 4 valid.txt 10 extra", usage + error_report("Expecting 4 command line arguments!")},
         {"ecdf -1 valid.txt 10", usage + error_report("n must be non-negative!")},
         {"ecdf 4 valid.txt -5", usage + error_report("num-simulations must be non-negative!")},
+        // A huge n used to allocate n doubles (7.8 GB for 10^9) before anything was checked.
+        {"ecdf 1000000000 valid.txt 1", usage + error_report("n must be at most 10000000!")},
+        {"poisson 10000001 valid.txt 1", usage + error_report("n must be at most 10000000!")},
         // No run gives no estimate; it used to print -nan with success.
         {"ecdf 4 valid.txt 0", usage + error_report("num-simulations must be positive!")},
         {"poisson 4 valid.txt 0", usage + error_report("num-simulations must be positive!")},

@@ -4,8 +4,13 @@
 #include <cstdlib>
 
 namespace {
-// Four doubles; the alignment of 8 makes loads and stores through it unaligned-safe.
-typedef double Vec4 __attribute__((vector_size(32), aligned(8)));
+// Four doubles in registers and local arrays (naturally aligned), and the same with an
+// alignment of 8 for the loads and stores from and to the vectors, which makes them
+// unaligned-safe. Locals of the under-aligned type are not safe: clang 14 with
+// AddressSanitizer placed such an array 16-byte aligned and stored to it with an aligned
+// 32-byte move (a crash found by the fuzzer).
+typedef double Vec4 __attribute__((vector_size(32)));
+typedef double UnalignedVec4 __attribute__((vector_size(32), aligned(8)));
 
 // Adds coefficient[t] * in[base - t] for t = t_begin .. t_end-1 to 4 x Accumulators
 // consecutive outputs, the terms of larger t (the smaller Poisson terms, for a band that
@@ -19,14 +24,14 @@ __attribute__((always_inline)) inline void accumulate_terms(Vec4 (&acc)[Accumula
     for (int s = 0; s < 4 && t_end - 1 - s >= t_begin; ++s) {
         int t = t_end - 1 - s;
         Vec4 window[Accumulators];
-        for (int a = 0; a < Accumulators; ++a) window[a] = *reinterpret_cast<const Vec4*>(base - t + 4 * a);
+        for (int a = 0; a < Accumulators; ++a) window[a] = *reinterpret_cast<const UnalignedVec4*>(base - t + 4 * a);
         for (;;) {
             const double c = coefficient[t];
             for (int a = 0; a < Accumulators; ++a) acc[a] += c * window[a];
             t -= 4;
             if (t < t_begin) break;
             for (int a = 0; a + 1 < Accumulators; ++a) window[a] = window[a + 1];
-            window[Accumulators - 1] = *reinterpret_cast<const Vec4*>(base - t + 4 * (Accumulators - 1));
+            window[Accumulators - 1] = *reinterpret_cast<const UnalignedVec4*>(base - t + 4 * (Accumulators - 1));
         }
     }
 }
@@ -50,7 +55,7 @@ __attribute__((always_inline)) inline int full_band_blocks(int begin, int end, c
         accumulate_terms<Accumulators>(acc, band.high, main_end, count, base);
         accumulate_terms<Accumulators>(acc, band.high, 0, main_begin, base);
         accumulate_terms<Accumulators>(acc, band.high, main_begin, main_end, base);
-        for (int a = 0; a < Accumulators; ++a) *reinterpret_cast<Vec4*>(output + i + 4 * a) = acc[a];
+        for (int a = 0; a < Accumulators; ++a) *reinterpret_cast<UnalignedVec4*>(output + i + 4 * a) = acc[a];
     }
     return i;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ios>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -300,10 +301,19 @@ int parse_count(const std::string& text, const std::string& what) {
 
 double parse_real(const std::string& text, const std::string& what) {
     double value = 0;
-    if (bandcore::parse_double(text, value) != bandcore::NumberError::none || value < 0) {
+    const bandcore::NumberError error = bandcore::parse_double(text, value);
+    if (error == bandcore::NumberError::underflow)
+        throw UsageError(what + " '" + text + "' " + bandcore::describe(error));
+    if (error != bandcore::NumberError::none || value < 0) {
         throw UsageError(what + " '" + text + "' is not a finite number >= 0");
     }
     return value;
+}
+
+// A probability printed as 0 because it is below the smallest normal double: the bound it is
+// certified to lie below.
+void report_underflow(bool underflow, Report& report) {
+    if (underflow) report.value("underflow_bound", "underflow bound", std::numeric_limits<double>::min());
 }
 
 void expect_positional(const Arguments& arguments, std::size_t count, const char* usage) {
@@ -346,7 +356,9 @@ std::pair<std::vector<double>, std::vector<double>> read_boundaries(const std::s
     } catch (const std::runtime_error& e) {
         std::string message = e.what();
         std::replace(message.begin(), message.end(), '\n', ' ');
-        throw UsageError("boundary-functions file '" + path + "': " + message);
+        const std::string prefix = "boundary-functions file '" + path + "'";
+        if (message.rfind(prefix, 0) == 0) throw UsageError(message);  // the reader named the file already
+        throw UsageError(prefix + ": " + message);
     }
 }
 
@@ -356,6 +368,7 @@ void run_ecdf(const Arguments& arguments, Report& report) {
     const auto [g, h] = read_boundaries(arguments.positional[1]);
     const std::string method = arguments.has("method") ? arguments.options.at("method") : "two-sided";
     double p = 0, crossing = 0;
+    bool underflow = false;
     Progress progress(n >= 100000, "computing");
     try {
         if (method == "two-sided") {
@@ -363,6 +376,7 @@ void run_ecdf(const Arguments& arguments, Report& report) {
             const bandcore::BandProbability both = bandcore::ecdf_band_probability(n, g, h);
             p = both.noncrossing;
             crossing = both.crossing;
+            underflow = both.underflow;
         } else if (method == "polynomial" || method == "n2" || method == "n2logn") {
             if (!g.empty() && !h.empty())
                 throw UsageError("method " + method + " needs a one-sided file (an empty line)");
@@ -382,6 +396,7 @@ void run_ecdf(const Arguments& arguments, Report& report) {
     report.text("method", "method", method);
     report.value("noncrossing_probability", "noncrossing probability", p);
     report.value("crossing_probability", "crossing probability", crossing);
+    report_underflow(underflow, report);
 }
 
 void run_poisson(const Arguments& arguments, Report& report) {
@@ -395,6 +410,7 @@ void run_poisson(const Arguments& arguments, Report& report) {
     report.value("intensity", "intensity", rate);
     report.value("noncrossing_probability", "noncrossing probability", probability.noncrossing);
     report.value("crossing_probability", "crossing probability", probability.crossing);
+    report_underflow(probability.underflow, report);
     if (arguments.has("vector")) {
         std::string json = "[", text;
         for (std::size_t k = 0; k < joint.size(); ++k) {
@@ -455,6 +471,7 @@ void run_ks(const Arguments& arguments, Report& report) {
     report.value("p_value", "P(" + D + " >= d)", tail);
     report.value("cdf", "P(" + D + " < d)", below);
     report.text("alternative", "alternative", bandcore::to_string(alternative));
+    report_underflow(both.underflow, report);
 }
 
 std::string json_list(const std::vector<std::string>& texts) {
@@ -543,6 +560,7 @@ void run_kstest(const Arguments& arguments, Report& report) {
             out.value("p_value", "p-value P(" + D + " >= observed)", test.pvalue);
             out.value("location", "attained at", test.location);
             out.value("sign", "sign", test.sign);
+            report_underflow(test.underflow, out);
             report_warnings(arguments, where, test.warnings, out);
         } catch (const std::invalid_argument& e) {
             throw UsageError(where + e.what());
@@ -711,11 +729,27 @@ int run(int argc, char** argv) {
     }
     throw UsageError("unknown command '" + first + "' (expected ecdf, poisson, ks, kstest, critical, band or power)");
 }
+
+// Everything printed must reach standard output: a full disk or a closed descriptor fails the
+// write or the final flush, and is then an error, not a success without the result.
+int check_output(int status) {
+    // The output is buffered until here, so that this flush meets the failure and errno tells
+    // its reason.
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (!std::cout || !flushed || std::ferror(stdout)) {
+        std::cerr << "bandprob: cannot write the output: " << (error ? std::strerror(error) : "write error") << "\n";
+        return status != 0 ? status : 1;
+    }
+    return status;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        return run(argc, argv);
+        return check_output(run(argc, argv));
     } catch (const UsageError& e) {
         std::cerr << "bandprob: " << e.what() << "\n";
         return 1;

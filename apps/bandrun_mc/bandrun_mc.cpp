@@ -3,9 +3,12 @@
 // boundary-functions file.
 
 #include <cassert>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <ios>
 #include <iostream>
@@ -56,6 +59,8 @@ void print_usage() {
 }
 
 using Steps = std::vector<double>;
+
+constexpr long max_n = 10000000;
 
 // One run of the empirical CDF: the n order statistics of uniforms as normalised partial sums
 // of n + 1 unit exponentials. Equality with a step never counts as crossing.
@@ -160,11 +165,22 @@ double run(int argc, char** argv) {
         print_usage();
         throw std::runtime_error("n must be non-negative!");
     }
+    // The empirical-CDF runs hold n doubles: a huge n from a few bytes of command line would
+    // allocate gigabytes before anything is read. The bound of bandprob and the library.
+    if (n > max_n) {
+        print_usage();
+        throw std::runtime_error("n must be at most " + std::to_string(max_n) + "!");
+    }
     const std::string path = argv[3];
     const long num_simulations = string_to_long(argv[4]);
     if (num_simulations < 0) {
         print_usage();
         throw std::runtime_error("num-simulations must be non-negative!");
+    }
+    // No run gives no estimate (0/0), not a number to print.
+    if (num_simulations == 0) {
+        print_usage();
+        throw std::runtime_error("num-simulations must be positive!");
     }
     const auto [g_steps, h_steps] = read_verified_boundaries_file(path);
     if (mode == "poisson") return poisson_mode(n, g_steps, h_steps, num_simulations);
@@ -172,11 +188,10 @@ double run(int argc, char** argv) {
     print_usage();
     throw std::runtime_error("Second command line argument must be 'ecdf' or 'poisson'");
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+int run_and_report(int argc, char** argv) {
     try {
-        std::cout << run(argc, argv) << std::endl;
+        std::cout << run(argc, argv) << '\n';
         return 0;
     } catch (const std::ios_base::failure& e) {
         std::cout << "ifstream::failure exception caught:" << std::endl;
@@ -193,3 +208,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+// A report that did not reach standard output (a full disk, a closed descriptor) is a failure,
+// told on standard error since standard output is what failed.
+int checked(int status) {
+    // The output is buffered until here, so that this flush meets the failure and errno tells
+    // its reason.
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (!std::cout || !flushed || std::ferror(stdout)) {
+        std::cerr << "bandrun_mc: cannot write the output: " << (error ? std::strerror(error) : "write error")
+                  << std::endl;
+        return status != 0 ? status : 1;
+    }
+    return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) { return checked(run_and_report(argc, argv)); }

@@ -16,6 +16,9 @@ struct BandProbability {
     double noncrossing = 0;         // P(g < process < h on [0, 1])
     double crossing = 1;            // 1 - noncrossing, as a sum of positive terms (full relative precision)
     bool boundaries_cross = false;  // the boundaries leave no path at all: noncrossing = 0
+    // One of the two is below the smallest normal double, 2.2250738585072014e-308, and is
+    // reported as 0 (it is certified only to lie below that bound).
+    bool underflow = false;
 };
 
 // For the empirical CDF of n uniform samples: both probabilities from one run of the two-sided
@@ -33,6 +36,7 @@ struct PoissonBandProbability {
     double noncrossing = 0;        // the sum of by_count
     double crossing = 1;           // as a sum of positive terms
     bool boundaries_cross = false;
+    bool underflow = false;  // noncrossing or crossing is below 2.2250738585072014e-308, reported as 0
 };
 
 // For a homogeneous Poisson process of the given intensity on [0, 1]; an empty h_steps admits

@@ -65,6 +65,8 @@ double ks_cdf(int n, double d, const Distribution& F, Alternative alternative = 
 struct KsProbabilities {
     double sf = 0;   // P(D_n >= d)
     double cdf = 1;  // P(D_n < d)
+    // One of them is below the smallest normal double, 2.2250738585072014e-308: reported as 0.
+    bool underflow = false;
 };
 // Both from one run of the engine.
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
@@ -80,6 +82,8 @@ struct KsTestResult {
     // the sample with its near-atom values moved onto their atoms.
     FitDiagnostics diagnostics;
     std::vector<std::string> warnings;  // diagnostics.warnings() and F's own notes
+    // The p-value is below the smallest normal double, 2.2250738585072014e-308: reported as 0.
+    bool underflow = false;
 };
 
 // The exact one-sample test of a (non-empty) sample against F.

@@ -1,5 +1,6 @@
 #include <bandcore/boundary_functions_file.hpp>
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -7,17 +8,22 @@
 
 #include <bandcore/text_conversions.hpp>
 
+#include "io/file_reason.hpp"
+
 std::pair<std::vector<double>, std::vector<double>> read_boundaries_file(const std::string& path) {
+    errno = 0;
     std::ifstream in(path);
-    if (!in.is_open()) throw std::runtime_error("Unable to read input file '" + path + "'");
+    // The reason from the system on a line of its own, after the message callers know.
+    const std::string reason = bandcore::detail::unreadable_reason(path, in.is_open());
+    if (!reason.empty()) throw std::runtime_error("Unable to read input file '" + path + "'\n" + reason);
     // A getline that extracts nothing (the file ends before the line starts) sets failbit,
     // which becomes the standard stream-failure exception; a last line without '\n' is fine.
     in.exceptions(std::ifstream::failbit | std::ifstream::badbit);
     std::string line;
     std::getline(in, line);
-    std::vector<double> g_steps = read_comma_delimited_doubles(line);
+    std::vector<double> g_steps = read_comma_delimited_doubles(line, path, 1);
     std::getline(in, line);
-    std::vector<double> h_steps = read_comma_delimited_doubles(line);
+    std::vector<double> h_steps = read_comma_delimited_doubles(line, path, 2);
     return {std::move(g_steps), std::move(h_steps)};
 }
 

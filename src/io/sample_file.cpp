@@ -1,17 +1,23 @@
 #include <bandcore/sample_file.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include <bandcore/text_conversions.hpp>
 
+#include "io/file_reason.hpp"
+
 namespace bandcore {
 
 std::vector<double> read_sample_file(const std::string& path) {
+    errno = 0;
     std::ifstream in(path);
-    if (!in.is_open()) throw std::invalid_argument("cannot read sample file '" + path + "'");
+    const std::string reason = detail::unreadable_reason(path, in.is_open());
+    if (!reason.empty()) throw std::invalid_argument("cannot read sample file '" + path + "': " + reason);
     std::vector<double> sample;
     std::string text;
     int line = 0;
@@ -24,9 +30,12 @@ std::vector<double> read_sample_file(const std::string& path) {
         std::string word;
         while (words >> word) {
             double value = 0;
-            if (parse_double(word, value) != NumberError::none) {
+            const NumberError error = parse_double(word, value);
+            if (error != NumberError::none) {
+                // An underflow is named as such: "not a finite number" would puzzle for 1e-400.
+                const std::string why = error == NumberError::underflow ? describe(error) : "is not a finite number";
                 std::string message = "sample file '" + path + "', line ";
-                message += std::to_string(line) + ": '" + word + "' is not a finite number";
+                message += std::to_string(line) + ": '" + word + "' " + why;
                 throw std::invalid_argument(message);
             }
             sample.push_back(value);
@@ -36,7 +45,7 @@ std::vector<double> read_sample_file(const std::string& path) {
             }
         }
     }
-    if (in.bad()) throw std::invalid_argument("cannot read sample file '" + path + "'");
+    if (in.bad()) throw std::invalid_argument("cannot read sample file '" + path + "': " + std::strerror(errno));
     if (sample.empty()) throw std::invalid_argument("sample file '" + path + "' holds no values");
     return sample;
 }

@@ -1,9 +1,11 @@
 #include <bandcore/text_conversions.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale>
@@ -56,12 +58,64 @@ std::vector<std::string> split(const std::string& text, char delimiter) {
     return pieces;
 }
 
+namespace {
+// What may follow the number in a piece of a boundary line: the blanks around ", " and the
+// carriage return of a CRLF file.
+bool is_piece_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The piece as it can be shown in a one-line message: printable ASCII as it is, every other
+// byte as \xNN.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(byte));
+            out += hex;
+        }
+    }
+    return out;
+}
+}  // namespace
+
 std::vector<double> read_comma_delimited_doubles(const std::string& line) {
-    std::vector<std::string> pieces = split(line, ',');
-    if (pieces.back().empty()) pieces.pop_back();
+    return read_comma_delimited_doubles(line, "", 0);
+}
+
+std::vector<double> read_comma_delimited_doubles(const std::string& line, const std::string& source, int line_number) {
+    // Piece by piece, so that a long line costs its doubles and one piece, not a string per piece.
     std::vector<double> values;
-    values.reserve(pieces.size());
-    for (const std::string& piece : pieces) values.push_back(string_to_double(piece));
+    // Reserved from the commas: a vector grown by doubling would, at its last growth, hold the
+    // old and the new storage, three times the doubles the line holds.
+    values.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1);
+    std::string piece;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = line.find(',', start);
+        const bool last = comma == std::string::npos;
+        piece.assign(line, start, last ? std::string::npos : comma - start);
+        // One empty piece at the end (a trailing comma, or the empty line) is dropped; blanks
+        // alone count as empty there, so that the empty line of a CRLF file reads too.
+        if (last && std::all_of(piece.begin(), piece.end(), is_piece_blank)) break;
+        const double value = string_to_double(piece);
+        // string_to_double reads the leading number; in a boundary file anything but blanks
+        // after it is a malformed entry ("0.3 0.7", "0.7abc"), not a number to round off.
+        char* end = nullptr;
+        std::strtod(piece.c_str(), &end);
+        const std::size_t used = static_cast<std::size_t>(end - piece.c_str());
+        if (!std::all_of(piece.begin() + static_cast<std::ptrdiff_t>(used), piece.end(), is_piece_blank)) {
+            std::string where =
+                source.empty() ? std::string("boundary line") : "boundary-functions file '" + source + "'";
+            if (line_number > 0) where += ", line " + std::to_string(line_number);
+            throw std::runtime_error(where + ": characters after the number in '" + escaped(piece) + "'");
+        }
+        values.push_back(value);
+        if (last) break;
+        start = comma + 1;
+    }
     return values;
 }
 

@@ -130,6 +130,9 @@ namespace detail {
 Distribution integer_distribution(long first, const std::vector<double>& cumulative_in, std::string name) {
     std::vector<double> cumulative;
     std::vector<Jump> jumps;
+    // Reserved: a support of 10^7 points grown by doubling would hold both storages at once.
+    cumulative.reserve(cumulative_in.size());
+    jumps.reserve(cumulative_in.size());
     double below = 0;
     for (std::size_t k = 0; k < cumulative_in.size(); ++k) {
         const double at = k + 1 == cumulative_in.size() ? 1.0 : std::min(1.0, cumulative_in[k]);

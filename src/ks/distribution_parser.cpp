@@ -33,6 +33,7 @@
 #include <bandcore/sample_file.hpp>
 #include <bandcore/text_conversions.hpp>
 
+#include "io/file_reason.hpp"
 #include "ks/distribution_model.hpp"
 
 namespace bandcore {
@@ -47,9 +48,6 @@ constexpr double max_support_points = 1e7;
 constexpr double negligible_tail = 1e-18;
 
 [[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
-
-bool is_finite_number(const std::string& text, double& value) { return parse_double(text, value) == NumberError::none; }
-
 std::vector<double> parse_parameters(const std::string& name, const std::string& text, std::size_t count) {
     std::vector<double> values;
     std::stringstream pieces(text);
@@ -58,11 +56,9 @@ std::vector<double> parse_parameters(const std::string& name, const std::string&
         // "normal:0, 1" as people write it: spaces after a comma do not matter.
         piece.erase(0, piece.find_first_not_of(" \t"));
         double v = 0;
-        if (!is_finite_number(piece, v)) {
-            std::string message = "distribution " + name;
-            message += ": '" + piece + "' is not a number";
-            invalid(message);
-        }
+        const NumberError error = parse_double(piece, v);
+        if (error == NumberError::underflow) invalid("distribution " + name + ": '" + piece + "' " + describe(error));
+        if (error != NumberError::none) invalid("distribution " + name + ": '" + piece + "' is not a number");
         values.push_back(v);
     }
     if (values.size() != count) {
@@ -292,8 +288,10 @@ Distribution Distribution::parse(const std::string& spec) {
 }
 
 Distribution Distribution::from_file(const std::string& path) {
+    errno = 0;
     std::ifstream in(path);
-    if (!in.is_open()) invalid("cannot read distribution file '" + path + "': " + std::strerror(errno));
+    const std::string reason = detail::unreadable_reason(path, in.is_open());
+    if (!reason.empty()) invalid("cannot read distribution file '" + path + "': " + reason);
     struct Entry {
         double x, left, right;
         int line;
@@ -318,7 +316,8 @@ Distribution Distribution::from_file(const std::string& path) {
         while (words >> word) {
             double v = 0;
             const NumberError error = parse_double(word, v);
-            if (error != NumberError::none) fail("'" + word + "' " + describe(error));
+            if (error == NumberError::underflow) fail("'" + word + "' " + describe(error));
+            if (error != NumberError::none) fail("'" + word + "' is not a finite number");
             numbers.push_back(v);
         }
         if (kind == "atom") {
@@ -347,7 +346,7 @@ Distribution Distribution::from_file(const std::string& path) {
         std::vector<double> xs, probabilities;
         for (std::size_t i = 0; i < atoms.size(); ++i) {
             line = atoms[i].line;
-            if (i > 0 && atoms[i].x == atoms[i - 1].x) fail("a second atom at the same X");
+            if (i > 0 && atoms[i].x == atoms[i - 1].x) fail("a second entry at the same X");
             xs.push_back(atoms[i].x);
             probabilities.push_back(atoms[i].right);
         }

@@ -9,6 +9,7 @@
 #include <bandcore/boundary_crossing.hpp>
 
 #include "ks/ks_band_steps.hpp"
+#include "numerics/clamped_probability.hpp"
 
 namespace bandcore {
 namespace {
@@ -50,6 +51,8 @@ BoundarySteps ks_band(int n, double d, const Distribution& F) {
     BoundarySteps steps;
     if (n == 0) return steps;  // no samples: no steps
     std::vector<double> bottom, top;
+    bottom.reserve(F.jumps().size());
+    top.reserve(F.jumps().size());
     for (const Distribution::Jump& jump : F.jumps()) {
         bottom.push_back(jump.bottom);
         top.push_back(jump.top);
@@ -110,20 +113,24 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
     const BoundarySteps band = ks_band(n, d, F, alternative);
     if (n == 0) return 0;  // D_0 = 0
-    return ecdf_band_crossing(n, band.g_steps, band.h_steps);
+    return detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
 }
 
 double ks_cdf(int n, double d, const Distribution& F, Alternative alternative) {
     const BoundarySteps band = ks_band(n, d, F, alternative);
     if (n == 0) return 1;
-    return ecdf_band_noncrossing(n, band.g_steps, band.h_steps);
+    return detail::clamped_probability(ecdf_band_noncrossing(n, band.g_steps, band.h_steps));
 }
 
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative) {
     const BoundarySteps band = ks_band(n, d, F, alternative);
     if (n == 0) return {0, 1};
     const BandProbability both = ecdf_band_probability(n, band.g_steps, band.h_steps);
-    return {both.crossing, both.noncrossing};
+    KsProbabilities result;
+    result.sf = detail::clamped_probability(both.crossing);
+    result.cdf = detail::clamped_probability(both.noncrossing);
+    result.underflow = both.underflow;
+    return result;
 }
 
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
@@ -143,6 +150,9 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, A
     result.location = statistic.location;
     result.sign = statistic.sign;
     result.pvalue = ks_sf(result.n, statistic.value, F, alternative);
+    // The sample itself attains the statistic, so its p-value is positive: a 0 is a value
+    // below the smallest normal double.
+    result.underflow = result.pvalue == 0;
     return result;
 }
 

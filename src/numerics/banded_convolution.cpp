@@ -5,8 +5,13 @@
 #include <cstdlib>
 
 namespace {
-// Four doubles; the alignment of 8 makes loads and stores through it unaligned-safe.
-typedef double Vec4 __attribute__((vector_size(32), aligned(8)));
+// Four doubles in registers and local arrays (naturally aligned), and the same with an
+// alignment of 8 for the loads and stores from and to the vectors, which makes them
+// unaligned-safe. Locals of the under-aligned type are not safe: clang 14 with
+// AddressSanitizer placed such an array 16-byte aligned and stored to it with an aligned
+// 32-byte move (a crash found by the fuzzer).
+typedef double Vec4 __attribute__((vector_size(32)));
+typedef double UnalignedVec4 __attribute__((vector_size(32), aligned(8)));
 
 // Adds coefficient[t] * in[base - t] for t = t_begin .. t_end-1 to 4 x Accumulators
 // consecutive outputs, the terms of larger t (the smaller Poisson terms, for a band that
@@ -21,7 +26,7 @@ __attribute__((always_inline)) inline void accumulate_terms(Vec4 (&acc)[Accumula
         int t = t_end - 1 - s;
         Vec4 window[Accumulators];
         for (int a = 0; a < Accumulators; ++a)
-            window[a] = *reinterpret_cast<const Vec4*>(base - t + static_cast<std::ptrdiff_t>(4 * a));
+            window[a] = *reinterpret_cast<const UnalignedVec4*>(base - t + static_cast<std::ptrdiff_t>(4 * a));
         for (;;) {
             const double c = coefficient[t];
             for (int a = 0; a < Accumulators; ++a) acc[a] += c * window[a];
@@ -29,7 +34,7 @@ __attribute__((always_inline)) inline void accumulate_terms(Vec4 (&acc)[Accumula
             if (t < t_begin) break;
             for (int a = 0; a + 1 < Accumulators; ++a) window[a] = window[a + 1];
             window[Accumulators - 1] =
-                *reinterpret_cast<const Vec4*>(base - t + static_cast<std::ptrdiff_t>(4 * (Accumulators - 1)));
+                *reinterpret_cast<const UnalignedVec4*>(base - t + static_cast<std::ptrdiff_t>(4 * (Accumulators - 1)));
         }
     }
 }
@@ -54,7 +59,7 @@ __attribute__((always_inline)) inline int full_band_blocks(int begin, int end, c
         accumulate_terms<Accumulators>(acc, band.high, 0, main_begin, base);
         accumulate_terms<Accumulators>(acc, band.high, main_begin, main_end, base);
         for (int a = 0; a < Accumulators; ++a)
-            *reinterpret_cast<Vec4*>(output + i + static_cast<std::ptrdiff_t>(4 * a)) = acc[a];
+            *reinterpret_cast<UnalignedVec4*>(output + i + static_cast<std::ptrdiff_t>(4 * a)) = acc[a];
     }
     return i;
 }

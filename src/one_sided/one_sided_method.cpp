@@ -9,23 +9,26 @@
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
 
 #include "io/step_checks.hpp"
+#include "numerics/clamped_probability.hpp"
 
 namespace bandcore {
 
 double ecdf_one_sided_noncrossing(int n, const std::vector<double>& steps, bool lower, OneSidedMethod method) {
     detail::check_n(n);
     detail::check_steps(steps, lower ? "lower steps" : "upper steps");
+    // The methods normalise a Poisson value by P(Poisson(n) = n), which can round past 1.
+    using detail::clamped_probability;
     try {
         switch (method) {
             case OneSidedMethod::polynomial:
-                return lower ? ecdf_lower_noncrossing_probability(n, steps)
-                             : ecdf_upper_noncrossing_probability(n, steps);
+                return clamped_probability(lower ? ecdf_lower_noncrossing_probability(n, steps)
+                                                 : ecdf_upper_noncrossing_probability(n, steps));
             case OneSidedMethod::n2:
-                return lower ? ecdf_lower_noncrossing_probability_n2(n, steps)
-                             : ecdf_upper_noncrossing_probability_n2(n, steps);
+                return clamped_probability(lower ? ecdf_lower_noncrossing_probability_n2(n, steps)
+                                                 : ecdf_upper_noncrossing_probability_n2(n, steps));
             case OneSidedMethod::n2logn:
-                return lower ? ecdf_lower_noncrossing_probability_n2logn(n, steps)
-                             : ecdf_upper_noncrossing_probability_n2logn(n, steps);
+                return clamped_probability(lower ? ecdf_lower_noncrossing_probability_n2logn(n, steps)
+                                                 : ecdf_upper_noncrossing_probability_n2logn(n, steps));
         }
     } catch (const std::runtime_error& e) {
         std::string message = e.what();

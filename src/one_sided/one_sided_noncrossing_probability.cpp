@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "numerics/clamped_probability.hpp"
 #include "one_sided/one_sided_messages.hpp"
 
 namespace {
@@ -140,7 +141,9 @@ double ecdf_upper_noncrossing_probability(int n, const std::vector<double>& h_st
     // A probability of 0 (a step at 1, or steps no sample can satisfy) can come out as a
     // rounding error of either sign; its logarithm must not turn it into a NaN.
     if (!(v > 0)) return 0;
-    return static_cast<double>(expl(logl(v) + lgammal(n + 1.0L) - total_exponent * logl(2.0L)));
+    // The scaling back can round a value near 1 past it.
+    return bandcore::detail::clamped_probability(
+        static_cast<double>(expl(logl(v) + lgammal(n + 1.0L) - total_exponent * logl(2.0L))));
 }
 
 double ecdf_lower_noncrossing_probability(int n, const std::vector<double>& g_steps) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include <bandcore/detail/aligned_array.hpp>
+#include "numerics/clamped_probability.hpp"
 #include "numerics/double_buffer.hpp"
 #include "numerics/fftwconvolver.hpp"
 #include "numerics/poisson_pmf.hpp"
@@ -85,7 +86,8 @@ double ecdf_lower_noncrossing_probability_n2(int n, const std::vector<double>& g
     const double by_sqrt = 5 * std::sqrt(static_cast<double>(n));
     const int jump_size = std::min(static_cast<int>(std::min(by_log, by_sqrt)), n);
     const std::vector<double> r = poisson_lower_noncrossing_probability_n2(n, n, g_steps, jump_size);
-    return r[n] / poisson_pmf(n, n);
+    // The normalisation can round a value near 1 past it.
+    return bandcore::detail::clamped_probability(r[n] / poisson_pmf(n, n));
 }
 
 double ecdf_upper_noncrossing_probability_n2(int n, const std::vector<double>& h_steps) {

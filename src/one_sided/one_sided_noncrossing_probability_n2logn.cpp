@@ -5,6 +5,7 @@
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
 
 #include <bandcore/detail/aligned_array.hpp>
+#include "numerics/clamped_probability.hpp"
 #include "numerics/double_buffer.hpp"
 #include "numerics/fftwconvolver.hpp"
 #include "numerics/poisson_pmf.hpp"
@@ -42,7 +43,8 @@ std::vector<double> poisson_lower_noncrossing_probability_n2logn(int n, double i
 double ecdf_lower_noncrossing_probability_n2logn(int n, const std::vector<double>& g_steps) {
     if (static_cast<int>(g_steps.size()) > n) throw_lower_boundary_error(g_steps);
     const std::vector<double> r = poisson_lower_noncrossing_probability_n2logn(n, n, g_steps);
-    return r[n] / poisson_pmf(n, n);
+    // The normalisation can round a value near 1 past it.
+    return bandcore::detail::clamped_probability(r[n] / poisson_pmf(n, n));
 }
 
 double ecdf_upper_noncrossing_probability_n2logn(int n, const std::vector<double>& h_steps) {

@@ -40,10 +40,13 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
                                            const std::vector<double>& h_steps, const TwoSidedEngineOptions& options);
 
 // Runs the recursion and, while the truncation's bound is more than 1e-15 of value(result),
-// runs it again with a smaller tail bound (the last retry keeps every term).
+// runs it again with a smaller tail bound (the last retry keeps every term). A value that,
+// with everything the truncation may have left out, stays at most underflow_floor is taken as
+// certified: it is below the floor, which is all its caller reports.
 TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector<double>& g_steps,
                                              const std::vector<double>& h_steps, TwoSidedEngineOptions options,
-                                             const std::function<double(const TwoSidedResult&)>& value);
+                                             const std::function<double(const TwoSidedResult&)>& value,
+                                             double underflow_floor = 0);
 
 namespace bandcore::detail {
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "numerics/banded_convolution.hpp"
+#include "numerics/clamped_probability.hpp"
 #include "numerics/compensated_sum.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "numerics/poisson_pmf_band.hpp"
@@ -37,6 +38,10 @@ constexpr int certification_retries = 3;
 // Aim the retry's tail bound this far below what is needed: tails shrink super-exponentially,
 // so undershooting costs a term or two per step, while falling short would cost a retry.
 constexpr double retry_margin = 0.1;
+// The same for a value certified against a floor: the tail bound is then far below any it
+// was scaled from, where the discarded mass no longer scales with it, while aiming lower
+// costs almost nothing (the band's width grows with the square root of the bound's logarithm).
+constexpr double floor_retry_margin = 1e-4;
 // The smallest positive tail bound that still drops nothing a double can hold (the smallest
 // subnormal is 4.9e-324): the plain crossing probability keeps every representable term.
 constexpr double every_representable_term = 1e-320;
@@ -191,13 +196,27 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
 
 TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector<double>& g_steps,
                                              const std::vector<double>& h_steps, TwoSidedEngineOptions options,
-                                             const std::function<double(const TwoSidedResult&)>& value) {
+                                             const std::function<double(const TwoSidedResult&)>& value,
+                                             double underflow_floor) {
     TwoSidedResult result = two_sided_poisson_recursion(intensity, g_steps, h_steps, options);
+    // Certified: the truncation costs at most 1e-15 of the value, or the value with all it may
+    // have lost stays below the floor (it is then reported as below the floor, and a relative
+    // certification of a value near 0 would cost every term of every Poisson PMF).
+    const auto certified = [&](const TwoSidedResult& r) {
+        const double v = value(r);
+        return r.discarded <= certified_relative_error * v || v + r.discarded <= underflow_floor;
+    };
     // The discarded bound scales with the tail bound: aim a little below the target.
-    for (int attempt = 0;
-         attempt < certification_retries && result.discarded > certified_relative_error * value(result); ++attempt) {
-        const double wanted = retry_margin * certified_relative_error * value(result);
-        const double scaled = options.tail_bound * wanted / result.discarded;
+    for (int attempt = 0; attempt < certification_retries && !certified(result); ++attempt) {
+        const double v = value(result);
+        double scaled = 0;
+        if (v < underflow_floor) {
+            // In this order: the product of two tiny numbers would underflow to 0.
+            scaled = options.tail_bound * (floor_retry_margin * (underflow_floor - v) / result.discarded);
+        } else {
+            const double wanted = retry_margin * certified_relative_error * v;
+            scaled = options.tail_bound * wanted / result.discarded;
+        }
         options.tail_bound = attempt == certification_retries - 1 || !(scaled > 0) ? 0 : scaled;
         result = two_sided_poisson_recursion(intensity, g_steps, h_steps, options);
     }
@@ -205,6 +224,17 @@ TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector
 }
 
 namespace bandcore::detail {
+namespace {
+// Below the smallest normal double a probability has lost its relative precision to the
+// subnormal range, and was certified only against that floor: it is reported as 0, and as
+// below the floor. An exact 0 (nothing left out, nothing summed) is no underflow.
+void report_underflow(double& p, double discarded, bool& underflow) {
+    if (p < std::numeric_limits<double>::min() && (p > 0 || discarded > 0)) {
+        p = 0;
+        underflow = true;
+    }
+}
+}  // namespace
 
 BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, const std::vector<double>& h_n,
                                    EcdfWanted wanted) {
@@ -215,28 +245,41 @@ BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, co
     const auto at_n = [n](const TwoSidedResult& r) {
         return r.probs.empty() ? 0.0 : r.probs[static_cast<std::size_t>(n)];
     };
+    // A Poisson process of intensity n conditioned on n points at 1 is the ECDF process.
+    const double normaliser = poisson_pmf(n, n);
     // Certified for the value asked for; for both, for the smaller one, so that both keep
-    // their precision.
-    const TwoSidedResult result = certified_two_sided_recursion(n, g_steps, h_n, options, [&](const TwoSidedResult& r) {
-        switch (wanted) {
-            case EcdfWanted::noncrossing:
-                return at_n(r);
-            case EcdfWanted::crossing:
-                return r.crossing;
-            case EcdfWanted::both:
-                break;
-        }
-        return std::min(at_n(r), r.crossing);
-    });
+    // their precision. A value that stays below the smallest normal double once normalised is
+    // reported as 0 and need not be certified further.
+    const double underflow_floor = std::numeric_limits<double>::min() * normaliser;
+    const TwoSidedResult result = certified_two_sided_recursion(
+        n, g_steps, h_n, options,
+        [&](const TwoSidedResult& r) {
+            switch (wanted) {
+                case EcdfWanted::noncrossing:
+                    return at_n(r);
+                case EcdfWanted::crossing:
+                    return r.crossing;
+                case EcdfWanted::both:
+                    break;
+            }
+            return std::min(at_n(r), r.crossing);
+        },
+        underflow_floor);
     BandProbability probability;
     probability.boundaries_cross = result.boundaries_cross;
     if (result.boundaries_cross) return probability;
-    // A Poisson process of intensity n conditioned on n points at 1 is the ECDF process.
-    const double normaliser = poisson_pmf(n, n);
     probability.noncrossing = at_n(result) / normaliser;
     probability.crossing =
         wanted == EcdfWanted::noncrossing ? 1 - probability.noncrossing : result.crossing / normaliser;
     if (wanted == EcdfWanted::crossing) probability.noncrossing = 1 - probability.crossing;
+    // The division by the normaliser can round a value near 1 past it.
+    probability.noncrossing = clamped_probability(probability.noncrossing);
+    probability.crossing = clamped_probability(probability.crossing);
+    // Only a value computed as such, not 1 minus the other.
+    if (wanted != EcdfWanted::crossing)
+        report_underflow(probability.noncrossing, result.discarded, probability.underflow);
+    if (wanted != EcdfWanted::noncrossing)
+        report_underflow(probability.crossing, result.discarded, probability.underflow);
     return probability;
 }
 
@@ -245,23 +288,29 @@ PoissonBandProbability poisson_probabilities(double intensity, const std::vector
     TwoSidedEngineOptions options;
     options.print_crossing_notice = print_crossing_notice;
     PoissonBandProbability probability;
-    const TwoSidedResult kept =
-        certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
+    // As for the ECDF: a probability below the smallest normal double is reported as 0.
+    const double underflow_floor = std::numeric_limits<double>::min();
+    const TwoSidedResult kept = certified_two_sided_recursion(
+        intensity, g_steps, h_steps, options,
+        [](const TwoSidedResult& r) {
             double total = 0;
             for (double p : r.probs) total += p;
             return total;
-        });
+        },
+        underflow_floor);
     probability.boundaries_cross = kept.boundaries_cross;
     probability.by_count = kept.probs;
     for (double p : kept.probs) probability.noncrossing += p;
+    probability.noncrossing = clamped_probability(probability.noncrossing);
     if (kept.boundaries_cross) return probability;
     options.print_crossing_notice = false;
     options.accumulate_crossing = true;
     options.crossing_target = -1;
-    probability.crossing =
-        certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
-            return r.crossing;
-        }).crossing;
+    const TwoSidedResult crossing = certified_two_sided_recursion(
+        intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) { return r.crossing; }, underflow_floor);
+    probability.crossing = clamped_probability(crossing.crossing);
+    report_underflow(probability.noncrossing, kept.discarded, probability.underflow);
+    report_underflow(probability.crossing, crossing.discarded, probability.underflow);
     return probability;
 }
 
@@ -312,9 +361,10 @@ double poisson_process_crossing_probability(double intensity, const std::vector<
     TwoSidedEngineOptions options;
     options.accumulate_crossing = true;
     options.crossing_target = -1;
-    return certified_two_sided_recursion(intensity, g_steps, h_steps, options,
-                                         [](const TwoSidedResult& r) { return r.crossing; })
-        .crossing;
+    return bandcore::detail::clamped_probability(
+        certified_two_sided_recursion(intensity, g_steps, h_steps, options, [](const TwoSidedResult& r) {
+            return r.crossing;
+        }).crossing);
 }
 
 void ecdf_noncrossing_probability_loop(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,

@@ -71,13 +71,64 @@ TEST_F(BoundaryFile, ConversionErrorsNameThePiece) {
     }
 }
 
+// A piece with anything but blanks after its number used to be read as that number
+// ("0.3 0.7 0.9" as 0.3), so that a space-separated file gave a wrong result with success.
+TEST_F(BoundaryFile, RefusesCharactersAfterTheNumber) {
+    struct Case {
+        std::string content;
+        std::string message_end;  // after "boundary-functions file 'PATH', "
+    };
+    const Case cases[] = {
+        {"0.3 0.7 0.9\n0 0.1 0.2\n", "line 1: characters after the number in '0.3 0.7 0.9'"},
+        {"0.1, 0.7abc\n\n", "line 1: characters after the number in ' 0.7abc'"},
+        {"0.1\n0.7.5\n", "line 2: characters after the number in '0.7.5'"},
+        {"0.3; 0.7\n\n", "line 1: characters after the number in '0.3; 0.7'"},
+        {"0.3\n0.5\x01, 0.6\n", "line 2: characters after the number in '0.5\\x01'"},
+        {std::string("0.3\n0.5\0x\n", 10), "line 2: characters after the number in '0.5\\x00x'"},
+        {"0.3\r0.4\n\n", "line 1: characters after the number in '0.3\\x0d0.4'"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write(c.content);
+        try {
+            read_boundaries_file(path);
+            ADD_FAILURE() << "accepted: " << c.content;
+        } catch (const std::ios_base::failure&) {
+            ADD_FAILURE() << "stream failure for " << c.content;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "boundary-functions file '" + path + "', " + c.message_end);
+        }
+    }
+}
+
+TEST_F(BoundaryFile, BlanksAroundNumbersAndCrlfStillRead) {
+    struct Case {
+        std::string content;
+        Steps g, h;
+    };
+    const Case cases[] = {
+        {"0.1 ,\t0.2\t\r\n 0.3 \r\n", {0.1, 0.2}, {0.3}},
+        {"0.5\r\n\r\n", {0.5}, {}},
+        {"\r\n0.5\r\n", {}, {0.5}},
+        // The form the programs write: fixed notation, ", " between, no newline at the end.
+        {"0.100000000000000005551115123126, 1.000000000000000000000000000000\n"
+         "0.000000000000000000000000000000, 0.5",
+         {0.1, 1},
+         {0, 0.5}},
+    };
+    for (const Case& c : cases) {
+        const auto [g, h] = read_boundaries_file(write(c.content));
+        EXPECT_EQ(g, c.g) << c.content;
+        EXPECT_EQ(h, c.h) << c.content;
+    }
+}
+
 TEST_F(BoundaryFile, MissingFileIsNamed) {
     const std::string path = dir.path() + "/no_such_file.txt";
     try {
         read_boundaries_file(path);
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to read input file '" + path + "'");
+        EXPECT_EQ(std::string(e.what()), "Unable to read input file '" + path + "'\nNo such file or directory");
     }
 }
 

@@ -163,6 +163,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 1e3 0.1", "N '1e3' is not a whole number from 0 to 10^7"},
         {"ks 10 abc", "D 'abc' is not a finite number >= 0"},
         {"ks 10 inf", "D 'inf' is not a finite number >= 0"},
+        {"ks 10 1e-400", "D '1e-400' underflows (its magnitude is below 2.2e-308)"},
         {"ks 10 0.1 --dist gama:2",
          "unknown distribution 'gama' (expected uniform, normal, exponential, gamma, beta, lognormal, weibull, "
          "chi-squared, student-t, logistic, cauchy, laplace, binomial, poisson, negative-binomial, geometric, "
@@ -176,7 +177,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 10 0.1 --dist uniform:1,1", "distribution uniform:a,b needs a < b"},
         {"ks 10 0.1 --dist poisson:x", "distribution poisson: 'x' is not a number"},
         {"ks 10 0.1 --dist file:missing.txt", "cannot read distribution file 'missing.txt': No such file or directory"},
-        {"ks 10 0.1 --dist file:bad_dist.txt", "distribution file 'bad_dist.txt', line 2: 'x' is not a number"},
+        {"ks 10 0.1 --dist file:bad_dist.txt", "distribution file 'bad_dist.txt', line 2: 'x' is not a finite number"},
         {"ks 10 0.1 --dist file:short_dist.txt",
          "distribution file 'short_dist.txt': the atoms' probabilities sum to "
          "0.75, not 1 (off by -0.25)"},
@@ -186,7 +187,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
          "sample file 'bad_sample.txt', line 2: '0.4x' is not a finite number"},
         {"kstest empty_sample.txt --dist normal:0,1", "sample file 'empty_sample.txt' holds no values"},
         {"kstest good.txt", "kstest needs --dist DISTRIBUTION (see 'bandprob ks --help')"},
-        {"ecdf 2 missing.txt", "boundary-functions file 'missing.txt': Unable to read input file 'missing.txt'"},
+        {"ecdf 2 missing.txt",
+         "boundary-functions file 'missing.txt': Unable to read input file 'missing.txt' No such file or directory"},
         {"ecdf 2 one_line.txt", "boundary-functions file 'one_line.txt' must have two lines"},
         {"ecdf 2 decreasing.txt", "boundary-functions file 'decreasing.txt': Bound steps are not monotone increasing."},
         {"ecdf 2 good.txt --method magic", "unknown method 'magic' (expected two-sided, polynomial, n2 or n2logn)"},
@@ -207,6 +209,43 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
+
+// A space-separated boundary file used to be read as the first number of each line.
+TEST_F(BandprobProgram, MalformedBoundaryPieceIsAnError) {
+    write("spaces.txt", "0.3 0.7 0.9\n0 0.1 0.2\n");
+    const ProgramResult result = run("ecdf 1 spaces.txt");
+    EXPECT_EQ(result.output,
+              "bandprob: boundary-functions file 'spaces.txt', line 1: characters after the number in '0.3 0.7 0.9'\n");
+    EXPECT_EQ(result.exit_status, 1);
+}
+
+// A probability below the smallest normal double is printed as 0 with the bound it lies below.
+TEST_F(BandprobProgram, UnderflowBoundOnlyWhenItApplies) {
+    const std::string bound = "\"underflow_bound\": 2.2250738585072014e-308";
+    ProgramResult result = run("ks 320 0.9 --json");
+    EXPECT_NE(result.output.find("\"p_value\": 0, "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(bound), std::string::npos) << result.output;
+    result = run("ks 300 0.9 --json");
+    EXPECT_EQ(result.output.find("underflow"), std::string::npos) << result.output;
+    result = run("ks 100 1.5 --json");
+    EXPECT_EQ(result.output.find("underflow"), std::string::npos) << result.output;
+}
+
+// Results that cannot be written (a full disk, a closed standard output) used to be lost with
+// exit status 0.
+TEST_F(BandprobProgram, OutputThatCannotBeWrittenIsAnError) {
+    struct Case {
+        std::string redirection, reason;
+    };
+    const Case cases[] = {{"> /dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    for (const Case& c : cases) {
+        for (const std::string arguments : {"ks 100 0.1", "ks 100 0.1 --json", "--help", "ks --help", "--version"}) {
+            const ProgramResult result = run_program(dir.path(), bandprob + " " + arguments + " 2>&1 " + c.redirection);
+            EXPECT_EQ(result.output, "bandprob: cannot write the output: " + c.reason + "\n") << arguments;
+            EXPECT_EQ(result.exit_status, 1) << arguments << " " << c.redirection;
+        }
+    }
+}
 
 TEST_F(BandprobProgram, MixedDistributionAgainstSimulation) {
     // F: a jump of 0.5 at 0, linear to 0.7 at 0.5 and to 0.8 at 1, where it jumps to 1.

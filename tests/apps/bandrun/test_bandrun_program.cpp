@@ -150,3 +150,42 @@ TEST_F(BandrunProgram, Table18EndToEnd) {
         EXPECT_GT(values.front(), 0.0003);
     }
 }
+
+namespace {
+std::string without_times(const std::string& text) {
+    static const std::regex time("Time taken: [0-9.]+");
+    return std::regex_replace(text, time, "Time taken: T");
+}
+}  // namespace
+
+// Runs in one directory share Boundary_Crossing_Time.txt: one run used to read the steps another
+// had just written (a wrong record with success) or a half-written file. Each table run alone
+// gives the reference; run side by side, they must give the same records.
+TEST(BandrunConcurrency, RunsInOneDirectoryGiveTheRecordsOfRunsAlone) {
+    TempDirectory alone_18, alone_8, together;
+    const std::string command = bandrun + " TABLE Boundary_Crossing_Time.txt > /dev/null 2>&1";
+    const auto run = [&](const std::string& table) { return std::regex_replace(command, std::regex("TABLE"), table); };
+    ASSERT_EQ(run_program(alone_18.path(), run("Table18")).exit_status, 0);
+    ASSERT_EQ(run_program(alone_8.path(), run("Table8_13")).exit_status, 0);
+    const std::string records_18 = without_times(read_file(alone_18.path() + "/Table_18.txt"));
+    const std::string records_8 = without_times(read_file(alone_8.path() + "/Table_8_13.txt"));
+    ASSERT_FALSE(records_18.empty());
+    for (int round = 0; round < 3; ++round) {
+        const ProgramResult both =
+            run_program(together.path(), "(" + run("Table18") + " & " + run("Table8_13") + " & " + run("Table18") +
+                                             " & wait %1 && wait %2 && wait %3) && echo ok");
+        EXPECT_EQ(both.output, "ok\n") << round;
+        EXPECT_EQ(without_times(read_file(together.path() + "/Table_8_13.txt")), records_8) << round;
+        // Two runs of Table18 write one result file: its records are whole records of the table
+        // (which of the two runs wrote which is up to the scheduler).
+        const std::string shared = without_times(read_file(together.path() + "/Table_18.txt"));
+        // Every record of the shared file is one of the table's records.
+        static const std::regex record("(\n?)Probability: ([0-9.]+)\nTime taken: T\n");
+        int count = 0;
+        for (std::sregex_iterator it(shared.begin(), shared.end(), record), end; it != end; ++it, ++count) {
+            EXPECT_NE(records_18.find("Probability: " + (*it)[2].str() + "\n"), std::string::npos) << shared;
+        }
+        EXPECT_GE(count, 7) << shared;
+        EXPECT_EQ(std::regex_replace(shared, record, ""), "") << shared;
+    }
+}

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <unistd.h>
 #include <cmath>
 #include <cstdio>
@@ -90,10 +94,26 @@ TEST_F(UpperLowerBounds, UnwritableFileIsAnError) {
     }
 }
 
-TEST_F(UpperLowerBounds, FullDeviceIsAnError) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    std::filesystem::create_symlink("/dev/full", "Boundary_Crossing_Time.txt");
+// A write that fails half-way (a full disk, here a file-size limit of 64 KiB against some
+// 6 MB of steps) is an error, and the previous file stays as it was: it used to be left
+// truncated or half-written.
+TEST_F(UpperLowerBounds, FailedWriteIsAnErrorAndKeepsThePreviousFile) {
+    upperlowerbounds(3, 0.2);
+    const std::string previous = boundary_file();
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 64 * 1024;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     EXPECT_THROW(upperlowerbounds(100000, 0.01), std::runtime_error);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(boundary_file(), previous);
+    // No temporary file is left behind.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
 }
 
 namespace {

@@ -70,9 +70,15 @@ TEST_F(BandrunMcProgram, CommandLineErrors) {
         {"ecdf 4 valid.txt 10 extra", usage + error_report("Expecting 4 command line arguments!")},
         {"ecdf -1 valid.txt 10", usage + error_report("n must be non-negative!")},
         {"ecdf 4 valid.txt -5", usage + error_report("num-simulations must be non-negative!")},
+        // A huge n used to allocate n doubles (7.8 GB for 10^9) before anything was checked.
+        {"ecdf 1000000000 valid.txt 1", usage + error_report("n must be at most 10000000!")},
+        {"poisson 10000001 valid.txt 1", usage + error_report("n must be at most 10000000!")},
+        // No run gives no estimate; it used to print -nan with success.
+        {"ecdf 4 valid.txt 0", usage + error_report("num-simulations must be positive!")},
+        {"poisson 4 valid.txt 0", usage + error_report("num-simulations must be positive!")},
         {"ECDF 4 valid.txt 10", usage + error_report("Second command line argument must be 'ecdf' or 'poisson'")},
         {"Poisson 4 valid.txt 10", usage + error_report("Second command line argument must be 'ecdf' or 'poisson'")},
-        {"ECDF 4 missing.txt 10", error_report("Unable to read input file 'missing.txt'")},
+        {"ECDF 4 missing.txt 10", error_report("Unable to read input file 'missing.txt'\nNo such file or directory")},
         {"ecdf 4x valid.txt 10", error_report("Trailing characters during conversion of string to long:4x\n")},
         {"ecdf 4 valid.txt ten", error_report("Error converting string to long: ten\nNo digits were found.")},
     };
@@ -108,8 +114,21 @@ TEST_F(BandrunMcProgram, CertainCrossingsAndEmptyLists) {
     const double poisson = estimate("poisson 2 empty.txt 100000");
     const double expected = 1 - std::exp(-2.0), se = std::sqrt(expected * (1 - expected) / 100000);
     EXPECT_NEAR(poisson, expected, 5 * se);
-    const std::string nan_text = run("ecdf 5 empty.txt 0").output;
-    EXPECT_NE(nan_text.find("nan"), std::string::npos) << nan_text;
+}
+
+// An estimate that cannot be written (a full disk, a closed standard output) used to be lost
+// with exit status 0.
+TEST_F(BandrunMcProgram, OutputThatCannotBeWrittenIsAnError) {
+    write("valid.txt", "0.3, 0.7, 0.9, 1\n0, 0, 0.15, 0.5, 0.8\n");
+    struct Case {
+        std::string redirection, reason;
+    };
+    const Case cases[] = {{"> /dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    for (const Case& c : cases) {
+        const ProgramResult result = run("ecdf 4 valid.txt 10 2>&1 " + c.redirection);
+        EXPECT_EQ(result.output, "bandrun_mc: cannot write the output: " + c.reason + "\n") << c.redirection;
+        EXPECT_EQ(result.exit_status, 1) << c.redirection;
+    }
 }
 
 TEST_F(BandrunMcProgram, EstimatesAgreeWithTheExactEngine) {

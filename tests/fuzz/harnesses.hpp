@@ -1,0 +1,34 @@
+#ifndef BANDCORE_TESTS_FUZZ_HARNESSES_HPP
+#define BANDCORE_TESTS_FUZZ_HARNESSES_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The project's fuzz harnesses, as plain functions: the libFuzzer entry points call them, and
+// so does the corpus test of the ordinary suite. Each feeds one input to a reader or a command
+// path, accepts the documented input errors and checks the results' invariants; a broken
+// invariant is an InvariantViolation (the fuzz entry point turns it into an abort).
+namespace bandcore_fuzz {
+
+struct InvariantViolation : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
+// The input as a boundary-functions file: read, verified, and for a few steps the two-sided
+// probabilities for the sample sizes the file admits (at most a few).
+void boundary_file(const std::uint8_t* data, std::size_t size);
+
+// The first byte chooses the parser: a sample file, a distribution file or a --dist spec; the
+// rest is its text. A distribution that parses is checked as a distribution function, and a
+// small discrete one is written out as atom lines and as jump lines, which must give the same F
+// and the same KS probabilities.
+void parsers(const std::uint8_t* data, std::size_t size);
+
+// "N D [SPEC]" as bandprob ks reads it, on the library: N up to 60.
+void ks_command(const std::uint8_t* data, std::size_t size);
+
+}  // namespace bandcore_fuzz
+
+#endif

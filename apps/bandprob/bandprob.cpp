@@ -529,10 +529,16 @@ void run_kstest(const Arguments& arguments, Report& report) {
     if (estimate && alternative != bandcore::Alternative::two_sided) {
         throw UsageError("--estimate gives the two-sided test only");
     }
-    report.text("distribution", "distribution", dist);
-    report.text("alternative", "alternative", bandcore::to_string(alternative));
-    report.value("missing_dropped", "missing values dropped", static_cast<double>(table.missing));
-    if (estimate) report.text("parameters", "parameters", "estimated from the data (maximum likelihood)");
+    const bool grouped = !read.group_by.empty();
+    // The lines of the whole run: after n for one sample, before the rows of the groups.
+    const auto describe_run = [&](Report& out) {
+        out.text("distribution", "distribution", dist);
+        if (estimate) out.text("parameters", "parameters", "estimated from the data (maximum likelihood)");
+    };
+    const auto describe_reading = [&](Report& out) {
+        out.text("alternative", "alternative", bandcore::to_string(alternative));
+        out.value("missing_dropped", "missing values dropped", static_cast<double>(table.missing));
+    };
 
     // One test: its lines in the report, with the keys prefixed for a group.
     const auto test_one = [&](const bandcore::SampleGroup& group, Report& out) {
@@ -544,32 +550,38 @@ void run_kstest(const Arguments& arguments, Report& report) {
                     group.values, dist, static_cast<int>(replicates), static_cast<std::uint64_t>(seed), 0);
                 const bandcore::KsTestResult fit = bandcore::ks_test(group.values, test.fit.distribution);
                 out.value("n", "n", static_cast<double>(group.values.size()));
+                if (!grouped) describe_run(out);
                 out.text("fitted", "fitted distribution", test.fit.spec);
                 out.value("statistic", "statistic D_n", test.statistic);
                 out.value("p_value", "bootstrap p-value", test.pvalue);
                 out.value("p_value_standard_error", "Monte-Carlo standard error", test.standard_error);
                 out.value("replicates", "replicates", test.replicates);
                 out.value("seed", "seed", static_cast<double>(test.seed));
+                if (!grouped) describe_reading(out);
                 report_warnings(arguments, where, fit.warnings, out);
                 return;
             }
             const bandcore::KsTestResult test = bandcore::ks_test(group.values, F, alternative);
             const std::string D = statistic_name(alternative);
             out.value("n", "n", test.n);
+            if (!grouped) describe_run(out);
             out.value("statistic", "statistic " + D, test.statistic);
             out.value("p_value", "p-value P(" + D + " >= observed)", test.pvalue);
             out.value("location", "attained at", test.location);
             out.value("sign", "sign", test.sign);
+            if (!grouped) describe_reading(out);
             report_underflow(test.underflow, out);
             report_warnings(arguments, where, test.warnings, out);
         } catch (const std::invalid_argument& e) {
             throw UsageError(where + e.what());
         }
     };
-    if (read.group_by.empty()) {
+    if (!grouped) {
         test_one(table.groups.front(), report);
         return;
     }
+    describe_run(report);
+    describe_reading(report);
     // One row per group: "group NAME: n ..., statistic ..., p-value ..." or a JSON list.
     std::string text, json = "[";
     for (std::size_t g = 0; g < table.groups.size(); ++g) {

@@ -5,6 +5,9 @@
 // Poisson probabilities from __float128 and tails below 1e-40 left out; 1 - p is formed in
 // double-double, so it keeps about 32 - log10(1/(1-p)) digits.
 // Usage: precision_report [max-n [table]]   (default 100000, all five tables)
+//        precision_report --ks N [N ...]      (the KS band d = sqrt(3/n) for each n)
+// Columns: the default engine (blocks of bounds), the step-by-step engine and the reference
+// path, each against the truth.
 
 #include <quadmath.h>
 
@@ -20,6 +23,7 @@
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 #include "ks_truths.hpp"
 #include "table_experiments.hpp"
+#include "two_sided/two_sided_engine.hpp"
 
 namespace {
 using quad = __float128;
@@ -140,8 +144,14 @@ double relative(double value, quad truth) { return static_cast<double>(fabsq((va
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int max_n = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::vector<KSCase> cases;
+    if (argc > 1 && std::string(argv[1]) == "--ks") {
+        for (int a = 2; a < argc; ++a) {
+            const int n = std::atoi(argv[a]);
+            cases.push_back({"ks", n, std::sqrt(3.0 / n)});
+        }
+    }
+    const int max_n = argc > 1 && cases.empty() ? std::atoi(argv[1]) : cases.empty() ? 100000 : 0;
     for (const char* table : {"Table8_13", "Table14_16", "Table18", "Table19_21", "Table24"}) {
         if (argc > 2 && std::string(argv[2]) != table) continue;
         for (const TableRecord& r : table_spec(table).records) {
@@ -150,7 +160,8 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "| table | n | d | p | 1 - p | rel. error p | rel. error 1 - p (crossing entry) | rel. error of 1.0 - p | "
-        "reference path: rel. error p |\n|---|---|---|---|---|---|---|---|---|\n");
+        "reference path: rel. error p | stepwise: rel. error p | stepwise: rel. error 1 - p |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const KSCase& c : cases) {
         // The steps as upperlowerbounds writes them (30 decimals round-trip these values).
         const KSBand band = ks_band(c.n, c.d);
@@ -161,9 +172,14 @@ int main(int argc, char** argv) {
         const double p = ecdf_noncrossing_probability(c.n, g, h, true);
         const double crossing = ecdf_crossing_probability(c.n, g, h);
         const double reference = ecdf_noncrossing_probability_reference(c.n, g, h, true);
-        std::printf("| %s | %d | %.6g | %.17g | %.6e | %.1e | %.1e | %.1e | %.1e |\n", c.table.c_str(), c.n, c.d, p,
-                    static_cast<double>(crossing_truth), relative(p, p_truth), relative(crossing, crossing_truth),
-                    relative(1.0 - p, crossing_truth), relative(reference, p_truth));
+        TwoSidedEngineOptions stepwise;
+        stepwise.method = TwoSidedMethod::stepwise;
+        const bandcore::BandProbability old = bandcore::detail::ecdf_probabilities(
+            c.n, g, std::vector<double>(h.begin(), h.begin() + c.n), bandcore::detail::EcdfWanted::both, stepwise);
+        std::printf("| %s | %d | %.6g | %.17g | %.6e | %.1e | %.1e | %.1e | %.1e | %.1e | %.1e |\n", c.table.c_str(), c.n,
+                    c.d, p, static_cast<double>(crossing_truth), relative(p, p_truth),
+                    relative(crossing, crossing_truth), relative(1.0 - p, crossing_truth), relative(reference, p_truth),
+                    relative(old.noncrossing, p_truth), relative(old.crossing, crossing_truth));
         std::fflush(stdout);
     }
 }

@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
         stepwise.method = TwoSidedMethod::stepwise;
         const bandcore::BandProbability old = bandcore::detail::ecdf_probabilities(
             c.n, g, std::vector<double>(h.begin(), h.begin() + c.n), bandcore::detail::EcdfWanted::both, stepwise);
-        std::printf("| %s | %d | %.6g | %.17g | %.6e | %.1e | %.1e | %.1e | %.1e | %.1e | %.1e |\n", c.table.c_str(), c.n,
-                    c.d, p, static_cast<double>(crossing_truth), relative(p, p_truth),
+        std::printf("| %s | %d | %.6g | %.17g | %.6e | %.1e | %.1e | %.1e | %.1e | %.1e | %.1e |\n", c.table.c_str(),
+                    c.n, c.d, p, static_cast<double>(crossing_truth), relative(p, p_truth),
                     relative(crossing, crossing_truth), relative(1.0 - p, crossing_truth), relative(reference, p_truth),
                     relative(old.noncrossing, p_truth), relative(old.crossing, crossing_truth));
         std::fflush(stdout);

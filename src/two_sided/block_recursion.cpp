@@ -43,8 +43,13 @@
 
 namespace {
 using two_sided_crossing::ContinuationWeights;
+
+// Scratch for the weights of the overshoot, one per thread (the engine may run on several).
+std::vector<double>& overshoot_weights() {
+    thread_local std::vector<double> weights;
+    return weights;
+}
 using two_sided_crossing::plain_overshoot;
-using two_sided_crossing::weighted_overshoot;
 
 // As in the step-by-step engine: the window's mass is summed afresh every this many steps
 // between blocks, and a sum of m <= 10^7 terms may be m ulps short.
@@ -52,11 +57,14 @@ constexpr int mass_resum_interval = 64;
 constexpr double mass_sum_rounding_allowance = 1 + 1e-12;
 // As in the step-by-step engine: the plain crossing probability keeps every representable term.
 constexpr double every_representable_term = 1e-320;
-// Automatic block rate: block_rate_factor * W^(2/3) for a window of W counts (the optimum of
-// the cost model above, its factor measured on the KS band at n = 10^5 and 10^6), at least
-// minimum_block_rate.
-constexpr double block_rate_factor = 0.3;
-constexpr double minimum_block_rate = 2;
+// Automatic block rate: block_rate_factor * W^0.75 for a window of W counts, at least
+// minimum_block_rate. The cost model above puts the optimum at W^(2/3) once the reach is close
+// to the rate; at the rates that matter the reach of the tail bound (about 13 sqrt(L) + 12
+// beyond L for 2^-100) still weighs, and the counted multiply-adds on the KS band put the
+// optimum at about 8, 20 and 35 for W = 346, 1095 and 3464 (n = 10^4, 10^5, 10^6).
+constexpr double block_rate_factor = 0.1;
+constexpr double block_rate_exponent = 0.75;
+constexpr double minimum_block_rate = 4;
 // A block spans at least this many bounds (fewer gain nothing over single steps) and at most
 // this many (the scan for its end is linear).
 constexpr int minimum_block_bounds = 4;
@@ -67,7 +75,51 @@ constexpr int front_padding = 4096;
 
 // The block rate for a window of `width` counts.
 double automatic_block_rate(int width) {
-    return std::max(minimum_block_rate, block_rate_factor * std::cbrt(static_cast<double>(width) * width));
+    return std::max(minimum_block_rate, block_rate_factor * std::pow(static_cast<double>(width), block_rate_exponent));
+}
+
+// The weighted overshoot of crossing_terms.hpp (the mass a banded step carries above the
+// window lo .. lo + len - 1, each landing count c weighted with P(Poisson(mu) = target - c)),
+// arranged for speed: the weights first, by the same recurrence in long double but with one
+// multiplication by 1/mu per count instead of a division (an extra rounding of 1/mu, about
+// 1e-19 relative, over at most weight_refresh_interval counts), then each landing count's sum
+// in four independent partial sums, so that the additions do not wait on each other. Every
+// term is positive: the order of the sums moves the result by a few ulps at most.
+double fast_weighted_overshoot(int len, const KernelBand& band, const double* x, int lo, int target, double mu) {
+    if (target < lo + len) return 0;  // every landing count is past the target: weight 0
+    const int reach = std::min(len - 1 + band.last, target - lo);
+    if (reach < len) return 0;
+    std::vector<double>& weights = overshoot_weights();
+    weights.resize(static_cast<std::size_t>(reach - len + 1));
+    if (mu == 0) {
+        for (int i = len; i <= reach; ++i) weights[static_cast<std::size_t>(i - len)] = lo + i == target ? 1 : 0;
+    } else {
+        const long double mu_l = mu;
+        const long double inverse_mu = 1 / mu_l;
+        long double value = 0;
+        for (int i = len; i <= reach; ++i) {
+            const int m = target - (lo + i);
+            if ((i - len) % two_sided_crossing::weight_refresh_interval == 0) {
+                value = poisson_saddle_point::pmf<long double>(m, mu_l);
+            } else {
+                value *= static_cast<long double>(m + 1) * inverse_mu;
+            }
+            weights[static_cast<std::size_t>(i - len)] = static_cast<double>(value);
+        }
+    }
+    double total = 0;
+    for (int i = len; i <= reach; ++i) {
+        const int j_begin = std::max(band.first, i - len + 1);
+        const int j_end = std::min(band.last, i);
+        double y[4] = {0, 0, 0, 0};
+        int j = j_end;
+        for (; j - 3 >= j_begin; j -= 4) {
+            for (int u = 0; u < 4; ++u) y[u] += band.high[j - u - band.first] * x[i - j + u];
+        }
+        for (; j >= j_begin; --j) y[0] += band.high[j - band.first] * x[i - j];
+        total += ((y[0] + y[1]) + (y[2] + y[3])) * weights[static_cast<std::size_t>(i - len)];
+    }
+    return total;
 }
 
 // Adds source[0 .. count-1] into destination[0 .. count-1].
@@ -147,9 +199,8 @@ private:
     // carries above the window, with the chance of ending at the target from mu = intensity
     // (1 - t) at the interval's end t.
     double overshoot(int len, const KernelBand& kernel, const double* x, int first_count, double mu) const {
-        return plain_crossing_
-                   ? plain_overshoot(len, kernel, x)
-                   : weighted_overshoot(len, kernel, x, first_count, ContinuationWeights(options_.crossing_target, mu));
+        return plain_crossing_ ? plain_overshoot(len, kernel, x)
+                               : fast_weighted_overshoot(len, kernel, x, first_count, options_.crossing_target, mu);
     }
 
     // One bound as the step-by-step engine takes it; false after the END bound.

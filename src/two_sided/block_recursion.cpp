@@ -301,6 +301,7 @@ private:
         hi_ = hi_end;
         prev_ = block_location;
         steps_since_mass_ = 0;
+        ++result_.blocks;
         return true;
     }
 

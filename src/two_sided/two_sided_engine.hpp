@@ -46,6 +46,8 @@ struct TwoSidedResult {
     double crossing = 0;
     // The boundaries cross: no path stays between them (probs is then empty).
     bool boundaries_cross = false;
+    // Blocks of bounds the block engine took (0 for the step-by-step engine).
+    int blocks = 0;
 };
 
 // The engine options.method selects.

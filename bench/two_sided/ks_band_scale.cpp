@@ -2,12 +2,13 @@
 // time and the process's peak resident memory (run one n per process to read the memory of
 // that n alone).
 // Usage: ks_band_scale [--engine=block|stepwise|reference] [--wanted=p|both|crossing]
-//                      [--repeat=R] [--rate=L] N [N ...]
+//                      [--repeat=R] [--rate=L] [--c=C] N [N ...]
 //   block     the fast engine as ecdf_noncrossing_probability runs it (blocks of bounds);
 //   stepwise  the fast engine with one banded sum per bound;
 //   reference the plain algorithm with FFT;
 //   wanted    p alone, p and 1 - p from one run, or 1 - p alone (fast engines only);
-//   rate      the block engine's block rate (0: automatic).
+//   rate      the block engine's block rate (0: automatic);
+//   c         the band d = C / sqrt(n) instead (default sqrt(3)).
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     std::string engine = "block", wanted = "p";
     int repeat = 1;
     double rate = 0;
+    double c = std::sqrt(3.0);
     std::vector<int> sizes;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
             wanted = arg.substr(9);
         } else if (arg.rfind("--repeat=", 0) == 0) {
             repeat = std::max(1, std::atoi(arg.c_str() + 9));
+        } else if (arg.rfind("--c=", 0) == 0) {
+            c = std::atof(arg.c_str() + 4);
         } else if (arg.rfind("--rate=", 0) == 0) {
             rate = std::atof(arg.c_str() + 7);
         } else {
@@ -51,7 +55,7 @@ int main(int argc, char** argv) {
                                                                      : bandcore::detail::EcdfWanted::noncrossing;
     std::printf("| n | engine | wanted | seconds | peak MiB | p | 1 - p |\n|---|---|---|---|---|---|---|\n");
     for (const int n : sizes) {
-        const KSBand band = ks_band(n, std::sqrt(3.0 / n));
+        const KSBand band = ks_band(n, c / std::sqrt(n));
         std::vector<double> seconds;
         bandcore::BandProbability result;
         for (int r = 0; r < repeat; ++r) {

@@ -29,7 +29,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -414,9 +416,21 @@ TwoSidedResult two_sided_block_recursion(double intensity, const std::vector<dou
     return BlockEngine(intensity, g_steps, h_steps, options).run();
 }
 
+namespace {
+// BANDCORE_TWO_SIDED_ENGINE=stepwise in the environment makes every caller take the
+// step-by-step engine (the programs' records as they were before the block engine).
+bool stepwise_forced() {
+    static const bool forced = [] {
+        const char* engine = std::getenv("BANDCORE_TWO_SIDED_ENGINE");
+        return engine != nullptr && std::string(engine) == "stepwise";
+    }();
+    return forced;
+}
+}  // namespace
+
 TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
                                            const std::vector<double>& h_steps, const TwoSidedEngineOptions& options) {
-    return options.method == TwoSidedMethod::stepwise
+    return options.method == TwoSidedMethod::stepwise || stepwise_forced()
                ? two_sided_poisson_recursion_stepwise(intensity, g_steps, h_steps, options)
                : two_sided_block_recursion(intensity, g_steps, h_steps, options);
 }

@@ -5,7 +5,7 @@
 // Poisson probabilities from __float128 and tails below 1e-40 left out; 1 - p is formed in
 // double-double, so it keeps about 32 - log10(1/(1-p)) digits.
 // Usage: precision_report [max-n [table]]   (default 100000, all five tables)
-//        precision_report --ks N [N ...]      (the KS band d = sqrt(3/n) for each n)
+//        precision_report --ks N[/C] ...      (the KS band d = C/sqrt(n), C = sqrt(3) by default)
 // Columns: the default engine (blocks of bounds), the step-by-step engine and the reference
 // path, each against the truth.
 
@@ -64,13 +64,16 @@ quad pmf_quad(quad lambda, int k) {
     return expq(k * logq(lambda) - lambda - lgammaq(static_cast<quad>(k) + 1));
 }
 
+// Tails below this are left out of the truth's PMFs (about 2n of them over a run); --ks takes
+// 1e-80, so that probabilities far below 1e-40 keep their digits too.
+quad truth_tail = 1e-40Q;
 struct Band {
     int first;
     std::vector<DD> values;
 };
 
 Band band_for(quad lambda, int max_count) {
-    const quad tail = 1e-40Q;
+    const quad tail = truth_tail;
     const int mode = static_cast<int>(std::min<double>(static_cast<double>(floorq(lambda)), max_count - 1));
     int first = mode;
     while (first > 0 && pmf_quad(lambda, first) * first / (lambda - first) > tail) --first;
@@ -146,9 +149,14 @@ double relative(double value, quad truth) { return static_cast<double>(fabsq((va
 int main(int argc, char** argv) {
     std::vector<KSCase> cases;
     if (argc > 1 && std::string(argv[1]) == "--ks") {
+        truth_tail = 1e-80Q;
         for (int a = 2; a < argc; ++a) {
-            const int n = std::atoi(argv[a]);
-            cases.push_back({"ks", n, std::sqrt(3.0 / n)});
+            // N, or N/C for the band d = C / sqrt(N) (default C = sqrt(3)).
+            const std::string arg = argv[a];
+            const std::size_t slash = arg.find('/');
+            const int n = std::atoi(arg.substr(0, slash).c_str());
+            const double c = slash == std::string::npos ? std::sqrt(3.0) : std::atof(arg.substr(slash + 1).c_str());
+            cases.push_back({"ks", n, c / std::sqrt(n)});
         }
     }
     const int max_n = argc > 1 && cases.empty() ? std::atoi(argv[1]) : cases.empty() ? 100000 : 0;

@@ -253,7 +253,11 @@ private:
         if (block_rate == 0) return false;
         const PoissonPMFBand& band = block_bands_.band(block_rate);
         const int reach = band.last;
-        if (lo_end + reach > hi0) return false;  // no interior: the strips would meet
+        // The interior must hold at least half the window: where the strips cover most of it, a
+        // block saves little, and on narrow windows of tiny probabilities (the mass decaying
+        // by orders of magnitude, n = 10^5 with p = 2e-33) its extra additions of the strips
+        // into the interior were measured to cost up to 3e-14 of p against the quad truth.
+        if (2 * (hi0 - reach + 1 - lo_end) < hi0 - lo0 + 1) return false;
 
         refresh_mass_bound();
         // Interior and lower-strip paths beyond the reach, and the band's lower tail: the

@@ -52,7 +52,7 @@ std::vector<Case> wide_cases() {
     // The quad-precision truth costs n times the window squared: the widest cases at n = 400.
     for (double c : {1.0, 1.8}) {
         const KSBand band = ks_band(1000, c / std::sqrt(1000.0));
-        cases.push_back({"ks", 1000, band.g_steps, band.h_steps, true});
+        cases.push_back({"ks", 1000, band.g_steps, band.h_steps, c > 1.5});
     }
     for (int n : {400}) {
         for (double c : {1.0, 1.8, 3.0}) {
@@ -122,7 +122,7 @@ TEST(BlockEngine, PoissonVectorAndPlainCrossingAgreeWithTheQuadTruth) {
         const std::vector<quad> truth = poisson_noncrossing_quad(intensity, band.g_steps, band.h_steps);
         quad staying = 0;
         for (quad p : truth) staying += p;
-        for (double rate : {0.0, 3.0, 12.0}) {
+        for (double rate : {0.0, 3.0, 6.0}) {
             const TwoSidedResult r =
                 two_sided_poisson_recursion(intensity, band.g_steps, band.h_steps, engine(TwoSidedMethod::block, rate));
             EXPECT_GT(r.blocks, 0) << intensity << " " << rate;

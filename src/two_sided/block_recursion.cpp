@@ -152,7 +152,9 @@ public:
         const std::size_t count = bounds_.size();
         std::size_t no_block_before = 0;  // after a failed attempt, the next one waits
         for (std::size_t i = 0; i < count;) {
-            if (i >= no_block_before && bounds_[i].tag != END) {
+            // A bound at the last one's location moves nothing and costs nothing as a single
+            // step; a block started there would scan the whole cluster of a jump.
+            if (i >= no_block_before && bounds_[i].tag != END && bounds_[i].location != prev_) {
                 const std::size_t end = block_end(i);
                 if (end - i >= static_cast<std::size_t>(minimum_block_bounds)) {
                     if (try_block(i, end)) {

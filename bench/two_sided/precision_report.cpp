@@ -5,6 +5,9 @@
 // Poisson probabilities from __float128 and tails below 1e-40 left out; 1 - p is formed in
 // double-double, so it keeps about 32 - log10(1/(1-p)) digits.
 // Usage: precision_report [max-n [table]]   (default 100000, all five tables)
+//        precision_report --ks N[/C] ...      (the KS band d = C/sqrt(n), C = sqrt(3) by default)
+// Columns: the default engine (blocks of bounds), the step-by-step engine and the reference
+// path, each against the truth.
 
 #include <quadmath.h>
 
@@ -20,6 +23,7 @@
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 #include "ks_truths.hpp"
 #include "table_experiments.hpp"
+#include "two_sided/two_sided_engine.hpp"
 
 namespace {
 using quad = __float128;
@@ -60,13 +64,16 @@ quad pmf_quad(quad lambda, int k) {
     return expq(k * logq(lambda) - lambda - lgammaq(static_cast<quad>(k) + 1));
 }
 
+// Tails below this are left out of the truth's PMFs (about 2n of them over a run); --ks takes
+// 1e-80, so that probabilities far below 1e-40 keep their digits too.
+quad truth_tail = 1e-40Q;
 struct Band {
     int first;
     std::vector<DD> values;
 };
 
 Band band_for(quad lambda, int max_count) {
-    const quad tail = 1e-40Q;
+    const quad tail = truth_tail;
     const int mode = static_cast<int>(std::min<double>(static_cast<double>(floorq(lambda)), max_count - 1));
     int first = mode;
     while (first > 0 && pmf_quad(lambda, first) * first / (lambda - first) > tail) --first;
@@ -140,8 +147,19 @@ double relative(double value, quad truth) { return static_cast<double>(fabsq((va
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int max_n = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::vector<KSCase> cases;
+    if (argc > 1 && std::string(argv[1]) == "--ks") {
+        truth_tail = 1e-80Q;
+        for (int a = 2; a < argc; ++a) {
+            // N, or N/C for the band d = C / sqrt(N) (default C = sqrt(3)).
+            const std::string arg = argv[a];
+            const std::size_t slash = arg.find('/');
+            const int n = std::atoi(arg.substr(0, slash).c_str());
+            const double c = slash == std::string::npos ? std::sqrt(3.0) : std::atof(arg.substr(slash + 1).c_str());
+            cases.push_back({"ks", n, c / std::sqrt(n)});
+        }
+    }
+    const int max_n = argc > 1 && cases.empty() ? std::atoi(argv[1]) : cases.empty() ? 100000 : 0;
     for (const char* table : {"Table8_13", "Table14_16", "Table18", "Table19_21", "Table24"}) {
         if (argc > 2 && std::string(argv[2]) != table) continue;
         for (const TableRecord& r : table_spec(table).records) {
@@ -150,7 +168,8 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "| table | n | d | p | 1 - p | rel. error p | rel. error 1 - p (crossing entry) | rel. error of 1.0 - p | "
-        "reference path: rel. error p |\n|---|---|---|---|---|---|---|---|---|\n");
+        "reference path: rel. error p | stepwise: rel. error p | stepwise: rel. error 1 - p |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const KSCase& c : cases) {
         // The steps as upperlowerbounds writes them (30 decimals round-trip these values).
         const KSBand band = ks_band(c.n, c.d);
@@ -161,9 +180,14 @@ int main(int argc, char** argv) {
         const double p = ecdf_noncrossing_probability(c.n, g, h, true);
         const double crossing = ecdf_crossing_probability(c.n, g, h);
         const double reference = ecdf_noncrossing_probability_reference(c.n, g, h, true);
-        std::printf("| %s | %d | %.6g | %.17g | %.6e | %.1e | %.1e | %.1e | %.1e |\n", c.table.c_str(), c.n, c.d, p,
-                    static_cast<double>(crossing_truth), relative(p, p_truth), relative(crossing, crossing_truth),
-                    relative(1.0 - p, crossing_truth), relative(reference, p_truth));
+        TwoSidedEngineOptions stepwise;
+        stepwise.method = TwoSidedMethod::stepwise;
+        const bandcore::BandProbability old = bandcore::detail::ecdf_probabilities(
+            c.n, g, std::vector<double>(h.begin(), h.begin() + c.n), bandcore::detail::EcdfWanted::both, stepwise);
+        std::printf("| %s | %d | %.6g | %.17g | %.6e | %.1e | %.1e | %.1e | %.1e | %.1e | %.1e |\n", c.table.c_str(),
+                    c.n, c.d, p, static_cast<double>(crossing_truth), relative(p, p_truth),
+                    relative(crossing, crossing_truth), relative(1.0 - p, crossing_truth), relative(reference, p_truth),
+                    relative(old.noncrossing, p_truth), relative(old.crossing, crossing_truth));
         std::fflush(stdout);
     }
 }

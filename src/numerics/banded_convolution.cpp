@@ -111,3 +111,22 @@ void convolve_banded(int size, const KernelBand& band, const double* input, doub
                                : full_band_generic(top, size, band, top, input, output);
     for (; i < size; ++i) output[i] = single_output(i, band, input);
 }
+
+int convolve_banded_padded(int size, const KernelBand& band, const double* input, double* output) {
+    if (size <= 0) return 0;
+    if (band.first > band.last) {
+        std::fill(output, output + size, 0.0);
+        return size;
+    }
+    // With the zeros below the vector every output has every term of the band: whole blocks
+    // of the vector kernel, the last one running into the padding.
+    if (has_avx2_and_fma()) {
+        constexpr int block = 4 * 7;
+        static_assert(block <= banded_padding, "the padding holds the last block");
+        const int end = (size + block - 1) / block * block;
+        return full_band_avx2(0, end, band, band.last, input, output);
+    }
+    constexpr int block = 4 * 2;
+    const int end = (size + block - 1) / block * block;
+    return full_band_generic(0, end, band, band.last, input, output);
+}

@@ -30,4 +30,15 @@ struct KernelBand {
 // it at every step. output must not overlap input.
 void convolve_banded(int size, const KernelBand& band, const double* input, double* output);
 
+// The same sums for input vectors padded on both sides, so that every output takes the vector
+// kernel (convolve_banded sums the first `last` outputs, where the band is cut short, and the
+// last few one by one):
+//   input[-band.last .. -1] must hold 0 (they stand for the counts below the vector),
+//   input[size .. size + banded_padding - 1] must be readable,
+//   output[size .. size + banded_padding - 1] may be overwritten with values to be discarded.
+// Returns the end of what was written (at most size + banded_padding). The outputs 0 .. size-1
+// are those of convolve_banded up to the order of the summation.
+constexpr int banded_padding = 32;
+int convolve_banded_padded(int size, const KernelBand& band, const double* input, double* output);
+
 #endif

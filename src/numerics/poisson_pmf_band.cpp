@@ -17,7 +17,10 @@ constexpr long double main_range_threshold = 0x1p-30L;
 // (whose terms are then small where the probabilities are not) below.
 long double pmf_extended(long double lambda, int k) {
     if (lambda >= 1) return poisson_saddle_point::pmf<long double>(k, lambda);
-    return expl(k * logl(lambda) - lambda - lgammal(k + 1.0L));
+    // lgammal_r: plain lgammal stores the sign in the global signgam, a data race (and a cache
+    // line bounced between cores) when several threads build bands at once.
+    int sign = 0;
+    return expl(k * logl(lambda) - lambda - lgammal_r(k + 1.0L, &sign));
 }
 }  // namespace
 

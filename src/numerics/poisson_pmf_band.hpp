@@ -42,7 +42,7 @@ public:
     const PoissonPMFBand& band(long double lambda);
 
     // Bands remembered: a KS band has a handful of distinct gaps that recur.
-    static constexpr int cache_size = 4;
+    static constexpr int cache_size = 16;
 
 private:
     void build(long double lambda, PoissonPMFBand& band) const;

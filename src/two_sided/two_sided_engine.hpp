@@ -9,7 +9,19 @@
 // The fast two-sided Poisson recursion behind ecdf_noncrossing_probability,
 // poisson_process_noncrossing_probability and the crossing-probability entry points, with its
 // settings exposed for tests and benchmarks.
+enum class TwoSidedMethod {
+    // Blocks of consecutive bounds in one banded sum where no path can meet a boundary, step
+    // by step only in two strips along the window's edges (block_recursion.cpp).
+    block,
+    // One banded sum of the whole window per bound.
+    stepwise,
+};
+
 struct TwoSidedEngineOptions {
+    TwoSidedMethod method = TwoSidedMethod::block;
+    // Target of the summed rate of a block (the mean number of points it spans); 0 chooses
+    // it from the window's width.
+    double block_rate = 0;
     // Each tail of a Poisson PMF that holds at most this much probability is left out of the
     // convolution (2^-100); 0 keeps every term: the exhaustive direct sum.
     double tail_bound = 7.888609052210118e-31;
@@ -34,10 +46,18 @@ struct TwoSidedResult {
     double crossing = 0;
     // The boundaries cross: no path stays between them (probs is then empty).
     bool boundaries_cross = false;
+    // Blocks of bounds the block engine took (0 for the step-by-step engine).
+    int blocks = 0;
 };
 
+// The engine options.method selects.
 TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
                                            const std::vector<double>& h_steps, const TwoSidedEngineOptions& options);
+TwoSidedResult two_sided_poisson_recursion_stepwise(double intensity, const std::vector<double>& g_steps,
+                                                    const std::vector<double>& h_steps,
+                                                    const TwoSidedEngineOptions& options);
+TwoSidedResult two_sided_block_recursion(double intensity, const std::vector<double>& g_steps,
+                                         const std::vector<double>& h_steps, const TwoSidedEngineOptions& options);
 
 // Runs the recursion and, while the truncation's bound is more than 1e-15 of value(result),
 // runs it again with a smaller tail bound (the last retry keeps every term). A value that,
@@ -55,7 +75,7 @@ enum class EcdfWanted { noncrossing, crossing, both };
 // The ECDF probabilities for n samples, with h_n the n upper steps (see
 // ecdf_upper_steps_for); prints nothing. The value not asked for is 1 minus the other.
 BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, const std::vector<double>& h_n,
-                                   EcdfWanted wanted);
+                                   EcdfWanted wanted, const TwoSidedEngineOptions& engine = TwoSidedEngineOptions());
 
 // The Poisson-process probabilities, both certified.
 PoissonBandProbability poisson_probabilities(double intensity, const std::vector<double>& g_steps,

@@ -18,16 +18,15 @@
 #include "numerics/poisson_pmf.hpp"
 #include "numerics/poisson_pmf_band.hpp"
 #include "numerics/poisson_saddle_point.hpp"
+#include "two_sided/crossing_terms.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
 #include "two_sided/merged_bounds.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
 namespace {
+using namespace two_sided_crossing;
 // The truncation may cost at most this share of the result's precision.
 constexpr double certified_relative_error = 1e-15;
-// A continuation weight is taken afresh from the saddle-point form every this many counts:
-// the recurrence in between rounds once per count, so its error stays below that many ulps.
-constexpr int weight_refresh_interval = 32;
 // The window's mass is summed afresh every this many steps (a sum costs as much as a step
 // of a narrow band, so an occasional one is cheap); in between the last sum bounds it.
 constexpr int mass_resum_interval = 64;
@@ -46,71 +45,11 @@ constexpr double floor_retry_margin = 1e-4;
 // subnormal is 4.9e-324): the plain crossing probability keeps every representable term.
 constexpr double every_representable_term = 1e-320;
 
-// Weights w(c) = P(Poisson(mu) = target - c) for consecutive counts c, the chance that a path
-// at count c at time t ends at the target count at 1 (mu = intensity (1 - t)). Consecutive
-// weights follow from p(m - 1) = p(m) m / mu, with one taken afresh every
-// weight_refresh_interval counts.
-class ContinuationWeights {
-public:
-    ContinuationWeights(int target, double mu) : target_(target), mu_(mu) {}
-
-    // Weight of count c; calls must come with c increasing by one from the first call.
-    double next(int c) {
-        const int m = target_ - c;
-        if (target_ < 0) return 1;  // plain crossing probability: every path counts
-        if (m < 0) return 0;
-        if (mu_ == 0) return m == 0 ? 1 : 0;
-        if (since_exact_ == 0 || since_exact_ >= weight_refresh_interval) {
-            value_ = poisson_saddle_point::pmf<long double>(m, mu_);
-            since_exact_ = 1;
-        } else {
-            value_ *= static_cast<long double>(m + 1) / mu_;
-            ++since_exact_;
-        }
-        return static_cast<double>(value_);
-    }
-
-private:
-    int target_;
-    long double mu_;
-    long double value_ = 0;
-    int since_exact_ = 0;
-};
-
-// The mass that a banded step carries above the window (x is the window lo .. hi, len
-// counts), each landing count c with its continuation weight: the paths that cross the upper
-// boundary within the interval, and their chance of ending at the target count.
-double weighted_overshoot(int len, const KernelBand& band, const double* x, int lo, ContinuationWeights weights) {
-    double total = 0;
-    const int reach = len - 1 + band.last;
-    for (int i = len; i <= reach; ++i) {
-        const double w = weights.next(lo + i);
-        if (w == 0) break;  // past the target count every weight is 0
-        double y = 0;
-        const int j_begin = std::max(band.first, i - len + 1);
-        const int j_end = std::min(band.last, i);
-        // Small terms (far from the mode at `first` for a short gap) first, as in the banded sums.
-        for (int j = j_end; j >= j_begin; --j) y += band.high[j - band.first] * x[i - j];
-        total += y * w;
-    }
-    return total;
-}
-
-// The same mass without weights: sum_r x[r] P(X > len - 1 - r), the upper tails summed from
-// the far end of the band so that every term keeps its relative precision.
-double plain_overshoot(int len, const KernelBand& band, const double* x) {
-    double total = 0;
-    double tail = 0;  // P(first .. last) above k, built downward from last
-    for (int k = band.last - 1; k >= 0; --k) {
-        if (k + 1 >= band.first) tail += band.high[k + 1 - band.first];
-        if (k <= len - 1) total += x[len - 1 - k] * tail;
-    }
-    return total;
-}
 }  // namespace
 
-TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
-                                           const std::vector<double>& h_steps, const TwoSidedEngineOptions& options) {
+TwoSidedResult two_sided_poisson_recursion_stepwise(double intensity, const std::vector<double>& g_steps,
+                                                    const std::vector<double>& h_steps,
+                                                    const TwoSidedEngineOptions& options) {
     TwoSidedResult result;
     CompensatedSum crossing;
     if (boundaries_cross(g_steps, h_steps, options.print_crossing_notice)) {
@@ -237,8 +176,8 @@ void report_underflow(double& p, double discarded, bool& underflow) {
 }  // namespace
 
 BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, const std::vector<double>& h_n,
-                                   EcdfWanted wanted) {
-    TwoSidedEngineOptions options;
+                                   EcdfWanted wanted, const TwoSidedEngineOptions& engine) {
+    TwoSidedEngineOptions options = engine;
     options.print_crossing_notice = false;
     options.accumulate_crossing = wanted != EcdfWanted::noncrossing;
     options.crossing_target = n;
@@ -334,11 +273,18 @@ std::vector<double> poisson_process_noncrossing_probability(double intensity, co
         .probs;
 }
 
+// The table program's entry point keeps the step-by-step engine: its records, printed with
+// 20 and more decimals, were made with it, and the block engine moves their last digits (by
+// at most 1.5e-14 of p, measured on the thirteen tables). Every other caller gets the block
+// engine.
 double ecdf_noncrossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
                                     bool /*use_fft*/) {
     std::vector<double> h_n;
     if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return 0;
-    return bandcore::detail::ecdf_probabilities(n, g_steps, h_n, bandcore::detail::EcdfWanted::noncrossing).noncrossing;
+    TwoSidedEngineOptions engine;
+    engine.method = TwoSidedMethod::stepwise;
+    return bandcore::detail::ecdf_probabilities(n, g_steps, h_n, bandcore::detail::EcdfWanted::noncrossing, engine)
+        .noncrossing;
 }
 
 double ecdf_crossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {

@@ -39,3 +39,46 @@ TEST(BandedConvolution, MatchesTheDirectSumOfTheWholeKernel) {
         }
     }
 }
+
+// The padded variant: zeros below the vector (as many as the band reaches), room behind it;
+// against the same direct full sum, and nothing written beyond the room it may use.
+TEST(BandedConvolution, PaddedSumsMatchTheDirectSum) {
+    std::mt19937_64 rng(12);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (int size : {1, 3, 27, 28, 29, 57, 100, 301}) {
+        for (auto [first, last] : {std::pair{0, 0}, {0, 6}, {0, 28}, {3, 9}, {0, 120}, {50, 80}}) {
+            const int front = last + 1;
+            std::vector<double> input(static_cast<std::size_t>(front + size + banded_padding), 0.0);
+            for (int i = 0; i < size; ++i) input[static_cast<std::size_t>(front + i)] = uniform(rng);
+            // Whatever lies behind the vector must not reach the outputs that count.
+            for (int i = 0; i < banded_padding; ++i) input[static_cast<std::size_t>(front + size + i)] = 1e300;
+            std::vector<double> kernel(static_cast<std::size_t>(size), 0.0), band, low;
+            for (int j = first; j <= last; ++j) {
+                band.push_back(uniform(rng));
+                if (j < size) kernel[static_cast<std::size_t>(j)] = band.back();
+            }
+            const int low_first = first, low_last = first + (last - first) / 2;
+            for (int j = low_first; j <= low_last; ++j) {
+                low.push_back(1e-17 * uniform(rng));
+                if (j < size) kernel[static_cast<std::size_t>(j)] += low.back();
+            }
+            const double sentinel = -7;
+            std::vector<double> output(static_cast<std::size_t>(size + 2 * banded_padding), sentinel);
+            const int written =
+                convolve_banded_padded(size, {band.data(), first, last, low.data(), low_first, low_last, first, last},
+                                       input.data() + front, output.data());
+            EXPECT_GE(written, size);
+            EXPECT_LE(written, size + banded_padding);
+            std::vector<double> full(static_cast<std::size_t>(size));
+            convolve_same_size_naive(size, kernel.data(), input.data() + front, full.data());
+            for (int i = 0; i < size; ++i) {
+                EXPECT_NEAR(output[static_cast<std::size_t>(i)], full[static_cast<std::size_t>(i)],
+                            1e-14 * (1 + full[static_cast<std::size_t>(i)]))
+                    << size << " [" << first << "," << last << "] " << i;
+            }
+            for (std::size_t i = static_cast<std::size_t>(written); i < output.size(); ++i) {
+                EXPECT_EQ(output[i], sentinel) << size << " " << i;
+            }
+        }
+    }
+}

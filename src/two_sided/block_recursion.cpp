@@ -1,0 +1,443 @@
+// The two-sided Poisson recursion by blocks of bounds.
+//
+// The step-by-step engine convolves the whole admissible window lo .. hi with a Poisson PMF
+// at every one of the ~2n bounds. But the counting process only goes up, so within a block of
+// consecutive bounds a path can meet a boundary only if it starts near one of the window's
+// edges. Take a block of bounds with summed rate L (the Poisson increments over consecutive
+// intervals add up to one Poisson(L) increment), window lo0 .. hi0 at its start and lower edge
+// lo_end at its end, and let R be the reach of Poisson(L) (its upper tail beyond R is below
+// the tail bound). A source count c with lo_end <= c <= hi0 - R is above every count the
+// block's lower steps remove, and c + Poisson(L) stays at most hi0, below every upper edge of
+// the block: such a path meets neither boundary (to the tail bound), and the whole block moves
+// it by one banded sum with the Poisson(L) band. Only the sources of two strips,
+//   lower: lo0 .. lo_end - 1   (they may be caught by a lower step),
+//   upper: hi0 - R + 1 .. hi0  (they may overshoot an upper edge),
+// go step by step, each strip on a window of its own. By linearity the count distribution at
+// the block's end is the sum of the three parts. The lower strip cannot reach the upper edge
+// (it stays below lo_end + R <= hi0, with the same tail bound), so it needs a banded sum only
+// at the lower steps, over the merged intervals between them; the upper strip cannot come
+// down to a lower step, so it needs one only at the upper steps. The crossing terms (paths
+// removed at a lower step, paths that overshoot an upper edge, each with its chance of
+// ending at the target count) all come from the strips: interior paths cross nothing except
+// through the discarded tails, which the truncation bound covers.
+//
+// Cost per bound for a window of width W and blocks of rate L (about 2L bounds each for the
+// KS band): the interior W (R + 1) / (2L) with R = L + O(sqrt(L)), the strips O(L + sqrt(L))
+// each; the best L grows like W^(2/3), where the step-by-step engine costs W times the band of
+// one step.
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "numerics/banded_convolution.hpp"
+#include "numerics/compensated_sum.hpp"
+#include "numerics/poisson_pmf_band.hpp"
+#include "two_sided/crossing_terms.hpp"
+#include "two_sided/ecdf_conditioning.hpp"
+#include "two_sided/merged_bounds.hpp"
+#include "two_sided/two_sided_engine.hpp"
+
+namespace {
+using two_sided_crossing::ContinuationWeights;
+
+// Scratch for the weights of the overshoot, one per thread (the engine may run on several).
+std::vector<double>& overshoot_weights() {
+    thread_local std::vector<double> weights;
+    return weights;
+}
+using two_sided_crossing::plain_overshoot;
+
+// As in the step-by-step engine: the window's mass is summed afresh every this many steps
+// between blocks, and a sum of m <= 10^7 terms may be m ulps short.
+constexpr int mass_resum_interval = 64;
+constexpr double mass_sum_rounding_allowance = 1 + 1e-12;
+// As in the step-by-step engine: the plain crossing probability keeps every representable term.
+constexpr double every_representable_term = 1e-320;
+// Automatic block rate: block_rate_factor * W^0.75 for a window of W counts, at least
+// minimum_block_rate. The cost model above puts the optimum at W^(2/3) once the reach is close
+// to the rate; at the rates that matter the reach of the tail bound (about 13 sqrt(L) + 12
+// beyond L for 2^-100) still weighs, and the counted multiply-adds on the KS band put the
+// optimum at about 8, 20 and 35 for W = 346, 1095 and 3464 (n = 10^4, 10^5, 10^6).
+constexpr double block_rate_factor = 0.1;
+constexpr double block_rate_exponent = 0.75;
+constexpr double minimum_block_rate = 4;
+// A block spans at least this many bounds (fewer gain nothing over single steps) and at most
+// this many (the scan for its end is linear).
+constexpr int minimum_block_bounds = 4;
+constexpr int maximum_block_bounds = 1 << 16;
+// Zeros kept below count 0 of the count vectors, so that the interior's banded sum can take
+// the vector kernel from its first output on while the block band reaches at most this far.
+constexpr int front_padding = 4096;
+
+// The block rate for a window of `width` counts.
+double automatic_block_rate(int width) {
+    return std::max(minimum_block_rate, block_rate_factor * std::pow(static_cast<double>(width), block_rate_exponent));
+}
+
+// The weighted overshoot of crossing_terms.hpp (the mass a banded step carries above the
+// window lo .. lo + len - 1, each landing count c weighted with P(Poisson(mu) = target - c)),
+// arranged for speed: the weights first, by the same recurrence in long double but with one
+// multiplication by 1/mu per count instead of a division (an extra rounding of 1/mu, about
+// 1e-19 relative, over at most weight_refresh_interval counts), then each landing count's sum
+// in four independent partial sums, so that the additions do not wait on each other. Every
+// term is positive: the order of the sums moves the result by a few ulps at most.
+double fast_weighted_overshoot(int len, const KernelBand& band, const double* x, int lo, int target, double mu) {
+    if (target < lo + len) return 0;  // every landing count is past the target: weight 0
+    const int reach = std::min(len - 1 + band.last, target - lo);
+    if (reach < len) return 0;
+    std::vector<double>& weights = overshoot_weights();
+    weights.resize(static_cast<std::size_t>(reach - len) + 1);
+    if (mu == 0) {
+        for (int i = len; i <= reach; ++i) weights[static_cast<std::size_t>(i - len)] = lo + i == target ? 1 : 0;
+    } else {
+        const long double mu_l = mu;
+        const long double inverse_mu = 1 / mu_l;
+        long double value = 0;
+        for (int i = len; i <= reach; ++i) {
+            const int m = target - (lo + i);
+            if ((i - len) % two_sided_crossing::weight_refresh_interval == 0) {
+                value = poisson_saddle_point::pmf<long double>(m, mu_l);
+            } else {
+                value *= static_cast<long double>(m + 1) * inverse_mu;
+            }
+            weights[static_cast<std::size_t>(i - len)] = static_cast<double>(value);
+        }
+    }
+    double total = 0;
+    for (int i = len; i <= reach; ++i) {
+        const int j_begin = std::max(band.first, i - len + 1);
+        const int j_end = std::min(band.last, i);
+        double y[4] = {0, 0, 0, 0};
+        int j = j_end;
+        for (; j - 3 >= j_begin; j -= 4) {
+            for (int u = 0; u < 4; ++u) y[u] += band.high[j - u - band.first] * x[i - j + u];
+        }
+        for (; j >= j_begin; --j) y[0] += band.high[j - band.first] * x[i - j];
+        total += ((y[0] + y[1]) + (y[2] + y[3])) * weights[static_cast<std::size_t>(i - len)];
+    }
+    return total;
+}
+
+// Adds source[0 .. count-1] into destination[0 .. count-1].
+void add_into(double* destination, const double* source, int count) {
+    for (int i = 0; i < count; ++i) destination[i] += source[i];
+}
+
+class BlockEngine {
+public:
+    BlockEngine(double intensity, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
+                const TwoSidedEngineOptions& options)
+        : intensity_(intensity),
+          options_(options),
+          bounds_(join_all_bounds(g_steps, h_steps)),
+          m_(static_cast<int>(h_steps.size()) + 1),
+          plain_crossing_(options.accumulate_crossing && options.crossing_target < 0),
+          step_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
+                      plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound),
+          block_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
+                       plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound),
+          buffer_a_(static_cast<std::size_t>(front_padding + m_ + banded_padding), 0.0),
+          buffer_b_(buffer_a_.size(), 0.0) {}
+
+    TwoSidedResult run() {
+        current_ = buffer_a_.data() + front_padding;
+        scratch_ = buffer_b_.data() + front_padding;
+        current_[0] = 1;
+        const std::size_t count = bounds_.size();
+        std::size_t no_block_before = 0;  // after a failed attempt, the next one waits
+        for (std::size_t i = 0; i < count;) {
+            // A bound at the last one's location moves nothing and costs nothing as a single
+            // step; a block started there would scan the whole cluster of a jump.
+            if (i >= no_block_before && bounds_[i].tag != END && bounds_[i].location != prev_) {
+                const std::size_t end = block_end(i);
+                if (end - i >= static_cast<std::size_t>(minimum_block_bounds)) {
+                    if (try_block(i, end)) {
+                        i = end;
+                        continue;
+                    }
+                    no_block_before = i + (end - i) / 2;
+                }
+            }
+            if (!single_step(bounds_[i])) break;
+            ++i;
+        }
+        result_.probs.assign(current_, current_ + m_);
+        result_.crossing = crossing_.value();
+        return std::move(result_);
+    }
+
+private:
+    long double rate(double from, double to) const {
+        // In long double, so that the rate of a short gap keeps the digits of its ends.
+        return (static_cast<long double>(to) - static_cast<long double>(from)) * static_cast<long double>(intensity_);
+    }
+
+    // The first bound after the block that starts at bound i: the bounds up to the END bound
+    // (excluded) whose summed rate stays within the block rate.
+    std::size_t block_end(std::size_t i) const {
+        const double target = options_.block_rate > 0 ? options_.block_rate : automatic_block_rate(hi_ - lo_ + 1);
+        std::size_t j = i;
+        const std::size_t limit = std::min(bounds_.size(), i + maximum_block_bounds);
+        while (j < limit && bounds_[j].tag != END && rate(prev_, bounds_[j].location) <= target) ++j;
+        return j;
+    }
+
+    void refresh_mass_bound() {
+        double mass = 0;
+        for (int k = lo_; k <= hi_; ++k) mass += current_[k];
+        mass_bound_ = mass * mass_sum_rounding_allowance;
+        steps_since_mass_ = 0;
+    }
+
+    void count_discarded(const PoissonPMFBand& band) {
+        if (band.discarded > 0) result_.discarded += band.discarded * mass_bound_;
+    }
+
+    // The crossing mass that a banded sum of the window x (len counts from count `first_count`)
+    // carries above the window, with the chance of ending at the target from mu = intensity
+    // (1 - t) at the interval's end t.
+    double overshoot(int len, const KernelBand& kernel, const double* x, int first_count, double mu) const {
+        return plain_crossing_ ? plain_overshoot(len, kernel, x)
+                               : fast_weighted_overshoot(len, kernel, x, first_count, options_.crossing_target, mu);
+    }
+
+    // One bound as the step-by-step engine takes it; false after the END bound.
+    bool single_step(const Bound& b) {
+        const int len = hi_ - lo_ + 1;
+        const long double lambda = rate(prev_, b.location);
+        const double mu = intensity_ * (1 - b.location);
+        if (lambda != 0) {
+            const PoissonPMFBand& band = step_bands_.band(lambda);
+            if (band.discarded > 0) {
+                if (++steps_since_mass_ == mass_resum_interval) refresh_mass_bound();
+                count_discarded(band);
+            }
+            const KernelBand kernel = band.kernel();
+            if (options_.accumulate_crossing) crossing_.add(overshoot(len, kernel, current_ + lo_, lo_, mu));
+            convolve_banded(len, kernel, current_ + lo_, scratch_ + lo_);
+            std::swap(current_, scratch_);
+        }
+        if (b.tag == END) return false;
+        if (b.tag == G_STEP) {
+            if (options_.accumulate_crossing && current_[lo_] != 0) {
+                crossing_.add(current_[lo_] * ContinuationWeights(options_.crossing_target, mu).next(lo_));
+            }
+            current_[lo_] = 0;
+            scratch_[lo_] = 0;
+            ++lo_;
+        } else {
+            assert(b.tag == H_STEP);
+            ++hi_;
+            current_[hi_] = 0;
+            scratch_[hi_] = 0;
+        }
+        prev_ = b.location;
+        return true;
+    }
+
+    // The bounds i .. end-1 as one block, if its interior is not empty; false (nothing done)
+    // otherwise.
+    bool try_block(std::size_t i, std::size_t end) {
+        int lower_steps = 0;
+        for (std::size_t t = i; t < end; ++t) lower_steps += bounds_[t].tag == G_STEP ? 1 : 0;
+        const int upper_steps = static_cast<int>(end - i) - lower_steps;
+        const int lo0 = lo_, hi0 = hi_;
+        const int lo_end = lo0 + lower_steps, hi_end = hi0 + upper_steps;
+        const double block_location = bounds_[end - 1].location;
+        const long double block_rate = rate(prev_, block_location);
+        // Bounds at one location move nothing: the single steps skip their sums.
+        if (block_rate == 0) return false;
+        const PoissonPMFBand& band = block_bands_.band(block_rate);
+        const int reach = band.last;
+        // The interior must hold at least half the window: where the strips cover most of it, a
+        // block saves little, and on narrow windows of tiny probabilities (the mass decaying
+        // by orders of magnitude, n = 10^5 with p = 2e-33) its extra additions of the strips
+        // into the interior were measured to cost up to 3e-14 of p against the quad truth.
+        if (2 * (hi0 - reach + 1 - lo_end) < hi0 - lo0 + 1) return false;
+
+        refresh_mass_bound();
+        // Interior and lower-strip paths beyond the reach, and the band's lower tail: the
+        // interior and the lower strip are disjoint parts of the mass.
+        count_discarded(band);
+
+        // Strip sources out of the window: lower lo0 .. lo_end-1, upper s .. hi0.
+        const int s = hi0 - reach + 1;
+        const int lower_cap = lo_end - 1 + reach;  // the lower strip's paths stay at most here
+        // Each strip vector has reach + 1 zeros in front (no step band of the block reaches
+        // further, see padded_sum) and room for the padded sums behind.
+        strip_padding_ = reach + 1;
+        const auto strip_size = [&](int counts) {
+            return static_cast<std::size_t>(strip_padding_) + static_cast<std::size_t>(counts) +
+                   static_cast<std::size_t>(banded_padding);
+        };
+        lower_a_.assign(strip_size(lower_cap - lo0 + 1), 0.0);
+        lower_b_.assign(lower_a_.size(), 0.0);
+        std::copy(current_ + lo0, current_ + lo_end, lower_a_.begin() + strip_padding_);
+        std::fill(current_ + lo0, current_ + lo_end, 0.0);
+        upper_a_.assign(strip_size(hi_end - s + 1), 0.0);
+        upper_b_.assign(upper_a_.size(), 0.0);
+        std::copy(current_ + s, current_ + hi0 + 1, upper_a_.begin() + strip_padding_);
+        std::fill(current_ + s, current_ + hi0 + 1, 0.0);
+
+        // Interior: sources lo_end .. s-1 (the rest of lo_end .. hi0 now holds 0), landing on
+        // lo_end .. hi0.
+        // Below lo_end the vector holds 0 (the lower strip is out, below lo0 is outside the
+        // window), and the padding holds 0 below count 0.
+        int written = hi0 - lo_end + 1;
+        if (lo_end - reach >= -front_padding) {
+            written = convolve_banded_padded(hi0 - lo_end + 1, band.kernel(), current_ + lo_end, scratch_ + lo_end);
+        } else {
+            convolve_banded(hi0 - lo_end + 1, band.kernel(), current_ + lo_end, scratch_ + lo_end);
+        }
+        std::fill(scratch_ + lo0, scratch_ + lo_end, 0.0);
+        std::fill(scratch_ + hi0 + 1, scratch_ + std::max(hi_end + 1, lo_end + written), 0.0);
+
+        lower_strip(i, end, lo0, lower_cap);
+        add_into(scratch_ + lo_end, lower_a_.data() + strip_padding_ + (lo_end - lo0), lower_cap - lo_end + 1);
+        upper_strip(i, end, s, hi0);
+        add_into(scratch_ + s, upper_a_.data() + strip_padding_, hi_end - s + 1);
+
+        // The old vector is now outside the new window only on lo0 .. lo_end-1 and s .. hi0,
+        // both cleared above; inside it the next banded sum overwrites it.
+        std::swap(current_, scratch_);
+        lo_ = lo_end;
+        hi_ = hi_end;
+        prev_ = block_location;
+        steps_since_mass_ = 0;
+        ++result_.blocks;
+        return true;
+    }
+
+    // The lower strip, counts lo0 .. cap in lower_a_ (index count - lo0), through the block's
+    // lower steps; the upper steps cannot concern it (cap < hi0).
+    void lower_strip(std::size_t i, std::size_t end, int lo0, int cap) {
+        double* x = lower_a_.data() + strip_padding_;
+        double* y = lower_b_.data() + strip_padding_;
+        int lo = lo0;
+        double from = prev_;
+        const auto advance = [&](double to) {
+            const long double lambda = rate(from, to);
+            from = to;
+            if (lambda == 0) return;
+            const PoissonPMFBand& band = step_bands_.band(lambda);
+            count_discarded(band);
+            padded_sum(cap - lo + 1, band.kernel(), x + (lo - lo0), y + (lo - lo0));
+            std::swap(x, y);
+        };
+        for (std::size_t t = i; t < end; ++t) {
+            if (bounds_[t].tag != G_STEP) continue;
+            const double location = bounds_[t].location;
+            advance(location);
+            double& caught = x[lo - lo0];
+            if (options_.accumulate_crossing && caught != 0) {
+                crossing_.add(caught *
+                              ContinuationWeights(options_.crossing_target, intensity_ * (1 - location)).next(lo));
+            }
+            caught = 0;
+            y[lo - lo0] = 0;
+            ++lo;
+        }
+        advance(bounds_[end - 1].location);
+        if (x != lower_a_.data() + strip_padding_) std::swap(lower_a_, lower_b_);
+    }
+
+    // The upper strip, counts s .. hi in upper_a_ (index count - s), through the block's upper
+    // steps, with the overshoot above each upper edge; the lower steps cannot concern it (its
+    // counts are above lo_end - 1).
+    void upper_strip(std::size_t i, std::size_t end, int s, int hi) {
+        double* x = upper_a_.data() + strip_padding_;
+        double* y = upper_b_.data() + strip_padding_;
+        double from = prev_;
+        const auto advance = [&](double to) {
+            const long double lambda = rate(from, to);
+            from = to;
+            if (lambda == 0) return;
+            const PoissonPMFBand& band = step_bands_.band(lambda);
+            count_discarded(band);
+            const KernelBand kernel = band.kernel();
+            const int len = hi - s + 1;
+            if (options_.accumulate_crossing) crossing_.add(overshoot(len, kernel, x, s, intensity_ * (1 - to)));
+            padded_sum(len, kernel, x, y);
+            std::swap(x, y);
+        };
+        for (std::size_t t = i; t < end; ++t) {
+            if (bounds_[t].tag != H_STEP) continue;
+            advance(bounds_[t].location);
+            ++hi;
+            x[hi - s] = 0;
+            y[hi - s] = 0;
+        }
+        advance(bounds_[end - 1].location);
+        if (x != upper_a_.data() + strip_padding_) std::swap(upper_a_, upper_b_);
+    }
+
+    // A banded sum on a strip vector: the vector kernel throughout when the strip's front
+    // padding covers the band (the counts below the strip's window hold 0: removed at a lower
+    // step, or never reached). What it writes behind the window stands for counts beyond the
+    // window and is never read into it: an output reads only inputs at or below its count.
+    void padded_sum(int size, const KernelBand& kernel, const double* x, double* y) const {
+        if (kernel.last <= strip_padding_) {
+            convolve_banded_padded(size, kernel, x, y);
+        } else {
+            convolve_banded(size, kernel, x, y);
+        }
+    }
+
+    double intensity_;
+    TwoSidedEngineOptions options_;
+    std::vector<Bound> bounds_;
+    int m_;
+    bool plain_crossing_;
+    PoissonPMFBands step_bands_;
+    PoissonPMFBands block_bands_;
+    std::vector<double> buffer_a_, buffer_b_;
+    std::vector<double> lower_a_, lower_b_, upper_a_, upper_b_;
+    int strip_padding_ = 0;
+    double* current_ = nullptr;  // the count distribution at the last bound
+    double* scratch_ = nullptr;
+    // Admissible counts are lo_ .. hi_; outside the window both vectors hold 0.
+    int lo_ = 0, hi_ = 0;
+    double prev_ = 0;
+    // The total mass never grows, so a sum taken now and then bounds it until the next one.
+    double mass_bound_ = 1;
+    int steps_since_mass_ = 0;
+    CompensatedSum crossing_;
+    TwoSidedResult result_;
+};
+}  // namespace
+
+TwoSidedResult two_sided_block_recursion(double intensity, const std::vector<double>& g_steps,
+                                         const std::vector<double>& h_steps, const TwoSidedEngineOptions& options) {
+    if (boundaries_cross(g_steps, h_steps, options.print_crossing_notice)) {
+        TwoSidedResult result;
+        result.crossing = 1;
+        result.boundaries_cross = true;
+        return result;
+    }
+    return BlockEngine(intensity, g_steps, h_steps, options).run();
+}
+
+namespace {
+// BANDCORE_TWO_SIDED_ENGINE=stepwise in the environment makes every caller take the
+// step-by-step engine (the programs' records as they were before the block engine).
+bool stepwise_forced() {
+    static const bool forced = [] {
+        const char* engine = std::getenv("BANDCORE_TWO_SIDED_ENGINE");
+        return engine != nullptr && std::string(engine) == "stepwise";
+    }();
+    return forced;
+}
+}  // namespace
+
+TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
+                                           const std::vector<double>& h_steps, const TwoSidedEngineOptions& options) {
+    return options.method == TwoSidedMethod::stepwise || stepwise_forced()
+               ? two_sided_poisson_recursion_stepwise(intensity, g_steps, h_steps, options)
+               : two_sided_block_recursion(intensity, g_steps, h_steps, options);
+}

@@ -1,0 +1,88 @@
+// The batch functions against independent truths (closed forms, exact enumeration for a
+// discrete F, the Smirnov-Birnbaum-Tingey tail for the one-sided part) and against
+// themselves at other numbers of workers: a result must not depend on the pool.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <bandcore/batch.hpp>
+#include <bandcore/distribution.hpp>
+#include <bandcore/ks.hpp>
+
+#include "discrete_ks_truth.hpp"
+
+using bandcore::Distribution;
+
+TEST(KsBatch, ClosedFormsOnEveryPoolSize) {
+    const Distribution normal = Distribution::parse("normal:3,2");
+    // For 1/(2n) <= d <= 1/n: P(D_n < d) = n! (2d - 1/n)^n.
+    const int n = 10;
+    std::vector<double> d;
+    for (int i = 1; i <= 40; ++i) d.push_back(0.05 + 0.05 * i / 40);
+    for (int workers : {0, 1, 3, 8, 100}) {
+        const std::vector<double> sf = bandcore::ks_sf_batch(n, d, normal, workers);
+        const std::vector<double> cdf = bandcore::ks_cdf_batch(n, d, normal, workers);
+        ASSERT_EQ(sf.size(), d.size());
+        ASSERT_EQ(cdf.size(), d.size());
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            const double truth = std::exp(std::lgamma(n + 1.0) + n * std::log(2 * d[i] - 1.0 / n));
+            EXPECT_NEAR(cdf[i] / truth, 1, 1e-12) << d[i] << " workers " << workers;
+            EXPECT_NEAR(sf[i], 1 - truth, 1e-15) << d[i] << " workers " << workers;
+        }
+    }
+}
+
+TEST(KsBatch, DiscreteAgainstEnumeration) {
+    const Distribution F = Distribution::parse("binomial:3,0.5");
+    const std::vector<int> weights = {1, 3, 3, 1};
+    const int n = 12;
+    std::vector<double> d;
+    std::vector<double> truth;
+    for (int k = 1; k <= 8 * n; ++k) {
+        d.push_back(k / (8.0 * n));
+        truth.push_back(static_cast<double>(discrete_ks_tail(n, weights, k)));
+    }
+    const std::vector<double> sf = bandcore::ks_sf_batch(n, d, F, 4);
+    for (std::size_t i = 0; i < d.size(); ++i) EXPECT_NEAR(sf[i], truth[i], 1e-14) << d[i];
+}
+
+TEST(KsBatch, TestsMatchTheSingleCallsAndDoNotDependOnThePool) {
+    const Distribution F = Distribution::parse("exponential:2");
+    std::mt19937_64 random(12345);
+    std::exponential_distribution<double> draw(2.0);
+    std::vector<std::vector<double>> samples;
+    for (int s = 0; s < 37; ++s) {
+        std::vector<double> sample(static_cast<std::size_t>(5 + 13 * s));
+        for (double& x : sample) x = draw(random);
+        samples.push_back(sample);
+    }
+    const std::vector<bandcore::KsTestResult> serial = bandcore::ks_test_batch(samples, F, 1);
+    const std::vector<bandcore::KsTestResult> pooled = bandcore::ks_test_batch(samples, F, 0);
+    ASSERT_EQ(serial.size(), samples.size());
+    ASSERT_EQ(pooled.size(), samples.size());
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        const bandcore::KsTestResult single = bandcore::ks_test(samples[s], F);
+        EXPECT_EQ(serial[s].n, single.n);
+        EXPECT_EQ(serial[s].statistic, single.statistic);
+        EXPECT_EQ(serial[s].pvalue, single.pvalue);
+        EXPECT_EQ(pooled[s].pvalue, single.pvalue);
+        EXPECT_EQ(pooled[s].location, single.location);
+        EXPECT_EQ(pooled[s].sign, single.sign);
+        EXPECT_GT(single.pvalue, 0.0);
+        EXPECT_LE(single.pvalue, 1.0);
+    }
+}
+
+TEST(KsBatch, EmptyInputsAndErrors) {
+    const Distribution uniform = Distribution::parse("uniform:0,1");
+    EXPECT_TRUE(bandcore::ks_sf_batch(10, {}, uniform, 0).empty());
+    EXPECT_TRUE(bandcore::ks_test_batch({}, uniform, 0).empty());
+    EXPECT_THROW(bandcore::ks_sf_batch(10, {0.1}, uniform, -1), std::invalid_argument);
+    // An entry that throws (a NaN statistic, an empty sample) throws out of the batch.
+    EXPECT_THROW(bandcore::ks_sf_batch(10, {0.1, std::nan(""), 0.2}, uniform, 3), std::invalid_argument);
+    EXPECT_THROW(bandcore::ks_test_batch({{0.5}, {}}, uniform, 2), std::invalid_argument);
+}

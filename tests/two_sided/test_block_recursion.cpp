@@ -1,0 +1,169 @@
+// The block engine, the step-by-step engine and the reference path against the quad-precision
+// recursion (every PMF term, 113-bit arithmetic) and closed forms, on bands wide enough for the
+// block engine to take blocks (each case checks that it did), with the automatic block rate and
+// with forced small and large ones.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <bandcore/two_sided_noncrossing_probability.hpp>
+#include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+#include "ks_truths.hpp"
+#include "numerics/poisson_pmf.hpp"
+#include "quad_recursion.hpp"
+#include "two_sided/two_sided_engine.hpp"
+
+namespace {
+using Steps = std::vector<double>;
+
+double relative_difference(double a, long double b) {
+    return static_cast<double>(std::fabs(a - b) / std::max(std::fabs(b), 1e-300L));
+}
+
+// Lower and upper steps pulled onto a few levels, as a distribution with jumps does.
+KSBand jumpy_band(int n, double d, const std::vector<double>& levels) {
+    KSBand band = ks_band(n, d);
+    for (double& g : band.g_steps) g = *std::lower_bound(levels.begin(), levels.end(), g);
+    for (double& h : band.h_steps) h = *(std::upper_bound(levels.begin(), levels.end(), h) - 1);
+    return band;
+}
+
+TwoSidedEngineOptions engine(TwoSidedMethod method, double block_rate = 0) {
+    TwoSidedEngineOptions options;
+    options.method = method;
+    options.block_rate = block_rate;
+    options.print_crossing_notice = false;
+    return options;
+}
+
+struct Case {
+    const char* name;
+    int n;
+    Steps g, h;
+    // Wide enough for blocks at one of the rates tried (the jumps' long gaps are not).
+    bool takes_blocks;
+};
+
+std::vector<Case> wide_cases() {
+    std::vector<Case> cases;
+    // The quad-precision truth costs n times the window squared: the widest cases at n = 400.
+    for (double c : {1.0, 1.8}) {
+        const KSBand band = ks_band(1000, c / std::sqrt(1000.0));
+        cases.push_back({"ks", 1000, band.g_steps, band.h_steps, c > 1.5});
+    }
+    for (int n : {400}) {
+        for (double c : {1.0, 1.8, 3.0}) {
+            const KSBand band = ks_band(n, c / std::sqrt(n));
+            cases.push_back({"ks", n, band.g_steps, band.h_steps, c > 1});
+        }
+        const KSBand band = ks_band(n, 2.0 / std::sqrt(n));
+        cases.push_back({"lower only", n, band.g_steps, Steps(static_cast<std::size_t>(n), 0.0), true});
+        Steps h = band.h_steps;
+        h.resize(static_cast<std::size_t>(n));
+        cases.push_back({"upper only", n, {}, h, true});
+        // Steps that share locations, with long gaps between the levels.
+        const KSBand jumps = jumpy_band(n, 2.5 / std::sqrt(n), {0, 0.1, 0.2, 0.35, 0.5, 0.65, 0.8, 0.9, 1});
+        cases.push_back({"jumps", n, jumps.g_steps, jumps.h_steps, false});
+    }
+    return cases;
+}
+}  // namespace
+
+TEST(BlockEngine, NoncrossingAndCrossingAgreeWithTheQuadTruth) {
+    for (const Case& c : wide_cases()) {
+        Steps h_n = c.h;
+        h_n.resize(static_cast<std::size_t>(c.n));
+        const quad p_truth = ecdf_noncrossing_quad(c.n, c.g, h_n);
+        const long double crossing_truth = static_cast<long double>(1 - p_truth);
+        const double normaliser = poisson_pmf(c.n, c.n);
+        int blocks = 0;
+        for (double rate : {0.0, 2.0, 8.0}) {
+            for (TwoSidedMethod method : {TwoSidedMethod::block, TwoSidedMethod::stepwise}) {
+                TwoSidedEngineOptions options = engine(method, rate);
+                options.accumulate_crossing = true;
+                options.crossing_target = c.n;
+                const TwoSidedResult r = two_sided_poisson_recursion(c.n, c.g, h_n, options);
+                const char* which = method == TwoSidedMethod::block ? "block" : "stepwise";
+                if (method == TwoSidedMethod::block) {
+                    blocks += r.blocks;
+                } else {
+                    EXPECT_EQ(r.blocks, 0);
+                }
+                const double p = r.probs[static_cast<std::size_t>(c.n)] / normaliser;
+                EXPECT_LT(relative_difference(p, static_cast<long double>(p_truth)), 2e-14)
+                    << which << " " << c.name << " n=" << c.n << " rate=" << rate;
+                EXPECT_LT(relative_difference(r.crossing / normaliser, crossing_truth), 1e-13)
+                    << which << " " << c.name << " n=" << c.n << " rate=" << rate;
+                EXPECT_GE(r.discarded, 0.0);
+                EXPECT_LT(r.discarded, 1e-20);
+            }
+        }
+        if (c.takes_blocks) {
+            EXPECT_GT(blocks, 0) << c.name << " n=" << c.n;
+        }
+        // The public entry points (block engine, certified) and the reference path.
+        const double p = ecdf_noncrossing_probability(c.n, c.g, c.h, true);
+        EXPECT_LT(relative_difference(p, static_cast<long double>(p_truth)), 2e-14) << c.name << " n=" << c.n;
+        const EcdfProbabilities both = ecdf_noncrossing_and_crossing_probability(c.n, c.g, c.h);
+        EXPECT_LT(relative_difference(both.noncrossing, static_cast<long double>(p_truth)), 2e-14) << c.name;
+        EXPECT_LT(relative_difference(both.crossing, crossing_truth), 1e-13) << c.name << " n=" << c.n;
+        const double reference = ecdf_noncrossing_probability_reference(c.n, c.g, c.h, true);
+        EXPECT_LT(relative_difference(reference, static_cast<long double>(p_truth)), 10 * log_space_accuracy(c.n))
+            << c.name << " n=" << c.n;
+    }
+}
+
+TEST(BlockEngine, PoissonVectorAndPlainCrossingAgreeWithTheQuadTruth) {
+    const KSBand band = ks_band(1000, 2.0 / std::sqrt(1000.0));
+    for (double intensity : {700.0, 1000.0, 1300.0}) {
+        const std::vector<quad> truth = poisson_noncrossing_quad(intensity, band.g_steps, band.h_steps);
+        quad staying = 0;
+        for (quad p : truth) staying += p;
+        for (double rate : {0.0, 3.0, 6.0}) {
+            const TwoSidedResult r =
+                two_sided_poisson_recursion(intensity, band.g_steps, band.h_steps, engine(TwoSidedMethod::block, rate));
+            EXPECT_GT(r.blocks, 0) << intensity << " " << rate;
+            ASSERT_EQ(r.probs.size(), truth.size());
+            for (std::size_t k = 0; k < truth.size(); ++k) {
+                if (truth[k] < 1e-200) continue;
+                EXPECT_LT(relative_difference(r.probs[k], static_cast<long double>(truth[k])), 2e-14)
+                    << intensity << " " << rate << " k=" << k;
+            }
+            TwoSidedEngineOptions plain = engine(TwoSidedMethod::block, rate);
+            plain.accumulate_crossing = true;
+            plain.crossing_target = -1;
+            const TwoSidedResult c = two_sided_poisson_recursion(intensity, band.g_steps, band.h_steps, plain);
+            EXPECT_GT(c.blocks, 0);
+            EXPECT_LT(relative_difference(c.crossing, static_cast<long double>(1 - staying)), 1e-13)
+                << intensity << " " << rate;
+        }
+        const double crossing = poisson_process_crossing_probability(intensity, band.g_steps, band.h_steps);
+        EXPECT_LT(relative_difference(crossing, static_cast<long double>(1 - staying)), 1e-13) << intensity;
+    }
+}
+
+TEST(BlockEngine, SmallCrossingProbabilitiesKeepTheirDigits) {
+    // For d > 1/2 the two one-sided crossings are disjoint: P(D_n >= d) = 2 SBT(n, d), here
+    // down to about 1e-150; the windows are wide (about 2 (1 - d) n counts).
+    for (auto [n, d] : {std::pair{1000, 0.52}, {2000, 0.51}}) {
+        const KSBand band = ks_band(n, d);
+        const long double truth = 2 * smirnov_birnbaum_tingey(n, d);
+        TwoSidedEngineOptions options = engine(TwoSidedMethod::block);
+        options.accumulate_crossing = true;
+        options.crossing_target = n;
+        const TwoSidedResult r = two_sided_poisson_recursion(n, band.g_steps, band.h_steps, options);
+        EXPECT_GT(r.blocks, 0) << n;
+        EXPECT_LT(relative_difference(ecdf_crossing_probability(n, band.g_steps, band.h_steps), truth), 1e-13)
+            << n << " " << d;
+    }
+    // One-sided: the upper boundary alone crosses with probability SBT(n, d).
+    for (auto [n, d] : {std::pair{2000, 0.05}, {3000, 0.1}}) {
+        const KSBand band = ks_band(n, d);
+        const long double truth = smirnov_birnbaum_tingey(n, d);
+        EXPECT_LT(relative_difference(ecdf_crossing_probability(n, {}, band.h_steps), truth), 1e-13) << n << " " << d;
+        EXPECT_LT(relative_difference(ecdf_crossing_probability(n, band.g_steps, {}), truth), 1e-13) << n << " " << d;
+    }
+}

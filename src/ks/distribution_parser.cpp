@@ -116,6 +116,20 @@ long support_end(const std::string& what, long from, UpperTail above) {
     return last;
 }
 
+// The first count of the support worth listing: the smallest k in [first, last] with
+// F(k) >= negligible_tail. Below it F is taken as 0 (the at most 1e-18 below goes to the jump
+// at k), so that a Poisson(10^7) lists 6 * 10^4 counts, not 10^7.
+template <typename Cdf>
+long support_start(long first, long last, Cdf cdf_of) {
+    if (cdf_of(first) >= negligible_tail) return first;
+    long lo = first, hi = last;  // F(lo) < tail <= F(hi) (F(last) = 1)
+    while (hi - lo > 1) {
+        const long mid = lo + (hi - lo) / 2;
+        (cdf_of(mid) >= negligible_tail ? hi : lo) = mid;
+    }
+    return hi;
+}
+
 // The empirical distribution of a reference sample: a jump of k/m at each distinct value
 // that appears k times among the m values.
 Distribution empirical(const std::string& path, const std::string& spec) {
@@ -162,8 +176,15 @@ Distribution parse_named(const std::string& spec) {
         }
         if (!(p[1] >= 0 && p[1] <= 1)) invalid("distribution binomial:n,p needs 0 <= p <= 1");
         const binomial_distribution<> d(p[0], p[1]);
-        return detail::integer_distribution(
-            0, cumulative(0, static_cast<long>(p[0]), [d](long k) { return cdf(d, static_cast<double>(k)); }), spec);
+        const auto F = [d](long k) { return cdf(d, static_cast<double>(k)); };
+        const long n = static_cast<long>(p[0]);
+        // Both ends where less than negligible_tail is left beyond them.
+        long last = std::min(n, static_cast<long>(p[0] * p[1]));
+        while (last < n && cdf(complement(d, static_cast<double>(last))) >= negligible_tail) {
+            last = std::min(n, last + 1 + last / 64);
+        }
+        const long first = support_start(0, last, F);
+        return detail::integer_distribution(first, cumulative(first, last, F), spec);
     }
     if (name == "poisson") {
         const auto p = parse_parameters(name, parameters, 1);
@@ -172,8 +193,9 @@ Distribution parse_named(const std::string& spec) {
         // The support ends, for the band, where less than negligible_tail is left above.
         long last = static_cast<long>(p[0]);
         while (cdf(complement(d, static_cast<double>(last))) >= negligible_tail) last += 1 + last / 64;
-        return detail::integer_distribution(
-            0, cumulative(0, last, [d](long k) { return cdf(d, static_cast<double>(k)); }), spec);
+        const auto F = [d](long k) { return cdf(d, static_cast<double>(k)); };
+        const long first = support_start(0, last, F);
+        return detail::integer_distribution(first, cumulative(first, last, F), spec);
     }
     if (name == "discrete-uniform") {
         const auto p = parse_parameters(name, parameters, 2);
@@ -240,8 +262,9 @@ Distribution parse_named(const std::string& spec) {
         const long last = p[1] == 1 ? 0 : support_end(name, static_cast<long>(mean(d)), [d](long k) {
             return cdf(complement(d, static_cast<double>(k)));
         });
-        return detail::integer_distribution(
-            0, cumulative(0, last, [d](long k) { return cdf(d, static_cast<double>(k)); }), spec);
+        const auto F = [d](long k) { return cdf(d, static_cast<double>(k)); };
+        const long first = support_start(0, last, F);
+        return detail::integer_distribution(first, cumulative(first, last, F), spec);
     }
     if (name == "geometric") {
         const auto p = parse_parameters(name, parameters, 1);
@@ -250,8 +273,9 @@ Distribution parse_named(const std::string& spec) {
         const long last = p[0] == 1 ? 0 : support_end(name, static_cast<long>(mean(d)), [d](long k) {
             return cdf(complement(d, static_cast<double>(k)));
         });
-        return detail::integer_distribution(
-            0, cumulative(0, last, [d](long k) { return cdf(d, static_cast<double>(k)); }), spec);
+        const auto F = [d](long k) { return cdf(d, static_cast<double>(k)); };
+        const long first = support_start(0, last, F);
+        return detail::integer_distribution(first, cumulative(first, last, F), spec);
     }
     if (name == "hypergeometric") {
         const auto p = parse_parameters(name, parameters, 3);
@@ -262,10 +286,21 @@ Distribution parse_named(const std::string& spec) {
         const auto N = static_cast<unsigned>(p[0]), K = static_cast<unsigned>(p[1]),
                    draws = static_cast<unsigned>(p[2]);
         const hypergeometric_distribution<> d(K, draws, N);
-        const long first = std::max(0L, static_cast<long>(draws) + static_cast<long>(K) - static_cast<long>(N));
-        const long last = std::min<long>(draws, K);
-        return detail::integer_distribution(
-            first, cumulative(first, last, [d](long k) { return cdf(d, static_cast<unsigned>(k)); }), spec);
+        const long lowest = std::max(0L, static_cast<long>(draws) + static_cast<long>(K) - static_cast<long>(N));
+        const long highest = std::min<long>(draws, K);
+        const auto F = [d](long k) { return cdf(d, static_cast<unsigned>(k)); };
+        long last = highest;
+        {  // the upper end where less than negligible_tail is left above, by bisection
+            long lo = lowest, hi = highest;
+            while (hi - lo > 1) {
+                const long mid = lo + (hi - lo) / 2;
+                (cdf(complement(d, static_cast<unsigned>(mid))) < negligible_tail ? hi : lo) = mid;
+            }
+            if (cdf(complement(d, static_cast<unsigned>(lo))) < negligible_tail) hi = lo;
+            last = hi;
+        }
+        const long first = support_start(lowest, last, F);
+        return detail::integer_distribution(first, cumulative(first, last, F), spec);
     }
     if (name == "bernoulli") {
         const auto p = parse_parameters(name, parameters, 1);

@@ -5,19 +5,31 @@
     .Call(`_bandcore_bc_info`, d)
 }
 
-.bc_test <- function(x, d) {
-    .Call(`_bandcore_bc_test`, x, d)
+.bc_test <- function(x, d, alternative) {
+    .Call(`_bandcore_bc_test`, x, d, alternative)
 }
 
-.bc_pks <- function(q, n, d, lower, log_p) {
-    .Call(`_bandcore_bc_pks`, q, n, d, lower, log_p)
+.bc_pks <- function(q, n, d, lower, log_p, alternative) {
+    .Call(`_bandcore_bc_pks`, q, n, d, lower, log_p, alternative)
 }
 
-.bc_qks <- function(p, n, d, lower) {
-    .Call(`_bandcore_bc_qks`, p, n, d, lower)
+.bc_qks <- function(p, n, d, lower, alternative) {
+    .Call(`_bandcore_bc_qks`, p, n, d, lower, alternative)
 }
 
 .bc_band <- function(n, g_steps, h_steps) {
     .Call(`_bandcore_bc_band`, n, g_steps, h_steps)
+}
+
+.bc_critical <- function(n, alpha, d, alternative) {
+    .Call(`_bandcore_bc_critical`, n, alpha, d, alternative)
+}
+
+.bc_confidence_band <- function(x, alpha) {
+    .Call(`_bandcore_bc_confidence_band`, x, alpha)
+}
+
+.bc_power <- function(n, d, f, g, alternative) {
+    .Call(`_bandcore_bc_power`, n, d, f, g, alternative)
 }
 

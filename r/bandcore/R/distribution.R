@@ -106,17 +106,36 @@ discrete_from_name <- function(name, args) {
 
 format_number <- function(v) sprintf("%.17g", v)
 
-# The library's own continuous families, with R's parameters in R's order and defaults.
+# The library's own continuous families, with R's parameters in R's order and defaults. Each
+# entry gives the library's family and the function mapping R's parameters to its own; a call
+# with an argument the mapping does not know (ncp, lower.tail, ...) is left to the general path.
+continuous_families <- list(
+  pnorm = list("normal", function(mean = 0, sd = 1) c(mean, sd)),
+  pexp = list("exponential", function(rate = 1) rate),
+  punif = list("uniform", function(min = 0, max = 1) c(min, max)),
+  pgamma = list("gamma", function(shape, rate = 1, scale = 1 / rate) c(shape, scale)),
+  pbeta = list("beta", function(shape1, shape2) c(shape1, shape2)),
+  plnorm = list("lognormal", function(meanlog = 0, sdlog = 1) c(meanlog, sdlog)),
+  pweibull = list("weibull", function(shape, scale = 1) c(shape, scale)),
+  pchisq = list("chi-squared", function(df) df),
+  pt = list("student-t", function(df) df),
+  plogis = list("logistic", function(location = 0, scale = 1) c(location, scale)),
+  pcauchy = list("cauchy", function(location = 0, scale = 1) c(location, scale)))
+
 continuous_spec <- function(name, args) {
-  p <- switch(name,
-    pnorm = do.call(function(mean = 0, sd = 1) c(mean, sd), args),
-    pexp = do.call(function(rate = 1) rate, args),
-    punif = do.call(function(min = 0, max = 1) c(min, max), args),
-    NULL)
-  if (is.null(p)) return(NULL)
+  family <- continuous_families[[name]]
+  if (is.null(family)) return(NULL)
+  known <- names(formals(family[[2L]]))
+  given <- names(args)
+  if (is.null(given)) given <- rep("", length(args))
+  if (length(args) > length(known) || any(given != "" & !given %in% known)) return(NULL)
+  p <- tryCatch(do.call(family[[2L]], args), error = function(e) NULL)
+  if (is.null(p)) {
+    if (name %in% c("pnorm", "pexp", "punif")) stop(sprintf("%s: the parameters must be numbers", name))
+    return(NULL)
+  }
   if (!is.numeric(p) || anyNA(p)) stop(sprintf("%s: the parameters must be numbers", name))
-  family <- c(pnorm = "normal", pexp = "exponential", punif = "uniform")[[name]]
-  new_distribution(list(kind = "spec", spec = paste0(family, ":", paste(format_number(p), collapse = ","))),
+  new_distribution(list(kind = "spec", spec = paste0(family[[1L]], ":", paste(format_number(p), collapse = ","))),
                    sprintf("%s(%s)", name, paste(format(p), collapse = ", ")))
 }
 

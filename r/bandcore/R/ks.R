@@ -9,15 +9,8 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
   if (any(!is.finite(x))) stop("'x' contains infinite values")
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
 
-  # ---- Alternatives -------------------------------------------------------------------------
-  # Only the two-sided band exists in the C++ library today. The one-sided statistics are
-  # D^+ = sup (F_n - F) (alternative "greater") and D^- = sup (F - F_n) ("less"); once the
-  # library offers their exact laws, compute them here and drop this refusal.
+  # D^+ = sup (F_n - F) for "greater", D^- = sup (F - F_n) for "less", as in ks.test.
   statistic_name <- c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
-  if (alternative != "two.sided")
-    stop(sprintf("alternative = \"%s\" is not available yet: only the two-sided exact test is implemented",
-                 alternative))
-  # --------------------------------------------------------------------------------------------
 
   r <- resolve_distribution(y, list(...))
   if (inherits(r, "bandcore_distribution")) {
@@ -29,7 +22,16 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
     if (anyDuplicated(x))
       warning("ties in 'x' under a continuous F: if F has jumps, give it as a step function or a bandcore distribution")
   }
-  res <- .bc_test(as.double(x), data)
+  res <- .bc_test(as.double(x), data, alternative)
+  # What the library found about the fit of x to F (values off the atoms of a discrete F,
+  # outside the support, ties under a continuous F), each as an R warning. The ties under an
+  # F given as an R function are warned about above already.
+  for (w in res$warnings) {
+    if (!inherits(r, "bandcore_distribution") && grepl("tie", w, ignore.case = TRUE)) next
+    warning(w, call. = FALSE)
+  }
+  if (isTRUE(res$underflow))
+    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
   structure(list(statistic = setNames(res$statistic, statistic_name),
                  p.value = res$p.value,
                  alternative = c(two.sided = "two-sided",
@@ -38,7 +40,8 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
                  method = sprintf("Exact one-sample Kolmogorov-Smirnov test (%s)", kind),
                  data.name = DNAME,
                  location = res$location,
-                 sign = res$sign),
+                 sign = res$sign,
+                 warnings = res$warnings),
             class = "htest")
 }
 
@@ -55,19 +58,23 @@ check_size <- function(n) {
   n
 }
 
-pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE) {
+pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
+                alternative = c("two.sided", "less", "greater")) {
+  alternative <- match.arg(alternative)
   if (!is.numeric(q)) stop("'q' must be numeric")
   check_size(n)
   data <- if (missing(y)) law_data() else law_data(y, list(...))
   if (!length(q)) return(numeric())
   len <- max(length(q), length(n))
   out <- .bc_pks(rep_len(as.double(q), len), rep_len(as.double(n), len), data,
-                 isTRUE(lower.tail), isTRUE(log.p))
+                 isTRUE(lower.tail), isTRUE(log.p), alternative)
   if (!is.null(dim(q))) dim(out) <- dim(q)
   out
 }
 
-qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE) {
+qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
+                alternative = c("two.sided", "less", "greater")) {
+  alternative <- match.arg(alternative)
   if (!is.numeric(p)) stop("'p' must be numeric")
   check_size(n)
   data <- if (missing(y)) law_data() else law_data(y, list(...))
@@ -75,7 +82,7 @@ qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE) {
   if (isTRUE(log.p)) p <- exp(p)
   if (any(!is.na(p) & (p < 0 | p > 1))) stop("'p' must hold probabilities in [0, 1]")
   len <- max(length(p), length(n))
-  out <- .bc_qks(rep_len(as.double(p), len), rep_len(as.double(n), len), data, isTRUE(lower.tail))
+  out <- .bc_qks(rep_len(as.double(p), len), rep_len(as.double(n), len), data, isTRUE(lower.tail), alternative)
   if (!is.null(dim(p))) dim(out) <- dim(p)
   out
 }

@@ -18,8 +18,12 @@ exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
     (taken as discrete); or a distribution object made by \code{\link{bandcore_distribution}},
     \code{\link{discrete_distribution}} or \code{\link{mixed_distribution}}.}
   \item{\dots}{parameters of the distribution named by \code{y}.}
-  \item{alternative}{the alternative hypothesis. Only \code{"two.sided"} is available at
-    present; the others stop with an error.}
+  \item{alternative}{the alternative hypothesis, as in \code{\link[stats]{ks.test}}:
+    \code{"two.sided"} uses \eqn{D_n}, \code{"greater"} uses
+    \eqn{D_n^+ = \sup_x (F_n(x) - F(x))}{D_n^+ = sup (F_n(x) - F(x))} (the CDF of \code{x} lies
+    above F somewhere) and \code{"less"} uses
+    \eqn{D_n^- = \sup_x (F(x) - F_n(x))}{D_n^- = sup (F(x) - F_n(x))}, each also over the left
+    limits.}
 }
 \details{
   The statistic is \eqn{D_n = \sup_x |F_n(x) - F(x)|}, the supremum running also over the left
@@ -37,18 +41,32 @@ exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
   (under a continuous F the law of \eqn{D_n} does not depend on F). Ties in \code{x} under such
   an F give a warning: an F with jumps must be given as a step function or a distribution
   object.
+
+  Before the test the library checks the sample against F: values that lie on no atom of a
+  discrete F, values outside the support of F and ties under a continuous F are each reported
+  with an R \code{\link{warning}} (values within a relative \eqn{10^{-9}} of an atom are taken
+  as that atom, also with a warning). A p-value below the smallest normal double is reported as
+  0, with a warning.
+
+  The names \code{"pnorm"}, \code{"pexp"}, \code{"punif"}, \code{"pgamma"}, \code{"pbeta"},
+  \code{"plnorm"}, \code{"pweibull"}, \code{"pchisq"}, \code{"pt"}, \code{"plogis"} and
+  \code{"pcauchy"} with R's (central) parameters are the library's own families.
 }
 \value{
   A list of class \code{"htest"} with components
-  \item{statistic}{the value of \eqn{D_n}, named \code{"D"}.}
+  \item{statistic}{the value of the statistic, named \code{"D"}, \code{"D^+"} or
+    \code{"D^-"} as in \code{\link[stats]{ks.test}}.}
   \item{p.value}{the exact p-value \eqn{P(D_n \ge d)} under \eqn{H_0}.}
   \item{alternative}{a description of the alternative hypothesis.}
   \item{method}{the test, with the kind of F (continuous, discrete or mixed).}
   \item{data.name}{the name of the data.}
   \item{location}{the sample value at which \eqn{D_n} is attained (at it or just left of it).}
   \item{sign}{\code{+1} if \eqn{F_n} lies above F there, \code{-1} if below.}
+  \item{warnings}{the findings of the check of the sample against F (a character vector,
+    empty when the sample fits F).}
 }
-\seealso{\code{\link{pks}} for the law of the statistic, \code{\link[stats]{ks.test}}.}
+\seealso{\code{\link{pks}} for the law of the statistic, \code{\link{ks.critical}},
+  \code{\link{ks.band}}, \code{\link{ks.power}}, \code{\link[stats]{ks.test}}.}
 \examples{
 ## counts from a hypothesised Poisson(4) distribution
 x <- c(3, 4, 4, 5, 2, 6, 4, 3, 8, 5, 4, 2, 3, 5, 4, 7, 3, 4, 5, 4)
@@ -57,6 +75,13 @@ exact.ks.test(x, "ppois", 4)
 ## continuous F: the same p-value as ks.test(exact = TRUE)
 z <- c(0.42, 1.37, -0.21, 0.88, 2.10, -1.05, 0.13, 0.66, -0.47, 1.92)
 exact.ks.test(z, "pnorm")
+
+## one-sided: are the counts smaller than Poisson(4) counts (F_n above F)?
+exact.ks.test(x, "ppois", 4, alternative = "greater")
+
+## a value off the atoms of a Poisson F is warned about
+withCallingHandlers(exact.ks.test(c(x, 4.5), "ppois", 4),
+                    warning = function(w) {message("warning: ", conditionMessage(w)); invokeRestart("muffleWarning")})
 
 ## against the empirical distribution of a reference sample
 exact.ks.test(c(1, 2, 2, 3, 5), ecdf(c(1, 1, 2, 2, 3, 4, 5, 5)))

@@ -6,82 +6,133 @@
 using namespace Rcpp;
 
 #ifdef RCPP_USE_GLOBAL_ROSTREAM
-Rcpp::Rostream<true>& Rcpp::Rcout = Rcpp::Rcpp_cout_get();
+Rcpp::Rostream<true>&  Rcpp::Rcout = Rcpp::Rcpp_cout_get();
 Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // bc_info
 Rcpp::List bc_info(Rcpp::List d);
 RcppExport SEXP _bandcore_bc_info(SEXP dSEXP) {
-    BEGIN_RCPP
+BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter<Rcpp::List>::type d(dSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_info(d));
     return rcpp_result_gen;
-    END_RCPP
+END_RCPP
 }
 // bc_test
-Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d);
-RcppExport SEXP _bandcore_bc_test(SEXP xSEXP, SEXP dSEXP) {
-    BEGIN_RCPP
+Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative);
+RcppExport SEXP _bandcore_bc_test(SEXP xSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter<Rcpp::NumericVector>::type x(xSEXP);
-    Rcpp::traits::input_parameter<Rcpp::List>::type d(dSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_test(x, d));
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_test(x, d, alternative));
     return rcpp_result_gen;
-    END_RCPP
+END_RCPP
 }
 // bc_pks
-Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, bool lower, bool log_p);
-RcppExport SEXP _bandcore_bc_pks(SEXP qSEXP, SEXP nSEXP, SEXP dSEXP, SEXP lowerSEXP, SEXP log_pSEXP) {
-    BEGIN_RCPP
+Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, bool lower, bool log_p, std::string alternative);
+RcppExport SEXP _bandcore_bc_pks(SEXP qSEXP, SEXP nSEXP, SEXP dSEXP, SEXP lowerSEXP, SEXP log_pSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter<Rcpp::NumericVector>::type q(qSEXP);
-    Rcpp::traits::input_parameter<Rcpp::NumericVector>::type n(nSEXP);
-    Rcpp::traits::input_parameter<Rcpp::List>::type d(dSEXP);
-    Rcpp::traits::input_parameter<bool>::type lower(lowerSEXP);
-    Rcpp::traits::input_parameter<bool>::type log_p(log_pSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_pks(q, n, d, lower, log_p));
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type q(qSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type n(nSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< bool >::type lower(lowerSEXP);
+    Rcpp::traits::input_parameter< bool >::type log_p(log_pSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_pks(q, n, d, lower, log_p, alternative));
     return rcpp_result_gen;
-    END_RCPP
+END_RCPP
 }
 // bc_qks
-Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::List d, bool lower);
-RcppExport SEXP _bandcore_bc_qks(SEXP pSEXP, SEXP nSEXP, SEXP dSEXP, SEXP lowerSEXP) {
-    BEGIN_RCPP
+Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::List d, bool lower, std::string alternative);
+RcppExport SEXP _bandcore_bc_qks(SEXP pSEXP, SEXP nSEXP, SEXP dSEXP, SEXP lowerSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter<Rcpp::NumericVector>::type p(pSEXP);
-    Rcpp::traits::input_parameter<Rcpp::NumericVector>::type n(nSEXP);
-    Rcpp::traits::input_parameter<Rcpp::List>::type d(dSEXP);
-    Rcpp::traits::input_parameter<bool>::type lower(lowerSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_qks(p, n, d, lower));
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type p(pSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type n(nSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< bool >::type lower(lowerSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_qks(p, n, d, lower, alternative));
     return rcpp_result_gen;
-    END_RCPP
+END_RCPP
 }
 // bc_band
 Rcpp::List bc_band(double n, Rcpp::NumericVector g_steps, Rcpp::NumericVector h_steps);
 RcppExport SEXP _bandcore_bc_band(SEXP nSEXP, SEXP g_stepsSEXP, SEXP h_stepsSEXP) {
-    BEGIN_RCPP
+BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter<double>::type n(nSEXP);
-    Rcpp::traits::input_parameter<Rcpp::NumericVector>::type g_steps(g_stepsSEXP);
-    Rcpp::traits::input_parameter<Rcpp::NumericVector>::type h_steps(h_stepsSEXP);
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type g_steps(g_stepsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type h_steps(h_stepsSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_band(n, g_steps, h_steps));
     return rcpp_result_gen;
-    END_RCPP
+END_RCPP
+}
+// bc_critical
+Rcpp::List bc_critical(double n, double alpha, Rcpp::List d, std::string alternative);
+RcppExport SEXP _bandcore_bc_critical(SEXP nSEXP, SEXP alphaSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_critical(n, alpha, d, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_confidence_band
+Rcpp::List bc_confidence_band(Rcpp::NumericVector x, double alpha);
+RcppExport SEXP _bandcore_bc_confidence_band(SEXP xSEXP, SEXP alphaSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_confidence_band(x, alpha));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_power
+Rcpp::NumericVector bc_power(double n, Rcpp::NumericVector d, Rcpp::List f, Rcpp::List g, std::string alternative);
+RcppExport SEXP _bandcore_bc_power(SEXP nSEXP, SEXP dSEXP, SEXP fSEXP, SEXP gSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type d(dSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type f(fSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type g(gSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_power(n, d, f, g, alternative));
+    return rcpp_result_gen;
+END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_bandcore_bc_info", (DL_FUNC)&_bandcore_bc_info, 1}, {"_bandcore_bc_test", (DL_FUNC)&_bandcore_bc_test, 2},
-    {"_bandcore_bc_pks", (DL_FUNC)&_bandcore_bc_pks, 5},   {"_bandcore_bc_qks", (DL_FUNC)&_bandcore_bc_qks, 4},
-    {"_bandcore_bc_band", (DL_FUNC)&_bandcore_bc_band, 3}, {NULL, NULL, 0}};
+    {"_bandcore_bc_info", (DL_FUNC) &_bandcore_bc_info, 1},
+    {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
+    {"_bandcore_bc_pks", (DL_FUNC) &_bandcore_bc_pks, 6},
+    {"_bandcore_bc_qks", (DL_FUNC) &_bandcore_bc_qks, 5},
+    {"_bandcore_bc_band", (DL_FUNC) &_bandcore_bc_band, 3},
+    {"_bandcore_bc_critical", (DL_FUNC) &_bandcore_bc_critical, 4},
+    {"_bandcore_bc_confidence_band", (DL_FUNC) &_bandcore_bc_confidence_band, 2},
+    {"_bandcore_bc_power", (DL_FUNC) &_bandcore_bc_power, 5},
+    {NULL, NULL, 0}
+};
 
-RcppExport void R_init_bandcore(DllInfo* dll) {
+RcppExport void R_init_bandcore(DllInfo *dll) {
     R_registerRoutines(dll, NULL, CallEntries, NULL, NULL);
     R_useDynamicSymbols(dll, FALSE);
 }

@@ -65,6 +65,11 @@ Distribution make_distribution(const Rcpp::List& d) {
     Rcpp::stop("unknown kind of distribution '" + kind + "'");
 }
 
+bandcore::Alternative alternative_of(const std::string& text) {
+    // R's spelling "two.sided" as well as the library's "two-sided".
+    return bandcore::parse_alternative(text == "two.sided" ? std::string("two-sided") : text);
+}
+
 int sample_size(double n) {
     if (!(std::isfinite(n) && n >= 0 && n == std::floor(n) && n <= bandcore::max_ks_n)) {
         Rcpp::stop("n must be a whole number from 0 to " + std::to_string(bandcore::max_ks_n));
@@ -116,13 +121,16 @@ Rcpp::List bc_info(Rcpp::List d) {
 }
 
 // [[Rcpp::export(.bc_test)]]
-Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d) {
+Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative) {
     try {
         const Distribution F = make_distribution(d);
-        const bandcore::KsTestResult result = bandcore::ks_test(Rcpp::as<std::vector<double>>(x), F);
+        const bandcore::KsTestResult result =
+            bandcore::ks_test(Rcpp::as<std::vector<double>>(x), F, alternative_of(alternative));
         return Rcpp::List::create(Rcpp::_["n"] = result.n, Rcpp::_["statistic"] = result.statistic,
                                   Rcpp::_["location"] = result.location, Rcpp::_["sign"] = result.sign,
-                                  Rcpp::_["p.value"] = result.pvalue);
+                                  Rcpp::_["p.value"] = result.pvalue,
+                                  Rcpp::_["warnings"] = Rcpp::wrap(result.warnings),
+                                  Rcpp::_["underflow"] = result.underflow);
     } catch (const std::exception& e) {
         Rcpp::stop(e.what());
     }
@@ -131,9 +139,11 @@ Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d) {
 // P(D_n < q) (lower) or P(D_n >= q), elementwise over q and n (of equal length). With log_p
 // the lower tail near 1 is taken as log1p(-P(D_n >= q)), which keeps its digits.
 // [[Rcpp::export(.bc_pks)]]
-Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, bool lower, bool log_p) {
+Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, bool lower, bool log_p,
+                           std::string alternative) {
     try {
         const Distribution F = make_distribution(d);
+        const bandcore::Alternative side = alternative_of(alternative);
         Rcpp::NumericVector out(q.size());
         for (R_xlen_t i = 0; i < q.size(); ++i) {
             if (std::isnan(q[i]) || std::isnan(n[i])) {
@@ -142,11 +152,11 @@ Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::L
             }
             const int size = sample_size(n[i]);
             if (!log_p) {
-                out[i] = lower ? bandcore::ks_cdf(size, q[i], F) : bandcore::ks_sf(size, q[i], F);
+                out[i] = lower ? bandcore::ks_cdf(size, q[i], F, side) : bandcore::ks_sf(size, q[i], F, side);
             } else if (!lower) {
-                out[i] = std::log(bandcore::ks_sf(size, q[i], F));
+                out[i] = std::log(bandcore::ks_sf(size, q[i], F, side));
             } else {
-                const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(size, q[i], F);
+                const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(size, q[i], F, side);
                 out[i] = both.sf < 0.5 ? std::log1p(-both.sf) : std::log(both.cdf);
             }
             Rcpp::checkUserInterrupt();
@@ -164,9 +174,11 @@ Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::L
 // an atom of the law of D_n the bisection ends just above it; the result is then moved onto
 // the nearest value D_n can take on the jumps of F.
 // [[Rcpp::export(.bc_qks)]]
-Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::List d, bool lower) {
+Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::List d, bool lower,
+                           std::string alternative) {
     try {
         const Distribution F = make_distribution(d);
+        const bandcore::Alternative side = alternative_of(alternative);
         Rcpp::NumericVector out(p.size());
         for (R_xlen_t i = 0; i < p.size(); ++i) {
             if (std::isnan(p[i]) || std::isnan(n[i])) {
@@ -181,12 +193,12 @@ Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::L
             // tail (P(D_n >= t) > 0), which does not round to 0 long before it.
             const bool top = lower ? level == 1 : level == 0;
             const auto below = [&](double t) {
-                if (top) return bandcore::ks_sf(size, t, F) > 0;
+                if (top) return bandcore::ks_sf(size, t, F, side) > 0;
                 if (lower) {
-                    const double c = bandcore::ks_cdf(size, t, F);
+                    const double c = bandcore::ks_cdf(size, t, F, side);
                     return level == 0 ? c <= 0 : c < level;
                 }
-                const double s = bandcore::ks_sf(size, t, F);
+                const double s = bandcore::ks_sf(size, t, F, side);
                 return level == 1 ? s >= 1 : s > level;
             };
             if (size == 0) {
@@ -219,6 +231,52 @@ Rcpp::List bc_band(double n, Rcpp::NumericVector g_steps, Rcpp::NumericVector h_
             size, Rcpp::as<std::vector<double>>(g_steps), Rcpp::as<std::vector<double>>(h_steps));
         return Rcpp::List::create(Rcpp::_["noncrossing"] = result.noncrossing, Rcpp::_["crossing"] = result.crossing,
                                   Rcpp::_["boundaries_cross"] = result.boundaries_cross);
+    } catch (const std::exception& e) {
+        Rcpp::stop(e.what());
+    }
+}
+
+// [[Rcpp::export(.bc_critical)]]
+Rcpp::List bc_critical(double n, double alpha, Rcpp::List d, std::string alternative) {
+    try {
+        const Distribution F = make_distribution(d);
+        const int size = sample_size(n);
+        const bandcore::KsCriticalValue c = bandcore::ks_critical_value(size, alpha, F, alternative_of(alternative));
+        return Rcpp::List::create(Rcpp::_["value"] = c.value, Rcpp::_["probability"] = c.probability,
+                                  Rcpp::_["discrete"] = c.discrete, Rcpp::_["attainable"] = c.attainable,
+                                  Rcpp::_["description"] = c.description);
+    } catch (const std::exception& e) {
+        Rcpp::stop(e.what());
+    }
+}
+
+// [[Rcpp::export(.bc_confidence_band)]]
+Rcpp::List bc_confidence_band(Rcpp::NumericVector x, double alpha) {
+    try {
+        const bandcore::KsConfidenceBand b =
+            bandcore::ks_confidence_band(Rcpp::as<std::vector<double>>(x), alpha);
+        return Rcpp::List::create(Rcpp::_["alpha"] = b.alpha, Rcpp::_["d"] = b.d,
+                                  Rcpp::_["upper_below_first"] = b.upper_below_first, Rcpp::_["x"] = Rcpp::wrap(b.x),
+                                  Rcpp::_["ecdf"] = Rcpp::wrap(b.ecdf), Rcpp::_["lower"] = Rcpp::wrap(b.lower),
+                                  Rcpp::_["upper"] = Rcpp::wrap(b.upper));
+    } catch (const std::exception& e) {
+        Rcpp::stop(e.what());
+    }
+}
+
+// P(D_n(F) >= d) for n samples from G, elementwise over d.
+// [[Rcpp::export(.bc_power)]]
+Rcpp::NumericVector bc_power(double n, Rcpp::NumericVector d, Rcpp::List f, Rcpp::List g, std::string alternative) {
+    try {
+        const Distribution F = make_distribution(f), G = make_distribution(g);
+        const int size = sample_size(n);
+        const bandcore::Alternative side = alternative_of(alternative);
+        Rcpp::NumericVector out(d.size());
+        for (R_xlen_t i = 0; i < d.size(); ++i) {
+            out[i] = std::isnan(d[i]) ? NA_REAL : bandcore::ks_power(size, d[i], F, G, side);
+            Rcpp::checkUserInterrupt();
+        }
+        return out;
     } catch (const std::exception& e) {
         Rcpp::stop(e.what());
     }

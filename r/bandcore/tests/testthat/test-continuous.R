@@ -7,7 +7,9 @@ test_that("p-values match ks.test(exact = TRUE) for continuous F at small n", {
     x <- rnorm(n, 0.3, 1.2)
     for (case in list(list("pnorm"), list("pnorm", 0.3, 1.2), list("pexp", rate = 2),
                       list("punif", -3, 3), list("pgamma", shape = 2), list("plogis"))) {
-      mine <- do.call(exact.ks.test, c(list(x), case))
+      # normal samples against pexp, punif(-3, 3) and pgamma: values outside the support are
+      # warned about (and measured as ks.test measures them)
+      mine <- suppressWarnings(do.call(exact.ks.test, c(list(x), case)))
       ref <- do.call(ks.test, c(list(x), case, list(exact = TRUE)))
       expect_equal(unname(mine$statistic), unname(ref$statistic), tolerance = 1e-12)
       # ks.test takes the tail as 1 - P(D_n < d): its absolute error is a few units of 1e-16

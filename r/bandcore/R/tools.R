@@ -1,0 +1,86 @@
+# Critical values, the confidence band around the ECDF and the exact power.
+
+check_level <- function(alpha) {
+  if (!is.numeric(alpha) || length(alpha) != 1L || is.na(alpha) || !(alpha > 0 && alpha < 1))
+    stop("'alpha' must be one number in (0, 1)")
+  as.double(alpha)
+}
+
+check_one_size <- function(n, least = 0) {
+  check_size(n)
+  if (length(n) != 1L) stop("'n' must be one whole number")
+  if (n < least) stop(sprintf("'n' must be at least %d", least))
+  as.double(n)
+}
+
+ks.critical <- function(n, alpha, y, ..., alternative = c("two.sided", "less", "greater")) {
+  alternative <- match.arg(alternative)
+  n <- check_one_size(n, 1)
+  alpha <- check_level(alpha)
+  data <- if (missing(y)) law_data() else law_data(y, list(...))
+  res <- .bc_critical(n, alpha, data, alternative)
+  structure(res, class = "ks_critical")
+}
+
+print.ks_critical <- function(x, digits = getOption("digits"), ...) {
+  cat(sprintf("critical value %s, P(D >= value) = %s%s\n", format(x$value, digits = digits),
+              format(x$probability, digits = digits), if (x$attainable) "" else " (no value is rare enough)"))
+  cat(x$description, "\n", sep = "")
+  invisible(x)
+}
+
+ks.band <- function(x, alpha = 0.05) {
+  if (!is.numeric(x)) stop("'x' must be a numeric vector")
+  if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
+  if (!length(x)) stop("'x' is empty: not enough observations")
+  if (any(!is.finite(x))) stop("'x' contains infinite values")
+  alpha <- check_level(alpha)
+  b <- .bc_confidence_band(as.double(x), alpha)
+  structure(data.frame(x = b$x, ecdf = b$ecdf, lower = b$lower, upper = b$upper),
+            d = b$d, alpha = b$alpha, upper_below_first = b$upper_below_first,
+            class = c("ks_band", "data.frame"))
+}
+
+plot.ks_band <- function(x, xlab = "x", ylab = "probability", main = NULL, col = "black",
+                         band.col = "grey40", ...) {
+  if (is.null(main)) main <- sprintf("ECDF with the exact %g%% KS band (d = %.4g)",
+                                     100 * (1 - attr(x, "alpha")), attr(x, "d"))
+  v <- x$x
+  span <- diff(range(v))
+  if (span == 0) span <- 1
+  left <- v[1L] - 0.05 * span
+  right <- v[length(v)] + 0.05 * span
+  graphics::plot(NA, xlim = c(left, right), ylim = c(0, 1), xlab = xlab, ylab = ylab, main = main, ...)
+  # each a step function: its value on [x[i], x[i+1]) (the last to the right edge), and left
+  # of x[1] 0 for the ECDF and the lower bound, upper_below_first for the upper bound
+  graphics::segments(c(left, v), c(0, x$ecdf), c(v, right), c(0, x$ecdf), col = col, lwd = 2)
+  graphics::segments(c(left, v), c(attr(x, "upper_below_first"), x$upper), c(v, right),
+                     c(attr(x, "upper_below_first"), x$upper), col = band.col, lty = 2)
+  graphics::segments(c(left, v), c(0, x$lower), c(v, right), c(0, x$lower), col = band.col, lty = 2)
+  invisible(x)
+}
+
+# A distribution the library holds in full (not only at a sample), for ks.power.
+full_distribution <- function(y, args, what) {
+  r <- resolve_distribution(y, args)
+  if (!inherits(r, "bandcore_distribution"))
+    stop(sprintf(paste0("'%s': the power needs the whole distribution function; give a name the library ",
+                        "knows (\"pnorm\", \"pgamma\", \"ppois\", ...), a step function or a bandcore ",
+                        "distribution object, not an R function"), what))
+  distribution_data(r)
+}
+
+ks.power <- function(n, d, y, ..., true, true.args = list(),
+                     alternative = c("two.sided", "less", "greater")) {
+  alternative <- match.arg(alternative)
+  n <- check_one_size(n)
+  if (!is.numeric(d) || !length(d)) stop("'d' must be numeric")
+  if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
+  if (missing(true)) stop("'true' is missing: give the distribution the data come from")
+  if (!is.list(true.args)) stop("'true.args' must be a list")
+  F <- full_distribution(y, list(...), "y")
+  G <- full_distribution(true, true.args, "true")
+  out <- .bc_power(n, as.double(d), F, G, alternative)
+  if (!is.null(dim(d))) dim(out) <- dim(d)
+  out
+}

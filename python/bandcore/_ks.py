@@ -1,6 +1,7 @@
 """The one-sample Kolmogorov-Smirnov test with scipy's interface and exact p-values for any F."""
 
 import os
+import re
 import warnings
 
 import numpy as np
@@ -64,21 +65,31 @@ def check_alternative(alternative):
         raise ValueError(f"alternative must be one of {', '.join(map(repr, ALTERNATIVES))}, not {alternative!r}")
 
 
-# The library's sentence for values where F(x) = 0 or F(x-) = 1. On the uniform scale of a
-# continuous scipy F it would also flag values in the far tails where F rounds to 0 or 1, so
-# for those the support is checked on the sample's own scale instead.
+# The library's sentences for values where F(x) = 0 or F(x-) = 1 and for tied values. On the
+# uniform scale of a continuous scipy F they would also count values in the far tails, where F
+# rounds to 0 or 1 (and so ties), so for those both are counted on the sample's own scale.
 _OUTSIDE_SUPPORT = "outside the support of F"
+_TIES = re.compile(r"^\d+ (values? repeats?) an earlier one: ")
 
 
 def _row_warnings(hypothesis, rows, core_warnings):
-    """The warnings of every row: the library's, with the support check of a continuous scipy F
-    made on the sample's scale."""
+    """The warnings of every row: the library's, with the support and tie checks of a
+    continuous scipy F made on the sample's scale."""
     if hypothesis.support is None:
         return [tuple(w) for w in core_warnings]
     low, high = hypothesis.support
     out = []
     for row, found in zip(rows, core_warnings):
-        kept = [w for w in found if not w.endswith(_OUTSIDE_SUPPORT)]
+        kept = []
+        ties = row.size - np.unique(row).size
+        for w in found:
+            if w.endswith(_OUTSIDE_SUPPORT):
+                continue
+            if _TIES.match(w):
+                if not ties:
+                    continue
+                w = _TIES.sub(f"{ties} {'value repeats' if ties == 1 else 'values repeat'} an earlier one: ", w)
+            kept.append(w)
         outside = int(np.count_nonzero((row < low) | (row > high)))
         if outside:
             kept.append(f"{outside} value{' lies' if outside == 1 else 's lie'} {_OUTSIDE_SUPPORT}")

@@ -10,8 +10,10 @@ from ._core import Distribution, __version__
 from ._crossing import (BandProbability, PoissonBandProbability, ecdf_crossing_probability,
                         ecdf_noncrossing_probability, ecdf_one_sided_noncrossing_probability,
                         poisson_noncrossing_probability)
-from ._ks import KstestResult, ks_1samp, kstest
+from ._ks import FitWarning, KstestResult, ks_1samp, kstest
 from ._ks_dist import KsDistribution, ks_dist
+from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest,
+                        fit_distribution, ks_confidence_band, ks_critical_value, ks_power)
 
 
 def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
@@ -21,6 +23,8 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
     return draw(x, cdf, args, alpha, ax)
 
 
-__all__ = ["Distribution", "KstestResult", "KsDistribution", "BandProbability", "PoissonBandProbability",
+__all__ = ["Distribution", "KstestResult", "KsDistribution", "FitWarning", "KsCriticalValue", "KsConfidenceBand",
+           "BootstrapKstestResult", "ks_critical_value", "ks_confidence_band", "ks_power", "bootstrap_kstest",
+           "fit_distribution", "BandProbability", "PoissonBandProbability",
            "ks_1samp", "kstest", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",
            "poisson_noncrossing_probability", "ecdf_one_sided_noncrossing_probability", "__version__"]

@@ -23,10 +23,13 @@ class Hypothesis:
     """F as the engine sees it: `distribution`, and `transform` mapping a sample onto the
     scale of `distribution` (F itself for a continuous F, None for the identity)."""
 
-    def __init__(self, distribution, transform=None, continuous=False):
+    def __init__(self, distribution, transform=None, continuous=False, frozen=None):
         self.distribution = distribution
         self.transform = transform
         self.continuous = continuous
+        self.frozen = frozen  # the frozen scipy distribution, if F is one
+        # (low, high) of a continuous scipy F, where the support is checked on the sample's scale.
+        self.support = tuple(float(v) for v in frozen.support()) if transform is not None and frozen else None
 
 
 def _is_discrete_scipy(frozen):
@@ -112,9 +115,9 @@ def resolve(cdf, args=()):
         return resolve(_core.Distribution.parse(cdf), args)
     frozen = _freeze(cdf, args)
     if _is_discrete_scipy(frozen):
-        return Hypothesis(discrete_table(frozen))
+        return Hypothesis(discrete_table(frozen), frozen=frozen)
     if _is_continuous_scipy(frozen):
-        return Hypothesis(_UNIFORM, transform=frozen.cdf, continuous=True)
+        return Hypothesis(_UNIFORM, transform=frozen.cdf, continuous=True, frozen=frozen)
     if callable(getattr(frozen, "cdf", None)):
         raise TypeError("cdf has a .cdf method but is not a scipy distribution; pass its cdf function "
                         "(taken as continuous) or a bandcore.Distribution")

@@ -1,6 +1,8 @@
 """The one-sample Kolmogorov-Smirnov test with scipy's interface and exact p-values for any F."""
 
 import os
+import re
+import warnings
 
 import numpy as np
 
@@ -11,19 +13,29 @@ ALTERNATIVES = ("two-sided", "less", "greater")
 METHODS = ("exact", "auto")
 
 
+class FitWarning(UserWarning):
+    """The sample does not fit F as the exact test assumes: values off the atoms of a discrete
+    F, outside its support, ties against a continuous F, or probabilities that were normalised."""
+
+
 class KstestResult:
     """Like scipy's KstestResult: unpacks to (statistic, pvalue); statistic_location is the
-    sample value at which D_n is attained (at it or just left of it, for a discrete F) and
-    statistic_sign is +1 where the empirical CDF lies above F there, -1 where below. Arrays
-    for a batch, scalars for one sample."""
+    sample value at which the statistic is attained (at it or just left of it, for a discrete
+    F) and statistic_sign is +1 where the empirical CDF lies above F there, -1 where below
+    (always +1 for 'greater', -1 for 'less'). Arrays for a batch, scalars for one sample.
 
-    __slots__ = ("statistic", "pvalue", "statistic_location", "statistic_sign")
+    warnings: the fit warnings, a tuple of sentences (for a batch, an object array of such
+    tuples); underflow: the p-value is below the smallest normal double and reported as 0."""
 
-    def __init__(self, statistic, pvalue, statistic_location, statistic_sign):
+    __slots__ = ("statistic", "pvalue", "statistic_location", "statistic_sign", "warnings", "underflow")
+
+    def __init__(self, statistic, pvalue, statistic_location, statistic_sign, warnings=(), underflow=False):
         self.statistic = statistic
         self.pvalue = pvalue
         self.statistic_location = statistic_location
         self.statistic_sign = statistic_sign
+        self.warnings = warnings
+        self.underflow = underflow
 
     def __iter__(self):
         return iter((self.statistic, self.pvalue))
@@ -51,20 +63,68 @@ def resolve_workers(workers):
 def check_alternative(alternative):
     if alternative not in ALTERNATIVES:
         raise ValueError(f"alternative must be one of {', '.join(map(repr, ALTERNATIVES))}, not {alternative!r}")
-    if alternative != "two-sided":
-        # The one place where the one-sided tests D_n^+ ('greater') and D_n^- ('less') are to be
-        # wired to the library once it computes them for any F.
-        raise NotImplementedError(f"alternative={alternative!r}: only the two-sided exact test is available in "
-                                  "this version of bandcore (one-sided tests for any F are coming)")
 
 
-def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0, workers=1):
+# The library's sentences for values where F(x) = 0 or F(x-) = 1 and for tied values. On the
+# uniform scale of a continuous scipy F they would also count values in the far tails, where F
+# rounds to 0 or 1 (and so ties), so for those both are counted on the sample's own scale.
+_OUTSIDE_SUPPORT = "outside the support of F"
+_TIES = re.compile(r"^\d+ (values? repeats?) an earlier one: ")
+
+
+def _row_warnings(hypothesis, rows, core_warnings):
+    """The warnings of every row: the library's, with the support and tie checks of a
+    continuous scipy F made on the sample's scale."""
+    if hypothesis.support is None:
+        return [tuple(w) for w in core_warnings]
+    low, high = hypothesis.support
+    out = []
+    for row, found in zip(rows, core_warnings):
+        kept = []
+        ties = row.size - np.unique(row).size
+        for w in found:
+            if w.endswith(_OUTSIDE_SUPPORT):
+                continue
+            if _TIES.match(w):
+                if not ties:
+                    continue
+                w = _TIES.sub(f"{ties} {'value repeats' if ties == 1 else 'values repeat'} an earlier one: ", w)
+            kept.append(w)
+        outside = int(np.count_nonzero((row < low) | (row > high)))
+        if outside:
+            kept.append(f"{outside} value{' lies' if outside == 1 else 's lie'} {_OUTSIDE_SUPPORT}")
+        out.append(tuple(kept))
+    return out
+
+
+def _report(row_warnings, strict):
+    """One FitWarning (or, strict, one ValueError) for the whole call."""
+    flagged = [w for w in row_warnings if w]
+    if not flagged:
+        return
+    distinct = list(dict.fromkeys(w for found in flagged for w in found))
+    text = "; ".join(distinct)
+    if len(row_warnings) > 1:
+        text = f"in {len(flagged)} of {len(row_warnings)} samples: {text}"
+    if strict:
+        raise ValueError(f"the sample does not fit F: {text}")
+    warnings.warn(text, FitWarning, stacklevel=3)
+
+
+def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False):
     """Exact one-sample KS test of x against F, for continuous, discrete and mixed F.
 
     cdf: a scipy.stats distribution name ('norm', 'poisson', with `args`), a scipy distribution
     (frozen or not, continuous or discrete), a bandcore.Distribution (also as a spec string
     such as 'poisson:3'), or a callable taken as a continuous CDF. The statistic takes the left
     limits F(x-) into account, and the p-value is P(D_n >= observed) under F exactly.
+
+    alternative (scipy's meaning): 'two-sided' uses D_n = sup |F_n - F|, 'greater' uses
+    D_n+ = sup (F_n - F) and 'less' uses D_n- = sup (F - F_n), left limits included.
+
+    When the sample does not fit F as the test assumes (values off the atoms of a discrete F,
+    outside its support, ties against a continuous F) the result's `warnings` say so and one
+    bandcore.FitWarning is issued per call; strict=True raises ValueError instead.
 
     x with more than one dimension is a batch: one test per slice along `axis` (scipy's
     meaning; axis=None flattens), computed on `workers` threads (-1: all cores).
@@ -93,19 +153,28 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
         scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))
         if np.isnan(scaled).any():
             raise ValueError("the CDF gives NaN at a sample value")
-    statistic, pvalue, location, sign = _core.ks_test_rows(scaled, hypothesis.distribution, threads)
+    # A continuous F is nondecreasing, so sorting is kept by the transform and
+    # sup (F_n - F), sup (F - F_n) are the same on both scales: every alternative carries over.
+    statistic, pvalue, location, sign, underflow, core_warnings = _core.ks_test_rows(
+        scaled, hypothesis.distribution, threads, alternative)
+    row_warnings = _row_warnings(hypothesis, rows, core_warnings)
+    _report(row_warnings, strict)
     pvalue = np.clip(pvalue, 0.0, 1.0)  # a sum of positive terms may round one ulp above 1
     if hypothesis.transform is not None:
         # The location on the probability scale is the transform of a sample value: find it.
         column = np.argmax(scaled == location[:, None], axis=1)
         location = rows[np.arange(rows.shape[0]), column]
     if not batch_shape:
-        return KstestResult(float(statistic[0]), float(pvalue[0]), float(location[0]), int(sign[0]))
+        return KstestResult(float(statistic[0]), float(pvalue[0]), float(location[0]), int(sign[0]),
+                            row_warnings[0], bool(underflow[0]))
+    found = np.empty(len(row_warnings), dtype=object)
+    found[:] = row_warnings
     return KstestResult(statistic.reshape(batch_shape), pvalue.reshape(batch_shape),
-                        location.reshape(batch_shape), sign.reshape(batch_shape))
+                        location.reshape(batch_shape), sign.reshape(batch_shape), found.reshape(batch_shape),
+                        underflow.reshape(batch_shape))
 
 
-def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1):
+def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False):
     """scipy.stats.kstest's argument order, one-sample only: rvs is the sample (or the name of
     a scipy distribution to draw N values from, as scipy does); cdf as for ks_1samp. A sample
     as `cdf` (the two-sample test) is not offered."""
@@ -118,4 +187,4 @@ def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, 
     if not isinstance(cdf, str) and not callable(cdf) and not isinstance(cdf, _core.Distribution):
         if hasattr(cdf, "__len__") and not hasattr(cdf, "dist"):
             raise NotImplementedError("bandcore.kstest is one-sample only: cdf must be a distribution, not a sample")
-    return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers)
+    return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict)

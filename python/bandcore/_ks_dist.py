@@ -10,7 +10,7 @@ from scipy.special import gammaln, logsumexp
 
 from . import _core
 from ._distributions import resolve
-from ._ks import resolve_workers
+from ._ks import check_alternative, resolve_workers
 
 # Below this the engine's crossing probability is left for the analytic tail: a normal double
 # (well above DBL_MIN = 2.2e-308) still carries the engine's full relative precision.
@@ -45,11 +45,13 @@ class KsDistribution:
     """D_n for n samples from F (continuous when dist is None). Methods take and give numpy
     arrays (or scalars) and run the engine on `workers` threads."""
 
-    def __init__(self, n, dist=None, args=(), workers=1):
+    def __init__(self, n, dist=None, args=(), workers=1, alternative="two-sided"):
         if isinstance(n, (bool, np.bool_)) or not isinstance(n, (int, np.integer)) or not 0 <= n <= _core.max_ks_n:
             raise ValueError(f"n must be a whole number from 0 to {_core.max_ks_n}, not {n!r}")
         self.n = int(n)
         self.workers = resolve_workers(workers)
+        check_alternative(alternative)
+        self.alternative = alternative
         if dist is None:
             self.distribution = _core.Distribution.parse("uniform:0,1")
         else:
@@ -60,7 +62,8 @@ class KsDistribution:
         d = np.asarray(d, dtype=float)
         if np.isnan(d).any():
             raise ValueError("d holds NaN")
-        sf, cdf = _core.ks_sf_cdf(self.n, np.ascontiguousarray(d), self.distribution, self.workers)
+        sf, cdf = _core.ks_sf_cdf(self.n, np.ascontiguousarray(d), self.distribution, self.workers,
+                                  self.alternative)
         # Sums of positive terms may round one ulp above 1.
         return np.clip(sf, 0.0, 1.0), np.clip(cdf, 0.0, 1.0)
 
@@ -83,7 +86,8 @@ class KsDistribution:
         equal, and P(both) <= P(V_n >= 2d) for Kuiper's V_n = D_n^+ + D_n^-, of order
         exp(-8 n d^2) against exp(-2 n d^2): where P underflows its share is below 1e-500
         relative, and for d >= 1/2 both cannot happen, so the identity is exact. For a
-        discrete or mixed F the log of the engine's value (-inf where it underflows)."""
+        discrete or mixed F the log of the engine's value (-inf where it underflows). For the
+        one-sided statistics of a continuous F the Smirnov-Birnbaum-Tingey sum is the tail itself."""
         d_array = np.asarray(d, dtype=float)
         sf = np.asarray(self._both(d_array)[0], dtype=float)
         with np.errstate(divide="ignore"):
@@ -91,7 +95,8 @@ class KsDistribution:
         if self.continuous:
             flat_d, flat_sf, flat_out = d_array.reshape(-1), sf.reshape(-1), out.reshape(-1)
             for i in np.flatnonzero(flat_sf < LOG_SWITCH):
-                flat_out[i] = np.log(2.0) + log_smirnov_upper_tail(self.n, float(flat_d[i]))
+                one_side = log_smirnov_upper_tail(self.n, float(flat_d[i]))
+                flat_out[i] = one_side if self.alternative != "two-sided" else np.log(2.0) + one_side
             out = flat_out.reshape(d_array.shape)
         return self._out(out, d)
 
@@ -128,7 +133,8 @@ class KsDistribution:
         return self._out(out, q)
 
 
-def ks_dist(n, dist=None, args=(), workers=1):
-    """The distribution of the KS statistic D_n for n samples from `dist` (any F accepted by
-    ks_1samp; continuous when None): .cdf, .sf, .logsf, .ppf, .isf."""
-    return KsDistribution(n, dist, args, workers)
+def ks_dist(n, dist=None, args=(), workers=1, alternative="two-sided"):
+    """The distribution of the KS statistic for n samples from `dist` (any F accepted by
+    ks_1samp; continuous when None): .cdf, .sf, .logsf, .ppf, .isf. alternative: 'two-sided'
+    (D_n, like scipy's kstwo), 'greater' (D_n+) or 'less' (D_n-) (like ksone for a continuous F)."""
+    return KsDistribution(n, dist, args, workers, alternative)

@@ -4,7 +4,7 @@ import numpy as np
 
 from ._distributions import resolve
 from ._ks import ks_1samp
-from ._ks_dist import ks_dist
+from ._ks_tools import ks_critical_value
 
 
 def _f_and_left(hypothesis, t):
@@ -28,7 +28,7 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
     result = ks_1samp(x, cdf, args)
     n = x.size
     # For a continuous F the engine works on the uniform scale, where the band is the same.
-    d_alpha = ks_dist(n, hypothesis.distribution).isf(alpha)
+    d_alpha = ks_critical_value(n, alpha, hypothesis.distribution).value
 
     span = x[-1] - x[0] if x[-1] > x[0] else 1.0
     grid = np.linspace(x[0] - 0.15 * span, x[-1] + 0.15 * span, 2000)

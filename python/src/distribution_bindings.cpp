@@ -62,8 +62,11 @@ void bind_distribution(py::module_& m) {
                              "A hypothesised distribution function F: continuous, discrete or mixed, with finitely\n"
                              "many jumps that matter. Immutable; safe to share between threads.")
         .def_static("parse", &Distribution::parse, py::arg("spec"),
-                    "F from NAME:PARAMETERS (uniform:a,b normal:mu,sigma exponential:rate binomial:n,p\n"
-                    "poisson:lambda discrete-uniform:a,b) or file:PATH.")
+                    "F from NAME:PARAMETERS (uniform:a,b normal:mu,sigma exponential:rate gamma:shape,scale\n"
+                    "beta:a,b lognormal:mu,sigma weibull:shape,scale chi-squared:k student-t:nu logistic:mu,s\n"
+                    "cauchy:x0,gamma laplace:mu,b binomial:n,p poisson:lambda discrete-uniform:a,b\n"
+                    "negative-binomial:r,p geometric:p hypergeometric:N,K,n bernoulli:p), round:H:FAMILY:PARAMETERS,\n"
+                    "file:PATH or empirical:PATH.")
         .def_static("from_file", &Distribution::from_file, py::arg("path"),
                     "F from a distribution file (atom, or jump and point lines).")
         .def_static(
@@ -99,6 +102,7 @@ void bind_distribution(py::module_& m) {
                                "support is listed until less than 1e-18 is left.")
         .def_property_readonly("is_continuous", &Distribution::is_continuous)
         .def_property_readonly("name", &Distribution::name)
+        .def_property_readonly("notes", &Distribution::notes, "What reading it changed, for people (often empty).")
         .def("__repr__", [](const Distribution& F) { return "bandcore.Distribution('" + F.name() + "')"; });
 }
 

@@ -66,12 +66,6 @@ def test_bad_input_raises(call, error):
         call()
 
 
-@pytest.mark.parametrize("alternative", ["less", "greater"])
-def test_one_sided_alternatives_not_yet(alternative):
-    with pytest.raises(NotImplementedError, match="two-sided"):
-        bandcore.ks_1samp([0.1, 0.2], "uniform", alternative=alternative)
-
-
 def test_plot_ks(tmp_path):
     import matplotlib
 

@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format > /dev/null || { echo "clang-format is not installed"; exit 1; }
-mapfile -t files < <(git ls-files '*.cpp' '*.hpp')
+# RcppExports.cpp is written by Rcpp::compileAttributes, in its own layout.
+mapfile -t files < <(git ls-files '*.cpp' '*.hpp' | grep -v '/RcppExports\.cpp$')
 clang-format --dry-run --Werror "${files[@]}"
 echo "clang-format: ${#files[@]} files formatted"

@@ -128,8 +128,7 @@ Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative)
             bandcore::ks_test(Rcpp::as<std::vector<double>>(x), F, alternative_of(alternative));
         return Rcpp::List::create(Rcpp::_["n"] = result.n, Rcpp::_["statistic"] = result.statistic,
                                   Rcpp::_["location"] = result.location, Rcpp::_["sign"] = result.sign,
-                                  Rcpp::_["p.value"] = result.pvalue,
-                                  Rcpp::_["warnings"] = Rcpp::wrap(result.warnings),
+                                  Rcpp::_["p.value"] = result.pvalue, Rcpp::_["warnings"] = Rcpp::wrap(result.warnings),
                                   Rcpp::_["underflow"] = result.underflow);
     } catch (const std::exception& e) {
         Rcpp::stop(e.what());
@@ -253,8 +252,7 @@ Rcpp::List bc_critical(double n, double alpha, Rcpp::List d, std::string alterna
 // [[Rcpp::export(.bc_confidence_band)]]
 Rcpp::List bc_confidence_band(Rcpp::NumericVector x, double alpha) {
     try {
-        const bandcore::KsConfidenceBand b =
-            bandcore::ks_confidence_band(Rcpp::as<std::vector<double>>(x), alpha);
+        const bandcore::KsConfidenceBand b = bandcore::ks_confidence_band(Rcpp::as<std::vector<double>>(x), alpha);
         return Rcpp::List::create(Rcpp::_["alpha"] = b.alpha, Rcpp::_["d"] = b.d,
                                   Rcpp::_["upper_below_first"] = b.upper_below_first, Rcpp::_["x"] = Rcpp::wrap(b.x),
                                   Rcpp::_["ecdf"] = Rcpp::wrap(b.ecdf), Rcpp::_["lower"] = Rcpp::wrap(b.lower),

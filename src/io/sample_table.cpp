@@ -146,17 +146,19 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
             }
             group = fields[group_column];
         }
-        if (options.column.empty() && options.group_by.empty()) {
-            for (const std::string& field : fields) {
-                double value = 0;
-                if (is_missing(field)) {
-                    ++table.missing;
-                } else if (parse_double(field, value) == NumberError::none) {
-                    add(group, value);
-                } else {
-                    bad(field);
-                }
+        // One field: a missing value, a number of the group, or an error.
+        const auto take = [&](const std::string& field) {
+            double value = 0;
+            if (is_missing(field)) {
+                ++table.missing;
+            } else if (parse_double(field, value) == NumberError::none) {
+                add(group, value);
+            } else {
+                bad(field);
             }
+        };
+        if (options.column.empty() && options.group_by.empty()) {
+            for (const std::string& field : fields) take(field);
             continue;
         }
         if (options.column.empty()) {
@@ -166,15 +168,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
             ++table.missing;  // a short line of a table: the field is missing
             continue;
         }
-        const std::string& field = fields[value_column];
-        double value = 0;
-        if (is_missing(field)) {
-            ++table.missing;
-        } else if (parse_double(field, value) == NumberError::none) {
-            add(group, value);
-        } else {
-            bad(field);
-        }
+        take(fields[value_column]);
     }
     if (in.bad()) invalid("cannot read " + source);
     if (table.groups.empty()) invalid(source + " holds no values");

@@ -548,7 +548,9 @@ void run_kstest(const Arguments& arguments, Report& report) {
             if (estimate) {
                 const bandcore::BootstrapKsTest test = bandcore::bootstrap_ks_test(
                     group.values, dist, static_cast<int>(replicates), static_cast<std::uint64_t>(seed), 0);
-                const bandcore::KsTestResult fit = bandcore::ks_test(group.values, test.fit.distribution);
+                // The fit's warnings only: the exact p-value of the fitted F is not wanted here.
+                const std::vector<std::string> warnings =
+                    bandcore::check_sample_against(group.values, test.fit.distribution).diagnostics.warnings();
                 out.value("n", "n", static_cast<double>(group.values.size()));
                 if (!grouped) describe_run(out);
                 out.text("fitted", "fitted distribution", test.fit.spec);
@@ -558,7 +560,7 @@ void run_kstest(const Arguments& arguments, Report& report) {
                 out.value("replicates", "replicates", test.replicates);
                 out.value("seed", "seed", static_cast<double>(test.seed));
                 if (!grouped) describe_reading(out);
-                report_warnings(arguments, where, fit.warnings, out);
+                report_warnings(arguments, where, warnings, out);
                 return;
             }
             const bandcore::KsTestResult test = bandcore::ks_test(group.values, F, alternative);

@@ -12,24 +12,12 @@ import pytest
 from scipy import stats
 
 import bandcore
+from exact_laws import enumerate_law
 
 
 def enumerate_statistic(n, probabilities):
-    """{D_n: P(D_n = value)} exactly, over all counts (c_1, .., c_k) of n samples on k atoms.
-    For a purely discrete F the left limit at an atom is F at the atom before, so
-    D_n = max_j |S_j / n - F_j| with S_j, F_j the cumulative counts and probabilities."""
-    k = len(probabilities)
-    cumulative = list(itertools.accumulate(probabilities))
-    law = {}
-    for cuts in itertools.combinations_with_replacement(range(n + 1), k - 1):
-        counts = [b - a for a, b in zip((0,) + cuts, cuts + (n,))]
-        weight = Fraction(math.factorial(n))
-        for c, p in zip(counts, probabilities):
-            weight *= p**c / math.factorial(c)
-        sums = itertools.accumulate(counts)
-        d = max(abs(Fraction(s, n) - f) for s, f in zip(sums, cumulative))
-        law[d] = law.get(d, 0) + weight
-    return law
+    """{D_n: P(D_n = value)} exactly, over all counts of n samples on the atoms."""
+    return enumerate_law(n, probabilities)
 
 
 CASES = [  # (n, atoms, probabilities as fractions)

@@ -12,29 +12,12 @@ import pytest
 from scipy import stats
 
 import bandcore
+from exact_laws import enumerate_law, tail
 
 
 def enumerate_one_sided(n, probabilities, alternative):
-    """{statistic: probability} exactly, over all counts of n samples on the atoms. For a
-    purely discrete F the left limits at an atom are the values at the atom before, so
-    D_n+ = max(0, max_j (S_j/n - F_j)) and D_n- = max(0, max_j (F_j - S_j/n)), S_j and F_j the
-    cumulative counts and probabilities (both are 0 left of the first atom)."""
-    k = len(probabilities)
-    cumulative = list(itertools.accumulate(probabilities))
-    law = {}
-    for cuts in itertools.combinations_with_replacement(range(n + 1), k - 1):
-        counts = [b - a for a, b in zip((0,) + cuts, cuts + (n,))]
-        weight = Fraction(math.factorial(n))
-        for c, p in zip(counts, probabilities):
-            weight *= p**c / math.factorial(c)
-        gaps = [Fraction(s, n) - f for s, f in zip(itertools.accumulate(counts), cumulative)]
-        d = max([Fraction(0)] + (gaps if alternative == "greater" else [-g for g in gaps]))
-        law[d] = law.get(d, 0) + weight
-    return law
-
-
-def tail(law, d):
-    return sum(p for v, p in law.items() if v >= d)
+    """{D_n+ or D_n-: probability} exactly, over all counts of n samples on the atoms."""
+    return enumerate_law(n, probabilities, alternative)
 
 
 DISCRETE_CASES = [  # (n, atoms, probabilities)
@@ -114,9 +97,7 @@ def test_critical_value_continuous_matches_scipy(n, alpha, alternative, referenc
 @pytest.mark.parametrize("alpha", [0.3, 0.05])
 def test_critical_value_discrete_matches_enumeration(n, atoms, probabilities, alternative, alpha):
     if alternative == "two-sided":
-        from test_discrete_mixed import enumerate_statistic
-
-        law = enumerate_statistic(n, probabilities)
+        law = enumerate_law(n, probabilities)
     else:
         law = enumerate_one_sided(n, probabilities, alternative)
     rare = [v for v in sorted(law) if law[v] > 0 and tail(law, v) <= Fraction(alpha)]

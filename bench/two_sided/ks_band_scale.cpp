@@ -2,13 +2,15 @@
 // time and the process's peak resident memory (run one n per process to read the memory of
 // that n alone).
 // Usage: ks_band_scale [--engine=block|stepwise|reference] [--wanted=p|both|crossing]
-//                      [--repeat=R] [--rate=L] [--c=C] N [N ...]
+//                      [--repeat=R] [--rate=L] [--c=C] [--fastest] N [N ...]
 //   block     the fast engine as ecdf_noncrossing_probability runs it (blocks of bounds);
 //   stepwise  the fast engine with one banded sum per bound;
 //   reference the plain algorithm with FFT;
 //   wanted    p alone, p and 1 - p from one run, or 1 - p alone (fast engines only);
 //   rate      the block engine's block rate (0: automatic);
-//   c         the band d = C / sqrt(n) instead (default sqrt(3)).
+//   c         the band d = C / sqrt(n) instead (default sqrt(3));
+//   fastest   the shortest of the R times instead of their median: on a shared machine the
+//             run least slowed by other jobs, for comparing two versions run by run.
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +30,7 @@
 int main(int argc, char** argv) {
     std::string engine = "block", wanted = "p";
     int repeat = 1;
+    bool fastest = false;
     double rate = 0;
     double c = std::sqrt(3.0);
     std::vector<int> sizes;
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(arg.c_str() + 9));
         } else if (arg.rfind("--c=", 0) == 0) {
             c = std::atof(arg.c_str() + 4);
+        } else if (arg == "--fastest") {
+            fastest = true;
         } else if (arg.rfind("--rate=", 0) == 0) {
             rate = std::atof(arg.c_str() + 7);
         } else {
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
         }
         std::sort(seconds.begin(), seconds.end());
         std::printf("| %d | %s | %s | %.4f | %.1f | %.17g | %.17g |\n", n, engine.c_str(), wanted.c_str(),
-                    seconds[seconds.size() / 2], peak_resident_mib(), result.noncrossing, result.crossing);
+                    fastest ? seconds.front() : seconds[seconds.size() / 2], peak_resident_mib(), result.noncrossing, result.crossing);
         std::fflush(stdout);
     }
 }

@@ -177,13 +177,17 @@ int main(int argc, char** argv) {
         const std::vector<double>& h = band.h_steps;
         const quad p_truth = truth(c.n, g, h);
         const quad crossing_truth = 1 - p_truth;
-        const double p = ecdf_noncrossing_probability(c.n, g, h, true);
+        // The block engine explicitly: ecdf_noncrossing_probability is the tables' entry point,
+        // which keeps the step-by-step engine.
+        const std::vector<double> h_n(h.begin(), h.begin() + c.n);
+        const double p =
+            bandcore::detail::ecdf_probabilities(c.n, g, h_n, bandcore::detail::EcdfWanted::noncrossing).noncrossing;
         const double crossing = ecdf_crossing_probability(c.n, g, h);
         const double reference = ecdf_noncrossing_probability_reference(c.n, g, h, true);
         TwoSidedEngineOptions stepwise;
         stepwise.method = TwoSidedMethod::stepwise;
-        const bandcore::BandProbability old = bandcore::detail::ecdf_probabilities(
-            c.n, g, std::vector<double>(h.begin(), h.begin() + c.n), bandcore::detail::EcdfWanted::both, stepwise);
+        const bandcore::BandProbability old =
+            bandcore::detail::ecdf_probabilities(c.n, g, h_n, bandcore::detail::EcdfWanted::both, stepwise);
         std::printf("| %s | %d | %.6g | %.17g | %.6e | %.1e | %.1e | %.1e | %.1e | %.1e | %.1e |\n", c.table.c_str(),
                     c.n, c.d, p, static_cast<double>(crossing_truth), relative(p, p_truth),
                     relative(crossing, crossing_truth), relative(1.0 - p, crossing_truth), relative(reference, p_truth),

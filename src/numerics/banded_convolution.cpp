@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 // Four doubles in registers and local arrays (naturally aligned), and the same with an
@@ -81,6 +82,29 @@ bool has_avx2_and_fma() {
     return supported;
 }
 
+// tails[k] += sum_u weights[u] high[u + k + 1 - first] for the terms inside the band: the
+// source k counts below the vector's end reaches landing count u past it through the term
+// j = u + k + 1. One contiguous multiply-add per weight, which the compiler vectorises.
+__attribute__((always_inline)) inline void overflow_tails(const KernelBand& band, const double* weights, int landing,
+                                                          int sources, double* __restrict tails) {
+    for (int u = 0; u < landing; ++u) {
+        const double w = weights[u];
+        const int k_begin = std::max(0, band.first - u - 1);
+        const int k_end = std::min(sources - 1, band.last - u - 1);
+        const double* __restrict h = band.high + (u + 1 - band.first);
+        for (int k = k_begin; k <= k_end; ++k) tails[k] += w * h[k];
+    }
+}
+
+__attribute__((target("avx2,fma"))) void overflow_tails_avx2(const KernelBand& band, const double* weights, int landing,
+                                                             int sources, double* tails) {
+    overflow_tails(band, weights, landing, sources, tails);
+}
+
+void overflow_tails_generic(const KernelBand& band, const double* weights, int landing, int sources, double* tails) {
+    overflow_tails(band, weights, landing, sources, tails);
+}
+
 // One output in the order of the vector blocks: low parts, small terms, main terms.
 double single_output(int i, const KernelBand& band, const double* input) {
     double sum = 0;
@@ -129,4 +153,34 @@ int convolve_banded_padded(int size, const KernelBand& band, const double* input
     constexpr int block = 4 * 2;
     const int end = (size + block - 1) / block * block;
     return full_band_generic(0, end, band, band.last, input, output);
+}
+
+double weighted_overflow(int size, const KernelBand& band, const double* input, const double* weights, int landing) {
+    // The sources within the band's reach of the end: k = 0 .. sources-1 counts below it.
+    const int sources = std::min(band.last, size);
+    if (sources <= 0 || landing <= 0) return 0;
+    // A source's share of the weighted mass past the end, for the sources of a short band.
+    constexpr int stack_sources = 256;
+    double stack_tails[stack_sources];
+    std::vector<double> heap_tails;
+    double* tails = stack_tails;
+    if (sources > stack_sources) {
+        heap_tails.assign(static_cast<std::size_t>(sources), 0.0);
+        tails = heap_tails.data();
+    } else {
+        std::fill(tails, tails + sources, 0.0);
+    }
+    if (has_avx2_and_fma()) {
+        overflow_tails_avx2(band, weights, landing, sources, tails);
+    } else {
+        overflow_tails_generic(band, weights, landing, sources, tails);
+    }
+    double total[4] = {0, 0, 0, 0};
+    const double* top = input + size - 1;
+    int k = 0;
+    for (; k + 3 < sources; k += 4) {
+        for (int a = 0; a < 4; ++a) total[a] += top[-(k + a)] * tails[k + a];
+    }
+    for (; k < sources; ++k) total[0] += top[-k] * tails[k];
+    return (total[0] + total[1]) + (total[2] + total[3]);
 }

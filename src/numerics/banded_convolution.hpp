@@ -41,4 +41,10 @@ void convolve_banded(int size, const KernelBand& band, const double* input, doub
 constexpr int banded_padding = 32;
 int convolve_banded_padded(int size, const KernelBand& band, const double* input, double* output);
 
+// The mass the same banded sum moves past the vector's end, each landing count with a weight:
+//   sum_{u=0}^{landing-1} weights[u] * sum_{j=first}^{last} high[j - first] * input[size + u - j],
+// over the inputs 0 .. size-1 only (high parts: these are the terms of a crossing probability,
+// summed to about an ulp each). All terms are non-negative for non-negative inputs.
+double weighted_overflow(int size, const KernelBand& band, const double* input, const double* weights, int landing);
+
 #endif

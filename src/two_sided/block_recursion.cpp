@@ -44,7 +44,6 @@
 #include "two_sided/two_sided_engine.hpp"
 
 namespace {
-using two_sided_crossing::ContinuationWeights;
 
 // Scratch for the weights of the overshoot, one per thread (the engine may run on several).
 std::vector<double>& overshoot_weights() {
@@ -82,11 +81,12 @@ double automatic_block_rate(int width) {
 
 // The weighted overshoot of crossing_terms.hpp (the mass a banded step carries above the
 // window lo .. lo + len - 1, each landing count c weighted with P(Poisson(mu) = target - c)),
-// arranged for speed: the weights first, by the same recurrence in long double but with one
-// multiplication by 1/mu per count instead of a division (an extra rounding of 1/mu, about
-// 1e-19 relative, over at most weight_refresh_interval counts), then each landing count's sum
-// in four independent partial sums, so that the additions do not wait on each other. Every
-// term is positive: the order of the sums moves the result by a few ulps at most.
+// arranged for speed: the weights in double, each from the last by p(m) = p(m + 1) (m + 1) / mu
+// with a multiplication by 1/mu, taken afresh from the saddle-point form every
+// weight_refresh_interval counts (at most about 2 ulps per count, so below 1e-14 on the
+// farthest weight, whose term is many orders below the first), then the sums over the sources
+// in the transposed order of weighted_overflow. Every term is positive: the order of the sums
+// moves the result by a few ulps at most.
 double fast_weighted_overshoot(int len, const KernelBand& band, const double* x, int lo, int target, double mu) {
     if (target < lo + len) return 0;  // every landing count is past the target: weight 0
     const int reach = std::min(len - 1 + band.last, target - lo);
@@ -96,32 +96,19 @@ double fast_weighted_overshoot(int len, const KernelBand& band, const double* x,
     if (mu == 0) {
         for (int i = len; i <= reach; ++i) weights[static_cast<std::size_t>(i - len)] = lo + i == target ? 1 : 0;
     } else {
-        const long double mu_l = mu;
-        const long double inverse_mu = 1 / mu_l;
-        long double value = 0;
+        const double inverse_mu = 1 / mu;
+        double value = 0;
         for (int i = len; i <= reach; ++i) {
             const int m = target - (lo + i);
             if ((i - len) % two_sided_crossing::weight_refresh_interval == 0) {
-                value = poisson_saddle_point::pmf<long double>(m, mu_l);
+                value = poisson_saddle_point::pmf<double>(m, mu);
             } else {
-                value *= static_cast<long double>(m + 1) * inverse_mu;
+                value *= (m + 1) * inverse_mu;
             }
-            weights[static_cast<std::size_t>(i - len)] = static_cast<double>(value);
+            weights[static_cast<std::size_t>(i - len)] = value;
         }
     }
-    double total = 0;
-    for (int i = len; i <= reach; ++i) {
-        const int j_begin = std::max(band.first, i - len + 1);
-        const int j_end = std::min(band.last, i);
-        double y[4] = {0, 0, 0, 0};
-        int j = j_end;
-        for (; j - 3 >= j_begin; j -= 4) {
-            for (int u = 0; u < 4; ++u) y[u] += band.high[j - u - band.first] * x[i - j + u];
-        }
-        for (; j >= j_begin; --j) y[0] += band.high[j - band.first] * x[i - j];
-        total += ((y[0] + y[1]) + (y[2] + y[3])) * weights[static_cast<std::size_t>(i - len)];
-    }
-    return total;
+    return weighted_overflow(len, band, x, weights.data(), reach - len + 1);
 }
 
 // Adds source[0 .. count-1] into destination[0 .. count-1].
@@ -207,6 +194,17 @@ private:
                                : fast_weighted_overshoot(len, kernel, x, first_count, options_.crossing_target, mu);
     }
 
+    // The chance that a path at count c at a time with mu = intensity (1 - t) ends at the target
+    // count: P(Poisson(mu) = target - c), in double (a few ulps: it weighs a term of the
+    // crossing probability), or 1 for the plain crossing probability.
+    double continuation_weight(int c, double mu) const {
+        if (options_.crossing_target < 0) return 1;
+        const int m = options_.crossing_target - c;
+        if (m < 0) return 0;
+        if (mu == 0) return m == 0 ? 1 : 0;
+        return poisson_saddle_point::pmf<double>(m, mu);
+    }
+
     // One bound as the step-by-step engine takes it; false after the END bound.
     bool single_step(const Bound& b) {
         const int len = hi_ - lo_ + 1;
@@ -226,7 +224,7 @@ private:
         if (b.tag == END) return false;
         if (b.tag == G_STEP) {
             if (options_.accumulate_crossing && current_[lo_] != 0) {
-                crossing_.add(current_[lo_] * ContinuationWeights(options_.crossing_target, mu).next(lo_));
+                crossing_.add(current_[lo_] * continuation_weight(lo_, mu));
             }
             current_[lo_] = 0;
             scratch_[lo_] = 0;
@@ -336,8 +334,7 @@ private:
             advance(location);
             double& caught = x[lo - lo0];
             if (options_.accumulate_crossing && caught != 0) {
-                crossing_.add(caught *
-                              ContinuationWeights(options_.crossing_target, intensity_ * (1 - location)).next(lo));
+                crossing_.add(caught * continuation_weight(lo, intensity_ * (1 - location)));
             }
             caught = 0;
             y[lo - lo0] = 0;

@@ -82,3 +82,35 @@ TEST(BandedConvolution, PaddedSumsMatchTheDirectSum) {
         }
     }
 }
+
+// The weighted mass past the vector's end against the direct sum: the whole convolution of the
+// vector followed by zeros, its outputs past the end each times its weight.
+TEST(BandedConvolution, WeightedOverflowMatchesTheOutputsPastTheEnd) {
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (int size : {1, 2, 7, 30, 100}) {
+        for (auto [first, last] : {std::pair{0, 0}, {0, 5}, {0, 29}, {2, 9}, {0, 300}, {40, 70}}) {
+            std::vector<double> band;
+            for (int j = first; j <= last; ++j) band.push_back(uniform(rng));
+            const KernelBand kernel{band.data(), first, last, nullptr, last + 1, last, first, last};
+            std::vector<double> input(static_cast<std::size_t>(size));
+            for (double& x : input) x = uniform(rng);
+            for (int landing : {0, 1, 3, last + 2}) {
+                std::vector<double> weights(static_cast<std::size_t>(landing));
+                for (double& w : weights) w = uniform(rng);
+                double direct = 0;
+                for (int u = 0; u < landing; ++u) {
+                    const int i = size + u;  // a count past the vector's end
+                    for (int j = first; j <= last; ++j) {
+                        if (i - j >= 0 && i - j < size) {
+                            direct += weights[static_cast<std::size_t>(u)] * band[static_cast<std::size_t>(j - first)] *
+                                      input[static_cast<std::size_t>(i - j)];
+                        }
+                    }
+                }
+                const double overflow = weighted_overflow(size, kernel, input.data(), weights.data(), landing);
+                EXPECT_NEAR(overflow, direct, 1e-13 * direct) << size << " [" << first << "," << last << "] " << landing;
+            }
+        }
+    }
+}

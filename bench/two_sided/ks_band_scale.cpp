@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         }
         std::sort(seconds.begin(), seconds.end());
         std::printf("| %d | %s | %s | %.4f | %.1f | %.17g | %.17g |\n", n, engine.c_str(), wanted.c_str(),
-                    fastest ? seconds.front() : seconds[seconds.size() / 2], peak_resident_mib(), result.noncrossing, result.crossing);
+                    fastest ? seconds.front() : seconds[seconds.size() / 2], peak_resident_mib(), result.noncrossing,
+                    result.crossing);
         std::fflush(stdout);
     }
 }

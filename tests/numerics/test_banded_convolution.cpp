@@ -109,7 +109,8 @@ TEST(BandedConvolution, WeightedOverflowMatchesTheOutputsPastTheEnd) {
                     }
                 }
                 const double overflow = weighted_overflow(size, kernel, input.data(), weights.data(), landing);
-                EXPECT_NEAR(overflow, direct, 1e-13 * direct) << size << " [" << first << "," << last << "] " << landing;
+                EXPECT_NEAR(overflow, direct, 1e-13 * direct)
+                    << size << " [" << first << "," << last << "] " << landing;
             }
         }
     }

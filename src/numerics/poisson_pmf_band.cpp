@@ -24,16 +24,23 @@ long double pmf_extended(long double lambda, int k) {
 }
 }  // namespace
 
-PoissonPMFBands::PoissonPMFBands(int max_count, double tail_bound) : max_count_(max_count), tail_bound_(tail_bound) {}
+PoissonPMFBands::PoissonPMFBands(int max_count, double tail_bound, long double low_share)
+    : max_count_(max_count), tail_bound_(tail_bound), low_share_(low_share > 0 ? low_share : low_part_threshold) {}
 
 const PoissonPMFBand& PoissonPMFBands::band(long double lambda) {
-    for (const PoissonPMFBand& cached : cache_) {
-        if (cached.lambda == lambda) return cached;
+    // The gaps of a band alternate among a few values: the band asked for last, or the one
+    // before, is most often the one wanted again.
+    if (cache_[last_hit_].lambda == lambda) return cache_[last_hit_];
+    for (int slot = 0; slot < cache_size; ++slot) {
+        if (cache_[slot].lambda == lambda) {
+            last_hit_ = slot;
+            return cache_[slot];
+        }
     }
-    PoissonPMFBand& slot = cache_[next_slot_];
+    last_hit_ = next_slot_;
     next_slot_ = (next_slot_ + 1) % cache_size;
-    build(lambda, slot);
-    return slot;
+    build(lambda, cache_[last_hit_]);
+    return cache_[last_hit_];
 }
 
 void PoissonPMFBands::build(long double lambda, PoissonPMFBand& band) const {
@@ -74,7 +81,7 @@ void PoissonPMFBands::build(long double lambda, PoissonPMFBand& band) const {
     band.first = first;
     band.last = last;
 
-    // Double-double split; low parts only where a term is at least low_part_threshold of the largest.
+    // Double-double split; low parts only where a term is at least low_share_ of the largest.
     const long double largest = *std::max_element(values.begin(), values.end());
     band.high.resize(values.size());
     band.low.clear();
@@ -85,7 +92,7 @@ void PoissonPMFBands::build(long double lambda, PoissonPMFBand& band) const {
     for (std::size_t t = 0; t < values.size(); ++t) {
         band.high[t] = static_cast<double>(values[t]);
         const int k = first + static_cast<int>(t);
-        if (values[t] >= low_part_threshold * largest) {
+        if (values[t] >= low_share_ * largest) {
             if (band.low_first > last) band.low_first = k;
             band.low_last = k;
         }

@@ -34,10 +34,12 @@ struct PoissonPMFBand {
 };
 
 // Builds bands for counts 0 .. max_count-1 and remembers the last few, since the gaps between
-// boundary steps (and so the rates) repeat.
+// boundary steps (and so the rates) repeat. low_share > 0 keeps the low parts only for the terms
+// of at least that share of the largest (0: the default 1e-6, for a band that may be reused 2n
+// times).
 class PoissonPMFBands {
 public:
-    PoissonPMFBands(int max_count, double tail_bound);
+    PoissonPMFBands(int max_count, double tail_bound, long double low_share = 0);
 
     const PoissonPMFBand& band(long double lambda);
 
@@ -49,8 +51,10 @@ private:
 
     int max_count_;
     double tail_bound_;
+    long double low_share_;
     PoissonPMFBand cache_[cache_size];
     int next_slot_ = 0;
+    int last_hit_ = 0;
 };
 
 #endif

@@ -74,6 +74,13 @@ constexpr int maximum_block_bounds = 1 << 16;
 // the vector kernel from its first output on while the block band reaches at most this far.
 constexpr int front_padding = 4096;
 
+// A block's band is used about n / L times, not 2n: the rounding of its terms below 1e-3 of the
+// largest (under 1e-20 of the mass moved each) cannot add up to 1e-15 over the blocks, and the
+// low parts of the terms between 1e-6 and 1e-3 of the largest would cost a tenth of the
+// interior's multiply-adds (measured: the errors against the quad truth on the KS bands
+// n = 10^4 .. 10^5, q = 0.25 .. 2, are those of 1e-6; with 1e-2 one of them grew).
+constexpr long double block_band_low_share = 1e-3L;
+
 // The block rate for a window of `width` counts.
 double automatic_block_rate(int width) {
     return std::max(minimum_block_rate, block_rate_factor * std::pow(static_cast<double>(width), block_rate_exponent));
@@ -128,7 +135,8 @@ public:
           step_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
                       plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound),
           block_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
-                       plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound),
+                       plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
+                       block_band_low_share),
           buffer_a_(static_cast<std::size_t>(front_padding + m_ + banded_padding), 0.0),
           buffer_b_(buffer_a_.size(), 0.0) {}
 
@@ -176,9 +184,15 @@ private:
     }
 
     void refresh_mass_bound() {
-        double mass = 0;
-        for (int k = lo_; k <= hi_; ++k) mass += current_[k];
-        mass_bound_ = mass * mass_sum_rounding_allowance;
+        // Four partial sums, so that the additions do not wait on each other; in any order the
+        // sum of m positive terms is within m ulps, which the allowance covers.
+        double mass[4] = {0, 0, 0, 0};
+        int k = lo_;
+        for (; k + 3 <= hi_; k += 4) {
+            for (int a = 0; a < 4; ++a) mass[a] += current_[k + a];
+        }
+        for (; k <= hi_; ++k) mass[0] += current_[k];
+        mass_bound_ = ((mass[0] + mass[1]) + (mass[2] + mass[3])) * mass_sum_rounding_allowance;
         steps_since_mass_ = 0;
     }
 

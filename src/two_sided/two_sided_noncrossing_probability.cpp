@@ -273,18 +273,16 @@ std::vector<double> poisson_process_noncrossing_probability(double intensity, co
         .probs;
 }
 
-// The table program's entry point keeps the step-by-step engine: its records, printed with
-// 20 and more decimals, were made with it, and the block engine moves their last digits (by
-// at most 1.5e-14 of p, measured on the thirteen tables). Every other caller gets the block
-// engine.
+// The table program's entry point, on the block engine like every other caller. Its records,
+// printed with 20 and more decimals, move in their last digits against those of the
+// step-by-step engine (by at most 1.5e-14 of p on the thirteen tables, both engines within
+// 1e-14 of the quad-precision truth); BANDCORE_TWO_SIDED_ENGINE=stepwise gives the old records
+// byte for byte.
 double ecdf_noncrossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
                                     bool /*use_fft*/) {
     std::vector<double> h_n;
     if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return 0;
-    TwoSidedEngineOptions engine;
-    engine.method = TwoSidedMethod::stepwise;
-    return bandcore::detail::ecdf_probabilities(n, g_steps, h_n, bandcore::detail::EcdfWanted::noncrossing, engine)
-        .noncrossing;
+    return bandcore::detail::ecdf_probabilities(n, g_steps, h_n, bandcore::detail::EcdfWanted::noncrossing).noncrossing;
 }
 
 double ecdf_crossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {

@@ -80,6 +80,10 @@ constexpr int front_padding = 4096;
 // interior's multiply-adds (measured: the errors against the quad truth on the KS bands
 // n = 10^4 .. 10^5, q = 0.25 .. 2, are those of 1e-6; with 1e-2 one of them grew).
 constexpr long double block_band_low_share = 1e-3L;
+// The strips' step bands are used about 2n times, but each moves only the paths near an edge,
+// a small part of the mass: the same share measured the same errors there (the single steps
+// of narrow windows, which move all of it, keep the default).
+constexpr long double strip_band_low_share = 1e-3L;
 
 // The block rate for a window of `width` counts.
 double automatic_block_rate(int width) {
@@ -134,6 +138,9 @@ public:
           plain_crossing_(options.accumulate_crossing && options.crossing_target < 0),
           step_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
                       plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound),
+          strip_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
+                       plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
+                       strip_band_low_share),
           block_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
                        plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
                        block_band_low_share),
@@ -337,7 +344,7 @@ private:
             const long double lambda = rate(from, to);
             from = to;
             if (lambda == 0) return;
-            const PoissonPMFBand& band = step_bands_.band(lambda);
+            const PoissonPMFBand& band = strip_bands_.band(lambda);
             count_discarded(band);
             padded_sum(cap - lo + 1, band.kernel(), x + (lo - lo0), y + (lo - lo0));
             std::swap(x, y);
@@ -369,7 +376,7 @@ private:
             const long double lambda = rate(from, to);
             from = to;
             if (lambda == 0) return;
-            const PoissonPMFBand& band = step_bands_.band(lambda);
+            const PoissonPMFBand& band = strip_bands_.band(lambda);
             count_discarded(band);
             const KernelBand kernel = band.kernel();
             const int len = hi - s + 1;
@@ -406,6 +413,7 @@ private:
     int m_;
     bool plain_crossing_;
     PoissonPMFBands step_bands_;
+    PoissonPMFBands strip_bands_;
     PoissonPMFBands block_bands_;
     std::vector<double> buffer_a_, buffer_b_;
     std::vector<double> lower_a_, lower_b_, upper_a_, upper_b_;

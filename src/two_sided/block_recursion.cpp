@@ -77,8 +77,9 @@ constexpr int front_padding = 4096;
 // A block's band is used about n / L times, not 2n: the rounding of its terms below 1e-3 of the
 // largest (under 1e-20 of the mass moved each) cannot add up to 1e-15 over the blocks, and the
 // low parts of the terms between 1e-6 and 1e-3 of the largest would cost a tenth of the
-// interior's multiply-adds (measured: the errors against the quad truth on the KS bands
-// n = 10^4 .. 10^5, q = 0.25 .. 2, are those of 1e-6; with 1e-2 one of them grew).
+// interior's multiply-adds (measured against the quad truth on the KS bands n = 10^4 .. 10^5,
+// q = 0.25 .. 2: the errors of 1e-6 to two digits in four of five cases, 5.3e-16 against 2.0e-16
+// in the fifth; with 1e-2 the error at q = 0.5 grew from 3.6e-16 to 1.2e-15).
 constexpr long double block_band_low_share = 1e-3L;
 // The strips' step bands are used about 2n times, but each moves only the paths near an edge,
 // a small part of the mass: the same share measured the same errors there (the single steps

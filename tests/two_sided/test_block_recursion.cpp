@@ -167,3 +167,23 @@ TEST(BlockEngine, SmallCrossingProbabilitiesKeepTheirDigits) {
         EXPECT_LT(relative_difference(ecdf_crossing_probability(n, band.g_steps, {}), truth), 1e-13) << n << " " << d;
     }
 }
+
+// The tables' entry point runs the block engine (its records are the block engine's), and the
+// step-by-step engine, which made the earlier records, agrees with it to a few ulps of p.
+TEST(BlockEngine, TheTablesEntryPointIsTheBlockEngine) {
+    const int n = 3000;
+    const KSBand band = ks_band(n, 1.8 / std::sqrt(n));
+    const std::vector<double> h_n(band.h_steps.begin(), band.h_steps.begin() + n);
+    const auto p_of = [&](TwoSidedMethod method) {
+        TwoSidedEngineOptions options = engine(method);
+        const TwoSidedResult r = two_sided_poisson_recursion(n, band.g_steps, h_n, options);
+        EXPECT_EQ(r.blocks > 0, method == TwoSidedMethod::block);
+        return r.probs[static_cast<std::size_t>(n)] / poisson_pmf(n, n);
+    };
+    const double tables = ecdf_noncrossing_probability(n, band.g_steps, band.h_steps, false);
+    EXPECT_EQ(tables,
+              bandcore::detail::ecdf_probabilities(n, band.g_steps, h_n, bandcore::detail::EcdfWanted::noncrossing)
+                  .noncrossing);
+    EXPECT_NEAR(tables, p_of(TwoSidedMethod::block), 1e-15);
+    EXPECT_NEAR(tables, p_of(TwoSidedMethod::stepwise), 1e-14);
+}

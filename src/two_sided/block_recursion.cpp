@@ -86,6 +86,9 @@ constexpr long double block_band_low_share = 1e-3L;
 // of narrow windows, which move all of it, keep the default).
 constexpr long double strip_band_low_share = 1e-3L;
 
+// The bound on a continuation probability is computed in double: a few ulps over it.
+constexpr double continuation_bound_allowance = 1 + 1e-12;
+
 // The block rate for a window of `width` counts.
 double automatic_block_rate(int width) {
     return std::max(minimum_block_rate, block_rate_factor * std::pow(static_cast<double>(width), block_rate_exponent));
@@ -204,8 +207,24 @@ private:
         steps_since_mass_ = 0;
     }
 
-    void count_discarded(const PoissonPMFBand& band) {
-        if (band.discarded > 0) result_.discarded += band.discarded * mass_bound_;
+    // What a band's truncation at an interval ending at `location` can cost: the mass it
+    // leaves out, at most band.discarded of the window's, times the most that a path there can
+    // still add to the probability of the target count or to the crossing probability (both
+    // end at the target), max_m P(Poisson(mu) = m) with mu = intensity (1 - location). The
+    // largest Poisson probability is that of the mode k = floor(mu), and
+    // P(Poisson(mu) = k) = exp(-stirlerr(k) - bd0(k, mu)) / sqrt(2 pi k) <= 1 / sqrt(2 pi k), both
+    // exponents being non-negative; it falls as mu grows, so the interval's end bounds the whole
+    // interval. Without a target every path counts in full.
+    void count_discarded(const PoissonPMFBand& band, double location) {
+        if (band.discarded > 0) result_.discarded += band.discarded * mass_bound_ * largest_continuation(location);
+    }
+
+    double largest_continuation(double location) const {
+        if (options_.crossing_target < 0) return 1;
+        const double mu = intensity_ * (1 - location);
+        if (mu < 2) return 1;
+        constexpr double two_pi = 6.283185307179586;
+        return continuation_bound_allowance / std::sqrt(two_pi * std::floor(mu));
     }
 
     // The crossing mass that a banded sum of the window x (len counts from count `first_count`)
@@ -236,7 +255,7 @@ private:
             const PoissonPMFBand& band = step_bands_.band(lambda);
             if (band.discarded > 0) {
                 if (++steps_since_mass_ == mass_resum_interval) refresh_mass_bound();
-                count_discarded(band);
+                count_discarded(band, b.location);
             }
             const KernelBand kernel = band.kernel();
             if (options_.accumulate_crossing) crossing_.add(overshoot(len, kernel, current_ + lo_, lo_, mu));
@@ -284,7 +303,7 @@ private:
         refresh_mass_bound();
         // Interior and lower-strip paths beyond the reach, and the band's lower tail: the
         // interior and the lower strip are disjoint parts of the mass.
-        count_discarded(band);
+        count_discarded(band, block_location);
 
         // Strip sources out of the window: lower lo0 .. lo_end-1, upper s .. hi0.
         const int s = hi0 - reach + 1;
@@ -346,7 +365,7 @@ private:
             from = to;
             if (lambda == 0) return;
             const PoissonPMFBand& band = strip_bands_.band(lambda);
-            count_discarded(band);
+            count_discarded(band, to);
             padded_sum(cap - lo + 1, band.kernel(), x + (lo - lo0), y + (lo - lo0));
             std::swap(x, y);
         };
@@ -378,7 +397,7 @@ private:
             from = to;
             if (lambda == 0) return;
             const PoissonPMFBand& band = strip_bands_.band(lambda);
-            count_discarded(band);
+            count_discarded(band, to);
             const KernelBand kernel = band.kernel();
             const int len = hi - s + 1;
             if (options_.accumulate_crossing) crossing_.add(overshoot(len, kernel, x, s, intensity_ * (1 - to)));
@@ -455,9 +474,12 @@ bool stepwise_forced() {
 }
 }  // namespace
 
+bool block_engine_selected(const TwoSidedEngineOptions& options) {
+    return options.method == TwoSidedMethod::block && !stepwise_forced();
+}
+
 TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,
                                            const std::vector<double>& h_steps, const TwoSidedEngineOptions& options) {
-    return options.method == TwoSidedMethod::stepwise || stepwise_forced()
-               ? two_sided_poisson_recursion_stepwise(intensity, g_steps, h_steps, options)
-               : two_sided_block_recursion(intensity, g_steps, h_steps, options);
+    return block_engine_selected(options) ? two_sided_block_recursion(intensity, g_steps, h_steps, options)
+                                          : two_sided_poisson_recursion_stepwise(intensity, g_steps, h_steps, options);
 }

@@ -37,8 +37,10 @@ struct TwoSidedResult {
     // Entry k: P(stay strictly between g and h on [0, 1] and N(1) = k). Empty when the
     // boundaries cross.
     std::vector<double> probs;
-    // Bound on the probability the truncated PMFs left out over the whole run; it bounds the
-    // absolute error that truncation adds to every entry and to `crossing`.
+    // Bound on what the truncated PMFs left out over the whole run: the absolute error that
+    // truncation adds to every entry and to `crossing`; with a crossing target (block engine),
+    // to the target's entry and to `crossing` only, each left-out path counted with the most it
+    // could still add to them.
     double discarded = 0;
     // The crossing probability, a sum of positive terms: paths killed at a lower step and
     // paths that overshoot the upper boundary in an interval, each with its chance of ending
@@ -49,6 +51,10 @@ struct TwoSidedResult {
     // Blocks of bounds the block engine took (0 for the step-by-step engine).
     int blocks = 0;
 };
+
+// Whether options select the block engine (method block, and BANDCORE_TWO_SIDED_ENGINE is
+// not "stepwise").
+bool block_engine_selected(const TwoSidedEngineOptions& options);
 
 // The engine options.method selects.
 TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<double>& g_steps,

@@ -41,6 +41,12 @@ constexpr double retry_margin = 0.1;
 // was scaled from, where the discarded mass no longer scales with it, while aiming lower
 // costs almost nothing (the band's width grows with the square root of the bound's logarithm).
 constexpr double floor_retry_margin = 1e-4;
+// The first run's tail bound for the ECDF probabilities on the block engine, 2^-88 where the
+// Poisson-process entry points take 2^-100: its truncation bound weighs each left-out path
+// with its chance of ending at n (1.3e-3 at t = 0 for n = 10^5), which leaves the same room
+// for the value. At n = 10^5 on the KS band q/sqrt(n) it certifies in one run down to
+// q = 0.25 (p = 2.9e-8), and the bands are about a tenth shorter (q = 0.5: a fifth).
+constexpr double ecdf_first_tail_bound = 0x1p-88;
 // The smallest positive tail bound that still drops nothing a double can hold (the smallest
 // subnormal is 4.9e-324): the plain crossing probability keeps every representable term.
 constexpr double every_representable_term = 1e-320;
@@ -181,6 +187,11 @@ BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, co
     options.print_crossing_notice = false;
     options.accumulate_crossing = wanted != EcdfWanted::noncrossing;
     options.crossing_target = n;
+    // The block engine counts a left-out path with the most it could still add to the value,
+    // about 1/sqrt(2 pi n (1 - t)) of it: the first run can leave out more.
+    if (block_engine_selected(options) && options.tail_bound == TwoSidedEngineOptions().tail_bound) {
+        options.tail_bound = ecdf_first_tail_bound;
+    }
     const auto at_n = [n](const TwoSidedResult& r) {
         return r.probs.empty() ? 0.0 : r.probs[static_cast<std::size_t>(n)];
     };

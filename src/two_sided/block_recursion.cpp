@@ -294,11 +294,13 @@ private:
         if (block_rate == 0) return false;
         const PoissonPMFBand& band = block_bands_.band(block_rate);
         const int reach = band.last;
-        // The interior must hold at least half the window: where the strips cover most of it, a
-        // block saves little, and on narrow windows of tiny probabilities (the mass decaying
-        // by orders of magnitude, n = 10^5 with p = 2e-33) its extra additions of the strips
-        // into the interior were measured to cost up to 3e-14 of p against the quad truth.
-        if (2 * (hi0 - reach + 1 - lo_end) < hi0 - lo0 + 1) return false;
+        // The interior must hold at least two thirds of the window: where the strips cover much
+        // of it, a block saves little, and on narrow windows of tiny probabilities (the mass
+        // decaying by orders of magnitude) its extra additions of the strips into the interior
+        // cost digits: against the quad truth, up to 3e-14 of p at n = 10^5 with p = 2e-33 with
+        // no rule, and 1.2e-14 with p = 1e-18 (a window of 105 counts) with a rule of one half,
+        // 4.1e-15 with two thirds.
+        if (3 * (hi0 - reach + 1 - lo_end) < 2 * (hi0 - lo0 + 1)) return false;
 
         refresh_mass_bound();
         // Interior and lower-strip paths beyond the reach, and the band's lower tail: the

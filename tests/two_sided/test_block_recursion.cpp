@@ -55,9 +55,11 @@ std::vector<Case> wide_cases() {
         cases.push_back({"ks", 1000, band.g_steps, band.h_steps, c > 1.5});
     }
     for (int n : {400}) {
+        // c = 1.8 (72 counts) is too narrow for blocks: the interior must hold two thirds of the
+        // window.
         for (double c : {1.0, 1.8, 3.0}) {
             const KSBand band = ks_band(n, c / std::sqrt(n));
-            cases.push_back({"ks", n, band.g_steps, band.h_steps, c > 1});
+            cases.push_back({"ks", n, band.g_steps, band.h_steps, c > 2});
         }
         const KSBand band = ks_band(n, 2.0 / std::sqrt(n));
         cases.push_back({"lower only", n, band.g_steps, Steps(static_cast<std::size_t>(n), 0.0), true});
@@ -117,7 +119,8 @@ TEST(BlockEngine, NoncrossingAndCrossingAgreeWithTheQuadTruth) {
 }
 
 TEST(BlockEngine, PoissonVectorAndPlainCrossingAgreeWithTheQuadTruth) {
-    const KSBand band = ks_band(1000, 2.0 / std::sqrt(1000.0));
+    // 190 counts wide: blocks at every rate tried.
+    const KSBand band = ks_band(1000, 3.0 / std::sqrt(1000.0));
     for (double intensity : {700.0, 1000.0, 1300.0}) {
         const std::vector<quad> truth = poisson_noncrossing_quad(intensity, band.g_steps, band.h_steps);
         quad staying = 0;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <bandcore/bandcore_version.hpp>
 #include <bandcore/boundary_functions_file.hpp>
 
 #include "table_experiments.hpp"
@@ -82,6 +83,11 @@ void print_time_taken(std::clock_t start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The version alone: no table is run, so no timing line either.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "bandrun " << BANDCORE_VERSION << std::endl;
+        return std::cout ? 0 : 1;
+    }
     const std::clock_t start = std::clock();
     try {
         handle_command_line_arguments(argc, argv);

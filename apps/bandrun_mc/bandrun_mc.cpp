@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <bandcore/bandcore_version.hpp>
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/text_conversions.hpp>
 #include "tinymt64.hpp"
@@ -190,6 +191,10 @@ double run(int argc, char** argv) {
 }
 
 int run_and_report(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "bandrun_mc " << BANDCORE_VERSION << '\n';
+        return 0;
+    }
     try {
         std::cout << run(argc, argv) << '\n';
         return 0;

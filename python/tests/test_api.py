@@ -78,3 +78,12 @@ def test_plot_ks(tmp_path):
     assert bandcore.ks_dist(40, "poisson:3").sf(d_alpha) <= 0.05
     ax.figure.savefig(tmp_path / "ks.png")
     assert (tmp_path / "ks.png").stat().st_size > 1000
+
+
+def test_one_version(bandprob):
+    import importlib.metadata
+    import subprocess
+
+    shown = subprocess.run([bandprob, "--version"], capture_output=True, text=True, check=True).stdout.split()
+    assert shown == ["bandprob", bandcore.__version__]
+    assert importlib.metadata.version("bandcore") == bandcore.__version__

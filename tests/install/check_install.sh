@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and builds and runs a small consumer program
-# against it twice: through find_package(bandcore) and through pkg-config.
-# Usage: check_install.sh <build-dir> <source-dir>
+# against it twice: through find_package(bandcore) and through pkg-config. Every version the
+# installed copy shows (the programs' --version, the header, the CMake package, the pkg-config
+# file) and the R package's DESCRIPTION must be the CMake project's.
+# Usage: check_install.sh <build-dir> <source-dir> <project-version>
 set -euo pipefail
 build_dir=$1
 source_dir=$2
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -27,11 +30,23 @@ done
 # No installed header may reach into the library's internal folders.
 if grep -rn '#include "' "$work/prefix/include/bandcore"; then echo "an installed header includes an internal one"; exit 1; fi
 
-cmake -S "$source_dir/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" > "$work/configure.log"
+same_version() {  # what, shown
+  [ "$2" = "$version" ] || { echo "version mismatch: $1 says '$2', the CMake project $version"; exit 1; }
+}
+for program in bandrun bandrun_mc bandprob; do
+  same_version "$program --version" "$("$work/prefix/bin/$program" --version | sed -n "s/^$program //p")"
+done
+same_version "r/bandcore/DESCRIPTION" "$(sed -n 's/^Version: *//p' "$source_dir/r/bandcore/DESCRIPTION")"
+
+# The consumer asks the CMake package for exactly this version.
+cmake -S "$source_dir/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" \
+  -DBANDCORE_EXPECTED_VERSION="$version" > "$work/configure.log"
 cmake --build "$work/consumer" > "$work/build.log"
-"$work/consumer/app"
+output=$("$work/consumer/app")
+echo "$output"
+same_version "BANDCORE_VERSION" "$(echo "$output" | sed -n 's/^bandcore \([^:]*\):.*/\1/p')"
 
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-grep -q "^Version: " "$libdir/pkgconfig/bandcore.pc"
+same_version "bandcore.pc" "$(pkg-config --modversion bandcore)"
 c++ -std=c++17 "$source_dir/tests/install/consumer/main.cpp" -o "$work/app_pkgconfig" $(pkg-config --cflags --libs bandcore)
 "$work/app_pkgconfig"

@@ -32,3 +32,9 @@ test_that("pks, exact.ks.test and ecdf_crossing agree with bandprob", {
                tolerance = 1e-14)
   unlink(c(sample, bounds))
 })
+
+test_that("the package has the version of the library and programs", {
+  path <- Sys.getenv("BANDCORE_BANDPROB")
+  skip_if(!nzchar(path) || !file.exists(path), "bandprob not available (set BANDCORE_BANDPROB)")
+  expect_identical(system2(path, "--version", stdout = TRUE), paste("bandprob", packageVersion("bandcore")))
+})

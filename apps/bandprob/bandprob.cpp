@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include <bandcore/bandcore.hpp>
+#include "io/output_check.hpp"
 
 namespace {
 using bandcore::Distribution;
@@ -744,26 +744,11 @@ int run(int argc, char** argv) {
     throw UsageError("unknown command '" + first + "' (expected ecdf, poisson, ks, kstest, critical, band or power)");
 }
 
-// Everything printed must reach standard output: a full disk or a closed descriptor fails the
-// write or the final flush, and is then an error, not a success without the result.
-int check_output(int status) {
-    // The output is buffered until here, so that this flush meets the failure and errno tells
-    // its reason.
-    errno = 0;
-    std::cout.flush();
-    const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
-    if (!std::cout || !flushed || std::ferror(stdout)) {
-        std::cerr << "bandprob: cannot write the output: " << (error ? std::strerror(error) : "write error") << "\n";
-        return status != 0 ? status : 1;
-    }
-    return status;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        return check_output(run(argc, argv));
+        return bandcore::detail::checked_output("bandprob", run(argc, argv));
     } catch (const UsageError& e) {
         std::cerr << "bandprob: " << e.what() << "\n";
         return 1;

@@ -3,11 +3,9 @@
 // boundary-functions file.
 
 #include <cassert>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <ios>
@@ -19,6 +17,7 @@
 #include <bandcore/bandcore_version.hpp>
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/text_conversions.hpp>
+#include "io/output_check.hpp"
 #include "tinymt64.hpp"
 
 namespace {
@@ -214,22 +213,6 @@ int run_and_report(int argc, char** argv) {
     }
 }
 
-// A report that did not reach standard output (a full disk, a closed descriptor) is a failure,
-// told on standard error since standard output is what failed.
-int checked(int status) {
-    // The output is buffered until here, so that this flush meets the failure and errno tells
-    // its reason.
-    errno = 0;
-    std::cout.flush();
-    const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
-    if (!std::cout || !flushed || std::ferror(stdout)) {
-        std::cerr << "bandrun_mc: cannot write the output: " << (error ? std::strerror(error) : "write error")
-                  << std::endl;
-        return status != 0 ? status : 1;
-    }
-    return status;
-}
 }  // namespace
 
-int main(int argc, char** argv) { return checked(run_and_report(argc, argv)); }
+int main(int argc, char** argv) { return bandcore::detail::checked_output("bandrun_mc", run_and_report(argc, argv)); }

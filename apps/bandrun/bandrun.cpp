@@ -12,6 +12,7 @@
 #include <bandcore/bandcore_version.hpp>
 #include <bandcore/boundary_functions_file.hpp>
 
+#include "io/output_check.hpp"
 #include "table_experiments.hpp"
 
 namespace {
@@ -80,13 +81,12 @@ void handle_command_line_arguments(int argc, char** argv) {
 void print_time_taken(std::clock_t start) {
     std::printf("Time taken: %.5fs\n", static_cast<double>(std::clock() - start) * 1e-6);
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+int run_and_report(int argc, char** argv) {
     // The version alone: no table is run, so no timing line either.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "bandrun " << BANDCORE_VERSION << std::endl;
-        return std::cout ? 0 : 1;
+        std::cout << "bandrun " << BANDCORE_VERSION << '\n';
+        return 0;
     }
     const std::clock_t start = std::clock();
     try {
@@ -111,3 +111,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+}  // namespace
+
+// The records are in the result files; what standard output carries (the reports, the timing
+// line) must reach it all the same, or the run is a failure.
+int main(int argc, char** argv) { return bandcore::detail::checked_output("bandrun", run_and_report(argc, argv)); }

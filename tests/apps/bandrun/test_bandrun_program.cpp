@@ -118,6 +118,24 @@ TEST_F(BandrunProgram, UnwritableResultFileIsReported) {
     EXPECT_EQ(result.exit_status, 1);
 }
 
+// Standard output was not checked: a run whose reports or timing line were lost (a full disk,
+// a closed descriptor) exited 0. Now it is a failure, told on standard error, like bandprob's
+// and bandrun_mc's.
+TEST_F(BandrunProgram, OutputThatCannotBeWrittenIsAnError) {
+    struct Case {
+        std::string redirection, reason;
+    };
+    const Case cases[] = {{"> /dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    for (const Case& c : cases) {
+        // A table run, the version, an error report.
+        for (const std::string arguments : {"Table18 B.txt", "--version", "Table7 B.txt"}) {
+            const ProgramResult result = run_program(dir.path(), bandrun + " " + arguments + " 2>&1 " + c.redirection);
+            EXPECT_EQ(result.output, "bandrun: cannot write the output: " + c.reason + "\n") << arguments;
+            EXPECT_EQ(result.exit_status, 1) << arguments << " " << c.redirection;
+        }
+    }
+}
+
 TEST_F(BandrunProgram, Table18EndToEnd) {
     for (const char* option : {"", " --no-fft"}) {
         const ProgramResult result = run(std::string("Table18 Boundary_Crossing_Time.txt") + option);

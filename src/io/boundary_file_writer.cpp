@@ -1,33 +1,82 @@
 #include "io/boundary_file_writer.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <locale>
 #include <stdexcept>
-#include <vector>
+
+namespace {
+// Large enough that a table's steps go out in few writes.
+constexpr std::size_t buffer_size = std::size_t{64} * 1024;
+}  // namespace
+
+BoundaryFileWriter::DescriptorBuffer::DescriptorBuffer() : buffer_(buffer_size) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+BoundaryFileWriter::DescriptorBuffer::~DescriptorBuffer() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void BoundaryFileWriter::DescriptorBuffer::attach(int fd) { fd_ = fd; }
+
+bool BoundaryFileWriter::DescriptorBuffer::drain() {
+    const char* next = pbase();
+    while (next < pptr()) {
+        const ssize_t written = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (error_ == 0) error_ = written < 0 ? errno : EIO;
+            return false;
+        }
+        next += written;
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return true;
+}
+
+BoundaryFileWriter::DescriptorBuffer::int_type BoundaryFileWriter::DescriptorBuffer::overflow(int_type c) {
+    if (!drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+int BoundaryFileWriter::DescriptorBuffer::sync() { return drain() ? 0 : -1; }
+
+bool BoundaryFileWriter::DescriptorBuffer::close() {
+    if (fd_ < 0) return error_ == 0;
+    const bool drained = drain();
+    const int fd = fd_;
+    fd_ = -1;
+    // A deferred write error (on a network file system, say) shows at the close.
+    if (::close(fd) != 0 && drained && error_ == 0) error_ = errno;
+    return drained && error_ == 0;
+}
 
 BoundaryFileWriter::BoundaryFileWriter(std::string path) : path_(std::move(path)) {
     // A name of its own next to the target, so that the rename stays within one file system
-    // and concurrent writers never share a temporary file.
+    // and concurrent writers never share a temporary file. mkstemp creates it (O_EXCL: never
+    // through an existing name or link).
     std::vector<char> name(path_.begin(), path_.end());
     const std::string suffix = ".tmp.XXXXXX";
     name.insert(name.end(), suffix.begin(), suffix.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) fail();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) fail(errno);
     temporary_path_ = name.data();
+    buffer_.attach(fd);
     // mkstemp creates the file for its owner only; the file written in place had the mode that
     // the umask leaves of 0666.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const bool mode_set = ::fchmod(fd, 0666 & ~mask) == 0;
-    ::close(fd);
-    if (!mode_set) fail();
-    out_.open(temporary_path_, std::ios::out | std::ios::trunc);
-    if (!out_.is_open()) fail();
+    if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
     out_.imbue(std::locale::classic());
     out_.setf(std::ios::fixed, std::ios::floatfield);
     out_.precision(30);
@@ -35,7 +84,7 @@ BoundaryFileWriter::BoundaryFileWriter(std::string path) : path_(std::move(path)
 
 BoundaryFileWriter::~BoundaryFileWriter() {
     if (finished_ || temporary_path_.empty()) return;
-    out_.close();
+    buffer_.close();
     std::remove(temporary_path_.c_str());
 }
 
@@ -43,7 +92,7 @@ void BoundaryFileWriter::write(double value) {
     if (line_started_) out_ << ", ";
     out_ << value;
     line_started_ = true;
-    if (!out_) fail();
+    if (!out_) fail(buffer_.error());
 }
 
 void BoundaryFileWriter::write_lower(double value) { write(value); }
@@ -51,21 +100,20 @@ void BoundaryFileWriter::write_lower(double value) { write(value); }
 void BoundaryFileWriter::start_upper_line() {
     out_ << "\n";
     line_started_ = false;
-    if (!out_) fail();
+    if (!out_) fail(buffer_.error());
 }
 
 void BoundaryFileWriter::write_upper(double value) { write(value); }
 
 void BoundaryFileWriter::finish() {
-    out_.close();
-    if (out_.fail()) fail();
-    if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) fail();
+    if (!buffer_.close()) fail(buffer_.error());
+    if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) fail(errno);
     finished_ = true;
 }
 
-void BoundaryFileWriter::fail() {
+void BoundaryFileWriter::fail(int /*error*/) {
     if (!temporary_path_.empty() && !finished_) {
-        out_.close();
+        buffer_.close();
         std::remove(temporary_path_.c_str());
         temporary_path_.clear();
     }

@@ -1,8 +1,10 @@
 #ifndef BANDRUN_BOUNDARY_FILE_WRITER_HPP
 #define BANDRUN_BOUNDARY_FILE_WRITER_HPP
 
-#include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 // Streams the two lines of a boundary-functions file: numbers in fixed notation with 30
 // decimals (classic "C" locale), ", " between them, "\n" between the lines and none after the
@@ -23,12 +25,38 @@ public:
     void finish();                   // closes the temporary file and renames it onto the path
 
 private:
+    // The temporary file's descriptor as a stream buffer. The file is written through the
+    // descriptor that created it and never opened again by name, so that nothing put in its
+    // place in between (a symbolic link, say) is written through. Keeps the errno of the first
+    // failed write.
+    class DescriptorBuffer : public std::streambuf {
+    public:
+        DescriptorBuffer();
+        ~DescriptorBuffer() override;
+        DescriptorBuffer(const DescriptorBuffer&) = delete;
+        DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+        void attach(int fd);
+        bool close();  // writes what is buffered and closes; false (and error() set) on failure
+        int error() const { return error_; }
+
+    protected:
+        int_type overflow(int_type c) override;
+        int sync() override;
+
+    private:
+        bool drain();
+        std::vector<char> buffer_;
+        int fd_ = -1;
+        int error_ = 0;
+    };
+
     void write(double value);
-    [[noreturn]] void fail();
+    [[noreturn]] void fail(int error);
 
     std::string path_;
     std::string temporary_path_;
-    std::ofstream out_;
+    DescriptorBuffer buffer_;
+    std::ostream out_{&buffer_};
     bool line_started_ = false;
     bool finished_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,16 @@
 namespace {
 [[noreturn]] void result_file_error(const std::string& result_file) {
     throw std::runtime_error("Unable to write result file '" + result_file + "'");
+}
+
+// The files bandrun writes in the working directory are opened with O_NOFOLLOW: a link put in
+// their place (Table_18.txt -> someone's file) would otherwise have that file truncated and
+// written, or created. A refused link is told as such.
+const char* const link_refusal = ": it is a symbolic link (not followed)";
+
+bool is_symbolic_link(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 // An open descriptor, closed on every path out.
@@ -54,12 +65,14 @@ bool lock_exclusive(int fd) {
 class BoundaryFileLock {
 public:
     explicit BoundaryFileLock(const std::string& boundary_file)
-        : lock_file_(boundary_file + ".lock"), fd_(::open(lock_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {}
+        : lock_file_(boundary_file + ".lock"),
+          fd_(::open(lock_file_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)) {}
 
     bool opened() const { return fd_.get() >= 0; }
-    [[noreturn]] void fail(const std::string& boundary_file) const {
+    bool is_link() const { return is_symbolic_link(lock_file_); }
+    [[noreturn]] void fail(const std::string& boundary_file, const char* reason = "") const {
         throw std::runtime_error("Unable to lock boundary-functions file '" + boundary_file + "' (through '" +
-                                 lock_file_ + "')");
+                                 lock_file_ + "')" + reason);
     }
     void lock(const std::string& boundary_file) const {
         if (!lock_exclusive(fd_.get())) fail(boundary_file);
@@ -100,6 +113,8 @@ void run_table_case(const std::string& result_file, bool first, const std::funct
         // From the write to the end of the validation: what is read is what this run wrote.
         const BoundaryFileLock lock(boundary_file);
         if (!lock.opened()) {
+            // A link in the lock file's place: nothing is built without the lock.
+            if (lock.is_link()) lock.fail(boundary_file, link_refusal);
             // The directory cannot take the lock file, so it cannot take the boundary file
             // either: the build says so in the words callers know.
             build_boundaries();
@@ -113,8 +128,13 @@ void run_table_case(const std::string& result_file, bool first, const std::funct
 
     // Opened before the computation so that an unwritable file is reported before the work.
     // Appending: every record goes to the end, also when another run writes the same file.
-    Descriptor out(::open(result_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-    if (out.get() < 0) result_file_error(result_file);
+    Descriptor out(::open(result_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.get() < 0) {
+        if (is_symbolic_link(result_file)) {
+            throw std::runtime_error("Unable to write result file '" + result_file + "'" + link_refusal);
+        }
+        result_file_error(result_file);
+    }
 
     const std::clock_t t0 = std::clock();
     double p = 0;

@@ -118,6 +118,40 @@ TEST_F(BandrunProgram, UnwritableResultFileIsReported) {
     EXPECT_EQ(result.exit_status, 1);
 }
 
+// A symbolic link in the place of the result file had its target truncated and overwritten
+// (here victim.txt), and one in the place of the lock file had its target created. Both are
+// now refused, and the run stops with the reason.
+TEST_F(BandrunProgram, SymbolicLinksInPlaceOfItsFilesAreNotFollowed) {
+    namespace fs = std::filesystem;
+    std::ofstream(path("victim.txt")) << "kept\n";
+    for (const char* target : {"victim.txt", "created.txt"}) {
+        fs::create_symlink(target, path("Table_18.txt"));
+        const ProgramResult result = run("Table18 B.txt");
+        EXPECT_EQ(
+            result.output,
+            runtime_error_report("Unable to write result file 'Table_18.txt': it is a symbolic link (not followed)"))
+            << target;
+        EXPECT_EQ(result.exit_status, 1) << target;
+        EXPECT_TRUE(fs::is_symlink(path("Table_18.txt"))) << target;
+        fs::remove(path("Table_18.txt"));
+    }
+    EXPECT_EQ(read_file(path("victim.txt")), "kept\n");
+    EXPECT_FALSE(fs::exists(path("created.txt")));
+
+    fs::remove(path("B.txt"));
+    fs::remove(path("B.txt.lock"));
+    fs::create_symlink("made_by_lock", path("B.txt.lock"));
+    const ProgramResult result = run("Table18 B.txt");
+    EXPECT_EQ(result.output,
+              runtime_error_report(
+                  "Unable to lock boundary-functions file 'B.txt' (through 'B.txt.lock'): it is a symbolic link (not "
+                  "followed)"));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_FALSE(fs::exists(path("made_by_lock")));
+    EXPECT_FALSE(fs::exists(path("B.txt")));  // nothing is built without the lock
+    EXPECT_FALSE(fs::exists(path("Table_18.txt")));
+}
+
 // Standard output was not checked: a run whose reports or timing line were lost (a full disk,
 // a closed descriptor) exited 0. Now it is a failure, told on standard error, like bandprob's
 // and bandrun_mc's.

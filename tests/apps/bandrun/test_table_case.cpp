@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -81,10 +84,31 @@ TEST_F(RunTableCase, UnwritableResultFileIsAnError) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unable to write result file 'Table_D.txt'");
     }
-    if (std::filesystem::exists("/dev/full")) {
-        std::filesystem::create_symlink("/dev/full", "Table_F.txt");
-        EXPECT_THROW(run(false, "Table_F.txt"), std::runtime_error);
+    // A link is not written through (it used to be the way to reach /dev/full here).
+    std::filesystem::create_symlink("/dev/full", "Table_F.txt");
+    try {
+        run(false, "Table_F.txt");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unable to write result file 'Table_F.txt': it is a symbolic link (not followed)");
     }
+    // A failed write of the record: a file-size limit the record would cross (a full disk).
+    std::ofstream("Table_L.txt") << std::string(200, '#');
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 200;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+        run(false, "Table_L.txt");
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unable to write result file 'Table_L.txt'");
+    }
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(read_file("Table_L.txt"), std::string(200, '#'));
 }
 
 TEST(TableSpecs, ContinuousTablesOrderAndStatisticValues) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale>
 #include <stdexcept>
 
@@ -111,11 +112,14 @@ void BoundaryFileWriter::finish() {
     finished_ = true;
 }
 
-void BoundaryFileWriter::fail(int /*error*/) {
+void BoundaryFileWriter::fail(int error) {
     if (!temporary_path_.empty() && !finished_) {
         buffer_.close();
         std::remove(temporary_path_.c_str());
         temporary_path_.clear();
     }
-    throw std::runtime_error("Unable to write boundary-functions file '" + path_ + "'");
+    // The system's reason after the text callers know: a full disk, a read-only directory.
+    std::string message = "Unable to write boundary-functions file '" + path_ + "'";
+    if (error != 0) message += std::string(": ") + std::strerror(error);
+    throw std::runtime_error(message);
 }

@@ -11,7 +11,8 @@
 // last. The lines go to a temporary file in the same directory, which finish() renames onto
 // the path: a reader sees the previous file or the whole new one, never a part, and a writer
 // stopped half-way (an error, a kill) leaves the previous file as it was. Every failure to
-// open, write, close or rename throws std::runtime_error naming the file.
+// open, write, close or rename throws std::runtime_error naming the file and giving the
+// system's reason ("Unable to write boundary-functions file 'F': No space left on device").
 class BoundaryFileWriter {
 public:
     explicit BoundaryFileWriter(std::string path);

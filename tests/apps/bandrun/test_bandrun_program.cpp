@@ -106,7 +106,8 @@ TEST_F(BandrunProgram, NamedBoundaryFileIsWrittenThenReadBack) {
 TEST_F(BandrunProgram, UnwritableBoundaryFileStopsBeforeTheResultFile) {
     const ProgramResult result = run("Table18 no_such_directory/steps.txt");
     EXPECT_EQ(result.output,
-              runtime_error_report("Unable to write boundary-functions file 'no_such_directory/steps.txt'"));
+              runtime_error_report(
+                  "Unable to write boundary-functions file 'no_such_directory/steps.txt': No such file or directory"));
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_FALSE(std::filesystem::exists(path("Table_18.txt")));
 }

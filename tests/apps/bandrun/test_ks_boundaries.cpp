@@ -90,13 +90,13 @@ TEST_F(UpperLowerBounds, UnwritableFileIsAnError) {
         upperlowerbounds(3, 0.2);
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Unable to write boundary-functions file 'Boundary_Crossing_Time.txt'");
+        EXPECT_STREQ(e.what(), "Unable to write boundary-functions file 'Boundary_Crossing_Time.txt': Is a directory");
     }
 }
 
 // A write that fails half-way (a full disk, here a file-size limit of 64 KiB against some
-// 6 MB of steps) is an error, and the previous file stays as it was: it used to be left
-// truncated or half-written.
+// 6 MB of steps) is an error that gives the reason, and the previous file stays as it was: it
+// used to be left truncated or half-written.
 TEST_F(UpperLowerBounds, FailedWriteIsAnErrorAndKeepsThePreviousFile) {
     upperlowerbounds(3, 0.2);
     const std::string previous = boundary_file();
@@ -106,14 +106,37 @@ TEST_F(UpperLowerBounds, FailedWriteIsAnErrorAndKeepsThePreviousFile) {
     small.rlim_cur = 64 * 1024;
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(upperlowerbounds(100000, 0.01), std::runtime_error);
+    std::string message;
+    try {
+        upperlowerbounds(100000, 0.01);
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
     setrlimit(RLIMIT_FSIZE, &old_limit);
+    // The reason comes after the words callers know; it used to be left out.
+    EXPECT_EQ(message, "Unable to write boundary-functions file 'Boundary_Crossing_Time.txt': File too large");
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(boundary_file(), previous);
     // No temporary file is left behind.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(".")) files += entry.is_regular_file();
     EXPECT_EQ(files, 1);
+}
+
+// A directory that cannot take the temporary file (read-only; root is not refused, so the test
+// needs another user): the reason is given.
+TEST_F(UpperLowerBounds, ReadOnlyDirectoryGivesTheReason) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+    std::filesystem::create_directory("read_only");
+    std::filesystem::permissions("read_only", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::string message;
+    try {
+        upperlowerbounds(3, 0.2, "read_only/steps.txt");
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
+    std::filesystem::permissions("read_only", std::filesystem::perms::owner_all);
+    EXPECT_EQ(message, "Unable to write boundary-functions file 'read_only/steps.txt': Permission denied");
 }
 
 namespace {

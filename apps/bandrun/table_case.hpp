@@ -16,7 +16,8 @@ std::string format_record(bool first, double value, double seconds, int precisio
 // file's content, later ones append). Errors propagate as exceptions; a result file that
 // cannot be opened or written is a std::runtime_error naming it, and no partial record is left
 // behind by an engine error. Runs in one directory may share the files: the build and the
-// read-back hold an advisory lock on "<boundary_file>.lock", and each record is appended whole
+// read-back hold an advisory lock on "<boundary_file>.lock" (under which the temporary files
+// that killed runs left of the boundary file are removed), and each record is appended whole
 // under a lock on the result file. The result and the lock file are never opened through a
 // symbolic link: a link in their place is an error that says so.
 void run_table_case(const std::string& result_file, bool first, const std::function<void()>& build_boundaries,

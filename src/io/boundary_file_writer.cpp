@@ -4,16 +4,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <locale>
 #include <stdexcept>
 
 namespace {
 // Large enough that a table's steps go out in few writes.
 constexpr std::size_t buffer_size = std::size_t{64} * 1024;
+
+// The temporary file of a path is the path followed by ".tmp." and six letters or digits that
+// mkstemp picks.
+const std::string temporary_marker = ".tmp.";
+constexpr std::size_t unique_length = 6;
+
+bool is_letter_or_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether a file name is that of a temporary file of a path whose file name is `base`.
+bool is_temporary_name(const std::string& name, const std::string& base) {
+    const std::string stem = base + temporary_marker;
+    if (name.size() != stem.size() + unique_length || name.compare(0, stem.size(), stem) != 0) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(), is_letter_or_digit);
+}
 }  // namespace
 
 BoundaryFileWriter::DescriptorBuffer::DescriptorBuffer() : buffer_(buffer_size) {
@@ -66,7 +82,7 @@ BoundaryFileWriter::BoundaryFileWriter(std::string path) : path_(std::move(path)
     // and concurrent writers never share a temporary file. mkstemp creates it (O_EXCL: never
     // through an existing name or link).
     std::vector<char> name(path_.begin(), path_.end());
-    const std::string suffix = ".tmp.XXXXXX";
+    const std::string suffix = temporary_marker + std::string(unique_length, 'X');
     name.insert(name.end(), suffix.begin(), suffix.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -110,6 +126,27 @@ void BoundaryFileWriter::finish() {
     if (!buffer_.close()) fail(buffer_.error());
     if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) fail(errno);
     finished_ = true;
+}
+
+int BoundaryFileWriter::remove_stale_temporary_files(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string base = target.filename().string();
+    if (base.empty()) return 0;
+    const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code error;
+    fs::directory_iterator entries(directory, error);
+    int removed = 0;
+    // A directory that cannot be listed has nothing this run could remove; the write reports it.
+    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+        const fs::directory_entry& entry = *entries;
+        if (!is_temporary_name(entry.path().filename().string(), base)) continue;
+        std::error_code ignored;
+        if (!entry.is_symlink(ignored) && entry.is_regular_file(ignored) && fs::remove(entry.path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void BoundaryFileWriter::fail(int error) {

@@ -25,6 +25,14 @@ public:
     void write_upper(double value);  // the next number of line 2
     void finish();                   // closes the temporary file and renames it onto the path
 
+    // Removes the temporary files that writers of `path` left behind: a writer killed half-way
+    // cannot remove its own, and nothing else would. Only for a caller that excludes every other
+    // writer of the path while it runs and writes (bandrun's cases hold the lock on
+    // "<path>.lock"), since the temporary file of a live writer would go too. Files of other
+    // paths, links and directories are left alone; a file that cannot be removed stays.
+    // Returns the number removed.
+    static int remove_stale_temporary_files(const std::string& path);
+
 private:
     // The temporary file's descriptor as a stream buffer. The file is written through the
     // descriptor that created it and never opened again by name, so that nothing put in its

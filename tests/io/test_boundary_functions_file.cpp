@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ios>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <bandcore/boundary_functions_file.hpp>
+#include "io/boundary_file_writer.hpp"
 #include "temp_directory.hpp"
 
 namespace {
@@ -161,4 +163,43 @@ TEST(VerifyBoundary, RejectsWithTheRightText) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
+}
+
+// A writer killed half-way leaves its temporary file "<path>.tmp.XXXXXX", and nothing removed it
+// (Table1 killed 40 times left 24 of them, 118 MB). The removal takes the temporary files of the
+// path alone: not those of another path, nor names that only look alike, links or directories.
+TEST(BoundaryFileWriter, RemovesTheTemporaryFilesOfItsPathOnly) {
+    namespace fs = std::filesystem;
+    TempDirectory dir;
+    const std::string sub = dir.path() + "/sub";
+    fs::create_directory(sub);
+    const auto touch = [](const std::string& path) { std::ofstream(path) << "0.5\n0.5"; };
+    const std::string stale[] = {"B.txt.tmp.a1B2c3", "B.txt.tmp.ZZZZZZ", "B.txt.tmp.000000"};
+    for (const std::string& name : stale) touch(sub + "/" + name);
+    const std::string kept[] = {"B.txt",
+                                "B.txt.lock",
+                                "B.txt.tmp.a1B2c",
+                                "B.txt.tmp.a1B2c3d",
+                                "B.txt.tmp.a1-2c3",
+                                "C.txt.tmp.a1B2c3",
+                                "xB.txt.tmp.a1B2c3",
+                                "B.txt.tmp.a1B2c3.tmp.q1w2e3"};
+    for (const std::string& name : kept) touch(sub + "/" + name);
+    touch(dir.path() + "/B.txt.tmp.a1B2c3");  // the same name in another directory
+    fs::create_symlink(dir.path() + "/B.txt.tmp.a1B2c3", sub + "/B.txt.tmp.link00");
+    fs::create_directory(sub + "/B.txt.tmp.dir000");
+
+    EXPECT_EQ(BoundaryFileWriter::remove_stale_temporary_files(sub + "/B.txt"), 3);
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(sub + "/" + name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(sub + "/" + name)) << name;
+    EXPECT_TRUE(fs::exists(dir.path() + "/B.txt.tmp.a1B2c3"));
+    EXPECT_TRUE(fs::is_symlink(sub + "/B.txt.tmp.link00"));
+    EXPECT_TRUE(fs::is_directory(sub + "/B.txt.tmp.dir000"));
+    EXPECT_EQ(BoundaryFileWriter::remove_stale_temporary_files(sub + "/B.txt"), 0);
+    EXPECT_EQ(BoundaryFileWriter::remove_stale_temporary_files(dir.path() + "/no_such_directory/B.txt"), 0);
+
+    // A writer's own temporary file is one of them (so it must not run beside a live writer).
+    BoundaryFileWriter writer(sub + "/B.txt");
+    writer.write_lower(0.5);
+    EXPECT_EQ(BoundaryFileWriter::remove_stale_temporary_files(sub + "/B.txt"), 1);
 }

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>
@@ -153,6 +155,20 @@ TEST_F(BandrunProgram, SymbolicLinksInPlaceOfItsFilesAreNotFollowed) {
     EXPECT_FALSE(fs::exists(path("Table_18.txt")));
 }
 
+// A run killed while it writes the boundary file leaves its temporary file behind, and no later
+// run removed it. A later run in the directory removes those of its own boundary file.
+TEST_F(BandrunProgram, LaterRunRemovesTheTemporaryFilesKilledRunsLeft) {
+    namespace fs = std::filesystem;
+    const std::string stale[] = {"B.txt.tmp.Ab12Cd", "B.txt.tmp.x9Y8z7"};
+    for (const std::string& name : stale) std::ofstream(path(name)) << "0.1, 0.2";
+    std::ofstream(path("Other.txt.tmp.Ab12Cd")) << "0.1, 0.2";  // another boundary file's
+    const ProgramResult result = run("Table18 B.txt");
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.exit_status, 0);
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(path(name))) << name;
+    EXPECT_TRUE(fs::exists(path("Other.txt.tmp.Ab12Cd")));
+}
+
 // Standard output was not checked: a run whose reports or timing line were lost (a full disk,
 // a closed descriptor) exited 0. Now it is a failure, told on standard error, like bandprob's
 // and bandrun_mc's.
@@ -240,5 +256,56 @@ TEST(BandrunConcurrency, RunsInOneDirectoryGiveTheRecordsOfRunsAlone) {
         }
         EXPECT_GE(count, 7) << shared;
         EXPECT_EQ(std::regex_replace(shared, record, ""), "") << shared;
+    }
+}
+
+// Eight runs side by side in one directory with leftovers of killed runs: the first to take the
+// lock removes the leftovers, and no run removes the temporary file of another live run (that
+// run's rename would fail). Every run succeeds with the records of a run alone, and nothing is
+// left over.
+TEST(BandrunConcurrency, EightRunsInOneDirectoryWithLeftovers) {
+    namespace fs = std::filesystem;
+    TempDirectory alone_18, alone_8, together;
+    const auto command = [](const std::string& table) {
+        return bandrun + " " + table + " Boundary_Crossing_Time.txt > /dev/null 2>&1";
+    };
+    ASSERT_EQ(run_program(alone_18.path(), command("Table18")).exit_status, 0);
+    ASSERT_EQ(run_program(alone_8.path(), command("Table8_13")).exit_status, 0);
+    const std::string records_18 = without_times(read_file(alone_18.path() + "/Table_18.txt"));
+    const std::string records_8 = without_times(read_file(alone_8.path() + "/Table_8_13.txt"));
+    static const std::regex record("(\n?)Probability: ([0-9.]+)\nTime taken: T\n");
+    for (int round = 0; round < 3; ++round) {
+        for (const char* name : {"Boundary_Crossing_Time.txt.tmp.Stale1", "Boundary_Crossing_Time.txt.tmp.Stale2"}) {
+            std::ofstream(together.path() + "/" + name) << "0.1, 0.2";
+        }
+        // Each run says whether it succeeded; the shell waits for all eight.
+        std::string line = "(";
+        for (int k = 0; k < 8; ++k) {
+            line += "(" + command(k % 4 == 0 ? "Table8_13" : "Table18") + " && echo ok || echo failed) & ";
+        }
+        line += "wait) | sort | uniq -c";
+        const ProgramResult all = run_program(together.path(), line);
+        EXPECT_EQ(all.output, "      8 ok\n") << round;
+        // Two runs of Table8_13 and six of Table18 share a result file each: whole records of
+        // their table, at least a table's worth (the last run to truncate the file appends all
+        // of its records after that).
+        for (const auto& [file, alone] : {std::pair{"/Table_18.txt", &records_18}, {"/Table_8_13.txt", &records_8}}) {
+            const std::string shared = without_times(read_file(together.path() + file));
+            const auto records_in = [](const std::string& text) {
+                return std::distance(std::sregex_iterator(text.begin(), text.end(), record), std::sregex_iterator());
+            };
+            for (std::sregex_iterator it(shared.begin(), shared.end(), record), end; it != end; ++it) {
+                EXPECT_NE(alone->find("Probability: " + (*it)[2].str() + "\n"), std::string::npos) << file;
+            }
+            EXPECT_GE(records_in(shared), records_in(*alone)) << file;
+            EXPECT_EQ(std::regex_replace(shared, record, ""), "") << file;
+        }
+        // The steps of the last case of one of the tables.
+        const std::string last = read_file(together.path() + "/Boundary_Crossing_Time.txt");
+        EXPECT_TRUE(last == read_file(alone_18.path() + "/Boundary_Crossing_Time.txt") ||
+                    last == read_file(alone_8.path() + "/Boundary_Crossing_Time.txt"));
+        for (const auto& entry : fs::directory_iterator(together.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+        }
     }
 }

@@ -350,7 +350,7 @@ private:
 
 std::pair<std::vector<double>, std::vector<double>> read_boundaries(const std::string& path) {
     try {
-        return read_verified_boundaries_file(path);
+        return bandcore::read_boundary_steps(path);
     } catch (const std::ios_base::failure&) {
         throw UsageError("boundary-functions file '" + path + "' must have two lines");
     } catch (const std::runtime_error& e) {

@@ -22,6 +22,12 @@ std::pair<std::vector<double>, std::vector<double>> read_verified_boundaries_fil
 
 namespace bandcore {
 
+// The user's own boundary file, as bandprob reads it: read_verified_boundaries_file, and a
+// file with anything but white space after its second line is refused (std::runtime_error
+// naming the line), since such a file's lines are most likely not what was meant. (The table
+// programs read only the first two lines of theirs.)
+std::pair<std::vector<double>, std::vector<double>> read_boundary_steps(const std::string& path);
+
 // The file format as every help text states it: the i-th number (from 1) of line 1 is the
 // lower definition, the i-th number of line 2 the upper one; the example file's two lines.
 inline constexpr const char* lower_step_definition = "inf{t in [0,1] : g(t) > i-1}";

@@ -53,11 +53,16 @@ class KstestResult:
 
 def resolve_workers(workers):
     """scipy's convention: a positive count, or -1 for every core."""
-    if workers is None or workers == -1:
+    if workers is None:
         return os.cpu_count() or 1
-    if isinstance(workers, (bool, np.bool_)) or not isinstance(workers, (int, np.integer)) or workers < 1:
+    # The type first: an array compared with -1 would raise numpy's "truth value is ambiguous".
+    if isinstance(workers, (bool, np.bool_)) or not isinstance(workers, (int, np.integer)):
+        raise TypeError(f"workers must be a positive integer or -1 (all cores), not {type(workers).__name__}")
+    if workers == -1:
+        return os.cpu_count() or 1
+    if workers < 1:
         raise ValueError(f"workers must be a positive integer or -1 (all cores), not {workers!r}")
-    return int(workers)
+    return int(min(workers, 2**31 - 1))  # more threads than items are not started anyway
 
 
 def check_alternative(alternative):

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,22 @@ inline std::vector<double> to_vector(const DoubleArray& values) {
     if (values.ndim() > 1) throw std::invalid_argument("expected a one-dimensional array of numbers");
     const double* data = values.data();
     return std::vector<double>(data, data + values.size());
+}
+
+// A whole number given for an int parameter of the library (a Python int or a numpy integer;
+// a float is a TypeError, as for any index). One outside int's range is a ValueError naming
+// the parameter, where pybind11 would report "incompatible function arguments" and repeat
+// every argument, arrays included.
+inline int int_argument(const py::handle& value, const char* name) {
+    const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!index) throw py::error_already_set();
+    int overflow = 0;
+    const long long whole = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (overflow != 0 || whole < INT_MIN || whole > INT_MAX) {
+        throw py::value_error(std::string(name) + " = " + py::str(index).cast<std::string>() +
+                              " is out of range (at most " + std::to_string(INT_MAX) + ")");
+    }
+    return static_cast<int>(whole);
 }
 
 // Calls body(i) for i = 0 .. count-1 on `workers` threads (the calling one among them), each

@@ -21,7 +21,8 @@ bandcore::OneSidedMethod one_sided_method(const std::string& name) {
 void bind_crossing(py::module_& m) {
     m.def(
         "ecdf_band_probability",
-        [](int n, const DoubleArray& g, const DoubleArray& h) {
+        [](const py::object& sample_size, const DoubleArray& g, const DoubleArray& h) {
+            const int n = int_argument(sample_size, "n");
             const std::vector<double> g_steps = to_vector(g), h_steps = to_vector(h);
             bandcore::BandProbability p;
             {
@@ -48,7 +49,8 @@ void bind_crossing(py::module_& m) {
         "(by_count, noncrossing, crossing, boundaries_cross) for a Poisson process on [0, 1].");
     m.def(
         "ecdf_one_sided_noncrossing",
-        [](int n, const DoubleArray& steps, bool lower, const std::string& method) {
+        [](const py::object& sample_size, const DoubleArray& steps, bool lower, const std::string& method) {
+            const int n = int_argument(sample_size, "n");
             const std::vector<double> s = to_vector(steps);
             const bandcore::OneSidedMethod chosen = one_sided_method(method);
             const py::gil_scoped_release release;

@@ -66,6 +66,24 @@ def test_bad_input_raises(call, error):
         call()
 
 
+# Out-of-range whole numbers and wrong types are named, not pybind's "incompatible function
+# arguments" with every argument (a whole array) repeated in the text.
+@pytest.mark.parametrize("call, error, text", [
+    (lambda: bandcore.ecdf_noncrossing_probability(2**31, [0.5], [0.1]), ValueError, "n = 2147483648 is out of range"),
+    (lambda: bandcore.ecdf_one_sided_noncrossing_probability(10**30, [0.1]), ValueError, "n = 1" + "0" * 30),
+    (lambda: bandcore.ecdf_noncrossing_probability(2.5, [0.5], [0.1]), TypeError, "float"),
+    (lambda: bandcore.ks_dist(10, workers=np.arange(10**5)).sf(0.1), TypeError, "workers must be"),
+])
+def test_bad_whole_numbers_are_named(call, error, text):
+    with pytest.raises(error, match=text) as caught:
+        call()
+    assert len(str(caught.value)) < 200
+
+
+def test_huge_worker_count_is_as_many_as_there_is_work():
+    assert bandcore.ks_dist(10, workers=10**12).sf([0.3, 0.4]).tolist() == bandcore.ks_dist(10).sf([0.3, 0.4]).tolist()
+
+
 def test_plot_ks(tmp_path):
     import matplotlib
 

@@ -10,6 +10,7 @@
 #include <bandcore/text_conversions.hpp>
 
 #include "io/file_reason.hpp"
+#include "io/input_text.hpp"
 
 namespace bandcore {
 
@@ -23,6 +24,7 @@ std::vector<double> read_sample_file(const std::string& path) {
     int line = 0;
     while (std::getline(in, text)) {
         ++line;
+        if (line == 1) detail::drop_byte_order_mark(text);
         const std::size_t hash = text.find('#');
         if (hash != std::string::npos) text.resize(hash);
         std::replace(text.begin(), text.end(), ',', ' ');
@@ -35,7 +37,7 @@ std::vector<double> read_sample_file(const std::string& path) {
                 // An underflow is named as such: "not a finite number" would puzzle for 1e-400.
                 const std::string why = error == NumberError::underflow ? describe(error) : "is not a finite number";
                 std::string message = "sample file '" + path + "', line ";
-                message += std::to_string(line) + ": '" + word + "' " + why;
+                message += std::to_string(line) + ": '" + detail::escaped(word) + "' " + why;
                 throw std::invalid_argument(message);
             }
             sample.push_back(value);

@@ -11,6 +11,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "io/input_text.hpp"
+
 namespace bandcore {
 namespace {
 
@@ -34,8 +36,9 @@ bool is_missing(const std::string& field) {
 }
 
 // The fields of one line: comma-separated with double quotes ("" inside quotes is one quote)
-// when the line holds a comma or a quote, else separated by white space.
-std::vector<std::string> fields_of(const std::string& line, bool& quoted_or_comma) {
+// when the line holds a comma or a quote, else separated by white space. A quote left open
+// at the end of the line is an error: the rest of the line would silently become one field.
+std::vector<std::string> fields_of(const std::string& line, bool& quoted_or_comma, const std::string& where) {
     std::vector<std::string> fields;
     quoted_or_comma = line.find_first_of(",\"") != std::string::npos;
     if (!quoted_or_comma) {
@@ -72,6 +75,7 @@ std::vector<std::string> fields_of(const std::string& line, bool& quoted_or_comm
             field += c;
         }
     }
+    if (in_quotes) invalid(where + ": a quoted field is not closed (a '\"' is missing)");
     fields.push_back(trimmed(field));
     return fields;
 }
@@ -121,11 +125,12 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
     };
     while (std::getline(in, text)) {
         ++line;
+        if (line == 1) detail::drop_byte_order_mark(text);
         const std::size_t hash = text.find('#');
         if (hash != std::string::npos) text.resize(hash);
         if (trimmed(text).empty()) continue;
         bool delimited = false;
-        const std::vector<std::string> fields = fields_of(text, delimited);
+        const std::vector<std::string> fields = fields_of(text, delimited, source + ", line " + std::to_string(line));
         if (first_line) {
             first_line = false;
             table.has_header = std::none_of(fields.begin(), fields.end(), is_number) &&
@@ -137,7 +142,8 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
             if (table.has_header) continue;
         }
         const auto bad = [&](const std::string& field) {
-            invalid(source + ", line " + std::to_string(line) + ": '" + field + "' is not a finite number");
+            invalid(source + ", line " + std::to_string(line) + ": '" + detail::escaped(field) +
+                    "' is not a finite number");
         };
         std::string group;
         if (!options.group_by.empty()) {

@@ -12,16 +12,20 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "io/input_text.hpp"
+
 long string_to_long(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(begin, &end, 10);
     if (((value == LONG_MAX || value == LONG_MIN) && errno == ERANGE) || (value == 0 && errno != 0)) {
-        throw std::runtime_error("Error converting string to long: " + text + "\n" + std::strerror(errno));
+        throw std::runtime_error("Error converting string to long: " + bandcore::detail::escaped(text) + "\n" +
+                                 std::strerror(errno));
     }
     if (end == begin) {
-        throw std::runtime_error("Error converting string to long: " + text + "\n" + "No digits were found.");
+        throw std::runtime_error("Error converting string to long: " + bandcore::detail::escaped(text) + "\n" +
+                                 "No digits were found.");
     }
     // Compare with the end of the whole text, so that an embedded NUL also counts as trailing.
     if (end != begin + text.size()) {
@@ -36,10 +40,11 @@ double string_to_double(const std::string& text) {
     errno = 0;
     const double value = std::strtod(begin, &end);
     if (value == 0 && end == begin) {
-        throw std::runtime_error("Error converting string to double '" + text + "'");
+        throw std::runtime_error("Error converting string to double '" + bandcore::detail::escaped(text) + "'");
     }
     if (errno != 0) {
-        throw std::runtime_error("Error converting string to double '" + text + "'\n" + std::strerror(errno));
+        throw std::runtime_error("Error converting string to double '" + bandcore::detail::escaped(text) + "'\n" +
+                                 std::strerror(errno));
     }
     return value;
 }
@@ -63,22 +68,6 @@ namespace {
 // carriage return of a CRLF file.
 bool is_piece_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// The piece as it can be shown in a one-line message: printable ASCII as it is, every other
-// byte as \xNN.
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f) {
-            out += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(byte));
-            out += hex;
-        }
-    }
-    return out;
-}
 }  // namespace
 
 std::vector<double> read_comma_delimited_doubles(const std::string& line) {
@@ -110,7 +99,8 @@ std::vector<double> read_comma_delimited_doubles(const std::string& line, const 
             std::string where =
                 source.empty() ? std::string("boundary line") : "boundary-functions file '" + source + "'";
             if (line_number > 0) where += ", line " + std::to_string(line_number);
-            throw std::runtime_error(where + ": characters after the number in '" + escaped(piece) + "'");
+            throw std::runtime_error(where + ": characters after the number in '" + bandcore::detail::escaped(piece) +
+                                     "'");
         }
         values.push_back(value);
         if (last) break;

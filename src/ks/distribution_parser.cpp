@@ -34,6 +34,7 @@
 #include <bandcore/text_conversions.hpp>
 
 #include "io/file_reason.hpp"
+#include "io/input_text.hpp"
 #include "ks/distribution_model.hpp"
 
 namespace bandcore {
@@ -340,6 +341,7 @@ Distribution Distribution::from_file(const std::string& path) {
     };
     while (std::getline(in, text)) {
         ++line;
+        if (line == 1) detail::drop_byte_order_mark(text);
         if (line > 1000000) fail("more than a million lines");
         const std::size_t hash = text.find('#');
         if (hash != std::string::npos) text.resize(hash);
@@ -351,8 +353,8 @@ Distribution Distribution::from_file(const std::string& path) {
         while (words >> word) {
             double v = 0;
             const NumberError error = parse_double(word, v);
-            if (error == NumberError::underflow) fail("'" + word + "' " + describe(error));
-            if (error != NumberError::none) fail("'" + word + "' is not a finite number");
+            if (error == NumberError::underflow) fail("'" + detail::escaped(word) + "' " + describe(error));
+            if (error != NumberError::none) fail("'" + detail::escaped(word) + "' is not a finite number");
             numbers.push_back(v);
         }
         if (kind == "atom") {

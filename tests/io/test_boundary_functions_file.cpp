@@ -48,6 +48,11 @@ TEST_F(BoundaryFile, LineShapes) {
         {"0.1\r\n0.2\r\n", {0.1}, {0.2}},
         {"0.1\n0.2\nanything at all, x\n", {0.1}, {0.2}},
         {"0.1\n0.2", {0.1}, {0.2}},
+        // The UTF-8 byte-order mark of "CSV UTF-8" files is no part of the first number.
+        {"\xEF\xBB\xBF"
+         "0.3, 0.7\n0.1\n",
+         {0.3, 0.7},
+         {0.1}},
     };
     for (const Case& c : cases) {
         const auto [g, h] = read_boundaries_file(write(c.content));
@@ -122,6 +127,26 @@ TEST_F(BoundaryFile, BlanksAroundNumbersAndCrlfStillRead) {
         EXPECT_EQ(g, c.g) << c.content;
         EXPECT_EQ(h, c.h) << c.content;
     }
+}
+
+// A user's file with more after its two lines was read as if the rest were not there; the
+// table programs' reader still ignores it, the user's tool refuses it.
+TEST_F(BoundaryFile, UsersFileWithMoreThanTwoLinesIsRefused) {
+    const std::string blank_after = write("0.3, 0.7, 0.9, 1\n0, 0, 0.15, 0.5, 0.8\n\n \t\r\n");
+    EXPECT_EQ(bandcore::read_boundary_steps(blank_after).second, (Steps{0, 0, 0.15, 0.5, 0.8}));
+
+    const std::string three_lines = write("0.3, 0.7, 0.9, 1\n0, 0, 0.15, 0.5, 0.8\n\n0.95\n");
+    EXPECT_EQ(read_boundaries_file(three_lines).first, (Steps{0.3, 0.7, 0.9, 1}));
+    try {
+        bandcore::read_boundary_steps(three_lines);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "boundary-functions file '" + three_lines +
+                                             "', line 4: '0.95' after the two lines of steps (lower, then upper): "
+                                             "the file must have two lines");
+    }
+    // The steps are verified as well.
+    EXPECT_THROW(bandcore::read_boundary_steps(write("0.7, 0.3\n\n")), std::runtime_error);
 }
 
 TEST_F(BoundaryFile, MissingFileIsNamed) {

@@ -40,6 +40,13 @@ TEST(SampleTable, FormsOfOneSample) {
         {"column by position", "a b\n1 10\n2 20\n", {"2", ""}, {10, 20}, 0, true},
         {"missing values dropped", "1, NA, nan, , 2\nNaN 3\n", {}, {1, 2, 3}, 4, false},
         {"CRLF lines", "1\r\n2\r\n", {}, {1, 2}, 0, false},
+        {"byte-order mark before a number",
+         "\xEF\xBB\xBF"
+         "0.3 4\n",
+         {},
+         {0.3, 4},
+         0,
+         false},
     };
     for (const Case& c : cases) {
         const SampleTable table = read(c.text, c.options);
@@ -60,6 +67,15 @@ TEST(SampleTable, GroupsOfALongFormatFile) {
     EXPECT_EQ(table.missing, 1u);
 }
 
+// A spreadsheet's "CSV UTF-8" begins with a byte-order mark, which was read into the first
+// column's name: "no group column 'site' (the header has site, count)".
+TEST(SampleTable, ByteOrderMarkIsNotPartOfTheHeader) {
+    const SampleTable table = read("\xEF\xBB\xBFsite,count\nb,3\na,4\n", {"count", "site"});
+    ASSERT_EQ(table.groups.size(), 2u);
+    EXPECT_EQ(table.groups[0].name, "b");
+    EXPECT_EQ(table.groups[1].values, (std::vector<double>{4}));
+}
+
 TEST(SampleTable, ErrorsNameTheProblem) {
     struct Case {
         std::string text;
@@ -72,6 +88,10 @@ TEST(SampleTable, ErrorsNameTheProblem) {
         {"1,2\n", {"c", ""}, "test: no column 'c' (the first line is not a header)"},
         {"NA\n\n", {}, "test holds no values"},
         {"a,b\n1,2\n", {"", "a"}, "test: a group column needs the column of the values (--column)"},
+        // An open quote took the rest of the line as one field.
+        {"site,count\n\"a,3\n", {"count", ""}, "test, line 2: a quoted field is not closed (a '\"' is missing)"},
+        // Bytes that would cut or garble the message are shown as \xNN.
+        {std::string("1 x\0y\n", 6), {}, "test, line 1: 'x\\x00y' is not a finite number"},
     };
     for (const Case& c : cases) {
         try {

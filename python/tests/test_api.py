@@ -84,6 +84,13 @@ def test_huge_worker_count_is_as_many_as_there_is_work():
     assert bandcore.ks_dist(10, workers=10**12).sf([0.3, 0.4]).tolist() == bandcore.ks_dist(10).sf([0.3, 0.4]).tolist()
 
 
+@pytest.mark.parametrize("spec", ["round:1:cauchy:0,1", "round:1:student-t:1", "round:1:normal:0,1e16"])
+def test_rounded_heavy_tails_are_refused(spec):
+    # More than 10^7 grid points hold probability: refused at once (it used to run forever).
+    with pytest.raises(ValueError, match=r"^distribution round: more than 10\^7 grid points hold probability"):
+        bandcore.Distribution.parse(spec)
+
+
 def test_plot_ks(tmp_path):
     import matplotlib
 

@@ -20,25 +20,38 @@ namespace {
 constexpr double negligible_tail = 1e-18;
 // At most this many grid points: as for the discrete families' supports.
 constexpr double max_grid_points = 1e7;
+// The grid points that hold probability run from below the median's point to above it, so a
+// search that has to go farther than this from the median's point has found more than
+// max_grid_points of them. The bound also keeps the indices searched exact doubles.
+constexpr double max_search_reach = max_grid_points + 2;
+// Grid indices of at most this magnitude (2^52, less what the searches may add) are whole
+// doubles with k + 1/2 exact, and a bisection between two of them moves; beyond it the grid
+// points are no longer distinct doubles.
+constexpr double max_median_index = 4503599627370496.0 - 4 * max_search_reach;
 
 [[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
 
-// The smallest multiple k of H (as k) with G((k + 1/2) H) > level, searched from k0 outward by
-// doubling and then bisection; G is non-decreasing.
+[[noreturn]] void too_many_grid_points() {
+    invalid("distribution round: more than 10^7 grid points hold probability; choose a larger step H");
+}
+
+// The smallest multiple k of H (as k) with G((k + 1/2) H) > level, searched from k0 (the
+// median's grid point) outward by doubling and then bisection; G is non-decreasing. A search
+// that reaches farther than max_search_reach from k0 is refused before it goes on.
 double first_grid_index_above(const Distribution& G, double H, double level, double k0) {
     const auto at = [&](double k) { return G.cdf((k + 0.5) * H); };
     double lo = k0, step = 1;
     while (at(lo) > level) {  // move down until G is at most the level
+        if (k0 - lo > max_search_reach) too_many_grid_points();
         lo -= step;
         step *= 2;
-        if (step > 1e18) invalid("distribution round: the grid of the family's range is too fine");
     }
     double hi = lo + 1;
     step = 1;
     while (!(at(hi) > level)) {
+        if (hi - k0 > max_search_reach) too_many_grid_points();
         hi += step;
         step *= 2;
-        if (step > 1e18) invalid("distribution round: the grid of the family's range is too fine");
     }
     while (hi - lo > 1) {
         const double mid = std::floor((lo + hi) / 2);
@@ -58,22 +71,33 @@ Distribution rounded_distribution(const std::string& spec) {
     }
     const Distribution G = Distribution::parse(rest.substr(colon + 1));
     if (!G.is_continuous()) invalid("distribution round: the family must be continuous");
-    // Start the search at the grid point nearest to G's median, found by bisection on x.
+    // Start the search at the grid point nearest to G's median, found by bisection on x down
+    // to a step H (or to adjacent doubles, when H is finer than they are there).
     double lo = -1, hi = 1;
     while (G.cdf(lo) > 0.5 && lo > -1e300) lo *= 2;
     while (G.cdf(hi) < 0.5 && hi < 1e300) hi *= 2;
-    for (int i = 0; i < 200 && hi - lo > 1e-12 * std::fabs(hi); ++i) {
-        const double mid = (lo + hi) / 2;
+    for (;;) {
+        const double mid = lo + (hi - lo) / 2;
+        if (!(hi - lo > H && lo < mid && mid < hi)) break;
         (G.cdf(mid) < 0.5 ? lo : hi) = mid;
     }
     const double k0 = std::round(lo / H);
+    if (!(std::fabs(k0) <= max_median_index)) {
+        // The indices would not be exact. The grid may also be too fine for G's spread: so it
+        // is when G holds probability max_search_reach steps below or above the median (the
+        // points one double beyond, so that rounding cannot bring them closer).
+        const double below = std::nextafter(lo - max_search_reach * H, -HUGE_VAL);
+        const double above = std::nextafter(hi + max_search_reach * H, HUGE_VAL);
+        if (G.cdf(below) > negligible_tail || !(G.cdf(above) > std::nextafter(1.0, 0.0))) too_many_grid_points();
+        invalid(
+            "distribution round: the family's median lies more than 2^52 steps H from 0, where the grid points "
+            "are not distinct doubles; choose a larger step H");
+    }
     const double first = first_grid_index_above(G, H, negligible_tail, k0);
     // Above, G's values round to 1 where its upper tail falls below half an ulp of 1; the grid
     // ends at the first point whose interval reaches that.
     const double last = first_grid_index_above(G, H, std::nextafter(1.0, 0.0), k0);
-    if (!(last - first + 1 <= max_grid_points)) {
-        invalid("distribution round: more than 10^7 grid points hold probability; choose a larger step H");
-    }
+    if (!(last - first + 1 <= max_grid_points)) too_many_grid_points();
     // For a step 1/m (0.1, 0.25, 0.01) the grid points are k / m, the doubles nearest to the
     // decimals k/m as data files write them; k * 0.1 would be 4.3000000000000007 for 4.3.
     const double per_unit = std::round(1 / H);

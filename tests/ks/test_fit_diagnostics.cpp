@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -63,4 +65,34 @@ TEST(RoundedDistribution, AtomsAreTheIntervalsOfTheGrid) {
     EXPECT_EQ(tenths.name(), "round:0.1:normal:4.6,0.4");
     EXPECT_THROW(Distribution::parse("round:0:normal:0,1"), std::invalid_argument);
     EXPECT_THROW(Distribution::parse("round:0.1:poisson:3"), std::invalid_argument);
+}
+
+// Heavy tails on a grid of step 1 span more than 2^53 grid points: the search for the grid's
+// ends used to stop moving there and ran forever. It now stops once it has passed 10^7 points.
+TEST(RoundedDistribution, GridsWithTooManyPointsAreRefused) {
+    const auto message_of = [](const std::string& spec) -> std::string {
+        try {
+            Distribution::parse(spec);
+        } catch (const std::invalid_argument& e) {
+            return e.what();
+        }
+        return "(no error)";
+    };
+    const std::string too_many =
+        "distribution round: more than 10^7 grid points hold probability; choose a larger step H";
+    for (const char* spec : {"round:1:cauchy:0,1", "round:1:student-t:1", "round:1:normal:0,1e16",
+                             "round:1e-300:normal:0,1", "round:1:normal:0,1e7"}) {
+        EXPECT_EQ(message_of(spec), too_many) << spec;
+    }
+    // A median past 2^52 steps: the grid points there are not distinct doubles.
+    EXPECT_EQ(message_of("round:1:normal:1e17,1"),
+              "distribution round: the family's median lies more than 2^52 steps H from 0, where the grid points "
+              "are not distinct doubles; choose a larger step H");
+    // Just inside: a grid 10^15 steps out is still exact, P(X = 10^15 + k) = Phi(k + 1/2) - Phi(k - 1/2).
+    const Distribution far = Distribution::parse("round:1:normal:1e15,1");
+    const auto Phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    for (double k : {-3.0, 0.0, 2.0}) {
+        EXPECT_NEAR(far.cdf(1e15 + k), Phi(k + 0.5), 1e-15) << k;
+        EXPECT_NEAR(far.cdf(1e15 + k) - far.left_limit(1e15 + k), Phi(k + 0.5) - Phi(k - 0.5), 1e-15) << k;
+    }
 }

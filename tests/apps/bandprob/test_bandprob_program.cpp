@@ -231,6 +231,20 @@ TEST_F(BandprobProgram, UnderflowBoundOnlyWhenItApplies) {
     EXPECT_EQ(result.output.find("underflow"), std::string::npos) << result.output;
 }
 
+// A rounded family with tails too heavy for its grid (more than 10^7 points that matter) used
+// to run forever at full CPU. `timeout` only keeps a regression from hanging the suite.
+TEST_F(BandprobProgram, RoundedHeavyTailsAreRefused) {
+    for (const char* spec : {"round:1:cauchy:0,1", "round:1:student-t:1", "round:1:normal:0,1e16"}) {
+        const ProgramResult result =
+            run_program(dir.path(), "timeout 120 " + bandprob + " ks 10 0.3 --dist " + spec + " 2>&1");
+        EXPECT_EQ(result.output,
+                  "bandprob: distribution round: more than 10^7 grid points hold probability; choose a larger step "
+                  "H\n")
+            << spec;
+        EXPECT_EQ(result.exit_status, 1) << spec;
+    }
+}
+
 // Results that cannot be written (a full disk, a closed standard output) used to be lost with
 // exit status 0.
 TEST_F(BandprobProgram, OutputThatCannotBeWrittenIsAnError) {

@@ -36,8 +36,14 @@ struct CheckedSample {
     FitDiagnostics diagnostics;
 };
 
-// Checks a sample (finite values) against F and moves the values that are atoms but for
-// rounding onto them.
+// Throws std::invalid_argument, naming the first one, when a sample value is infinite or NaN.
+// Every function here that takes a sample applies it first: an infinite value would otherwise
+// be measured (or moved onto an atom) as if it were a far but finite one. Missing values are
+// for the readers to drop before (NA in a sample file); to the library a NaN is no value.
+void require_finite_sample(const std::vector<double>& sample);
+
+// Checks a sample (finite values, require_finite_sample) against F and moves the values that
+// are atoms but for rounding onto them.
 CheckedSample check_sample_against(const std::vector<double>& sample, const Distribution& F);
 
 }  // namespace bandcore

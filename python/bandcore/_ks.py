@@ -149,10 +149,9 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     n = x.shape[-1]
     if n == 0:
         raise ValueError("the sample is empty")
-    if np.isnan(x).any():
-        raise ValueError("the sample holds NaN")
     batch_shape = x.shape[:-1]
     rows = np.ascontiguousarray(x.reshape(-1, n))
+    _core.require_finite_rows(rows)  # on the sample's own scale, before any transform
     scaled = rows
     if hypothesis.transform is not None:
         scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))

@@ -90,8 +90,6 @@ def ks_confidence_band(x, alpha=0.05):
     x = np.asarray(x, dtype=float).ravel()
     if x.size == 0:
         raise ValueError("the sample is empty")
-    if not np.isfinite(x).all():
-        raise ValueError("the sample holds NaN or infinite values")
     band = _core.ks_confidence_band(np.ascontiguousarray(x), float(alpha))
     return KsConfidenceBand(band["alpha"], band["d"], band["upper_below_first"], band["x"], band["ecdf"],
                             band["lower"], band["upper"])

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -25,6 +26,23 @@ using bandcore::Distribution;
 namespace {
 py::array_t<double> to_array(const std::vector<double>& values) {
     return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+// The library's rule on sample values (finite numbers), row by row, before the Python side
+// transforms a sample onto the probability scale (where -inf would become a finite 0).
+void require_finite_rows(const DoubleArray& samples) {
+    if (samples.ndim() != 2) throw std::invalid_argument("expected a two-dimensional array (one sample per row)");
+    const auto rows = static_cast<std::size_t>(samples.shape(0)), n = static_cast<std::size_t>(samples.shape(1));
+    const double* data = samples.data();
+    for (std::size_t row = 0; row < rows; ++row) {
+        try {
+            bandcore::require_finite_sample(std::vector<double>(data + row * n, data + (row + 1) * n));
+        } catch (const std::invalid_argument& e) {
+            if (rows == 1) throw;
+            throw std::invalid_argument("sample " + std::to_string(row + 1) + " of " + std::to_string(rows) + ": " +
+                                        e.what());
+        }
+    }
 }
 
 // The statistic, p-value, underflow flag and fit warnings of every row of a (rows, n) matrix.
@@ -152,6 +170,8 @@ void bind_ks(py::module_& m) {
         },
         py::arg("sample"), py::arg("F"), py::arg("alternative") = "two-sided",
         "(D_n, location, sign) of a sample against F, left limits included (D_n+ for 'greater', D_n- for 'less').");
+    m.def("require_finite_rows", &require_finite_rows, py::arg("samples"),
+          "Raises ValueError when a value of a row of the 2-D array is infinite or NaN, naming it.");
     m.def("ks_test_rows", &ks_test_rows, py::arg("samples"), py::arg("F"), py::arg("workers") = 1,
           py::arg("alternative") = "two-sided",
           "(statistic, pvalue, location, sign, underflow, warnings), one entry per row of a 2-D array.");

@@ -84,6 +84,24 @@ def test_huge_worker_count_is_as_many_as_there_is_work():
     assert bandcore.ks_dist(10, workers=10**12).sf([0.3, 0.4]).tolist() == bandcore.ks_dist(10).sf([0.3, 0.4]).tolist()
 
 
+def test_non_finite_values_are_refused():
+    # -inf used to count as the first atom of poisson:3 (p-value of [0, 1, 2], with a warning of
+    # a move of inf), and as the finite 0 of a continuous F's transform.
+    finite = r"the sample holds a value that is not a finite number: "
+    with pytest.raises(ValueError, match=finite + r"-inf \(value 1 of 3\)$"):
+        bandcore.ks_1samp([-np.inf, 1, 2], "poisson:3")
+    for cdf, args in (("poisson", (3,)), ("norm", ()), (lambda t: np.clip(t, 0, 1), ())):
+        for bad in (-np.inf, np.inf, np.nan):
+            with pytest.raises(ValueError, match=finite):
+                bandcore.ks_1samp([0.5, bad, 2], cdf, args)
+    with pytest.raises(ValueError, match=r"^sample 2 of 2: " + finite + r"inf \(value 2 of 3\)$"):
+        bandcore.ks_1samp([[0, 1, 2], [1, np.inf, 2]], "poisson:3", axis=1)
+    with pytest.raises(ValueError, match=finite):
+        bandcore.ks_confidence_band([0.1, np.nan])
+    with pytest.raises(ValueError, match=finite):
+        bandcore.fit_distribution([0.1, 0.2, np.inf], "normal")
+
+
 @pytest.mark.parametrize("spec", ["round:1:cauchy:0,1", "round:1:student-t:1", "round:1:normal:0,1e16"])
 def test_rounded_heavy_tails_are_refused(spec):
     # More than 10^7 grid points hold probability: refused at once (it used to run forever).

@@ -101,6 +101,7 @@ std::vector<double> fitted_parameters(const Family& family, const std::vector<do
 }
 
 FittedDistribution fit(const Family& family, const std::string& text, const std::vector<double>& sample) {
+    require_finite_sample(sample);
     const std::vector<double> parameters = fitted_parameters(family, sample);
     std::string spec = family.name + ":";
     for (std::size_t i = 0; i < parameters.size(); ++i) spec += (i ? "," : "") + spec_number(parameters[i]);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace bandcore {
 namespace {
@@ -53,7 +55,18 @@ std::vector<std::string> FitDiagnostics::warnings() const {
     return list;
 }
 
+void require_finite_sample(const std::vector<double>& sample) {
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        const double x = sample[i];
+        if (std::isfinite(x)) continue;
+        const char* text = std::isnan(x) ? "nan" : x < 0 ? "-inf" : "inf";
+        throw std::invalid_argument(std::string("the sample holds a value that is not a finite number: ") + text +
+                                    " (value " + std::to_string(i + 1) + " of " + std::to_string(sample.size()) + ")");
+    }
+}
+
 CheckedSample check_sample_against(const std::vector<double>& sample, const Distribution& F) {
+    require_finite_sample(sample);
     CheckedSample checked;
     checked.values = sample;
     FitDiagnostics& d = checked.diagnostics;

@@ -76,10 +76,8 @@ BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative altern
 }
 
 KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distribution& F, Alternative alternative) {
+    require_finite_sample(sample_in);
     std::vector<double> sample = sample_in;
-    for (double x : sample) {
-        if (!std::isfinite(x)) throw std::invalid_argument("the sample holds a value that is not a finite number");
-    }
     std::sort(sample.begin(), sample.end());
     const double N = static_cast<double>(sample.size());
     KsStatistic result;

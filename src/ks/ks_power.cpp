@@ -145,9 +145,7 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double
     if (sample_in.size() > static_cast<std::size_t>(max_ks_n)) {
         throw std::invalid_argument("the sample holds more than " + std::to_string(max_ks_n) + " values");
     }
-    for (double x : sample_in) {
-        if (!std::isfinite(x)) throw std::invalid_argument("the sample holds a value that is not a finite number");
-    }
+    require_finite_sample(sample_in);
     std::vector<double> sample = sample_in;
     std::sort(sample.begin(), sample.end());
     const int n = static_cast<int>(sample.size());

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <bandcore/batch.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 
@@ -48,6 +51,38 @@ TEST(FitDiagnostics, MovedValuesGiveTheStatisticOfTheAtoms) {
     const bandcore::CheckedSample checked = bandcore::check_sample_against(written, F);
     EXPECT_EQ(checked.values[2], 4.3);
     EXPECT_EQ(bandcore::ks_statistic(checked.values, F).value, bandcore::ks_statistic({4.1, 4.2, 4.3, 4.3}, F).value);
+}
+
+// -inf was within a relative 1e-9 of the first atom by the test inf <= 1e-9 * inf, and the
+// test of {-inf, 1, 2} against poisson:3 gave the p-value of {0, 1, 2} with a warning.
+TEST(FitDiagnostics, NonFiniteValuesAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto message_of = [](auto call) -> std::string {
+        try {
+            call();
+        } catch (const std::invalid_argument& e) {
+            return e.what();
+        }
+        return "(no error)";
+    };
+    const Distribution poisson = Distribution::parse("poisson:3"), normal = Distribution::parse("normal:0,1");
+    const std::string prefix = "the sample holds a value that is not a finite number: ";
+    EXPECT_EQ(message_of([&] { bandcore::ks_test({-inf, 1, 2}, poisson); }), prefix + "-inf (value 1 of 3)");
+    EXPECT_EQ(message_of([&] { bandcore::ks_test({0, 1, inf}, poisson); }), prefix + "inf (value 3 of 3)");
+    EXPECT_EQ(message_of([&] { bandcore::ks_test({0.5, nan}, normal); }), prefix + "nan (value 2 of 2)");
+    // Every entry point that takes a sample.
+    EXPECT_THROW(bandcore::check_sample_against({1, -inf}, poisson), std::invalid_argument);
+    EXPECT_THROW(bandcore::ks_statistic({1, nan}, normal), std::invalid_argument);
+    EXPECT_THROW(bandcore::ks_test_batch({{1, 2}, {-inf, 2}}, poisson), std::invalid_argument);
+    EXPECT_THROW(bandcore::ks_confidence_band({0.1, inf}, 0.05), std::invalid_argument);
+    EXPECT_THROW(bandcore::fit_distribution("normal", {0.1, 0.2, -inf}), std::invalid_argument);
+    EXPECT_THROW(bandcore::bootstrap_ks_test({0.1, 0.2, nan}, "normal", 10, 1), std::invalid_argument);
+    // The largest finite values are values like any other: far outside the support.
+    const double big = std::numeric_limits<double>::max();
+    const bandcore::KsTestResult far = bandcore::ks_test({-big, 1, 2}, poisson);
+    EXPECT_EQ(far.diagnostics.moved_to_atoms, 0U);
+    EXPECT_EQ(far.diagnostics.off_atoms, 1U);
 }
 
 TEST(RoundedDistribution, AtomsAreTheIntervalsOfTheGrid) {

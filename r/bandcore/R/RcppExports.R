@@ -5,6 +5,10 @@
     .Call(`_bandcore_bc_info`, d)
 }
 
+.bc_require_finite <- function(x) {
+    invisible(.Call(`_bandcore_bc_require_finite`, x))
+}
+
 .bc_test <- function(x, d, alternative) {
     .Call(`_bandcore_bc_test`, x, d, alternative)
 }

@@ -6,7 +6,7 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
   if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
   if (!length(x)) stop("'x' is empty: not enough observations")
-  if (any(!is.finite(x))) stop("'x' contains infinite values")
+  .bc_require_finite(as.double(x))
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
 
   # D^+ = sup (F_n - F) for "greater", D^- = sup (F - F_n) for "less", as in ks.test.

@@ -33,7 +33,6 @@ ks.band <- function(x, alpha = 0.05) {
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
   if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
   if (!length(x)) stop("'x' is empty: not enough observations")
-  if (any(!is.finite(x))) stop("'x' contains infinite values")
   alpha <- check_level(alpha)
   b <- .bc_confidence_band(as.double(x), alpha)
   structure(data.frame(x = b$x, ecdf = b$ecdf, lower = b$lower, upper = b$upper),

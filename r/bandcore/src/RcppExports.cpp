@@ -21,6 +21,16 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_require_finite
+void bc_require_finite(Rcpp::NumericVector x);
+RcppExport SEXP _bandcore_bc_require_finite(SEXP xSEXP) {
+BEGIN_RCPP
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    bc_require_finite(x);
+    return R_NilValue;
+END_RCPP
+}
 // bc_test
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative);
 RcppExport SEXP _bandcore_bc_test(SEXP xSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
@@ -122,6 +132,7 @@ END_RCPP
 
 static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_info", (DL_FUNC) &_bandcore_bc_info, 1},
+    {"_bandcore_bc_require_finite", (DL_FUNC) &_bandcore_bc_require_finite, 1},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
     {"_bandcore_bc_pks", (DL_FUNC) &_bandcore_bc_pks, 6},
     {"_bandcore_bc_qks", (DL_FUNC) &_bandcore_bc_qks, 5},

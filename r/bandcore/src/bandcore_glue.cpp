@@ -120,6 +120,17 @@ Rcpp::List bc_info(Rcpp::List d) {
     }
 }
 
+// The library's rule on sample values (finite numbers), applied before the R side evaluates a
+// distribution function at them.
+// [[Rcpp::export(.bc_require_finite)]]
+void bc_require_finite(Rcpp::NumericVector x) {
+    try {
+        bandcore::require_finite_sample(Rcpp::as<std::vector<double>>(x));
+    } catch (const std::exception& e) {
+        Rcpp::stop(e.what());
+    }
+}
+
 // [[Rcpp::export(.bc_test)]]
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative) {
     try {

@@ -1,7 +1,14 @@
 test_that("bad input is an R error with a clear message", {
   expect_error(exact.ks.test(c(1, NA, 3), "pnorm"), "NA")
   expect_error(exact.ks.test(numeric(), "pnorm"), "empty")
-  expect_error(exact.ks.test(c(1, Inf), "pnorm"), "infinite")
+  # the library's rule on sample values, for every F (a continuous F given as an R function
+  # would see Inf as any other value)
+  finite <- "the sample holds a value that is not a finite number: "
+  expect_error(exact.ks.test(c(1, Inf), "pnorm"), paste0(finite, "inf (value 2 of 2)"), fixed = TRUE)
+  expect_error(exact.ks.test(c(-Inf, 1, 2), bandcore_distribution("poisson:3")),
+               paste0(finite, "-inf (value 1 of 3)"), fixed = TRUE)
+  expect_error(exact.ks.test(c(-Inf, 0.5), function(q) pmin(pmax(q, 0), 1)), finite, fixed = TRUE)
+  expect_error(ks.band(c(0.5, -Inf)), finite, fixed = TRUE)
   expect_error(exact.ks.test("a", "pnorm"), "numeric")
   expect_error(exact.ks.test(1:3, "pnotadistribution"), "unknown distribution function")
   expect_error(exact.ks.test(1:3, 42), "two-sample")

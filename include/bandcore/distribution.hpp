@@ -19,7 +19,9 @@ struct DistributionAccess;
 // share one model, and every member may be called from several threads at once.
 class Distribution {
 public:
-    // A jump of F at `location`, from F(location-) = bottom to F(location) = top.
+    // A jump of F at `location`, from F(location-) = bottom to F(location) = top. For an atom
+    // of a discrete F whose probability is below the spacing of the doubles near F (a tail of
+    // 1e-20 near F = 1), bottom and top are the same double: the atom stays in the support.
     struct Jump {
         double location;
         double bottom;
@@ -52,12 +54,16 @@ public:
     static Distribution from_file(const std::string& path);
 
     // The purely discrete F with the given atoms (strictly ascending) and probabilities
-    // (positive, summing to 1 within 1e-12).
+    // (positive, summing to 1 within 1e-9; beyond 1e-12 they are normalised, with a note). An
+    // atom whose probability does not move the running sum in double precision is kept, with
+    // F(x-) = F(x) (see Jump).
     static Distribution discrete(const std::vector<double>& atoms, const std::vector<double>& probabilities);
 
     // The purely discrete F given by its values at its atoms: F(x) = cdf_values[i] for
     // atoms[i] <= x < atoms[i + 1], 0 below the first atom and 1 from the last one on. The
-    // atoms ascend strictly, the values increase strictly and lie in (0, 1].
+    // atoms ascend strictly, the values lie in (0, 1] and do not decrease; an atom whose value
+    // equals the one before holds a probability below the spacing of the doubles there and is
+    // kept as such (see Jump).
     static Distribution step_function(const std::vector<double>& atoms, const std::vector<double>& cdf_values);
 
     // The piecewise-linear F through `points` (x, F(x)), with the jumps as vertical pieces:

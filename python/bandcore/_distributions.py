@@ -90,13 +90,11 @@ def discrete_table(frozen):
         atoms = np.arange(start, end + 1, dtype=float)
     pmf = frozen.pmf(atoms)
     values = np.minimum(frozen.cdf(atoms), 1.0)
+    # The atoms are where the pmf is positive. Where F does not rise at one in double precision
+    # (a far tail near 1) the library keeps it as an atom all the same; the running maximum
+    # only undoes scipy's rounding where its cdf would step down.
     keep = (pmf > 0) & np.isfinite(values)
-    atoms, values = atoms[keep], values[keep]
-    # Atoms whose jump vanishes in double precision (F already rounds to the same value) cannot
-    # be told apart from their neighbours by any band, and the step function needs F to rise.
-    running = np.maximum.accumulate(values)
-    rises = np.diff(np.concatenate(([0.0], running))) > 0
-    atoms, values = atoms[rises], running[rises]
+    atoms, values = atoms[keep], np.maximum.accumulate(values[keep])
     if atoms.size == 0:
         raise ValueError("the discrete distribution has no atom with positive probability")
     values[-1] = 1.0  # what is left beyond the last atom is below 1e-18

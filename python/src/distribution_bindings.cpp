@@ -75,14 +75,17 @@ void bind_distribution(py::module_& m) {
                 return Distribution::discrete(to_vector(atoms), to_vector(probabilities));
             },
             py::arg("atoms"), py::arg("probs"),
-            "The purely discrete F with these atoms (strictly ascending) and probabilities (summing to 1).")
+            "The purely discrete F with these atoms (strictly ascending) and probabilities (summing to 1);\n"
+            "an atom too small to move F in double precision is kept, with F(x-) = F(x).")
         .def_static(
             "step_function",
             [](const DoubleArray& atoms, const DoubleArray& values) {
                 return Distribution::step_function(to_vector(atoms), to_vector(values));
             },
             py::arg("atoms"), py::arg("cdf_values"),
-            "The purely discrete F with F(atoms[i]) = cdf_values[i] (strictly increasing, the last one taken as 1).")
+            "The purely discrete F with F(atoms[i]) = cdf_values[i] (non-decreasing in (0, 1], the last one\n"
+            "taken as 1; an atom whose value equals the one before holds a probability below the spacing of\n"
+            "doubles there and is kept).")
         .def_static(
             "piecewise_linear",
             [](const std::vector<std::vector<double>>& jumps, const std::vector<std::vector<double>>& points) {

@@ -55,6 +55,29 @@ def test_pvalue_of_a_sample_matches_enumeration_through_scipy_binomial():
     assert result.pvalue == pytest.approx(float(sum(p for v, p in law.items() if v >= observed)), rel=1e-11)
 
 
+def test_atoms_too_small_to_move_f_are_kept():
+    # Binomial(10, 0.004): the running sum of the probabilities stops moving before the last
+    # atoms (P(X = 10) = 1e-24). Distribution.discrete used to refuse it, and the scipy table
+    # dropped those atoms, so a sample value at 9 was called off the support.
+    probabilities = [Fraction(math.comb(10, k)) * Fraction(1, 250)**k * Fraction(249, 250)**(10 - k)
+                     for k in range(11)]
+    F = bandcore.Distribution.discrete(np.arange(11.0), [float(p) for p in probabilities])
+    assert F.jumps.shape == (11, 3) and np.any(F.jumps[:, 1] == F.jumps[:, 2])
+    law = enumerate_statistic(4, probabilities)
+    for d in (0.1, 0.3, 0.6, 0.85):  # away from the values D_4 takes
+        exact = float(sum(p for v, p in law.items() if v >= Fraction(d)))
+        assert bandcore.ks_dist(4, F).sf(d) == pytest.approx(exact, rel=1e-12)
+    x = [0, 0, 1, 9]
+    counts = [x.count(k) for k in range(11)]
+    observed = max(abs(Fraction(s, 4) - f)
+                   for s, f in zip(itertools.accumulate(counts), itertools.accumulate(probabilities)))
+    exact = float(sum(p for v, p in law.items() if v >= observed))
+    for cdf in (F, stats.binom(10, 0.004)):
+        result = bandcore.ks_1samp(x, cdf, strict=True)  # no FitWarning: 9 is an atom
+        assert result.statistic == pytest.approx(float(observed), rel=1e-14)
+        assert result.pvalue == pytest.approx(exact, rel=1e-11)
+
+
 # A mixed F: an atom of 0.3 at 0, uniform density 0.4 on (0, 1), an atom of 0.3 at 1.
 MIXED = bandcore.Distribution.piecewise_linear([(0.0, 0.0, 0.3), (1.0, 0.7, 1.0)], [(0.5, 0.5)])
 

@@ -124,6 +124,28 @@ void check_jumps(const std::vector<Jump>& jumps, const char* what) {
         }
     }
 }
+
+// The jump of an atom at x whose F(x) is `value` after F(x-) = `below`. An atom is kept even
+// when its probability is below the spacing of the doubles near F there (a binomial's far tail
+// near 1, a 1e-20 listed in a file), so that F(x) rounds to F(x-): it stays in the support,
+// with a jump whose two ends are the same double. F's values are what they would be without
+// it, so no probability changes; but a sample value at x lies on an atom, not off the support,
+// and a value within 1e-9 of x is not moved onto a neighbouring atom.
+Jump atom_jump(double x, double below, double value) { return {x, below, value}; }
+
+std::vector<Jump> atom_jumps(const std::vector<double>& atoms, const std::vector<double>& values, const char* what) {
+    std::vector<Jump> jumps;
+    jumps.reserve(atoms.size());
+    double below = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        if (!(values[i] > 0 && values[i] <= 1 && values[i] >= below)) {
+            invalid(std::string(what) + ": the values must lie in (0, 1] and must not decrease");
+        }
+        jumps.push_back(atom_jump(atoms[i], below, values[i]));
+        below = values[i];
+    }
+    return jumps;
+}
 }  // namespace
 
 namespace detail {
@@ -133,11 +155,14 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
     // Reserved: a support of 10^7 points grown by doubling would hold both storages at once.
     cumulative.reserve(cumulative_in.size());
     jumps.reserve(cumulative_in.size());
+    // The families list their support from `first` on, where every whole number holds
+    // probability: each is an atom from the first with F > 0 on (F clamped to be
+    // non-decreasing against the rounding of a distribution function).
     double below = 0;
     for (std::size_t k = 0; k < cumulative_in.size(); ++k) {
-        const double at = k + 1 == cumulative_in.size() ? 1.0 : std::min(1.0, cumulative_in[k]);
+        const double at = std::max(below, k + 1 == cumulative_in.size() ? 1.0 : std::min(1.0, cumulative_in[k]));
         cumulative.push_back(at);
-        if (at > below) jumps.push_back({static_cast<double>(first + static_cast<long>(k)), below, at});
+        if (at > 0) jumps.push_back(atom_jump(static_cast<double>(first + static_cast<long>(k)), below, at));
         below = at;
     }
     return DistributionAccess::wrap(
@@ -173,6 +198,9 @@ Distribution Distribution::discrete(const std::vector<double>& atoms, const std:
     if (std::fabs(deviation) > exact_sum_tolerance) {
         for (double& value : values) value /= total;
     }
+    // A sum taken as it stands may pass 1 (by less than exact_sum_tolerance) before the last
+    // atom; the atoms after that are kept like those too small to move the sum.
+    for (double& value : values) value = std::min(value, 1.0);
     values.back() = 1;  // the rounding of the running sum must not leave F short of 1
     Distribution F = step_function(atoms, values);
     if (std::fabs(deviation) > exact_sum_tolerance) {
@@ -186,15 +214,7 @@ Distribution Distribution::step_function(const std::vector<double>& atoms, const
         invalid("step function: needs as many values as atoms, at least one");
     }
     check_ascending(atoms, "step function");
-    std::vector<Jump> jumps;
-    double below = 0;
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-        if (!(cdf_values[i] > below && cdf_values[i] <= 1)) {
-            invalid("step function: the values must increase strictly within (0, 1]");
-        }
-        jumps.push_back({atoms[i], below, cdf_values[i]});
-        below = cdf_values[i];
-    }
+    std::vector<Jump> jumps = atom_jumps(atoms, cdf_values, "step function");
     std::vector<double> left(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) left[i] = jumps[i].bottom;
     return Distribution(

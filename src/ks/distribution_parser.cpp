@@ -306,6 +306,8 @@ Distribution parse_named(const std::string& spec) {
     if (name == "bernoulli") {
         const auto p = parse_parameters(name, parameters, 1);
         if (!(p[0] >= 0 && p[0] <= 1)) invalid("distribution bernoulli:p needs 0 <= p <= 1");
+        // Only the points of positive probability: p = 0 has no atom at 1.
+        if (p[0] == 0) return detail::integer_distribution(0, {1.0}, spec);
         return detail::integer_distribution(0, {1 - p[0], 1.0}, spec);
     }
     invalid("unknown distribution '" + name +

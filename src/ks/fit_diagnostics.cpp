@@ -98,6 +98,9 @@ CheckedSample check_sample_against(const std::vector<double>& sample, const Dist
                 d.largest_off_atom_distance = std::max(d.largest_off_atom_distance, nearest);
                 continue;  // off the atoms is the finding; outside the support would repeat it
             }
+            // On an atom: in the support, also where the atom's probability is below the
+            // spacing of the doubles near F, so that F(x-) = F(x) = 1 there.
+            if (nearest == 0) continue;
         }
         if (F.cdf(x) == 0 || F.left_limit(x) == 1) ++d.outside_support;
     }

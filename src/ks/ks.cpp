@@ -18,6 +18,19 @@ namespace {
 // reaching d (the tolerance of the tables' construction).
 constexpr double jump_test_tolerance = 1e-10;
 
+// The sample values that lie on an atom kept with F(x-) = F(x) (its probability below the
+// spacing of the doubles near F).
+std::size_t values_on_unresolved_atoms(const std::vector<double>& values, const Distribution& F) {
+    const auto& jumps = F.jumps();
+    std::size_t count = 0;
+    for (double x : values) {
+        const auto at = std::lower_bound(jumps.begin(), jumps.end(), x,
+                                         [](const Distribution::Jump& jump, double v) { return jump.location < v; });
+        count += at != jumps.end() && at->location == x && at->bottom == at->top;
+    }
+    return count;
+}
+
 void check_n_and_d(int n, double d) {
     if (n < 0 || n > max_ks_n) {
         throw std::invalid_argument("sample size " + std::to_string(n) + " is outside 0 .. " +
@@ -149,8 +162,20 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, A
     result.sign = statistic.sign;
     result.pvalue = ks_sf(result.n, statistic.value, F, alternative);
     // The sample itself attains the statistic, so its p-value is positive: a 0 is a value
-    // below the smallest normal double.
-    result.underflow = result.pvalue == 0;
+    // below the smallest normal double. Unless the sample holds a value on an atom whose
+    // probability F cannot resolve (F(x-) = F(x) in double): the sample then has probability 0
+    // under F in double, and the exact p-value is at most that of a sample reaching such an
+    // atom.
+    if (result.pvalue == 0) {
+        const std::size_t unresolved = values_on_unresolved_atoms(checked.values, F);
+        result.underflow = unresolved == 0;
+        if (unresolved > 0) {
+            result.warnings.push_back(
+                std::to_string(unresolved) + (unresolved == 1 ? " value lies" : " values lie") +
+                " on an atom whose probability F cannot resolve in double precision: the p-value 0 is that of F in "
+                "double precision; the exact one is positive, at most n times the probability of such atoms");
+        }
+    }
     return result;
 }
 

@@ -105,8 +105,11 @@ Distribution rounded_distribution(const std::string& spec) {
     std::vector<double> atoms, values;
     double below = 0;
     for (double k = first; k <= last; ++k) {
-        const double value = k == last ? 1.0 : G.cdf((k + 0.5) * H);
-        if (!(value > below)) continue;  // no mass rounds to this grid point
+        // Every grid point from first to last holds probability (the families' supports have
+        // no gaps); where it is below the spacing of the doubles near G, F does not rise and the
+        // point stays an atom all the same (Distribution::step_function). The maximum guards
+        // against G's rounding.
+        const double value = k == last ? 1.0 : std::max(below, G.cdf((k + 0.5) * H));
         atoms.push_back(unit_fraction ? k / per_unit : k * H);
         values.push_back(value);
         below = value;

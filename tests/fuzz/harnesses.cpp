@@ -101,8 +101,13 @@ void check_forms_agree(const Distribution& F) {
     if (std::fabs(covered - 1) > 1e-13 || jumps.front().bottom != 0 || jumps.back().top != 1) return;
     std::string atoms, jump_lines;
     for (const auto& jump : jumps) {
-        atoms += "atom " + number(jump.location) + " " + number(jump.top - jump.bottom) + "\n";
-        jump_lines += "jump " + number(jump.location) + " " + number(jump.bottom) + " " + number(jump.top) + "\n";
+        // An atom whose probability F cannot resolve (both ends one double) is written with a
+        // probability that does not move the running sum either; jump lines cannot hold it.
+        const double probability = jump.top > jump.bottom ? jump.top - jump.bottom : 1e-300;
+        atoms += "atom " + number(jump.location) + " " + number(probability) + "\n";
+        if (jump.top > jump.bottom) {
+            jump_lines += "jump " + number(jump.location) + " " + number(jump.bottom) + " " + number(jump.top) + "\n";
+        }
     }
     const Distribution from_atoms = Distribution::from_file(write_scratch(atoms, 0));
     const Distribution from_jumps = Distribution::from_file(write_scratch(jump_lines, 1));

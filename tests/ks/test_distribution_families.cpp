@@ -75,6 +75,7 @@ TEST(DistributionFamilies, DiscreteAgainstClosedForms) {
         {"hypergeometric:10,6,7", [](int k) { return choose(6, k) * choose(4, 7 - k) / choose(10, 7); }, 3, 6},
         {"bernoulli:0.3", [](int k) { return k == 0 ? 0.7 : 0.3; }, 0, 1},
         {"bernoulli:1", [](int) { return 1.0; }, 1, 1},
+        {"bernoulli:0", [](int) { return 1.0; }, 0, 0},  // no atom of probability 0 at 1
         {"geometric:1", [](int) { return 1.0; }, 0, 0},
     };
     for (const Case& c : cases) {

@@ -19,27 +19,21 @@ bandcore_distribution <- function(spec) {
   new_distribution(list(kind = "spec", spec = spec), spec)
 }
 
+# The library checks the atoms and probabilities (finite, distinct, positive, summing to 1) and
+# keeps an atom too small to move F in double precision; R only puts the atoms in order.
 discrete_distribution <- function(atoms, probs) {
   check_numbers(atoms, "atoms")
   check_numbers(probs, "probs")
   if (!length(atoms) || length(atoms) != length(probs)) stop("'atoms' and 'probs' must have the same, positive length")
-  if (any(!is.finite(atoms))) stop("'atoms' must be finite")
-  if (anyDuplicated(atoms)) stop("'atoms' must be distinct")
-  if (any(!(probs > 0 & probs <= 1))) stop("every probability in 'probs' must lie in (0, 1]")
-  if (abs(sum(probs) - 1) > 1e-12) stop(sprintf("the probabilities sum to %.15g, not 1", sum(probs)))
   o <- order(atoms)
-  step_distribution(as.double(atoms[o]), cumsum(as.double(probs[o])) / sum(probs),
-                    sprintf("discrete with %d atoms", length(atoms)))
+  new_distribution(list(kind = "discrete", atoms = as.double(atoms[o]), probs = as.double(probs[o])),
+                   sprintf("discrete with %d atoms", length(atoms)))
 }
 
-# The discrete F with values F(atoms) (non-decreasing). Atoms at which F does not rise in
-# double precision (those of a tail mass below the spacing of doubles near F) are the same
-# step function as far as any computation can tell, and are left out, so that the steps the
-# library receives rise strictly; the last value is 1.
+# The discrete F with values F(atoms) (non-decreasing) at its atoms; the last value is 1 (what
+# lies beyond the last atom is below the tail the library cuts too). An atom at which F does not
+# rise in double precision stays an atom (the library's rule).
 step_distribution <- function(atoms, values, label) {
-  rises <- diff(c(0, values)) > 0
-  atoms <- atoms[rises]
-  values <- values[rises]
   if (!length(atoms)) stop("the distribution has no atom of positive probability")
   values[length(values)] <- 1
   new_distribution(list(kind = "step", atoms = atoms, values = values), label)
@@ -81,7 +75,8 @@ negligible_tail <- 1e-18
 max_support <- 1e7
 
 # The atoms of a discrete R distribution from its distribution function, 0 up to the first k
-# with P(X > k) < negligible_tail; whole numbers outside the support (no rise of F) drop out.
+# with P(X > k) < negligible_tail; the atoms are the whole numbers of positive probability (its
+# density function, "d" for "p", says which).
 discrete_from_name <- function(name, args) {
   pfun <- get(name, mode = "function")
   upper <- function(k) suppressWarnings(do.call(pfun, c(list(k), args, list(lower.tail = FALSE))))
@@ -99,9 +94,10 @@ discrete_from_name <- function(name, args) {
   last <- k[which(tails < negligible_tail)[1L]]
   k <- 0:last
   values <- suppressWarnings(do.call(pfun, c(list(k), args)))
-  if (anyNA(values)) stop(sprintf("%s: invalid parameters", name))
+  mass <- suppressWarnings(do.call(get(sub("^p", "d", name), mode = "function"), c(list(k), args)))
+  if (anyNA(values) || anyNA(mass)) stop(sprintf("%s: invalid parameters", name))
   label <- sprintf("%s(%s)", name, paste(vapply(args, format, ""), collapse = ", "))
-  step_distribution(as.double(k), values, label)
+  step_distribution(as.double(k[mass > 0]), values[mass > 0], label)
 }
 
 format_number <- function(v) sprintf("%.17g", v)
@@ -148,7 +144,9 @@ discrete_from_stepfun <- function(f) {
   x <- knots(f)
   v <- f(x)
   if (anyNA(v) || any(v < 0 | v > 1) || is.unsorted(v)) stop("'y': a step function used as F must be non-decreasing in [0, 1]")
-  step_distribution(as.double(x), as.double(v), sprintf("step function with %d jumps", sum(diff(c(0, v)) > 0)))
+  # A step function's atoms are the knots where it rises: it holds no mass at the others.
+  rises <- diff(c(0, v)) > 0
+  step_distribution(as.double(x[rises]), as.double(v[rises]), sprintf("step function with %d jumps", sum(rises)))
 }
 
 # Resolves the `y, ...` of exact.ks.test, pks and qks into a distribution. A continuous F

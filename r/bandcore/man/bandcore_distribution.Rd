@@ -20,8 +20,11 @@ mixed_distribution(jumps, points)
     \code{"normal:mu,sigma"}, \code{"exponential:rate"}, \code{"binomial:n,p"},
     \code{"poisson:lambda"}, \code{"discrete-uniform:a,b"}, or \code{"file:PATH"} for a
     distribution file of the bandcore programs.}
-  \item{atoms}{the distinct, finite atoms of a discrete F.}
-  \item{probs}{their positive probabilities, summing to 1 within \eqn{10^{-12}}.}
+  \item{atoms}{the distinct, finite atoms of a discrete F, in any order.}
+  \item{probs}{their positive probabilities, summing to 1 within \eqn{10^{-9}} (beyond
+    \eqn{10^{-12}} they are normalised, with a warning from the test). An atom whose
+    probability is too small to move F in double precision stays an atom, with
+    \eqn{F(x-) = F(x)}.}
   \item{jumps}{a data frame (or matrix) with three columns: the location \eqn{x} of a jump,
     \eqn{F(x-)} and \eqn{F(x)}; ascending.}
   \item{points}{a data frame (or matrix) with two columns \eqn{x} and \eqn{F(x)}: points of

@@ -51,6 +51,26 @@ test_that("R's discrete distribution names give the enumeration's p-value", {
   expect_equal(res2$p.value, sum(e2$p[e2$d >= unname(res2$statistic) - 1e-9]), tolerance = 1e-12)
 })
 
+test_that("atoms too small to move F stay atoms, with the enumeration's p-values", {
+  # Binomial(10, 0.004): F stops rising in double precision before the last atoms. They used
+  # to be dropped, so that a sample value at 8 (P = 2.9e-18, inside the tail of 1e-18 that
+  # "pbinom" is listed up to) lay "on no atom".
+  probs <- dbinom(0:10, 10, 0.004)
+  F <- discrete_distribution(0:10, probs)
+  expect_equal(nrow(F$jumps), 11L)
+  expect_true(any(F$jumps$bottom == F$jumps$top))
+  e <- enumerate_ks(4, probs)
+  for (d in c(0.1, 0.3, 0.6, 0.85))  # away from the values D_4 takes
+    expect_equal(pks(d, 4, F, lower.tail = FALSE), sum(e$p[e$d >= d]), tolerance = 1e-12)
+  x <- c(0, 0, 1, 8)
+  obs <- max(abs(cumsum(tabulate(x + 1, 11)) / 4 - cumsum(probs)))
+  for (res in list(expect_warning(exact.ks.test(x, F), NA),
+                   expect_warning(exact.ks.test(x, "pbinom", 10, 0.004), NA))) {
+    expect_equal(unname(res$statistic), obs, tolerance = 1e-14)
+    expect_equal(res$p.value, sum(e$p[e$d >= obs - 1e-9]), tolerance = 1e-12)
+  }
+})
+
 test_that("Poisson atoms built in R agree with the library's Poisson family", {
   x <- c(3, 4, 4, 5, 2, 6, 4, 3, 8, 5, 4, 2, 3, 5, 4, 7, 3, 4, 5, 4)
   a <- exact.ks.test(x, "ppois", 4)

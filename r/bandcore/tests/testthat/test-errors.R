@@ -23,7 +23,7 @@ test_that("bad input is an R error with a clear message", {
   for (spec in c("round:1:cauchy:0,1", "round:1:student-t:1", "round:1:normal:0,1e16"))
     expect_error(bandcore_distribution(spec), "more than 10^7 grid points hold probability", fixed = TRUE)
   expect_error(discrete_distribution(1:2, c(0.3, 0.3)), "sum")
-  expect_error(discrete_distribution(c(1, 1), c(0.5, 0.5)), "distinct")
+  expect_error(discrete_distribution(c(1, 1), c(0.5, 0.5)), "the atoms must ascend strictly")
   expect_error(mixed_distribution(data.frame(0, 0.5, 0.2), data.frame(x = 1, F = 1)), "jump")
   expect_error(pks(0.1, -1), "whole number")
   expect_error(pks(0.1, 2.5), "whole number")

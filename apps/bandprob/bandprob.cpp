@@ -95,7 +95,7 @@ const char* const ks_help =
     "  normal:mu,sigma      sigma > 0\n"
     "  exponential:rate     rate > 0\n"
     "  gamma:shape,scale    shape > 0, scale > 0\n"
-    "  beta:a,b             a > 0, b > 0\n"
+    "  beta:a,b             0 < a, b <= 1e15\n"
     "  lognormal:mu,sigma   log X ~ normal(mu, sigma), sigma > 0\n"
     "  weibull:shape,scale  shape > 0, scale > 0\n"
     "  chi-squared:k        k > 0 degrees of freedom\n"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -69,9 +70,13 @@ std::vector<double> parse_parameters(const std::string& name, const std::string&
     return values;
 }
 
+constexpr double max_beta_parameter = 1e15;
+
 bool is_whole(double x) { return std::floor(x) == x && std::fabs(x) < 1e9; }
 
-// A continuous family of Boost.Math: F(x) clamped to the family's range.
+// A continuous family of Boost.Math: F(x) clamped to the family's range. Where Boost cannot
+// evaluate F (gamma:1e26,1e27: its tgamma overflows), that is an input error of the spec that
+// names it, not Boost's own text about tgamma<long double>.
 template <typename Boost>
 class ContinuousModel final : public DistributionModel {
 public:
@@ -80,7 +85,15 @@ public:
         if (std::isnan(x)) return x;
         if (std::isinf(x)) return x < 0 ? 0 : 1;
         const auto range = boost::math::range(d_);
-        return boost::math::cdf(d_, std::clamp(x, range.first, range.second));
+        try {
+            return boost::math::cdf(d_, std::clamp(x, range.first, range.second));
+        } catch (const std::exception&) {
+            std::ostringstream where;
+            where.imbue(std::locale::classic());
+            where << x;
+            invalid("distribution " + name() + ": its distribution function cannot be evaluated at " + where.str() +
+                    " with these parameters");
+        }
     }
     double left_limit(double x) const override { return cdf(x); }
 
@@ -115,6 +128,15 @@ long support_end(const std::string& what, long from, UpperTail above) {
         }
     }
     return last;
+}
+
+// Where support_end starts: the mean, which must itself lie within the longest support listed
+// (a geometric:1e-31 has mean 1e31, which no long holds).
+long support_search_start(const std::string& what, double mean) {
+    if (!(mean <= max_support_points)) {
+        invalid("distribution " + what + ": the support up to a tail of 1e-18 has more than 10^7 points");
+    }
+    return static_cast<long>(mean);
 }
 
 // The first count of the support worth listing: the smallest k in [first, last] with
@@ -217,6 +239,12 @@ Distribution parse_named(const std::string& spec) {
     if (name == "beta") {
         const auto p = parse_parameters(name, parameters, 2);
         if (!(p[0] > 0 && p[1] > 0)) invalid("distribution beta:a,b needs a > 0 and b > 0");
+        // Boost.Math's incomplete beta iterates about sqrt(a) times when a and b are both
+        // large, seconds from 1e19 on and past int's range from 1e21 (found by fuzzing); beyond
+        // 1e15 the law is a point mass to double precision anyway.
+        if (!(p[0] <= max_beta_parameter && p[1] <= max_beta_parameter)) {
+            invalid("distribution beta:a,b needs a and b at most 1e15");
+        }
         return continuous(beta_distribution<>(p[0], p[1]), spec);
     }
     if (name == "lognormal") {
@@ -260,7 +288,7 @@ Distribution parse_named(const std::string& spec) {
             invalid("distribution negative-binomial:r,p needs 0 < r <= 10^7");
         if (!(p[1] > 0 && p[1] <= 1)) invalid("distribution negative-binomial:r,p needs 0 < p <= 1");
         const negative_binomial_distribution<> d(p[0], p[1]);
-        const long last = p[1] == 1 ? 0 : support_end(name, static_cast<long>(mean(d)), [d](long k) {
+        const long last = p[1] == 1 ? 0 : support_end(name, support_search_start(name, mean(d)), [d](long k) {
             return cdf(complement(d, static_cast<double>(k)));
         });
         const auto F = [d](long k) { return cdf(d, static_cast<double>(k)); };
@@ -271,7 +299,7 @@ Distribution parse_named(const std::string& spec) {
         const auto p = parse_parameters(name, parameters, 1);
         if (!(p[0] > 0 && p[0] <= 1)) invalid("distribution geometric:p needs 0 < p <= 1");
         const geometric_distribution<> d(p[0]);
-        const long last = p[0] == 1 ? 0 : support_end(name, static_cast<long>(mean(d)), [d](long k) {
+        const long last = p[0] == 1 ? 0 : support_end(name, support_search_start(name, mean(d)), [d](long k) {
             return cdf(complement(d, static_cast<double>(k)));
         });
         const auto F = [d](long k) { return cdf(d, static_cast<double>(k)); };

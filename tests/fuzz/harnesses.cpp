@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <ios>
 #include <sstream>
@@ -234,6 +235,83 @@ void ks_command(const std::uint8_t* data, std::size_t size) {
         }
     } catch (const std::invalid_argument&) {
         return;
+    }
+}
+
+namespace {
+// Reads the numbers of a spec from the fuzzer's bytes: a tag byte, then its payload.
+class NumberSource {
+public:
+    NumberSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    // False when the bytes run out.
+    bool next(double& value) {
+        if (at_ >= size_) return false;
+        const std::uint8_t tag = data_[at_++];
+        switch (tag % 4) {
+            case 0:  // a small whole number
+                return byte(value, [](std::uint8_t b) { return static_cast<double>(static_cast<std::int8_t>(b)); });
+            case 1:  // a multiple of 1/16
+                return byte(value, [](std::uint8_t b) { return static_cast<std::int8_t>(b) / 16.0; });
+            case 2:  // a power of ten, from 1e-32 to 1e31
+                return byte(value, [](std::uint8_t b) { return std::pow(10.0, static_cast<std::int8_t>(b) / 4); });
+            default: {  // any double
+                if (at_ + sizeof(double) > size_) return false;
+                std::memcpy(&value, data_ + at_, sizeof(double));
+                at_ += sizeof(double);
+                return true;
+            }
+        }
+    }
+
+private:
+    template <class Map>
+    bool byte(double& value, Map map) {
+        if (at_ >= size_) return false;
+        value = map(data_[at_++]);
+        return true;
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+struct Family {
+    const char* name;
+    int parameters;
+};
+
+const Family families[] = {
+    {"uniform", 2},   {"normal", 2},         {"exponential", 1},      {"gamma", 2},     {"beta", 2},
+    {"lognormal", 2}, {"weibull", 2},        {"chi-squared", 1},      {"student-t", 1}, {"logistic", 2},
+    {"cauchy", 2},    {"laplace", 2},        {"binomial", 2},         {"poisson", 1},   {"negative-binomial", 2},
+    {"geometric", 1}, {"hypergeometric", 3}, {"discrete-uniform", 2}, {"bernoulli", 1},
+};
+}  // namespace
+
+void distribution_spec(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
+    const Family& family = families[(data[0] & 0x7f) % (sizeof families / sizeof families[0])];
+    const bool rounded = (data[0] & 0x80) != 0;
+    NumberSource numbers(data + 1, size - 1);
+    std::string spec;
+    double value = 0;
+    if (rounded) {
+        if (!numbers.next(value)) return;
+        spec = "round:" + number(value) + ":";
+    }
+    spec += std::string(family.name) + ":";
+    for (int i = 0; i < family.parameters; ++i) {
+        if (!numbers.next(value)) return;
+        spec += (i ? "," : "") + number(value);
+    }
+    try {
+        const Distribution F = Distribution::parse(spec);
+        check_distribution(F);
+        if (F.jumps().size() <= 2000) ks_answers(F);
+    } catch (const std::invalid_argument&) {
+        return;  // refused with a message
     }
 }
 

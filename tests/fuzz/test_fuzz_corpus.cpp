@@ -39,3 +39,4 @@ void run_corpus(const std::string& name, Harness harness) {
 TEST(FuzzCorpus, BoundaryFile) { run_corpus("boundary_file", bandcore_fuzz::boundary_file); }
 TEST(FuzzCorpus, Parsers) { run_corpus("parsers", bandcore_fuzz::parsers); }
 TEST(FuzzCorpus, KsCommand) { run_corpus("ks_command", bandcore_fuzz::ks_command); }
+TEST(FuzzCorpus, DistributionSpec) { run_corpus("distribution_spec", bandcore_fuzz::distribution_spec); }

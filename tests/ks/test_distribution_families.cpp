@@ -129,11 +129,26 @@ TEST(DistributionFamilies, EmpiricalDistributionOfAReferenceSample) {
     EXPECT_THROW(Distribution::parse("empirical:" + dir.path() + "/missing.txt"), std::invalid_argument);
 }
 
+// Where Boost.Math cannot evaluate a family's F (its tgamma overflows for gamma:1e26,1e27), the
+// call is an input error that names the distribution, not Boost's text about tgamma<long double>.
+TEST(DistributionFamilies, AnFThatCannotBeEvaluatedIsAnInputError) {
+    const Distribution F = Distribution::parse("gamma:1e26,1e27");
+    try {
+        bandcore::ks_test({1, 2, 3}, F);
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "distribution gamma:1e26,1e27: its distribution function cannot be evaluated at 1 with these "
+                  "parameters");
+    }
+}
+
 TEST(DistributionFamilies, ParametersOutOfRange) {
     const char* bad[] = {
         "gamma:0,1",
         "gamma:1,-1",
         "beta:1,0",
+        "beta:1e21,1e21",  // Boost.Math's incomplete beta overflows an int counter there
         "lognormal:0,0",
         "weibull:-1,1",
         "chi-squared:0",
@@ -148,6 +163,8 @@ TEST(DistributionFamilies, ParametersOutOfRange) {
         "geometric:0",
         "geometric:1.1",
         "geometric:1e-12",
+        "geometric:1e-31",  // a mean beyond any long
+        "negative-binomial:1e30,0.5",
         "hypergeometric:10,11,2",
         "hypergeometric:10,3,11",
         "hypergeometric:10,2.5,2",

@@ -193,7 +193,9 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1):
     if isinstance(seed, (bool, np.bool_)) or not isinstance(seed, (int, np.integer)) or not 0 <= seed < 2**64:
         raise ValueError(f"seed must be a whole number in [0, 2^64), not {seed!r}")
     threads = 0 if workers in (None, -1) else resolve_workers(workers)
-    return BootstrapKstestResult(_core.bootstrap_ks_test(np.ascontiguousarray(x), str(family), int(replicates),
+    # A count beyond C's int is beyond the library's bound too, which then refuses it.
+    replicates = int(min(replicates, 2**31 - 1))
+    return BootstrapKstestResult(_core.bootstrap_ks_test(np.ascontiguousarray(x), str(family), replicates,
                                                          int(seed), threads))
 
 

@@ -73,6 +73,7 @@ def test_bad_input_raises(call, error):
     (lambda: bandcore.ecdf_one_sided_noncrossing_probability(10**30, [0.1]), ValueError, "n = 1" + "0" * 30),
     (lambda: bandcore.ecdf_noncrossing_probability(2.5, [0.5], [0.1]), TypeError, "float"),
     (lambda: bandcore.ks_dist(10, workers=np.arange(10**5)).sf(0.1), TypeError, "workers must be"),
+    (lambda: bandcore.bootstrap_kstest([1, 2, 3], "normal", replicates=10**12), ValueError, "replicates must lie in"),
 ])
 def test_bad_whole_numbers_are_named(call, error, text):
     with pytest.raises(error, match=text) as caught:

@@ -1,6 +1,7 @@
 #ifndef BANDCORE_IO_INPUT_TEXT_HPP
 #define BANDCORE_IO_INPUT_TEXT_HPP
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -8,10 +9,12 @@ namespace bandcore::detail {
 
 // A piece of input as it can be shown in a one-line message: printable ASCII as it is, every
 // other byte as \xNN, so that a NUL does not cut the message and a control byte does not
-// garble the terminal.
+// garble the terminal; a piece longer than 60 bytes (a megabyte of digits, say) is shown by
+// its first 60 and its length.
 inline std::string escaped(const std::string& text) {
+    constexpr std::size_t shown = 60;
     std::string out;
-    for (const char c : text) {
+    for (const char c : text.substr(0, shown)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7f) {
             out += c;
@@ -21,6 +24,7 @@ inline std::string escaped(const std::string& text) {
             out += hex;
         }
     }
+    if (text.size() > shown) out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;
 }
 

@@ -400,7 +400,7 @@ Distribution Distribution::from_file(const std::string& path) {
             if (!(0 <= numbers[1] && numbers[1] <= 1)) fail("need 0 <= F <= 1");
             entries.push_back({numbers[0], numbers[1], numbers[1], line});
         } else {
-            fail("unknown entry '" + kind + "' (expected atom, jump or point)");
+            fail("unknown entry '" + detail::escaped(kind) + "' (expected atom, jump or point)");
         }
         if (!atoms.empty() && !entries.empty()) fail("atom lines cannot be mixed with jump and point lines");
     }

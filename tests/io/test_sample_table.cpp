@@ -92,6 +92,10 @@ TEST(SampleTable, ErrorsNameTheProblem) {
         {"site,count\n\"a,3\n", {"count", ""}, "test, line 2: a quoted field is not closed (a '\"' is missing)"},
         // Bytes that would cut or garble the message are shown as \xNN.
         {std::string("1 x\0y\n", 6), {}, "test, line 1: 'x\\x00y' is not a finite number"},
+        // A megabyte of digits is shown by its start and its length, not whole.
+        {"1\n" + std::string(1000000, '9') + "x\n",
+         {},
+         "test, line 2: '" + std::string(60, '9') + "... (1000001 bytes)' is not a finite number"},
     };
     for (const Case& c : cases) {
         try {

@@ -88,7 +88,8 @@ const char* const program_help =
     "  --version          the program's version\n"
     "\n"
     "Numbers are printed with 17 significant digits. Exit status: 0 on success, 1 on any\n"
-    "input error (with a one-line message). 'bandprob COMMAND --help' tells more.\n";
+    "input error (with a one-line message), 130 when interrupted (Ctrl-C). 'bandprob COMMAND\n"
+    "--help' tells more.\n";
 
 const char* const ecdf_help =
     "Usage: bandprob ecdf N FILE [--method METHOD] [--no-fft] [--json]\n"

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,40 @@
 
 namespace {
 using bandcore::Distribution;
+
+// Ctrl-C: the handler sets the token that every call of the library watches (main's scope);
+// the computation stops within a fraction of a second with bandcore::Cancelled, and the program
+// ends with "bandprob: interrupted" and status 130 (128 + SIGINT), with nothing on standard
+// output.
+bandcore::CancelToken interrupt_token;
+
+extern "C" void on_interrupt(int /*signal*/) { interrupt_token.cancel(); }
+
+void watch_interrupts() {
+    struct sigaction current {};
+    // Started with SIGINT ignored (a background job of a script, nohup): it stays ignored.
+    if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    // Once only: a second Ctrl-C kills at once. No SA_RESTART: a read from a terminal returns,
+    // and the token stops the program right after it.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+int interrupted() {
+    std::cerr << "bandprob: " << bandcore::Cancelled().what() << "\n";
+    return 130;
+}
+
+// A failure's one line, or the interruption that caused it (a read cut short by the signal).
+int failed(std::string message) {
+    if (interrupt_token.cancelled()) return interrupted();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::cerr << "bandprob: " << message << "\n";
+    return 1;
+}
 
 // An input error: reported as one line, exit status 1.
 struct UsageError : std::runtime_error {
@@ -52,7 +88,8 @@ const char* const program_help =
     "  --version          the program's version\n"
     "\n"
     "Numbers are printed with 17 significant digits. Exit status: 0 on success, 1 on any\n"
-    "input error (with a one-line message). 'bandprob COMMAND --help' tells more.\n";
+    "input error (with a one-line message), 130 when interrupted (Ctrl-C). 'bandprob COMMAND\n"
+    "--help' tells more.\n";
 
 const char* const ecdf_help =
     "Usage: bandprob ecdf N FILE [--method METHOD] [--no-fft] [--json]\n"
@@ -738,6 +775,8 @@ int run(int argc, char** argv) {
         Report report;
         report.text("command", "command", command.name);
         command.run(arguments, report);
+        // Interrupted after the last poll of the computation: still nothing printed.
+        bandcore::throw_if_cancelled();
         report.print(arguments.has("json"));
         return 0;
     }
@@ -747,18 +786,17 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    watch_interrupts();
+    const bandcore::CancelScope scope(interrupt_token);
     try {
         return bandcore::detail::checked_output("bandprob", run(argc, argv));
+    } catch (const bandcore::Cancelled&) {
+        return interrupted();
     } catch (const UsageError& e) {
-        std::cerr << "bandprob: " << e.what() << "\n";
-        return 1;
+        return failed(e.what());
     } catch (const std::bad_alloc&) {
-        std::cerr << "bandprob: not enough memory for this problem\n";
-        return 1;
+        return failed("not enough memory for this problem");
     } catch (const std::exception& e) {
-        std::string message = e.what();
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        std::cerr << "bandprob: " << message << "\n";
-        return 1;
+        return failed(e.what());
     }
 }

@@ -7,6 +7,7 @@
 #include <bandcore/batch.hpp>
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/boundary_functions_file.hpp>
+#include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
 #include <bandcore/estimation.hpp>
 #include <bandcore/fit_diagnostics.hpp>

@@ -6,13 +6,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <bandcore/cancel.hpp>
 
 namespace bandcore_python {
 
@@ -50,6 +55,8 @@ inline int int_argument(const py::handle& value, const char* name) {
 // Calls body(i) for i = 0 .. count-1 on `workers` threads (the calling one among them), each
 // taking the next index as it finishes one, so that unequal costs balance. The first
 // exception thrown is rethrown here after every thread has stopped; the others stop early.
+// Every thread watches the calling thread's cancellation token (see interruptible): once it is
+// set no index starts, and bandcore::Cancelled is thrown here.
 // Call it with the GIL released: body must not touch Python objects.
 template <class Body>
 void parallel_for(std::size_t count, int workers, const Body& body) {
@@ -59,9 +66,11 @@ void parallel_for(std::size_t count, int workers, const Body& body) {
     std::atomic<bool> failed{false};
     std::exception_ptr first_error;
     std::mutex error_mutex;
+    const bandcore::CancelToken* const token = bandcore::current_cancel_token();
     const auto run = [&]() {
+        const bandcore::CancelScope scope(token);
         for (;;) {
-            if (failed.load(std::memory_order_relaxed)) return;
+            if (failed.load(std::memory_order_relaxed) || (token != nullptr && token->cancelled())) return;
             const std::size_t i = next.fetch_add(1);
             if (i >= count) return;
             try {
@@ -80,6 +89,65 @@ void parallel_for(std::size_t count, int workers, const Body& body) {
     run();
     for (std::thread& thread : pool) thread.join();
     if (first_error) std::rethrow_exception(first_error);
+    bandcore::throw_if_cancelled();  // indices were skipped
+}
+
+// How often a long call lets Python run its signal handlers: Ctrl-C stops it within about this
+// much, plus the time to the library's next poll.
+constexpr std::chrono::milliseconds signal_check_interval{50};
+
+// Whether this is the thread of Python's main interpreter that runs the signal handlers.
+inline bool on_signal_thread() {
+    static const unsigned long main_thread =
+        py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    return PyThread_get_thread_ident() == main_thread;
+}
+
+// Runs body() (the library's work: no Python objects) with the GIL released, so that Ctrl-C
+// stops it. Python runs signal handlers only in the main thread, and only when that thread
+// asks: on it, body runs on a thread of its own under a CancelScope, while the calling thread
+// wakes every signal_check_interval, takes the GIL and calls PyErr_CheckSignals. When a
+// handler raises (KeyboardInterrupt for Ctrl-C, or whatever a handler of the user's raises),
+// the token is set, the library throws bandcore::Cancelled at its next poll, the thread is
+// joined, and the handler's exception is raised here. On any other thread no handler can run,
+// and body runs on it directly. Call with the GIL held.
+template <class Body>
+auto interruptible(const Body& body) -> decltype(body()) {
+    using Result = decltype(body());
+    if (!on_signal_thread()) {
+        const py::gil_scoped_release release;
+        return body();
+    }
+    bandcore::CancelToken token;
+    std::packaged_task<Result()> task([&] {
+        const bandcore::CancelScope scope(token);
+        return body();
+    });
+    std::future<Result> done = task.get_future();
+    bool interrupted = false;
+    {
+        const py::gil_scoped_release release;
+        std::thread worker(std::move(task));
+        // On every way out, the worker is stopped and joined before `token` and `body` go.
+        struct Stop {
+            bandcore::CancelToken& token;
+            std::thread& worker;
+            ~Stop() {
+                token.cancel();
+                worker.join();
+            }
+        } stop{token, worker};
+        while (done.wait_for(signal_check_interval) != std::future_status::ready) {
+            const py::gil_scoped_acquire acquire;
+            if (PyErr_CheckSignals() != 0) {
+                interrupted = true;
+                break;
+            }
+        }
+    }
+    // The handler's exception is still the thread's error indicator.
+    if (interrupted) throw py::error_already_set();
+    return done.get();
 }
 
 }  // namespace bandcore_python

@@ -1,4 +1,5 @@
-// The boundary-crossing engines through the quiet API of <bandcore/boundary_crossing.hpp>.
+// The boundary-crossing engines through the quiet API of <bandcore/boundary_crossing.hpp>, each
+// call interruptible by Ctrl-C.
 
 #include <string>
 #include <vector>
@@ -24,11 +25,8 @@ void bind_crossing(py::module_& m) {
         [](const py::object& sample_size, const DoubleArray& g, const DoubleArray& h) {
             const int n = int_argument(sample_size, "n");
             const std::vector<double> g_steps = to_vector(g), h_steps = to_vector(h);
-            bandcore::BandProbability p;
-            {
-                const py::gil_scoped_release release;
-                p = bandcore::ecdf_band_probability(n, g_steps, h_steps);
-            }
+            const bandcore::BandProbability p =
+                interruptible([&] { return bandcore::ecdf_band_probability(n, g_steps, h_steps); });
             return py::make_tuple(p.noncrossing, p.crossing, p.boundaries_cross);
         },
         py::arg("n"), py::arg("g_steps"), py::arg("h_steps"),
@@ -37,11 +35,8 @@ void bind_crossing(py::module_& m) {
         "poisson_band_probability",
         [](double intensity, const DoubleArray& g, const DoubleArray& h) {
             const std::vector<double> g_steps = to_vector(g), h_steps = to_vector(h);
-            bandcore::PoissonBandProbability p;
-            {
-                const py::gil_scoped_release release;
-                p = bandcore::poisson_band_probability(intensity, g_steps, h_steps);
-            }
+            const bandcore::PoissonBandProbability p =
+                interruptible([&] { return bandcore::poisson_band_probability(intensity, g_steps, h_steps); });
             py::array_t<double> by_count(static_cast<py::ssize_t>(p.by_count.size()), p.by_count.data());
             return py::make_tuple(by_count, p.noncrossing, p.crossing, p.boundaries_cross);
         },
@@ -53,8 +48,7 @@ void bind_crossing(py::module_& m) {
             const int n = int_argument(sample_size, "n");
             const std::vector<double> s = to_vector(steps);
             const bandcore::OneSidedMethod chosen = one_sided_method(method);
-            const py::gil_scoped_release release;
-            return bandcore::ecdf_one_sided_noncrossing(n, s, lower, chosen);
+            return interruptible([&] { return bandcore::ecdf_one_sided_noncrossing(n, s, lower, chosen); });
         },
         py::arg("n"), py::arg("steps"), py::arg("lower"), py::arg("method"),
         "P(g < n F_n) for lower steps (lower=True) or P(n F_n < h) for upper steps.");

@@ -1,6 +1,7 @@
 // The Kolmogorov-Smirnov layer: statistic, exact tail probabilities, critical values, the
 // confidence band, the exact power, and the batch test over the rows of a matrix on several
-// threads with the GIL released. Alternatives arrive as scipy's strings ("two-sided", "less",
+// threads with the GIL released. Every call that may run long goes through interruptible, so
+// that Ctrl-C stops it. Alternatives arrive as scipy's strings ("two-sided", "less",
 // "greater") and are parsed by the library.
 
 #include <pybind11/stl.h>
@@ -62,8 +63,7 @@ py::tuple ks_test_rows(const DoubleArray& samples, const Distribution& F, int wo
     int* sign_out = sign.mutable_data();
     bool* underflow_out = underflow.mutable_data();
     const double* data = samples.data();
-    {
-        const py::gil_scoped_release release;
+    interruptible([&] {
         parallel_for(static_cast<std::size_t>(rows), workers, [&](std::size_t row) {
             const double* begin = data + row * static_cast<std::size_t>(n);
             bandcore::KsTestResult result = bandcore::ks_test(std::vector<double>(begin, begin + n), F, side);
@@ -74,7 +74,7 @@ py::tuple ks_test_rows(const DoubleArray& samples, const Distribution& F, int wo
             underflow_out[row] = result.underflow;
             warnings[row] = std::move(result.warnings);
         });
-    }
+    });
     return py::make_tuple(statistic, pvalue, location, sign, underflow, warnings);
 }
 
@@ -87,24 +87,19 @@ py::tuple ks_sf_cdf_array(int n, const DoubleArray& d, const Distribution& F, in
     double* sf_out = sf.mutable_data();
     double* cdf_out = cdf.mutable_data();
     const double* values = d.data();
-    {
-        const py::gil_scoped_release release;
+    interruptible([&] {
         parallel_for(static_cast<std::size_t>(d.size()), workers, [&](std::size_t i) {
             const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(n, values[i], F, side);
             sf_out[i] = both.sf;
             cdf_out[i] = both.cdf;
         });
-    }
+    });
     return py::make_tuple(sf, cdf);
 }
 
 py::dict critical_value(int n, double alpha, const Distribution& F, const std::string& alternative) {
     const Alternative side = bandcore::parse_alternative(alternative);
-    bandcore::KsCriticalValue c;
-    {
-        const py::gil_scoped_release release;
-        c = bandcore::ks_critical_value(n, alpha, F, side);
-    }
+    const bandcore::KsCriticalValue c = interruptible([&] { return bandcore::ks_critical_value(n, alpha, F, side); });
     py::dict out;
     out["value"] = c.value;
     out["probability"] = c.probability;
@@ -116,11 +111,7 @@ py::dict critical_value(int n, double alpha, const Distribution& F, const std::s
 
 py::dict confidence_band(const DoubleArray& sample, double alpha) {
     const std::vector<double> values = to_vector(sample);
-    bandcore::KsConfidenceBand band;
-    {
-        const py::gil_scoped_release release;
-        band = bandcore::ks_confidence_band(values, alpha);
-    }
+    const bandcore::KsConfidenceBand band = interruptible([&] { return bandcore::ks_confidence_band(values, alpha); });
     py::dict out;
     out["alpha"] = band.alpha;
     out["d"] = band.d;
@@ -144,10 +135,8 @@ py::dict fitted(const bandcore::FittedDistribution& fit) {
 py::dict bootstrap(const DoubleArray& sample, const std::string& family, int replicates, std::uint64_t seed,
                    int workers) {
     const std::vector<double> values = to_vector(sample);
-    const bandcore::BootstrapKsTest result = [&]() {
-        const py::gil_scoped_release release;
-        return bandcore::bootstrap_ks_test(values, family, replicates, seed, workers);
-    }();
+    const bandcore::BootstrapKsTest result =
+        interruptible([&] { return bandcore::bootstrap_ks_test(values, family, replicates, seed, workers); });
     py::dict out;
     out["fit"] = fitted(result.fit);
     out["statistic"] = result.statistic;
@@ -195,8 +184,7 @@ void bind_ks(py::module_& m) {
         "ks_power",
         [](int n, double d, const Distribution& F, const Distribution& G, const std::string& alternative) {
             const Alternative side = bandcore::parse_alternative(alternative);
-            const py::gil_scoped_release release;
-            return bandcore::ks_power(n, d, F, G, side);
+            return interruptible([&] { return bandcore::ks_power(n, d, F, G, side); });
         },
         py::arg("n"), py::arg("d"), py::arg("F"), py::arg("G"), py::arg("alternative") = "two-sided",
         "P(D_n(F) >= d) for n samples from G.");

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "numerics/cancel_poll.hpp"
+
 namespace bandcore {
 namespace {
 
@@ -19,15 +21,19 @@ int resolved_workers(int workers, std::size_t entries) {
 
 // Runs task(i) for i = 0 .. entries-1 on the given number of threads. The entries are handed
 // out one at a time from a shared counter, so that a slow entry (a large n, a wide band) does
-// not hold up a whole share of the others.
+// not hold up a whole share of the others. Every thread watches the caller's cancellation
+// token; once it is set no entry starts, and Cancelled is thrown after every thread has stopped.
 template <typename Task>
 void run_pool(std::size_t entries, int workers, Task&& task) {
     if (entries == 0) return;
     const int threads = resolved_workers(workers, entries);
     std::vector<std::exception_ptr> errors(entries);
     std::atomic<std::size_t> next{0};
+    const detail::CancelPoll poll;
     const auto worker = [&] {
+        const CancelScope scope(poll.token());
         for (;;) {
+            if (poll.cancelled()) return;
             const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= entries) return;
             try {
@@ -42,6 +48,7 @@ void run_pool(std::size_t entries, int workers, Task&& task) {
     for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
     worker();  // the calling thread is one of the workers
     for (std::thread& thread : pool) thread.join();
+    poll();  // entries were skipped or stopped: no partial result
     for (const std::exception_ptr& error : errors) {
         if (error) std::rethrow_exception(error);
     }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "numerics/cancel_poll.hpp"
+
 namespace bandcore {
 namespace {
 [[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
@@ -157,9 +159,12 @@ BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::
     threads = std::min<unsigned>(threads, static_cast<unsigned>(replicates));
     std::vector<long> reached(threads, 0);
     std::vector<std::string> errors(threads);
+    // A replicate (a draw, a fit and a statistic) costs O(n log n): one atomic load each is nothing.
+    const detail::CancelPoll poll;
     const auto work = [&](unsigned worker) {
         try {
             for (int b = static_cast<int>(worker); b < replicates; b += static_cast<int>(threads)) {
+                poll();
                 std::seed_seq seeds{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
                                     static_cast<std::uint32_t>(b)};
                 std::mt19937_64 rng(seeds);
@@ -170,6 +175,8 @@ BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::
                 } catch (const std::invalid_argument&) {}
                 reached[worker] += statistic >= threshold;
             }
+        } catch (const Cancelled&) {
+            // Every worker stops at its next replicate; the call throws once all have.
         } catch (const std::exception& e) {
             errors[worker] = e.what();
         }
@@ -178,6 +185,7 @@ BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::
     for (unsigned w = 1; w < threads; ++w) pool.emplace_back(work, w);
     work(0);
     for (std::thread& t : pool) t.join();
+    poll();
     for (const std::string& error : errors) {
         if (!error.empty()) throw std::runtime_error("bootstrap: " + error);
     }

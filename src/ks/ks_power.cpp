@@ -12,6 +12,8 @@
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/ks.hpp>
 
+#include "numerics/cancel_poll.hpp"
+
 namespace bandcore {
 namespace {
 // As in the band of ks_band: a distance equal to d counts as reaching d, tested this far inside
@@ -76,6 +78,8 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
     BoundarySteps steps;
     if (n == 0) return steps;
     const double N = n;
+    // Each step bisects over the doubles: some 64 evaluations of F, n of them per side.
+    const detail::CancelPoll poll;
     // With X = G^-1(U): X <= x iff U <= G(x), and X < x iff U < G(x-) (almost surely), so the
     // count of samples at or below x (below x) is the count of uniforms at or below G(x)
     // (below G(x-)).
@@ -85,6 +89,7 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
         // y = (i + 1)/n - d (with the left-limit version, G(x-) where F(x-) <= y). So up to
         // that sup the count may be at most i.
         for (int i = 0; i < n; ++i) {
+            poll();
             const double y = (i + 1) / N - d;
             double t = 0;
             if (y + jump_test_tolerance <= 0) {
@@ -113,6 +118,7 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
         // U_(i+1) > G(x); that crosses when F(x) >= y = i/n + d. So from inf{G(x) : F(x) >= y}
         // on (and G(x-) where F(x-) >= y) the count must be at least i + 1.
         for (int i = 0; i < n; ++i) {
+            poll();
             const double y = i / N + d;
             double t = 1;
             if (y - jump_test_tolerance < 0) {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "one_sided/one_sided_messages.hpp"
 
@@ -120,7 +121,9 @@ double ecdf_upper_noncrossing_probability(int n, const std::vector<double>& h_st
     PolynomialTranslatedMonomials P(n + 1);
     P.set_multiplicative_coefficient(0, 1);
     int total_exponent = 0;
+    const bandcore::detail::CancelPoll poll;
     for (int i = 0; i < n; ++i) {
+        poll();  // each step evaluates and integrates a polynomial of degree i
         const long double h = h_steps[i];
         P.integrate();
         P.set_additive_coefficient(1, -h);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include <bandcore/detail/aligned_array.hpp>
+#include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "numerics/double_buffer.hpp"
 #include "numerics/fftwconvolver.hpp"
@@ -32,7 +33,9 @@ std::vector<double> poisson_lower_noncrossing_probability_n2(int n, double inten
     // Blocks are the step ranges i0 + 1 .. i1; t0 and t1 are their end times.
     int i0 = -1;
     double t0 = 0;
+    const bandcore::detail::CancelPoll poll;
     while (i0 < c - 1) {
+        poll();
         const int i1 = std::min(i0 + jump_size, c - 1);
         const double t1 = g_steps[i1];
         double* src = buffers.get_src().data();
@@ -50,6 +53,7 @@ std::vector<double> poisson_lower_noncrossing_probability_n2(int n, double inten
         // points at g_steps[j], was counted by the long jump and is taken back out.
         std::copy(src + (i0 + 1), src + (i1 + 1), jump_buffers.get_src().begin());
         for (int j = i0 + 1; j <= i1 - 1; ++j) {
+            poll();
             double* jsrc = jump_buffers.get_src().data();
             double* jdest = jump_buffers.get_dest().data();
             const int r = j - (i0 + 1);

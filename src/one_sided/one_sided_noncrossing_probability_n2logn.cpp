@@ -5,6 +5,7 @@
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
 
 #include <bandcore/detail/aligned_array.hpp>
+#include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "numerics/double_buffer.hpp"
 #include "numerics/fftwconvolver.hpp"
@@ -21,7 +22,9 @@ std::vector<double> poisson_lower_noncrossing_probability_n2logn(int n, double i
     PoissonPMFGenerator pmf_generator(n + 1);
 
     double t = 0;
+    const bandcore::detail::CancelPoll poll;
     for (int i = 0; i < c; ++i) {
+        poll();
         double* src = buffers.get_src().data();
         double* dest = buffers.get_dest().data();
         // Counts below i are already 0 in both vectors and are skipped.

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "numerics/banded_convolution.hpp"
+#include "numerics/cancel_poll.hpp"
 #include "numerics/compensated_sum.hpp"
 #include "numerics/poisson_pmf_band.hpp"
 #include "two_sided/crossing_terms.hpp"
@@ -158,6 +159,9 @@ public:
         const std::size_t count = bounds_.size();
         std::size_t no_block_before = 0;  // after a failed attempt, the next one waits
         for (std::size_t i = 0; i < count;) {
+            // Once per block or single step: each is at least a banded sum over the window,
+            // next to which one atomic load costs nothing.
+            poll_();
             // A bound at the last one's location moves nothing and costs nothing as a single
             // step; a block started there would scan the whole cluster of a jump.
             if (i >= no_block_before && bounds_[i].tag != END && bounds_[i].location != prev_) {
@@ -450,6 +454,7 @@ private:
     int steps_since_mass_ = 0;
     CompensatedSum crossing_;
     TwoSidedResult result_;
+    bandcore::detail::CancelPoll poll_;
 };
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "numerics/banded_convolution.hpp"
+#include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "numerics/compensated_sum.hpp"
 #include "numerics/poisson_pmf.hpp"
@@ -84,7 +85,9 @@ TwoSidedResult two_sided_poisson_recursion_stepwise(double intensity, const std:
     // sum taken now and then bounds it until the next one.
     double mass_bound = 1;
     int steps_since_mass = 0;
+    const bandcore::detail::CancelPoll poll;
     for (const Bound& b : bounds) {
+        poll();
         const int len = hi - lo + 1;
         // In long double, so that the rate of a short gap keeps the digits of its ends.
         const long double lambda = (static_cast<long double>(b.location) - static_cast<long double>(prev)) *

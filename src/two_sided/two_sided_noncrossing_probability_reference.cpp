@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <bandcore/detail/aligned_array.hpp>
+#include "numerics/cancel_poll.hpp"
 #include "numerics/fftwconvolver.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
@@ -37,7 +38,9 @@ std::vector<double> poisson_process_noncrossing_probability_reference(double int
     // Admissible counts are lo .. hi; outside the window both vectors hold 0.
     int lo = 0, hi = 0;
     double prev = 0.0;
+    const bandcore::detail::CancelPoll poll;
     for (const Bound& b : bounds) {
+        poll();
         const int len = hi - lo + 1;
         const double lambda = (b.location - prev) * intensity;
         pmf_generator.compute_pmf(len, lambda, pmf.get());

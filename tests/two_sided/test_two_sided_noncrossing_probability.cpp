@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +40,33 @@ TEST(JoinAllBounds, UpperStepsComeFirstAtEqualLocations) {
     EXPECT_EQ(bounds[1].location, 0.5);
     EXPECT_EQ(bounds[2].location, 0.5);
     EXPECT_EQ(bounds.back().location, 1.0);
+}
+
+TEST(JoinAllBounds, SameListAsTheStableSortOfBothLists) {
+    // Non-decreasing lists with many ties within and between them (steps on a grid of 20
+    // values, as at the jumps of a discrete F), and lists out of order.
+    std::mt19937_64 random(20240611);
+    std::uniform_int_distribution<int> level(0, 20);
+    for (int round = 0; round < 200; ++round) {
+        Steps g(static_cast<std::size_t>(round % 37)), h(g.size() + static_cast<std::size_t>(round % 5));
+        for (double& x : g) x = level(random) / 20.0;
+        for (double& x : h) x = level(random) / 20.0;
+        if (round % 4 != 0) {
+            std::sort(g.begin(), g.end());
+            std::sort(h.begin(), h.end());
+        }
+        std::vector<Bound> expected;
+        for (double x : h) expected.push_back(Bound{x, H_STEP});
+        for (double x : g) expected.push_back(Bound{x, G_STEP});
+        std::stable_sort(expected.begin(), expected.end());
+        expected.push_back(Bound{1.0, END});
+        const std::vector<Bound> bounds = join_all_bounds(g, h);
+        ASSERT_EQ(bounds.size(), expected.size()) << round;
+        for (std::size_t i = 0; i < bounds.size(); ++i) {
+            EXPECT_EQ(bounds[i].location, expected[i].location) << round << " " << i;
+            EXPECT_EQ(bounds[i].tag, expected[i].tag) << round << " " << i;
+        }
+    }
 }
 
 TEST(EcdfNoncrossing, SmallExactCases) {

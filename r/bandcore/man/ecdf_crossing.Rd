@@ -25,6 +25,8 @@ ecdf_noncrossing(n, g_steps, h_steps = numeric())
   Equivalently, the \eqn{i}-th order statistic of the sample must lie between
   \code{h_steps[i]} and \code{g_steps[i]}. The crossing probability is computed as a sum of
   positive terms, so it keeps its relative precision when it is tiny.
+
+  A long computation stops on a user interrupt (Ctrl-C), see \code{\link{exact.ks.test}}.
 }
 \value{A probability.}
 \examples{

@@ -52,6 +52,15 @@ exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
   \code{"plnorm"}, \code{"pweibull"}, \code{"pchisq"}, \code{"pt"}, \code{"plogis"} and
   \code{"pcauchy"} with R's (central) parameters are the library's own families.
 }
+\section{Interrupting}{
+  A long computation (at \eqn{n = 10^7} the test takes about half a minute) stops on a user
+  interrupt (Ctrl-C) well within a second (measured: 0.06 s at \eqn{n = 10^7}): the library
+  computes on a thread of its own while R's thread checks for an interrupt every 50 ms; on one
+  the computation stops, its threads are joined and R handles the interrupt as usual
+  (\code{tryCatch(..., interrupt = )} catches it). The same holds for \code{\link{pks}},
+  \code{\link{qks}}, \code{\link{ks.critical}}, \code{\link{ks.band}},
+  \code{\link{ks.power}}, \code{\link{ecdf_crossing}} and \code{\link{ecdf_noncrossing}}.
+}
 \value{
   A list of class \code{"htest"} with components
   \item{statistic}{the value of the statistic, named \code{"D"}, \code{"D^+"} or

@@ -29,6 +29,8 @@ ks.band(x, alpha = 0.05)
   and the band is \eqn{[0, \min(d, 1))}{[0, min(d, 1))}. \eqn{d} satisfies
   \eqn{P(D_n \ge d) = \alpha}{P(D_n >= d) = alpha} for a continuous F. For discrete or mixed
   F the band is conservative.
+
+  A long computation stops on a user interrupt (Ctrl-C), see \code{\link{exact.ks.test}}.
 }
 \value{
   A data frame of class \code{c("ks_band", "data.frame")} with columns \code{x},

@@ -33,6 +33,8 @@ ks.critical(n, alpha, y, ..., alternative = c("two.sided", "less", "greater"))
   On a discrete F this differs from \code{qks(alpha, n, y, lower.tail = FALSE)}, which gives
   the infimum, a value of the statistic at which the tail is still above \code{alpha} (see
   \code{\link{pks}}).
+
+  A long computation stops on a user interrupt (Ctrl-C), see \code{\link{exact.ks.test}}.
 }
 \value{
   A list of class \code{"ks_critical"} with components

@@ -28,6 +28,8 @@ ks.power(n, d, y, ..., true, true.args = list(),
   boundaries placed by G where \eqn{F = F_n \mp d}{F = F_n -+ d}, a sum of positive terms
   precise to about \eqn{10^{-13}} of its size. For \code{true} equal to \code{y} it is
   \code{pks(d, n, y, lower.tail = FALSE)}.
+
+  A long computation stops on a user interrupt (Ctrl-C), see \code{\link{exact.ks.test}}.
 }
 \value{A numeric vector of probabilities, one per element of \code{d}.}
 \seealso{\code{\link{ks.critical}}, \code{\link{pks}}}

@@ -48,6 +48,8 @@ qks(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
   at which that probability is still above \eqn{\alpha}{alpha} (reject when \eqn{D_n} exceeds
   it), while \code{ks.critical} gives the smallest value of the statistic at which it is at
   most \eqn{\alpha}{alpha} (reject when \eqn{D_n} reaches it), with that exact level.
+
+  A long computation stops on a user interrupt (Ctrl-C), see \code{\link{exact.ks.test}}.
 }
 \value{A numeric vector of probabilities (\code{pks}) or statistic values (\code{qks}).}
 \seealso{\code{\link{exact.ks.test}}, \code{\link{ks.critical}}, \code{\link{ks.power}}}

@@ -1,6 +1,7 @@
 // The R interface of the bandcore library: only glue. Every entry point catches whatever the
 // library (or the conversion of R values) throws and reports it as an R error through
-// Rcpp::stop, so that bad input never takes the R session down.
+// Rcpp::stop, so that bad input never takes the R session down. The computations run through
+// interruptible, so that Ctrl-C (an R interrupt) stops them.
 //
 // A distribution reaches C++ as a list made by the package's R code (see R/distribution.R):
 //   kind "spec"      spec             a library family, e.g. "poisson:4", "normal:0,1"
@@ -15,13 +16,19 @@
 #include <Rcpp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
+#include <future>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <bandcore/boundary_crossing.hpp>
+#include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
 
@@ -70,11 +77,60 @@ bandcore::Alternative alternative_of(const std::string& text) {
     return bandcore::parse_alternative(text == "two.sided" ? std::string("two-sided") : text);
 }
 
+// A std::exception rather than Rcpp::stop: it may be thrown off R's thread (see interruptible).
 int sample_size(double n) {
     if (!(std::isfinite(n) && n >= 0 && n == std::floor(n) && n <= bandcore::max_ks_n)) {
-        Rcpp::stop("n must be a whole number from 0 to " + std::to_string(bandcore::max_ks_n));
+        throw std::invalid_argument("n must be a whole number from 0 to " + std::to_string(bandcore::max_ks_n));
     }
     return static_cast<int>(n);
+}
+
+// How often a long computation asks R whether the user interrupted: Ctrl-C stops it within
+// about this much, plus the time to the library's next poll.
+constexpr std::chrono::milliseconds interrupt_check_interval{50};
+
+void check_interrupt(void* /*unused*/) { R_CheckUserInterrupt(); }
+
+// Whether an interrupt is pending. R_CheckUserInterrupt jumps out of the calling code when one
+// is; R_ToplevelExec catches that jump and returns FALSE. Only on R's thread.
+bool interrupt_pending() { return R_ToplevelExec(check_interrupt, nullptr) == FALSE; }
+
+// Runs body() (the library's work: no R objects, no R calls) on a thread of its own under a
+// CancelScope, while R's thread asks every interrupt_check_interval whether the user
+// interrupted. On an interrupt the token is set, the library throws bandcore::Cancelled at its
+// next poll, the thread is joined, and the interrupt is handed back to R: Rcpp's
+// InterruptedException, which no handler here catches, makes the exported wrapper call
+// Rf_onintr() once the C++ stack is unwound (R then sees the interrupt as ever).
+template <class Body>
+auto interruptible(const Body& body) -> decltype(body()) {
+    using Result = decltype(body());
+    bandcore::CancelToken token;
+    std::packaged_task<Result()> task([&] {
+        const bandcore::CancelScope scope(token);
+        return body();
+    });
+    std::future<Result> done = task.get_future();
+    bool interrupted = false;
+    {
+        std::thread worker(std::move(task));
+        // On every way out, the worker is stopped and joined before `token` and `body` go.
+        struct Stop {
+            bandcore::CancelToken& token;
+            std::thread& worker;
+            ~Stop() {
+                token.cancel();
+                worker.join();
+            }
+        } stop{token, worker};
+        while (done.wait_for(interrupt_check_interval) != std::future_status::ready) {
+            if (interrupt_pending()) {
+                interrupted = true;
+                break;
+            }
+        }
+    }
+    if (interrupted) throw Rcpp::internal::InterruptedException();
+    return done.get();
 }
 
 // The smallest of the values |k/n - c| (k = 0 .. n, c a level F(x-) or F(x) at a jump of F)
@@ -135,8 +191,9 @@ void bc_require_finite(Rcpp::NumericVector x) {
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative) {
     try {
         const Distribution F = make_distribution(d);
-        const bandcore::KsTestResult result =
-            bandcore::ks_test(Rcpp::as<std::vector<double>>(x), F, alternative_of(alternative));
+        const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+        const bandcore::Alternative side = alternative_of(alternative);
+        const bandcore::KsTestResult result = interruptible([&] { return bandcore::ks_test(sample, F, side); });
         return Rcpp::List::create(Rcpp::_["n"] = result.n, Rcpp::_["statistic"] = result.statistic,
                                   Rcpp::_["location"] = result.location, Rcpp::_["sign"] = result.sign,
                                   Rcpp::_["p.value"] = result.pvalue, Rcpp::_["warnings"] = Rcpp::wrap(result.warnings),
@@ -154,24 +211,27 @@ Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::L
     try {
         const Distribution F = make_distribution(d);
         const bandcore::Alternative side = alternative_of(alternative);
-        Rcpp::NumericVector out(q.size());
-        for (R_xlen_t i = 0; i < q.size(); ++i) {
-            if (std::isnan(q[i]) || std::isnan(n[i])) {
-                out[i] = NA_REAL;
-                continue;
+        const std::vector<double> qs = Rcpp::as<std::vector<double>>(q), ns = Rcpp::as<std::vector<double>>(n);
+        const double na = NA_REAL;
+        return Rcpp::wrap(interruptible([&] {
+            std::vector<double> out(qs.size());
+            for (std::size_t i = 0; i < qs.size(); ++i) {
+                if (std::isnan(qs[i]) || std::isnan(ns[i])) {
+                    out[i] = na;
+                    continue;
+                }
+                const int size = sample_size(ns[i]);
+                if (!log_p) {
+                    out[i] = lower ? bandcore::ks_cdf(size, qs[i], F, side) : bandcore::ks_sf(size, qs[i], F, side);
+                } else if (!lower) {
+                    out[i] = std::log(bandcore::ks_sf(size, qs[i], F, side));
+                } else {
+                    const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(size, qs[i], F, side);
+                    out[i] = both.sf < 0.5 ? std::log1p(-both.sf) : std::log(both.cdf);
+                }
             }
-            const int size = sample_size(n[i]);
-            if (!log_p) {
-                out[i] = lower ? bandcore::ks_cdf(size, q[i], F, side) : bandcore::ks_sf(size, q[i], F, side);
-            } else if (!lower) {
-                out[i] = std::log(bandcore::ks_sf(size, q[i], F, side));
-            } else {
-                const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(size, q[i], F, side);
-                out[i] = both.sf < 0.5 ? std::log1p(-both.sf) : std::log(both.cdf);
-            }
-            Rcpp::checkUserInterrupt();
-        }
-        return out;
+            return out;
+        }));
     } catch (const std::exception& e) {
         Rcpp::stop(e.what());
     }
@@ -189,45 +249,48 @@ Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::L
     try {
         const Distribution F = make_distribution(d);
         const bandcore::Alternative side = alternative_of(alternative);
-        Rcpp::NumericVector out(p.size());
-        for (R_xlen_t i = 0; i < p.size(); ++i) {
-            if (std::isnan(p[i]) || std::isnan(n[i])) {
-                out[i] = NA_REAL;
-                continue;
-            }
-            if (!(p[i] >= 0 && p[i] <= 1)) Rcpp::stop("probabilities must lie in [0, 1]");
-            const int size = sample_size(n[i]);
-            const double level = p[i];
-            // below(t): t lies below the quantile.
-            // The top of the support, where the lower tail reaches 1, is found on the upper
-            // tail (P(D_n >= t) > 0), which does not round to 0 long before it.
-            const bool top = lower ? level == 1 : level == 0;
-            const auto below = [&](double t) {
-                if (top) return bandcore::ks_sf(size, t, F, side) > 0;
-                if (lower) {
-                    const double c = bandcore::ks_cdf(size, t, F, side);
-                    return level == 0 ? c <= 0 : c < level;
+        const std::vector<double> ps = Rcpp::as<std::vector<double>>(p), ns = Rcpp::as<std::vector<double>>(n);
+        const double na = NA_REAL;
+        return Rcpp::wrap(interruptible([&] {
+            std::vector<double> out(ps.size());
+            for (std::size_t i = 0; i < ps.size(); ++i) {
+                if (std::isnan(ps[i]) || std::isnan(ns[i])) {
+                    out[i] = na;
+                    continue;
                 }
-                const double s = bandcore::ks_sf(size, t, F, side);
-                return level == 1 ? s >= 1 : s > level;
-            };
-            if (size == 0) {
-                out[i] = 0;  // D_0 = 0
-                continue;
+                if (!(ps[i] >= 0 && ps[i] <= 1)) throw std::invalid_argument("probabilities must lie in [0, 1]");
+                const int size = sample_size(ns[i]);
+                const double level = ps[i];
+                // below(t): t lies below the quantile.
+                // The top of the support, where the lower tail reaches 1, is found on the upper
+                // tail (P(D_n >= t) > 0), which does not round to 0 long before it.
+                const bool top = lower ? level == 1 : level == 0;
+                const auto below = [&](double t) {
+                    if (top) return bandcore::ks_sf(size, t, F, side) > 0;
+                    if (lower) {
+                        const double c = bandcore::ks_cdf(size, t, F, side);
+                        return level == 0 ? c <= 0 : c < level;
+                    }
+                    const double s = bandcore::ks_sf(size, t, F, side);
+                    return level == 1 ? s >= 1 : s > level;
+                };
+                if (size == 0) {
+                    out[i] = 0;  // D_0 = 0
+                    continue;
+                }
+                double lo = 0, hi = 1;
+                if (below(hi)) {
+                    out[i] = 1;
+                    continue;
+                }
+                while (hi - lo > 1e-14) {
+                    const double mid = 0.5 * (lo + hi);
+                    (below(mid) ? lo : hi) = mid;
+                }
+                out[i] = F.is_continuous() ? hi : nearest_attainable(size, hi, F, 3e-10);
             }
-            double lo = 0, hi = 1;
-            if (below(hi)) {
-                out[i] = 1;
-                continue;
-            }
-            while (hi - lo > 1e-14) {
-                const double mid = 0.5 * (lo + hi);
-                (below(mid) ? lo : hi) = mid;
-            }
-            out[i] = F.is_continuous() ? hi : nearest_attainable(size, hi, F, 3e-10);
-            Rcpp::checkUserInterrupt();
-        }
-        return out;
+            return out;
+        }));
     } catch (const std::exception& e) {
         Rcpp::stop(e.what());
     }
@@ -237,8 +300,10 @@ Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::L
 Rcpp::List bc_band(double n, Rcpp::NumericVector g_steps, Rcpp::NumericVector h_steps) {
     try {
         const int size = sample_size(n);
-        const bandcore::BandProbability result = bandcore::ecdf_band_probability(
-            size, Rcpp::as<std::vector<double>>(g_steps), Rcpp::as<std::vector<double>>(h_steps));
+        const std::vector<double> g = Rcpp::as<std::vector<double>>(g_steps),
+                                  h = Rcpp::as<std::vector<double>>(h_steps);
+        const bandcore::BandProbability result =
+            interruptible([&] { return bandcore::ecdf_band_probability(size, g, h); });
         return Rcpp::List::create(Rcpp::_["noncrossing"] = result.noncrossing, Rcpp::_["crossing"] = result.crossing,
                                   Rcpp::_["boundaries_cross"] = result.boundaries_cross);
     } catch (const std::exception& e) {
@@ -251,7 +316,9 @@ Rcpp::List bc_critical(double n, double alpha, Rcpp::List d, std::string alterna
     try {
         const Distribution F = make_distribution(d);
         const int size = sample_size(n);
-        const bandcore::KsCriticalValue c = bandcore::ks_critical_value(size, alpha, F, alternative_of(alternative));
+        const bandcore::Alternative side = alternative_of(alternative);
+        const bandcore::KsCriticalValue c =
+            interruptible([&] { return bandcore::ks_critical_value(size, alpha, F, side); });
         return Rcpp::List::create(Rcpp::_["value"] = c.value, Rcpp::_["probability"] = c.probability,
                                   Rcpp::_["discrete"] = c.discrete, Rcpp::_["attainable"] = c.attainable,
                                   Rcpp::_["description"] = c.description);
@@ -263,7 +330,8 @@ Rcpp::List bc_critical(double n, double alpha, Rcpp::List d, std::string alterna
 // [[Rcpp::export(.bc_confidence_band)]]
 Rcpp::List bc_confidence_band(Rcpp::NumericVector x, double alpha) {
     try {
-        const bandcore::KsConfidenceBand b = bandcore::ks_confidence_band(Rcpp::as<std::vector<double>>(x), alpha);
+        const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+        const bandcore::KsConfidenceBand b = interruptible([&] { return bandcore::ks_confidence_band(sample, alpha); });
         return Rcpp::List::create(Rcpp::_["alpha"] = b.alpha, Rcpp::_["d"] = b.d,
                                   Rcpp::_["upper_below_first"] = b.upper_below_first, Rcpp::_["x"] = Rcpp::wrap(b.x),
                                   Rcpp::_["ecdf"] = Rcpp::wrap(b.ecdf), Rcpp::_["lower"] = Rcpp::wrap(b.lower),
@@ -280,12 +348,15 @@ Rcpp::NumericVector bc_power(double n, Rcpp::NumericVector d, Rcpp::List f, Rcpp
         const Distribution F = make_distribution(f), G = make_distribution(g);
         const int size = sample_size(n);
         const bandcore::Alternative side = alternative_of(alternative);
-        Rcpp::NumericVector out(d.size());
-        for (R_xlen_t i = 0; i < d.size(); ++i) {
-            out[i] = std::isnan(d[i]) ? NA_REAL : bandcore::ks_power(size, d[i], F, G, side);
-            Rcpp::checkUserInterrupt();
-        }
-        return out;
+        const std::vector<double> ds = Rcpp::as<std::vector<double>>(d);
+        const double na = NA_REAL;
+        return Rcpp::wrap(interruptible([&] {
+            std::vector<double> out(ds.size());
+            for (std::size_t i = 0; i < ds.size(); ++i) {
+                out[i] = std::isnan(ds[i]) ? na : bandcore::ks_power(size, ds[i], F, G, side);
+            }
+            return out;
+        }));
     } catch (const std::exception& e) {
         Rcpp::stop(e.what());
     }

@@ -1,10 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "discrete_ks_truth.hpp"
 #include "ks_truths.hpp"
@@ -40,6 +51,53 @@ protected:
 };
 
 double relative(double value, long double truth) { return static_cast<double>(std::fabs((value - truth) / truth)); }
+
+// A started program: its standard output and standard error go to files, SIGINT as given.
+struct Child {
+    pid_t pid;
+    std::string out, err;
+};
+
+// Returns once the program runs (its exec closed the pipe).
+Child start(const std::string& directory, const std::vector<std::string>& arguments, void (*sigint)(int)) {
+    Child child{-1, directory + "/out.txt", directory + "/err.txt"};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int started[2];
+    if (pipe2(started, O_CLOEXEC) != 0) return child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        const int out = open(child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
+        std::signal(SIGINT, sigint);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(started[1]);
+    char byte = 0;
+    while (read(started[0], &byte, 1) < 0 && errno == EINTR) {}
+    close(started[0]);
+    return child;
+}
+
+// Whether the process has a handler for SIGINT (its SigCgt mask in /proc, Linux).
+bool catches_sigint(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    }
+    return false;
+}
+
+// The exit status, or -signal for a process a signal killed.
+int wait_for(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return INT_MIN;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
 }  // namespace
 
 TEST_F(BandprobProgram, ContinuousKSAgainstClosedForms) {
@@ -466,4 +524,30 @@ TEST_F(BandprobProgram, Power) {
               1e-13);
     EXPECT_EQ(run("power 5 0.8 --dist uniform:0,1").output,
               "bandprob: power needs --true DISTRIBUTION (see 'bandprob ks --help')\n");
+}
+
+// Ctrl-C during a computation of about half a minute (n = 10^7): the program stops with one
+// line on standard error and status 130, and prints nothing on standard output.
+TEST_F(BandprobProgram, InterruptStopsTheComputation) {
+    const Child child = start(dir.path(), {bandprob, "ks", "10000000", "0.0004"}, SIG_DFL);
+    ASSERT_GT(child.pid, 0);
+    // Once its handler is in place (or after ten seconds without one), and into the computation.
+    for (int i = 0; i < 2000 && !catches_sigint(child.pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child.pid, SIGINT);
+    EXPECT_EQ(wait_for(child.pid), 130);
+    EXPECT_EQ(read_file(child.err), "bandprob: interrupted\n");
+    EXPECT_EQ(read_file(child.out), "");
+}
+
+// Started with SIGINT ignored (a background job of a script, nohup), it leaves it ignored.
+TEST_F(BandprobProgram, IgnoredInterruptStaysIgnored) {
+    const Child child = start(dir.path(), {bandprob, "ks", "100000", "0.01"}, SIG_IGN);
+    ASSERT_GT(child.pid, 0);
+    kill(child.pid, SIGINT);
+    EXPECT_EQ(wait_for(child.pid), 0);
+    EXPECT_NE(read_file(child.out).find("P(D_n >= d): 4.0932780235491239e-09"), std::string::npos)
+        << read_file(child.out);
 }

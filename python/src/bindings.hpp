@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -85,7 +86,15 @@ void parallel_for(std::size_t count, int workers, const Body& body) {
     };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    for (std::size_t t = 1; t < threads; ++t) {
+        // The system may give fewer threads than asked (a limit on memory or on processes):
+        // the indices are handed out one at a time, so the threads started do them all.
+        try {
+            pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     run();
     for (std::thread& thread : pool) thread.join();
     if (first_error) std::rethrow_exception(first_error);

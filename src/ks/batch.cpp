@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "numerics/cancel_poll.hpp"
@@ -45,7 +46,15 @@ void run_pool(std::size_t entries, int workers, Task&& task) {
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+    for (int t = 1; t < threads; ++t) {
+        // The system may give fewer threads than asked (a limit on memory or on processes):
+        // the entries are handed out one at a time, so the threads started do them all.
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     worker();  // the calling thread is one of the workers
     for (std::thread& thread : pool) thread.join();
     poll();  // entries were skipped or stopped: no partial result

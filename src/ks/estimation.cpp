@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "numerics/cancel_poll.hpp"
@@ -182,8 +183,18 @@ BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned w = 1; w < threads; ++w) pool.emplace_back(work, w);
+    unsigned started = 1;
+    for (; started < threads; ++started) {
+        // The system may give fewer threads than asked (a limit on memory or on processes):
+        // the shares of the workers that did not start are done here, after this one's.
+        try {
+            pool.emplace_back(work, started);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     work(0);
+    for (unsigned w = started; w < threads; ++w) work(w);
     for (std::thread& t : pool) t.join();
     poll();
     for (const std::string& error : errors) {

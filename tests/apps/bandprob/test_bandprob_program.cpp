@@ -528,6 +528,20 @@ TEST_F(BandprobProgram, Power) {
 
 // Ctrl-C during a computation of about half a minute (n = 10^7): the program stops with one
 // line on standard error and status 130, and prints nothing on standard output.
+// Under a limit on its address space the system gives the bootstrap fewer threads than it asks
+// for (each takes a stack and an allocation arena); the pool used to abort then ("terminate
+// called without an active exception"). The threads started do the work, with the same result.
+TEST_F(BandprobProgram, BootstrapRunsWithTheThreadsTheSystemGives) {
+    if (BANDCORE_UNDER_SANITIZERS) GTEST_SKIP() << "the sanitizers need far more address space than the limit";
+    write("heights.txt", "4.2 4.9 5.1 3.8 4.4 4.7 5.6 4.1 4.5 4.8 5.0 3.9 4.4 4.9\n");
+    const std::string arguments = "kstest heights.txt --dist normal --estimate --seed 3 --replicates 2000";
+    const ProgramResult free = run(arguments);
+    const ProgramResult limited = run_program(dir.path(), "ulimit -v 20000 && " + bandprob + " " + arguments + " 2>&1");
+    ASSERT_EQ(free.exit_status, 0) << free.output;
+    EXPECT_EQ(limited.exit_status, 0) << limited.output;
+    EXPECT_EQ(limited.output, free.output);
+}
+
 TEST_F(BandprobProgram, InterruptStopsTheComputation) {
     const Child child = start(dir.path(), {bandprob, "ks", "10000000", "0.0004"}, SIG_DFL);
     ASSERT_GT(child.pid, 0);

@@ -109,6 +109,41 @@ def test_rounded_heavy_tails_are_refused(spec):
         bandcore.Distribution.parse(spec)
 
 
+def _peak_growth(call):
+    """The growth of the process's peak resident memory (VmHWM) while call() runs, in bytes."""
+    def status(field):
+        with open("/proc/self/status") as lines:
+            return next(int(line.split()[1]) * 1024 for line in lines if line.startswith(field + ":"))
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")  # the peak starts again from what the process holds now
+    before = status("VmRSS")
+    call()
+    return status("VmHWM") - before
+
+
+def test_too_many_atoms_are_refused_before_they_are_copied():
+    # Distribution.step_function took 10^8 atoms (7.9 GB). At most 10^7, as the families list:
+    # more are refused before the arrays are copied for the library (80 MB each here).
+    count = 10_000_001
+    atoms = np.arange(count, dtype=float)
+    values = np.arange(1, count + 1, dtype=float) / count
+    refused = []
+
+    def call():
+        for build, second in ((bandcore.Distribution.step_function, values),
+                              (bandcore.Distribution.discrete, np.full(count, 1 / count))):
+            with pytest.raises(ValueError, match=r"^(step function|discrete distribution): 10000001 atoms, more "
+                                                 r"than the 10\^7 a distribution may list$"):
+                build(atoms, second)
+            refused.append(build)
+    growth = _peak_growth(call)
+    assert len(refused) == 2
+    assert growth < 120e6  # the probabilities of discrete (80 MB), no copies
+    # 10^7 atoms are a distribution.
+    F = bandcore.Distribution.step_function(atoms[:-1], np.append(values[:-2], 1.0))
+    assert F.jumps.shape == (count - 1, 3)
+
+
 def test_plot_ks(tmp_path):
     import matplotlib
 

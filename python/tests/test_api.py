@@ -144,6 +144,37 @@ def test_too_many_atoms_are_refused_before_they_are_copied():
     assert F.jumps.shape == (count - 1, 3)
 
 
+def test_a_call_too_large_for_the_memory_is_refused_at_once():
+    # ks_dist(10**7, workers=40).sf(...) took 40 times the engine's 690 MB at once and failed, where a
+    # limit let it fail at all, after a minute. Under an address-space limit that leaves less than
+    # one call needs, every call is refused before it allocates, naming both figures.
+    import subprocess
+    import sys
+    import textwrap
+
+    script = textwrap.dedent("""
+        import resource, numpy as np, bandcore
+        def status(field):
+            with open("/proc/self/status") as lines:
+                return next(int(line.split()[1]) * 1024 for line in lines if line.startswith(field + ":"))
+        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+        resource.setrlimit(resource.RLIMIT_AS, (status("VmSize") + 600 * 2**20, hard))
+        before = status("VmHWM")
+        try:
+            bandcore.ks_dist(10**7, workers=4).sf(np.full(4, 0.0004))
+            print("computed")
+        except ValueError as refusal:
+            print(refusal)
+        print(status("VmHWM") - before)
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    message, growth = done.stdout.splitlines()
+    assert message.startswith("n = 10000000 needs about 1.1 GB for the engine; ")
+    assert message.endswith(" MB are available")
+    assert int(growth) < 50e6
+
+
 def test_plot_ks(tmp_path):
     import matplotlib
 

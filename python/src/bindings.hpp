@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -76,7 +77,15 @@ void parallel_for(std::size_t count, int workers, const Body& body) {
     };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    for (std::size_t t = 1; t < threads; ++t) {
+        // A thread the system cannot start (its stack is memory too) leaves the work to the
+        // threads already running.
+        try {
+            pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     run();
     for (std::thread& thread : pool) thread.join();
     if (first_error) std::rethrow_exception(first_error);

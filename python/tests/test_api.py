@@ -175,6 +175,28 @@ def test_a_call_too_large_for_the_memory_is_refused_at_once():
     assert int(growth) < 50e6
 
 
+def test_threads_that_cannot_start_leave_the_work_to_the_others():
+    # A worker thread the system could not start (no address space left for its stack) threw out
+    # of the pool with the others running: the interpreter was aborted. The threads already
+    # started do the work (in a child process, whose limit binds nothing else).
+    import subprocess
+    import sys
+    import textwrap
+
+    script = textwrap.dedent("""
+        import resource, numpy as np, bandcore
+        d = np.linspace(0.02, 0.64, 32)
+        single = bandcore.ks_dist(50, workers=1).sf(d)
+        pages = int(open("/proc/self/statm").read().split()[0])
+        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+        resource.setrlimit(resource.RLIMIT_AS, (pages * resource.getpagesize() + 24_000_000, hard))
+        print(np.array_equal(bandcore.ks_dist(50, workers=32).sf(d), single))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["True"]
+
+
 def test_plot_ks(tmp_path):
     import matplotlib
 

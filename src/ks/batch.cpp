@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace bandcore {
@@ -39,7 +40,15 @@ void run_pool(std::size_t entries, int workers, Task&& task) {
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+    for (int t = 1; t < threads; ++t) {
+        // A thread the system cannot start (its stack is memory too) leaves the work to the
+        // threads already running.
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     worker();  // the calling thread is one of the workers
     for (std::thread& thread : pool) thread.join();
     for (const std::exception_ptr& error : errors) {

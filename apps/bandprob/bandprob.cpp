@@ -385,9 +385,13 @@ private:
     std::thread thread_;
 };
 
-std::pair<std::vector<double>, std::vector<double>> read_boundaries(const std::string& path) {
+// The file's lines are bounded by what the command can use of them: n steps of each for the
+// ECDF of n samples, RATE for a Poisson process (4 RATE + 2048 counts, the most a line may hold,
+// it passes with probability below e^-790).
+std::pair<std::vector<double>, std::vector<double>> read_boundaries(const std::string& path, double usable_steps,
+                                                                    const std::string& usable_from) {
     try {
-        return bandcore::read_boundary_steps(path);
+        return bandcore::read_boundary_steps(path, usable_steps, usable_from);
     } catch (const std::ios_base::failure&) {
         throw UsageError("boundary-functions file '" + path + "' must have two lines");
     } catch (const std::runtime_error& e) {
@@ -402,7 +406,7 @@ std::pair<std::vector<double>, std::vector<double>> read_boundaries(const std::s
 void run_ecdf(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 2, "bandprob ecdf N FILE");
     const int n = parse_count(arguments.positional[0], "N");
-    const auto [g, h] = read_boundaries(arguments.positional[1]);
+    const auto [g, h] = read_boundaries(arguments.positional[1], n, "n");
     const std::string method = arguments.has("method") ? arguments.options.at("method") : "two-sided";
     double p = 0, crossing = 0;
     bool underflow = false;
@@ -440,7 +444,7 @@ void run_poisson(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 2, "bandprob poisson RATE FILE");
     const double rate = parse_real(arguments.positional[0], "RATE");
     if (rate > 1e8) throw UsageError("RATE '" + arguments.positional[0] + "' is above 10^8");
-    const auto [g, h] = read_boundaries(arguments.positional[1]);
+    const auto [g, h] = read_boundaries(arguments.positional[1], rate, "RATE");
     Progress progress(h.size() >= 100000, "computing");
     const bandcore::PoissonBandProbability probability = bandcore::poisson_band_probability(rate, g, h);
     const std::vector<double>& joint = probability.by_count;

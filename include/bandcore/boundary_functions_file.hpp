@@ -28,6 +28,15 @@ namespace bandcore {
 // programs read only the first two lines of theirs.)
 std::pair<std::vector<double>, std::vector<double>> read_boundary_steps(const std::string& path);
 
+// The same with each line bounded by what its user can use: usable_steps, the steps a line can
+// serve (n for the ECDF of n samples), named usable_from in the message ("n"). A line may hold
+// 4 usable_steps + 2048 numbers (a file for a larger n serves a smaller one) of up to 64 bytes
+// each; a longer one is refused while it is read, as soon as it passes the bound, and one of
+// more numbers before they are converted. What follows the two lines is read without keeping
+// it. bandprob reads its files this way.
+std::pair<std::vector<double>, std::vector<double>> read_boundary_steps(const std::string& path, double usable_steps,
+                                                                        const std::string& usable_from);
+
 // The file format as every help text states it: the i-th number (from 1) of line 1 is the
 // lower definition, the i-th number of line 2 the upper one; the example file's two lines.
 inline constexpr const char* lower_step_definition = "inf{t in [0,1] : g(t) > i-1}";

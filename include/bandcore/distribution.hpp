@@ -9,6 +9,11 @@
 
 namespace bandcore {
 
+// The most atoms a distribution lists: the discrete families' supports, the grids of
+// round:H:FAMILY, and the atoms given to Distribution::discrete and step_function. A band
+// through more jumps would cost more memory than the sample sizes it serves.
+constexpr int max_support_points = 10000000;
+
 namespace detail {
 class DistributionModel;
 struct DistributionAccess;
@@ -53,15 +58,16 @@ public:
     // 0 to 1. Blank lines and '#' comments are ignored; errors name the file and the line.
     static Distribution from_file(const std::string& path);
 
-    // The purely discrete F with the given atoms (strictly ascending) and probabilities
-    // (positive, summing to 1 within 1e-9; beyond 1e-12 they are normalised, with a note). An
-    // atom whose probability does not move the running sum in double precision is kept, with
-    // F(x-) = F(x) (see Jump).
+    // The purely discrete F with the given atoms (strictly ascending, at most
+    // max_support_points of them) and probabilities (positive, summing to 1 within 1e-9; beyond
+    // 1e-12 they are normalised, with a note). An atom whose probability does not move the
+    // running sum in double precision is kept, with F(x-) = F(x) (see Jump).
     static Distribution discrete(const std::vector<double>& atoms, const std::vector<double>& probabilities);
 
     // The purely discrete F given by its values at its atoms: F(x) = cdf_values[i] for
     // atoms[i] <= x < atoms[i + 1], 0 below the first atom and 1 from the last one on. The
-    // atoms ascend strictly, the values lie in (0, 1] and do not decrease; an atom whose value
+    // atoms (at most max_support_points) ascend strictly, the values lie in (0, 1] and do not
+    // decrease; an atom whose value
     // equals the one before holds a probability below the spacing of the doubles there and is
     // kept as such (see Jump).
     static Distribution step_function(const std::vector<double>& atoms, const std::vector<double>& cdf_values);

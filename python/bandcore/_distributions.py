@@ -14,7 +14,7 @@ from scipy import stats
 from . import _core
 
 TAIL = 1e-18
-MAX_ATOMS = 10_000_000
+MAX_ATOMS = _core.max_support_points  # as the library lists its own supports
 
 _UNIFORM = _core.Distribution.parse("uniform:0,1")
 

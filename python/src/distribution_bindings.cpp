@@ -47,6 +47,15 @@ std::vector<Distribution::Jump> jumps_from_rows(const std::vector<std::vector<do
     return jumps;
 }
 
+// The library refuses more atoms than a distribution lists; refused here as well, before the
+// arrays are copied for it (10^8 atoms would take 1.6 GB for the copies alone).
+void check_atom_count(const DoubleArray& atoms, const char* what) {
+    if (atoms.size() > static_cast<py::ssize_t>(bandcore::max_support_points)) {
+        throw std::invalid_argument(std::string(what) + ": " + std::to_string(atoms.size()) +
+                                    " atoms, more than the 10^7 a distribution may list");
+    }
+}
+
 std::vector<std::pair<double, double>> points_from_rows(const std::vector<std::vector<double>>& rows) {
     std::vector<std::pair<double, double>> points;
     for (const std::vector<double>& row : rows) {
@@ -58,6 +67,7 @@ std::vector<std::pair<double, double>> points_from_rows(const std::vector<std::v
 }  // namespace
 
 void bind_distribution(py::module_& m) {
+    m.attr("max_support_points") = bandcore::max_support_points;
     py::class_<Distribution>(m, "Distribution",
                              "A hypothesised distribution function F: continuous, discrete or mixed, with finitely\n"
                              "many jumps that matter. Immutable; safe to share between threads.")
@@ -72,6 +82,7 @@ void bind_distribution(py::module_& m) {
         .def_static(
             "discrete",
             [](const DoubleArray& atoms, const DoubleArray& probabilities) {
+                check_atom_count(atoms, "discrete distribution");
                 return Distribution::discrete(to_vector(atoms), to_vector(probabilities));
             },
             py::arg("atoms"), py::arg("probs"),
@@ -80,6 +91,7 @@ void bind_distribution(py::module_& m) {
         .def_static(
             "step_function",
             [](const DoubleArray& atoms, const DoubleArray& values) {
+                check_atom_count(atoms, "step function");
                 return Distribution::step_function(to_vector(atoms), to_vector(values));
             },
             py::arg("atoms"), py::arg("cdf_values"),

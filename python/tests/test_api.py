@@ -110,6 +110,94 @@ def test_rounded_heavy_tails_are_refused(spec):
         bandcore.Distribution.parse(spec)
 
 
+def _peak_growth(call):
+    """The growth of the process's peak resident memory (VmHWM) while call() runs, in bytes."""
+    def status(field):
+        with open("/proc/self/status") as lines:
+            return next(int(line.split()[1]) * 1024 for line in lines if line.startswith(field + ":"))
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")  # the peak starts again from what the process holds now
+    before = status("VmRSS")
+    call()
+    return status("VmHWM") - before
+
+
+def test_too_many_atoms_are_refused_before_they_are_copied():
+    # Distribution.step_function took 10^8 atoms (7.9 GB). At most 10^7, as the families list:
+    # more are refused before the arrays are copied for the library (80 MB each here).
+    count = 10_000_001
+    atoms = np.arange(count, dtype=float)
+    values = np.arange(1, count + 1, dtype=float) / count
+    refused = []
+
+    def call():
+        for build, second in ((bandcore.Distribution.step_function, values),
+                              (bandcore.Distribution.discrete, np.full(count, 1 / count))):
+            with pytest.raises(ValueError, match=r"^(step function|discrete distribution): 10000001 atoms, more "
+                                                 r"than the 10\^7 a distribution may list$"):
+                build(atoms, second)
+            refused.append(build)
+    growth = _peak_growth(call)
+    assert len(refused) == 2
+    assert growth < 120e6  # the probabilities of discrete (80 MB), no copies
+    # 10^7 atoms are a distribution.
+    F = bandcore.Distribution.step_function(atoms[:-1], np.append(values[:-2], 1.0))
+    assert F.jumps.shape == (count - 1, 3)
+
+
+def test_a_call_too_large_for_the_memory_is_refused_at_once():
+    # ks_dist(10**7, workers=40).sf(...) took 40 times the engine's 690 MB at once and failed, where a
+    # limit let it fail at all, after a minute. Under an address-space limit that leaves less than
+    # one call needs, every call is refused before it allocates, naming both figures.
+    import subprocess
+    import sys
+    import textwrap
+
+    script = textwrap.dedent("""
+        import resource, numpy as np, bandcore
+        def status(field):
+            with open("/proc/self/status") as lines:
+                return next(int(line.split()[1]) * 1024 for line in lines if line.startswith(field + ":"))
+        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+        resource.setrlimit(resource.RLIMIT_AS, (status("VmSize") + 600 * 2**20, hard))
+        before = status("VmHWM")
+        try:
+            bandcore.ks_dist(10**7, workers=4).sf(np.full(4, 0.0004))
+            print("computed")
+        except ValueError as refusal:
+            print(refusal)
+        print(status("VmHWM") - before)
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    message, growth = done.stdout.splitlines()
+    assert message.startswith("n = 10000000 needs about 1.1 GB for the engine; ")
+    assert message.endswith(" MB are available")
+    assert int(growth) < 50e6
+
+
+def test_threads_that_cannot_start_leave_the_work_to_the_others():
+    # A worker thread the system could not start (no address space left for its stack) threw out
+    # of the pool with the others running: the interpreter was aborted. The threads already
+    # started do the work (in a child process, whose limit binds nothing else).
+    import subprocess
+    import sys
+    import textwrap
+
+    script = textwrap.dedent("""
+        import resource, numpy as np, bandcore
+        d = np.linspace(0.02, 0.64, 32)
+        single = bandcore.ks_dist(50, workers=1).sf(d)
+        pages = int(open("/proc/self/statm").read().split()[0])
+        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+        resource.setrlimit(resource.RLIMIT_AS, (pages * resource.getpagesize() + 24_000_000, hard))
+        print(np.array_equal(bandcore.ks_dist(50, workers=32).sf(d), single))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["True"]
+
+
 def test_plot_ks(tmp_path):
     import matplotlib
 

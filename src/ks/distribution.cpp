@@ -105,6 +105,14 @@ private:
     std::function<double(double)> cdf_;
 };
 
+// More atoms than a distribution lists are refused before anything is built from them.
+void check_atom_count(std::size_t count, const char* what) {
+    if (count > static_cast<std::size_t>(max_support_points)) {
+        invalid(std::string(what) + ": " + std::to_string(count) +
+                " atoms, more than the 10^7 a distribution may list");
+    }
+}
+
 void check_ascending(const std::vector<double>& atoms, const char* what) {
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         if (!std::isfinite(atoms[i])) invalid(std::string(what) + ": an atom is not a finite number");
@@ -181,6 +189,7 @@ Distribution Distribution::discrete(const std::vector<double>& atoms, const std:
     if (atoms.empty() || atoms.size() != probabilities.size()) {
         invalid("discrete distribution: needs as many probabilities as atoms, at least one");
     }
+    check_atom_count(atoms.size(), "discrete distribution");
     check_ascending(atoms, "discrete distribution");
     std::vector<double> values;
     double total = 0;
@@ -213,6 +222,7 @@ Distribution Distribution::step_function(const std::vector<double>& atoms, const
     if (atoms.empty() || atoms.size() != cdf_values.size()) {
         invalid("step function: needs as many values as atoms, at least one");
     }
+    check_atom_count(atoms.size(), "step function");
     check_ascending(atoms, "step function");
     std::vector<Jump> jumps = atom_jumps(atoms, cdf_values, "step function");
     std::vector<double> left(atoms.size());

@@ -43,9 +43,8 @@ namespace {
 using detail::DistributionModel;
 using Jump = Distribution::Jump;
 
-// A support listed further than 10^7 points is refused: the band would cost more memory than
-// the sample sizes it serves.
-constexpr double max_support_points = 1e7;
+// A support listed further than max_support_points (10^7, distribution.hpp) points is refused.
+
 // The band ignores what is left above the listed support once it is below this.
 constexpr double negligible_tail = 1e-18;
 

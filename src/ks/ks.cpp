@@ -10,6 +10,7 @@
 
 #include "ks/ks_band_steps.hpp"
 #include "numerics/clamped_probability.hpp"
+#include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
 namespace {
@@ -37,6 +38,15 @@ void check_n_and_d(int n, double d) {
                                     std::to_string(max_ks_n));
     }
     if (std::isnan(d)) throw std::invalid_argument("the statistic value d is not a number");
+}
+
+// A KS probability of a large n holds its estimate of the process's memory budget from before
+// the band is built until the engine is done (the engine's own hold is then inside it); n is
+// checked first, so that an n out of range is reported as such.
+detail::EngineMemoryHold ks_memory(int n, double d, const Distribution& F, std::uint64_t extra = 0) {
+    check_n_and_d(n, d);
+    return detail::EngineMemoryHold(detail::ks_engine_bytes(n, F.jumps().size()) + extra,
+                                    [n] { return "n = " + std::to_string(n); });
 }
 }  // namespace
 
@@ -122,18 +132,21 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
 // Smirnov-Birnbaum-Tingey sum, where the O(n^2) block method of the one-sided engine takes
 // 3.1 s for 7.5e-15; the tests compare the two).
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
+    const auto memory = ks_memory(n, d, F);
     const BoundarySteps band = ks_band(n, d, F, alternative);
     if (n == 0) return 0;  // D_0 = 0
     return detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
 }
 
 double ks_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    const auto memory = ks_memory(n, d, F);
     const BoundarySteps band = ks_band(n, d, F, alternative);
     if (n == 0) return 1;
     return detail::clamped_probability(ecdf_band_noncrossing(n, band.g_steps, band.h_steps));
 }
 
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    const auto memory = ks_memory(n, d, F);
     const BoundarySteps band = ks_band(n, d, F, alternative);
     if (n == 0) return {0, 1};
     const BandProbability both = ecdf_band_probability(n, band.g_steps, band.h_steps);
@@ -149,6 +162,8 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, A
     if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
         throw std::invalid_argument("the sample holds more than " + std::to_string(max_ks_n) + " values");
     }
+    // With the three copies of the sample (8 bytes a value) that the checks and the statistic make.
+    const auto memory = ks_memory(static_cast<int>(sample.size()), 0, F, std::uint64_t{24} * sample.size());
     const CheckedSample checked = check_sample_against(sample, F);
     const KsStatistic statistic = ks_statistic(checked.values, F, alternative);
     KsTestResult result;

@@ -13,6 +13,7 @@
 #include <bandcore/ks.hpp>
 
 #include "numerics/cancel_poll.hpp"
+#include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
 namespace {
@@ -141,6 +142,10 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
 }
 
 double ks_power(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
+    // Held from before the band is built (ks_power_band checks n; an estimate out of range is
+    // not taken).
+    const detail::EngineMemoryHold memory(n >= 0 && n <= max_ks_n ? detail::ks_engine_bytes(n, F.jumps().size()) : 0,
+                                          [n] { return "n = " + std::to_string(n); });
     const BoundarySteps band = ks_power_band(n, d, F, G, alternative);
     if (n == 0) return 0;
     return ecdf_band_crossing(n, band.g_steps, band.h_steps);

@@ -19,7 +19,7 @@ namespace {
 // cannot hold a step of a band in double precision.
 constexpr double negligible_tail = 1e-18;
 // At most this many grid points: as for the discrete families' supports.
-constexpr double max_grid_points = 1e7;
+constexpr double max_grid_points = max_support_points;
 // The grid points that hold probability run from below the median's point to above it, so a
 // search that has to go farther than this from the median's point has found more than
 // max_grid_points of them. The bound also keeps the indices searched exact doubles.

@@ -8,6 +8,7 @@
 
 #include "io/step_checks.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
+#include "two_sided/engine_memory.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
 namespace bandcore {
@@ -37,6 +38,8 @@ bool feasible_upper_steps(int n, const std::vector<double>& g_steps, const std::
 BandProbability ecdf(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
                      detail::EcdfWanted wanted) {
     check_n(n);
+    const detail::EngineMemoryHold memory(detail::ecdf_engine_bytes(n, g_steps.size()),
+                                          [n] { return "n = " + std::to_string(n); });
     check_steps(g_steps, "lower steps");
     check_steps(h_steps, "upper steps");
     std::vector<double> h_n;
@@ -64,6 +67,9 @@ double ecdf_band_crossing(int n, const std::vector<double>& g_steps, const std::
 PoissonBandProbability poisson_band_probability(double intensity, const std::vector<double>& g_steps,
                                                 const std::vector<double>& h_steps) {
     if (!(intensity >= 0) || intensity > 1e9) throw std::invalid_argument("the intensity must lie in [0, 10^9]");
+    const detail::EngineMemoryHold memory(
+        detail::two_sided_engine_bytes(intensity, g_steps.size(), h_steps.size(), true),
+        [&] { return detail::poisson_problem(intensity, h_steps.size()); });
     check_steps(g_steps, "lower steps");
     check_steps(h_steps, "upper steps");
     return detail::poisson_probabilities(intensity, g_steps, h_steps, false);

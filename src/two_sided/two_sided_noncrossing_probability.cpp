@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "numerics/banded_convolution.hpp"
@@ -21,6 +22,7 @@
 #include "numerics/poisson_saddle_point.hpp"
 #include "two_sided/crossing_terms.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
+#include "two_sided/engine_memory.hpp"
 #include "two_sided/merged_bounds.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
@@ -51,6 +53,12 @@ constexpr double ecdf_first_tail_bound = 0x1p-88;
 // The smallest positive tail bound that still drops nothing a double can hold (the smallest
 // subnormal is 4.9e-324): the plain crossing probability keeps every representable term.
 constexpr double every_representable_term = 1e-320;
+
+// The programs' entry points hold their estimate of the process's memory budget as the
+// namespaced interface does, and refuse a problem too large for the memory with their own error.
+using bandcore::detail::EngineMemoryHold;
+using bandcore::detail::RefusalError;
+std::string ecdf_problem(int n) { return "n = " + std::to_string(n); }
 
 }  // namespace
 
@@ -277,6 +285,9 @@ PoissonBandProbability poisson_probabilities(double intensity, const std::vector
 // meaning); "no FFT" holds in every case.
 std::vector<double> poisson_process_noncrossing_probability(double intensity, const std::vector<double>& g_steps,
                                                             const std::vector<double>& h_steps, bool /*use_fft*/) {
+    const EngineMemoryHold memory(
+        bandcore::detail::two_sided_engine_bytes(intensity, g_steps.size(), h_steps.size()),
+        [&] { return bandcore::detail::poisson_problem(intensity, h_steps.size()); }, RefusalError::runtime_error);
     TwoSidedEngineOptions options;
     return certified_two_sided_recursion(intensity, g_steps, h_steps, options,
                                          [](const TwoSidedResult& r) {
@@ -294,12 +305,18 @@ std::vector<double> poisson_process_noncrossing_probability(double intensity, co
 // byte for byte.
 double ecdf_noncrossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
                                     bool /*use_fft*/) {
+    const EngineMemoryHold memory(
+        bandcore::detail::ecdf_engine_bytes(n, g_steps.size()), [n] { return ecdf_problem(n); },
+        RefusalError::runtime_error);
     std::vector<double> h_n;
     if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return 0;
     return bandcore::detail::ecdf_probabilities(n, g_steps, h_n, bandcore::detail::EcdfWanted::noncrossing).noncrossing;
 }
 
 double ecdf_crossing_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
+    const EngineMemoryHold memory(
+        bandcore::detail::ecdf_engine_bytes(n, g_steps.size()), [n] { return ecdf_problem(n); },
+        RefusalError::runtime_error);
     std::vector<double> h_n;
     if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return 1;
     return bandcore::detail::ecdf_probabilities(n, g_steps, h_n, bandcore::detail::EcdfWanted::crossing).crossing;
@@ -307,6 +324,9 @@ double ecdf_crossing_probability(int n, const std::vector<double>& g_steps, cons
 
 EcdfProbabilities ecdf_noncrossing_and_crossing_probability(int n, const std::vector<double>& g_steps,
                                                             const std::vector<double>& h_steps) {
+    const EngineMemoryHold memory(
+        bandcore::detail::ecdf_engine_bytes(n, g_steps.size()), [n] { return ecdf_problem(n); },
+        RefusalError::runtime_error);
     std::vector<double> h_n;
     if (!ecdf_upper_steps_for(n, g_steps, h_steps, h_n)) return {0, 1};
     const bandcore::BandProbability both =
@@ -316,6 +336,9 @@ EcdfProbabilities ecdf_noncrossing_and_crossing_probability(int n, const std::ve
 
 double poisson_process_crossing_probability(double intensity, const std::vector<double>& g_steps,
                                             const std::vector<double>& h_steps) {
+    const EngineMemoryHold memory(
+        bandcore::detail::two_sided_engine_bytes(intensity, g_steps.size(), h_steps.size(), true),
+        [&] { return bandcore::detail::poisson_problem(intensity, h_steps.size()); }, RefusalError::runtime_error);
     TwoSidedEngineOptions options;
     options.accumulate_crossing = true;
     options.crossing_target = -1;

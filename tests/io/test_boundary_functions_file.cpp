@@ -149,6 +149,48 @@ TEST_F(BoundaryFile, UsersFileWithMoreThanTwoLinesIsRefused) {
     EXPECT_THROW(bandcore::read_boundary_steps(write("0.7, 0.3\n\n")), std::runtime_error);
 }
 
+// A line of the user's file had no bound: bandprob ecdf 4 /dev/zero read 2.1 GB before it
+// refused the file. A line may hold 4 n + 2048 numbers of up to 64 bytes each; a longer one is
+// refused while it is read, once it passes that many bytes, and one of more numbers before they
+// are converted. The table programs' reader is left as it was.
+TEST_F(BoundaryFile, LineLongerThanNCanUseIsRefusedWhileItIsRead) {
+    const auto refusal = [](const std::string& path, int line) {
+        return "boundary-functions file '" + path + "', line " + std::to_string(line) +
+               ": longer than n = 4 can use (at most 2064 numbers in 132096 bytes: 4 n + 2048 numbers of up to 64 "
+               "bytes each)";
+    };
+    const auto refused = [&](const std::string& path, int line) {
+        try {
+            bandcore::read_boundary_steps(path, 4, "n");
+            ADD_FAILURE() << "accepted line " << line;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), refusal(path, line));
+        }
+    };
+    // One number of 10^6 digits and no end of line: a reader of whole lines takes it all.
+    const std::string digits = write(std::string(1000000, '0'));
+    refused(digits, 1);
+    EXPECT_EQ(read_boundaries_file(write(std::string(1000000, '0') + "\n\n")).first, (Steps{0}));
+    // Lines within the byte bound but with more numbers than the bound.
+    std::string many;
+    for (int i = 0; i < 2066; ++i) many += "0,";
+    refused(write(many + "\n0.5\n"), 1);
+    refused(write("0.5\n" + many + "\n"), 2);
+    // 4 n + 2048 numbers on the upper line are read (the steps beyond n are the engine's to
+    // ignore), and so is a line of exactly the byte bound.
+    std::string upper;
+    for (int i = 0; i < 2064; ++i) upper += i == 0 ? "0.5" : ", 0.5";
+    EXPECT_EQ(bandcore::read_boundary_steps(write("0.5\n" + upper + "\n"), 4, "n").second.size(), 2064u);
+    const std::string padded = "0.5" + std::string(132096 - 3, ' ');
+    EXPECT_EQ(bandcore::read_boundary_steps(write(padded + "\n" + padded), 4, "n").first, (Steps{0.5}));
+    refused(write(padded + " \n0.5\n"), 1);
+    // What follows the two lines is read without being kept: a megabyte of blanks is fine.
+    EXPECT_EQ(bandcore::read_boundary_steps(write("0.5\n0.5\n" + std::string(1000000, ' ') + "\n"), 4, "n").first,
+              (Steps{0.5}));
+    // The bound grows with n.
+    EXPECT_EQ(bandcore::read_boundary_steps(write(std::string(1000000, '0') + "\n\n"), 4000, "n").first, (Steps{0}));
+}
+
 TEST_F(BoundaryFile, MissingFileIsNamed) {
     const std::string path = dir.path() + "/no_such_file.txt";
     try {

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -85,4 +91,33 @@ TEST(KsBatch, EmptyInputsAndErrors) {
     // An entry that throws (a NaN statistic, an empty sample) throws out of the batch.
     EXPECT_THROW(bandcore::ks_sf_batch(10, {0.1, std::nan(""), 0.2}, uniform, 3), std::invalid_argument);
     EXPECT_THROW(bandcore::ks_test_batch({{0.5}, {}}, uniform, 2), std::invalid_argument);
+}
+
+// A worker thread the system could not start (an address-space limit that leaves no room for
+// its stack) threw out of the pool with the others still running: std::terminate. The threads
+// already started do the work. Checked in a child process, whose limit does not bind the suite.
+TEST(KsBatch, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer maps terabytes of shadow memory";
+#endif
+    const Distribution uniform = Distribution::parse("uniform:0,1");
+    std::vector<double> d;
+    for (int i = 1; i <= 32; ++i) d.push_back(0.02 * i);
+    const std::vector<double> single = bandcore::ks_sf_batch(50, d, uniform, 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        // Room for a thread stack or two (8 MB each), not for 32.
+        limit.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + 24000000;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        _exit(bandcore::ks_sf_batch(50, d, uniform, 32) == single ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
@@ -100,4 +101,40 @@ TEST(Distribution, DistributionFilesAsPeopleWriteThem) {
     EXPECT_THROW(Distribution::from_file(path), std::invalid_argument);
     // Spaces after the commas of a spec string.
     EXPECT_EQ(Distribution::parse("normal:0, 1").cdf(1), Distribution::parse("normal:0,1").cdf(1));
+}
+
+// Distribution::step_function and discrete took any number of atoms: 10^8 of them from Python
+// took 7.9 GB. They take at most max_support_points (10^7), as the families list, and refuse
+// more before anything is built from them.
+TEST(Distribution, AtMostTenMillionAtoms) {
+    EXPECT_EQ(bandcore::max_support_points, 10000000);
+    const std::size_t too_many = static_cast<std::size_t>(bandcore::max_support_points) + 1;
+    std::vector<double> atoms(too_many), values(too_many);
+    for (std::size_t i = 0; i < too_many; ++i) {
+        atoms[i] = static_cast<double>(i);
+        values[i] = static_cast<double>(i + 1) / static_cast<double>(too_many);
+    }
+    try {
+        Distribution::step_function(atoms, values);
+        FAIL() << "accepted 10^7 + 1 atoms";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), "step function: 10000001 atoms, more than the 10^7 a distribution may list");
+    }
+    {
+        const std::vector<double> probabilities(too_many, 1.0 / static_cast<double>(too_many));
+        try {
+            Distribution::discrete(atoms, probabilities);
+            FAIL() << "accepted 10^7 + 1 atoms";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "discrete distribution: 10000001 atoms, more than the 10^7 a distribution may list");
+        }
+    }
+    // 10^7 atoms are still a distribution.
+    atoms.pop_back();
+    values.pop_back();
+    values.back() = 1;
+    const Distribution F = Distribution::step_function(atoms, values);
+    EXPECT_EQ(F.jumps().size(), static_cast<std::size_t>(bandcore::max_support_points));
+    EXPECT_EQ(F.cdf(4999999.5), values[4999999]);
 }

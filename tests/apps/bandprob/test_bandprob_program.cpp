@@ -277,6 +277,28 @@ TEST_F(BandprobProgram, MalformedBoundaryPieceIsAnError) {
     EXPECT_EQ(result.exit_status, 1);
 }
 
+// A boundary file's line had no bound: bandprob ecdf 4 /dev/zero read 2.1 GB (all the memory
+// there was) before it refused the file. The line is refused once it is longer than n, or RATE,
+// can use. `ulimit -v` and `timeout` only keep a regression from taking the machine's memory
+// or hanging the suite (not under AddressSanitizer, whose shadow memory a limit would refuse).
+TEST_F(BandprobProgram, EndlessBoundaryLineIsRefusedAtItsBound) {
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limits = "timeout 120 ";
+#else
+    const std::string limits = "ulimit -v 4000000; timeout 120 ";
+#endif
+    ProgramResult result = run_program(dir.path(), limits + bandprob + " ecdf 4 /dev/zero 2>&1");
+    EXPECT_EQ(result.output,
+              "bandprob: boundary-functions file '/dev/zero', line 1: longer than n = 4 can use (at most 2064 "
+              "numbers in 132096 bytes: 4 n + 2048 numbers of up to 64 bytes each)\n");
+    EXPECT_EQ(result.exit_status, 1);
+    result = run_program(dir.path(), limits + bandprob + " poisson 2.5 /dev/zero 2>&1");
+    EXPECT_EQ(result.output,
+              "bandprob: boundary-functions file '/dev/zero', line 1: longer than RATE = 2.5 can use (at most 2058 "
+              "numbers in 131712 bytes: 4 RATE + 2048 numbers of up to 64 bytes each)\n");
+    EXPECT_EQ(result.exit_status, 1);
+}
+
 // A probability below the smallest normal double is printed as 0 with the bound it lies below.
 TEST_F(BandprobProgram, UnderflowBoundOnlyWhenItApplies) {
     const std::string bound = "\"underflow_bound\": 2.2250738585072014e-308";

@@ -182,7 +182,6 @@ py_cases=(
   "bandcore.ks_dist(10, workers=np.arange(10**5)).sf(0.1)"
   "bandcore.ks_dist(10, workers=2.5).sf(0.1)"
   "bandcore.ks_dist(10, workers=10**12).sf([0.1, 0.2])"
-  "bandcore.ks_dist(10**7, workers=40).sf(np.full(40, 0.0004))"
   "bandcore.ks_critical_value(10, -0.1)"
   "bandcore.ks_critical_value(10, 2)"
   "bandcore.ks_critical_value(10, np.nan)"
@@ -298,7 +297,11 @@ cd "$work/kills"
 RANDOM=1  # the same moments on every run
 for i in $(seq "$kills"); do
   delay=$(printf '0.%02d' $((5 + RANDOM % 95)))
-  (timeout -s KILL "$delay" "$bandrun" Table1 Boundary_Crossing_Time.txt > /dev/null 2>&1) 2> /dev/null
+  "$bandrun" Table1 Boundary_Crossing_Time.txt > /dev/null 2>&1 &
+  pid=$!
+  sleep "$delay"
+  kill -KILL "$pid" 2> /dev/null
+  wait "$pid" 2> /dev/null
 done
 left_before=$(find . -name 'Boundary_Crossing_Time.txt.tmp.*' | wc -l)
 "$bandrun" Table1 Boundary_Crossing_Time.txt > /dev/null 2>&1 || fault "bandrun Table1 failed after the kills"

@@ -2,7 +2,11 @@
 #define BANDCORE_CANCEL_HPP
 
 #include <atomic>
+#include <chrono>
 #include <exception>
+#include <future>
+#include <thread>
+#include <utility>
 
 // Stopping a long call from outside it. A caller puts a CancelToken in a CancelScope on the
 // thread that makes the call; from then on the engines (the two-sided ones at every block or
@@ -66,6 +70,48 @@ const CancelToken* current_cancel_token() noexcept;
 
 // Throws Cancelled when the token the calls on this thread watch is set.
 void throw_if_cancelled();
+
+// How often run_watched asks whether to stop: Ctrl-C stops a call within about this much, plus
+// the time to the library's next poll.
+inline constexpr std::chrono::milliseconds interrupt_check_interval{50};
+
+// For callers that can learn of an interrupt only on their own thread, such as Python
+// (PyErr_CheckSignals) and R (R_CheckUserInterrupt): runs body() on a thread of its own under a
+// CancelScope of a token of its own, while the calling thread calls interrupted() every
+// interrupt_check_interval. Once interrupted() returns true the token is set, the library throws
+// Cancelled at its next poll, the thread is joined and Cancelled is thrown here; otherwise
+// body's result, or its exception, is returned. body must not call into the interpreter.
+template <class Body, class Interrupted>
+auto run_watched(const Body& body, const Interrupted& interrupted) -> decltype(body()) {
+    using Result = decltype(body());
+    CancelToken token;
+    std::packaged_task<Result()> task([&] {
+        const CancelScope scope(token);
+        return body();
+    });
+    std::future<Result> done = task.get_future();
+    bool stopped = false;
+    {
+        std::thread worker(std::move(task));
+        // On every way out, the worker is stopped and joined before `token` and `body` go.
+        struct Stop {
+            CancelToken& token;
+            std::thread& worker;
+            ~Stop() {
+                token.cancel();
+                worker.join();
+            }
+        } stop{token, worker};
+        while (done.wait_for(interrupt_check_interval) != std::future_status::ready) {
+            if (interrupted()) {
+                stopped = true;
+                break;
+            }
+        }
+    }
+    if (stopped) throw Cancelled();
+    return done.get();
+}
 
 }  // namespace bandcore
 

@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <exception>
-#include <future>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -101,10 +99,6 @@ void parallel_for(std::size_t count, int workers, const Body& body) {
     bandcore::throw_if_cancelled();  // indices were skipped
 }
 
-// How often a long call lets Python run its signal handlers: Ctrl-C stops it within about this
-// much, plus the time to the library's next poll.
-constexpr std::chrono::milliseconds signal_check_interval{50};
-
 // Whether this is the thread of Python's main interpreter that runs the signal handlers.
 inline bool on_signal_thread() {
     static const unsigned long main_thread =
@@ -114,49 +108,30 @@ inline bool on_signal_thread() {
 
 // Runs body() (the library's work: no Python objects) with the GIL released, so that Ctrl-C
 // stops it. Python runs signal handlers only in the main thread, and only when that thread
-// asks: on it, body runs on a thread of its own under a CancelScope, while the calling thread
-// wakes every signal_check_interval, takes the GIL and calls PyErr_CheckSignals. When a
-// handler raises (KeyboardInterrupt for Ctrl-C, or whatever a handler of the user's raises),
-// the token is set, the library throws bandcore::Cancelled at its next poll, the thread is
-// joined, and the handler's exception is raised here. On any other thread no handler can run,
-// and body runs on it directly. Call with the GIL held.
+// asks: on it, body runs under bandcore::run_watched, whose watcher takes the GIL every
+// interrupt_check_interval and calls PyErr_CheckSignals. When a handler raises (KeyboardInterrupt
+// for Ctrl-C, or whatever a handler of the user's raises), the computation stops and the
+// handler's exception is raised here. On any other thread no handler can run, and body runs on
+// it directly. Call with the GIL held.
 template <class Body>
 auto interruptible(const Body& body) -> decltype(body()) {
-    using Result = decltype(body());
     if (!on_signal_thread()) {
         const py::gil_scoped_release release;
         return body();
     }
-    bandcore::CancelToken token;
-    std::packaged_task<Result()> task([&] {
-        const bandcore::CancelScope scope(token);
-        return body();
-    });
-    std::future<Result> done = task.get_future();
-    bool interrupted = false;
-    {
+    bool raised = false;
+    try {
         const py::gil_scoped_release release;
-        std::thread worker(std::move(task));
-        // On every way out, the worker is stopped and joined before `token` and `body` go.
-        struct Stop {
-            bandcore::CancelToken& token;
-            std::thread& worker;
-            ~Stop() {
-                token.cancel();
-                worker.join();
-            }
-        } stop{token, worker};
-        while (done.wait_for(signal_check_interval) != std::future_status::ready) {
+        return bandcore::run_watched(body, [&] {
             const py::gil_scoped_acquire acquire;
-            if (PyErr_CheckSignals() != 0) {
-                interrupted = true;
-                break;
-            }
-        }
+            raised = PyErr_CheckSignals() != 0;
+            return raised;
+        });
+    } catch (const bandcore::Cancelled&) {
+        // The handler's exception is still the thread's error indicator (the GIL is held again).
+        if (raised) throw py::error_already_set();
+        throw;
     }
-    // The handler's exception is still the thread's error indicator.
-    if (interrupted) throw py::error_already_set();
-    return done.get();
 }
 
 }  // namespace bandcore_python

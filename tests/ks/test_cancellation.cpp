@@ -182,3 +182,25 @@ TEST(Cancellation, StopsALongComputationFromAnotherThread) {
     // And the next call computes as ever.
     EXPECT_EQ(bandcore::ks_sf(300, 0.07, uniform), small_before);
 }
+
+// The watcher of the bindings: the body runs on a thread of its own and is stopped once the
+// watcher says so; without an interrupt its result and its exceptions come back unchanged.
+TEST(Cancellation, RunWatchedStopsTheBodyWhenTheWatcherSaysSo) {
+    const int threads_before = thread_count();
+    int checks = 0;
+    EXPECT_THROW(bandcore::run_watched(
+                     [] {
+                         for (;;) {
+                             bandcore::throw_if_cancelled();
+                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         }
+                     },
+                     [&] { return ++checks == 3; }),
+                 bandcore::Cancelled);
+    EXPECT_EQ(checks, 3);
+    EXPECT_EQ(thread_count(), threads_before);
+
+    EXPECT_EQ(bandcore::run_watched([] { return 42; }, [] { return false; }), 42);
+    EXPECT_THROW(bandcore::run_watched([]() -> int { throw std::invalid_argument("bad"); }, [] { return false; }),
+                 std::invalid_argument);
+}

@@ -16,14 +16,11 @@
 #include <Rcpp.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <exception>
-#include <future>
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,52 +82,24 @@ int sample_size(double n) {
     return static_cast<int>(n);
 }
 
-// How often a long computation asks R whether the user interrupted: Ctrl-C stops it within
-// about this much, plus the time to the library's next poll.
-constexpr std::chrono::milliseconds interrupt_check_interval{50};
-
 void check_interrupt(void* /*unused*/) { R_CheckUserInterrupt(); }
 
 // Whether an interrupt is pending. R_CheckUserInterrupt jumps out of the calling code when one
 // is; R_ToplevelExec catches that jump and returns FALSE. Only on R's thread.
 bool interrupt_pending() { return R_ToplevelExec(check_interrupt, nullptr) == FALSE; }
 
-// Runs body() (the library's work: no R objects, no R calls) on a thread of its own under a
-// CancelScope, while R's thread asks every interrupt_check_interval whether the user
-// interrupted. On an interrupt the token is set, the library throws bandcore::Cancelled at its
-// next poll, the thread is joined, and the interrupt is handed back to R: Rcpp's
+// Runs body() (the library's work: no R objects, no R calls) under bandcore::run_watched, whose
+// watcher on R's thread asks every interrupt_check_interval whether the user interrupted. On an
+// interrupt the computation stops and the interrupt is handed back to R: Rcpp's
 // InterruptedException, which no handler here catches, makes the exported wrapper call
 // Rf_onintr() once the C++ stack is unwound (R then sees the interrupt as ever).
 template <class Body>
 auto interruptible(const Body& body) -> decltype(body()) {
-    using Result = decltype(body());
-    bandcore::CancelToken token;
-    std::packaged_task<Result()> task([&] {
-        const bandcore::CancelScope scope(token);
-        return body();
-    });
-    std::future<Result> done = task.get_future();
-    bool interrupted = false;
-    {
-        std::thread worker(std::move(task));
-        // On every way out, the worker is stopped and joined before `token` and `body` go.
-        struct Stop {
-            bandcore::CancelToken& token;
-            std::thread& worker;
-            ~Stop() {
-                token.cancel();
-                worker.join();
-            }
-        } stop{token, worker};
-        while (done.wait_for(interrupt_check_interval) != std::future_status::ready) {
-            if (interrupt_pending()) {
-                interrupted = true;
-                break;
-            }
-        }
+    try {
+        return bandcore::run_watched(body, interrupt_pending);
+    } catch (const bandcore::Cancelled&) {
+        throw Rcpp::internal::InterruptedException();
     }
-    if (interrupted) throw Rcpp::internal::InterruptedException();
-    return done.get();
 }
 
 // The smallest of the values |k/n - c| (k = 0 .. n, c a level F(x-) or F(x) at a jump of F)

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <bandcore/errors.hpp>
 #include <bandcore/text_conversions.hpp>
 
 #include "io/file_reason.hpp"
@@ -18,7 +19,7 @@ std::vector<double> read_sample_file(const std::string& path) {
     errno = 0;
     std::ifstream in(path);
     const std::string reason = detail::unreadable_reason(path, in.is_open());
-    if (!reason.empty()) throw std::invalid_argument("cannot read sample file '" + path + "': " + reason);
+    if (!reason.empty()) throw input_error("cannot read sample file '" + path + "': " + reason);
     std::vector<double> sample;
     std::string text;
     int line = 0;
@@ -38,17 +39,17 @@ std::vector<double> read_sample_file(const std::string& path) {
                 const std::string why = error == NumberError::underflow ? describe(error) : "is not a finite number";
                 std::string message = "sample file '" + path + "', line ";
                 message += std::to_string(line) + ": '" + detail::escaped(word) + "' " + why;
-                throw std::invalid_argument(message);
+                throw input_error(message);
             }
             sample.push_back(value);
             if (sample.size() > max_sample_size) {
-                throw std::invalid_argument("sample file '" + path + "': more than " + std::to_string(max_sample_size) +
+                throw input_error("sample file '" + path + "': more than " + std::to_string(max_sample_size) +
                                             " values");
             }
         }
     }
-    if (in.bad()) throw std::invalid_argument("cannot read sample file '" + path + "': " + std::strerror(errno));
-    if (sample.empty()) throw std::invalid_argument("sample file '" + path + "' holds no values");
+    if (in.bad()) throw input_error("cannot read sample file '" + path + "': " + std::strerror(errno));
+    if (sample.empty()) throw input_error("sample file '" + path + "' holds no values");
     return sample;
 }
 

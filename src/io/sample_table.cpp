@@ -1,4 +1,5 @@
 #include <bandcore/sample_file.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/sample_table.hpp>
 #include <bandcore/text_conversions.hpp>
 
@@ -16,7 +17,7 @@
 namespace bandcore {
 namespace {
 
-[[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void invalid(const std::string& message) { throw input_error(message); }
 
 std::string lower_case(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

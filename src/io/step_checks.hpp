@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <bandcore/boundary_functions_file.hpp>
+#include <bandcore/errors.hpp>
 
 namespace bandcore::detail {
 
@@ -14,12 +15,12 @@ inline void check_steps(const std::vector<double>& steps, const char* which) {
     try {
         verify_boundary_is_valid(steps);
     } catch (const std::runtime_error& e) {
-        throw std::invalid_argument(std::string(which) + ": " + e.what());
+        throw input_error(std::string(which) + ": " + e.what());
     }
 }
 
 inline void check_n(int n) {
-    if (n < 0) throw std::invalid_argument("the sample size n must not be negative");
+    if (n < 0) throw input_error("the sample size n must not be negative");
 }
 
 }  // namespace bandcore::detail

@@ -1,5 +1,7 @@
 #include <bandcore/batch.hpp>
 
+#include <bandcore/errors.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -14,7 +16,7 @@ namespace bandcore {
 namespace {
 
 int resolved_workers(int workers, std::size_t entries) {
-    if (workers < 0) throw std::invalid_argument("the number of workers must be at least 0 (0: every core)");
+    if (workers < 0) throw input_error("the number of workers must be at least 0 (0: every core)");
     std::size_t count = workers == 0 ? std::thread::hardware_concurrency() : static_cast<std::size_t>(workers);
     count = std::max<std::size_t>(1, std::min(count, entries));
     return static_cast<int>(count);

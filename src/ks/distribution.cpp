@@ -1,5 +1,7 @@
 #include <bandcore/distribution.hpp>
 
+#include <bandcore/errors.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +16,7 @@ namespace {
 using detail::DistributionModel;
 using Jump = Distribution::Jump;
 
-[[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void invalid(const std::string& message) { throw input_error(message); }
 
 // Probabilities of a discrete F that sum to 1 within this are accepted and normalised (a
 // table written with ten digits); within exact_sum_tolerance they are taken as they stand,
@@ -186,21 +188,27 @@ const std::vector<Distribution::Jump>& Distribution::jumps() const { return mode
 const std::string& Distribution::name() const { return name_.empty() ? model_->name() : name_; }
 
 Distribution Distribution::discrete(const std::vector<double>& atoms, const std::vector<double>& probabilities) {
+    return detail::discrete_distribution(atoms, probabilities, "discrete distribution", "the probabilities");
+}
+
+namespace detail {
+Distribution discrete_distribution(const std::vector<double>& atoms, const std::vector<double>& probabilities,
+                                   const std::string& what, const std::string& probabilities_named) {
     if (atoms.empty() || atoms.size() != probabilities.size()) {
-        invalid("discrete distribution: needs as many probabilities as atoms, at least one");
+        invalid(what + ": needs as many probabilities as atoms, at least one");
     }
-    check_atom_count(atoms.size(), "discrete distribution");
-    check_ascending(atoms, "discrete distribution");
+    check_atom_count(atoms.size(), what.c_str());
+    check_ascending(atoms, what.c_str());
     std::vector<double> values;
     double total = 0;
     for (double p : probabilities) {
-        if (!(p > 0 && p <= 1)) invalid("discrete distribution: every probability must lie in (0, 1]");
+        if (!(p > 0 && p <= 1)) invalid(what + ": every probability must lie in (0, 1]");
         total += p;
         values.push_back(total);
     }
     const double deviation = total - 1;
     if (std::fabs(deviation) > probability_sum_tolerance) {
-        invalid("discrete distribution: the probabilities sum to " + full_digits(total) + ", not 1 (off by " +
+        invalid(what + ": " + probabilities_named + " sum to " + full_digits(total) + ", not 1 (off by " +
                 full_digits(deviation) + ")");
     }
     // Probabilities written with a few digits sum to 1 only up to their rounding: normalise.
@@ -211,12 +219,13 @@ Distribution Distribution::discrete(const std::vector<double>& atoms, const std:
     // atom; the atoms after that are kept like those too small to move the sum.
     for (double& value : values) value = std::min(value, 1.0);
     values.back() = 1;  // the rounding of the running sum must not leave F short of 1
-    Distribution F = step_function(atoms, values);
+    Distribution F = Distribution::step_function(atoms, values);
     if (std::fabs(deviation) > exact_sum_tolerance) {
-        F.notes_.push_back("the probabilities summed to " + full_digits(total) + " and were normalised to 1");
+        DistributionAccess::add_note(F, "the probabilities summed to " + full_digits(total) + " and were normalised to 1");
     }
     return F;
 }
+}  // namespace detail
 
 Distribution Distribution::step_function(const std::vector<double>& atoms, const std::vector<double>& cdf_values) {
     if (atoms.empty() || atoms.size() != cdf_values.size()) {

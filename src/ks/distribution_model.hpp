@@ -38,6 +38,11 @@ struct DistributionAccess {
     static void add_note(Distribution& F, std::string note) { F.notes_.push_back(std::move(note)); }
 };
 
+// Distribution::discrete with the subject of its messages: `what` ("discrete distribution",
+// "distribution file 'x.txt'") and the name of the probabilities in the message on their sum.
+Distribution discrete_distribution(const std::vector<double>& atoms, const std::vector<double>& probabilities,
+                                   const std::string& what, const std::string& probabilities_named);
+
 // The models the parser builds besides the continuous families.
 Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name);
 

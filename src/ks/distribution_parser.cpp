@@ -31,6 +31,7 @@
 #include <boost/math/distributions/weibull.hpp>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/sample_file.hpp>
 #include <bandcore/text_conversions.hpp>
 
@@ -48,7 +49,7 @@ using Jump = Distribution::Jump;
 // The band ignores what is left above the listed support once it is below this.
 constexpr double negligible_tail = 1e-18;
 
-[[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void invalid(const std::string& message) { throw input_error(message); }
 std::vector<double> parse_parameters(const std::string& name, const std::string& text, std::size_t count) {
     std::vector<double> values;
     std::stringstream pieces(text);
@@ -416,13 +417,8 @@ Distribution Distribution::from_file(const std::string& path) {
             xs.push_back(atoms[i].x);
             probabilities.push_back(atoms[i].right);
         }
-        try {
-            return discrete(xs, probabilities);
-        } catch (const std::invalid_argument& e) {
-            std::string why = e.what();
-            why = why.substr(why.find(": the ") + 6);  // without "discrete distribution: the "
-            invalid("distribution file '" + path + "': the atoms' " + why);
-        }
+        return detail::discrete_distribution(xs, probabilities, "distribution file '" + path + "'",
+                                             "the atoms' probabilities");
     }
     std::stable_sort(entries.begin(), entries.end(), by_x);
     std::vector<Jump> jumps;

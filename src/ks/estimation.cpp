@@ -1,4 +1,5 @@
 #include <bandcore/estimation.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/text_conversions.hpp>
 
@@ -14,7 +15,7 @@
 
 namespace bandcore {
 namespace {
-[[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void invalid(const std::string& message) { throw input_error(message); }
 
 // A D* within this relative distance of D_n counts as reaching it: the statistic of a discrete
 // F takes few values, and the same value computed from other counts may differ in the last bit.

@@ -1,5 +1,7 @@
 #include <bandcore/fit_diagnostics.hpp>
 
+#include <bandcore/errors.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,7 +62,7 @@ void require_finite_sample(const std::vector<double>& sample) {
         const double x = sample[i];
         if (std::isfinite(x)) continue;
         const char* text = std::isnan(x) ? "nan" : x < 0 ? "-inf" : "inf";
-        throw std::invalid_argument(std::string("the sample holds a value that is not a finite number: ") + text +
+        throw input_error(std::string("the sample holds a value that is not a finite number: ") + text +
                                     " (value " + std::to_string(i + 1) + " of " + std::to_string(sample.size()) + ")");
     }
 }

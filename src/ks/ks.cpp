@@ -7,6 +7,7 @@
 #include <string>
 
 #include <bandcore/boundary_crossing.hpp>
+#include <bandcore/errors.hpp>
 
 #include "ks/ks_band_steps.hpp"
 #include "numerics/clamped_probability.hpp"
@@ -34,10 +35,10 @@ std::size_t values_on_unresolved_atoms(const std::vector<double>& values, const 
 
 void check_n_and_d(int n, double d) {
     if (n < 0 || n > max_ks_n) {
-        throw std::invalid_argument("sample size " + std::to_string(n) + " is outside 0 .. " +
+        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " +
                                     std::to_string(max_ks_n));
     }
-    if (std::isnan(d)) throw std::invalid_argument("the statistic value d is not a number");
+    if (std::isnan(d)) throw input_error("the statistic value d is not a number");
 }
 
 // A KS probability of a large n holds its estimate of the process's memory budget from before
@@ -54,7 +55,7 @@ Alternative parse_alternative(const std::string& text) {
     if (text == "two-sided") return Alternative::two_sided;
     if (text == "less") return Alternative::less;
     if (text == "greater") return Alternative::greater;
-    throw std::invalid_argument("unknown alternative '" + text + "' (expected two-sided, less or greater)");
+    throw input_error("unknown alternative '" + text + "' (expected two-sided, less or greater)");
 }
 
 const char* to_string(Alternative alternative) {
@@ -158,9 +159,9 @@ KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative al
 }
 
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
-    if (sample.empty()) throw std::invalid_argument("the sample is empty");
+    if (sample.empty()) throw input_error("the sample is empty");
     if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
-        throw std::invalid_argument("the sample holds more than " + std::to_string(max_ks_n) + " values");
+        throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
     }
     // With the three copies of the sample (8 bytes a value) that the checks and the statistic make.
     const auto memory = ks_memory(static_cast<int>(sample.size()), 0, F, std::uint64_t{24} * sample.size());
@@ -312,8 +313,8 @@ std::size_t first_index(std::size_t lo, std::size_t hi, Predicate&& holds) {
 
 KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F, Alternative alternative) {
     check_n_and_d(n, 0);
-    if (n < 1) throw std::invalid_argument("the critical value needs a sample size n >= 1");
-    if (!(alpha > 0 && alpha < 1)) throw std::invalid_argument("the level alpha must lie in (0, 1)");
+    if (n < 1) throw input_error("the critical value needs a sample size n >= 1");
+    if (!(alpha > 0 && alpha < 1)) throw input_error("the level alpha must lie in (0, 1)");
     const auto tail = [&](double d) { return ks_sf(n, d, F, alternative); };
     KsCriticalValue result;
     result.discrete = purely_discrete(F);

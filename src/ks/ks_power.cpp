@@ -10,6 +10,7 @@
 #include <string>
 
 #include <bandcore/boundary_crossing.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
 
 #include "numerics/cancel_poll.hpp"
@@ -72,10 +73,10 @@ const Distribution::Jump* jump_holding(const Distribution& F, double p, bool low
 
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
     if (n < 0 || n > max_ks_n) {
-        throw std::invalid_argument("sample size " + std::to_string(n) + " is outside 0 .. " +
+        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " +
                                     std::to_string(max_ks_n));
     }
-    if (std::isnan(d)) throw std::invalid_argument("the statistic value d is not a number");
+    if (std::isnan(d)) throw input_error("the statistic value d is not a number");
     BoundarySteps steps;
     if (n == 0) return steps;
     const double N = n;
@@ -152,9 +153,9 @@ double ks_power(int n, double d, const Distribution& F, const Distribution& G, A
 }
 
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double alpha) {
-    if (sample_in.empty()) throw std::invalid_argument("the sample is empty");
+    if (sample_in.empty()) throw input_error("the sample is empty");
     if (sample_in.size() > static_cast<std::size_t>(max_ks_n)) {
-        throw std::invalid_argument("the sample holds more than " + std::to_string(max_ks_n) + " values");
+        throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
     }
     require_finite_sample(sample_in);
     std::vector<double> sample = sample_in;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/text_conversions.hpp>
 
 #include "ks/distribution_model.hpp"
@@ -29,7 +30,7 @@ constexpr double max_search_reach = max_grid_points + 2;
 // points are no longer distinct doubles.
 constexpr double max_median_index = 4503599627370496.0 - 4 * max_search_reach;
 
-[[noreturn]] void invalid(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void invalid(const std::string& message) { throw input_error(message); }
 
 [[noreturn]] void too_many_grid_points() {
     invalid("distribution round: more than 10^7 grid points hold probability; choose a larger step H");

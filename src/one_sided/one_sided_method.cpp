@@ -4,6 +4,7 @@
 #include <string>
 
 #include <bandcore/boundary_crossing.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/one_sided_noncrossing_probability.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
@@ -32,9 +33,9 @@ double ecdf_one_sided_noncrossing(int n, const std::vector<double>& steps, bool 
         }
     } catch (const std::runtime_error& e) {
         std::string message = e.what();
-        throw std::invalid_argument(message.substr(0, message.find('\n')));
+        throw input_error(message.substr(0, message.find('\n')));
     }
-    throw std::invalid_argument("unknown one-sided method");
+    throw input_error("unknown one-sided method");
 }
 
 }  // namespace bandcore

@@ -2,6 +2,8 @@
 
 #include <bandcore/boundary_crossing.hpp>
 
+#include <bandcore/errors.hpp>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -22,11 +24,11 @@ bool feasible_upper_steps(int n, const std::vector<double>& g_steps, const std::
                           std::vector<double>& h_n) {
     const auto count = static_cast<std::size_t>(n);
     if (g_steps.size() > count) {
-        throw std::invalid_argument("Empirical CDF must cross lower boundary g(t) since g(1)==" +
+        throw input_error("Empirical CDF must cross lower boundary g(t) since g(1)==" +
                                     std::to_string(g_steps.size()) + " > n and the number of samples is n.");
     }
     if (!h_steps.empty() && h_steps.size() < count) {
-        throw std::invalid_argument("empirical CDF must cross upper boundary h(t) since h(1)==" +
+        throw input_error("empirical CDF must cross upper boundary h(t) since h(1)==" +
                                     std::to_string(h_steps.size()) + " < n and the number of samples is n.");
     }
     h_n.assign(count, 0.0);
@@ -66,7 +68,7 @@ double ecdf_band_crossing(int n, const std::vector<double>& g_steps, const std::
 
 PoissonBandProbability poisson_band_probability(double intensity, const std::vector<double>& g_steps,
                                                 const std::vector<double>& h_steps) {
-    if (!(intensity >= 0) || intensity > 1e9) throw std::invalid_argument("the intensity must lie in [0, 10^9]");
+    if (!(intensity >= 0) || intensity > 1e9) throw input_error("the intensity must lie in [0, 10^9]");
     const detail::EngineMemoryHold memory(
         detail::two_sided_engine_bytes(intensity, g_steps.size(), h_steps.size(), true),
         [&] { return detail::poisson_problem(intensity, h_steps.size()); });

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <bandcore/errors.hpp>
+
 #include "two_sided/merged_bounds.hpp"
 
 namespace bandcore::detail {
@@ -237,7 +239,7 @@ MemoryBudget::Reservation::~Reservation() {
 
 MemoryBudget::Reservation MemoryBudget::reserve(std::uint64_t bytes, const std::string& what) {
     const auto refuse = [&] {
-        throw std::invalid_argument(what + " needs about " + format_bytes(bytes) + " for the engine; " +
+        throw input_error(what + " needs about " + format_bytes(bytes) + " for the engine; " +
                                     format_bytes(capacity_) + " are available");
     };
     std::unique_lock<std::mutex> lock(mutex_);

@@ -9,7 +9,9 @@
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
+#include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/one_sided_noncrossing_probability.hpp>

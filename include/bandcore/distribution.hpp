@@ -14,6 +14,22 @@ namespace bandcore {
 // through more jumps would cost more memory than the sample sizes it serves.
 constexpr int max_support_points = 10000000;
 
+// The whole numbers first .. last that a band needs of a law on the whole numbers lowest ..
+// highest: last is the first k, searched from `start` (the mean or the median) upwards in
+// strides that grow with k, with P(X > k) < 1e-18 (or highest), first the smallest k with
+// P(X <= k) >= 1e-18 (or lowest). What lies beyond them cannot hold a step of a band in double
+// precision. cdf(k) = P(X <= k) and upper_tail(k) = P(X > k) are called a few hundred times.
+// Throws input_error, naming `what`, when more than max_support_points numbers are needed.
+// The library's discrete families are listed this way; a binding that tabulates a law of
+// its own (a scipy distribution) uses it to list the same range.
+struct IntegerSupport {
+    long first = 0;
+    long last = 0;
+};
+constexpr long unbounded_support = 9007199254740992L;  // 2^53: no upper end
+IntegerSupport integer_support(long lowest, long highest, double start, const std::function<double(long)>& cdf,
+                               const std::function<double(long)>& upper_tail, const std::string& what);
+
 namespace detail {
 class DistributionModel;
 struct DistributionAccess;
@@ -92,6 +108,11 @@ public:
     const std::vector<Jump>& jumps() const;
 
     bool is_continuous() const { return jumps().empty(); }
+
+    // Purely discrete: the jumps hold all the probability, but for 1e-12 (what the rounding of
+    // a listed support and of probabilities normalised to 1 leaves). Neither this nor
+    // is_continuous: mixed.
+    bool is_discrete() const;
 
     // The spec string it was parsed from, or a short description.
     const std::string& name() const;

@@ -23,6 +23,8 @@ using Jump = Distribution::Jump;
 // as the rounding of a sum of doubles.
 constexpr double probability_sum_tolerance = 1e-9;
 constexpr double exact_sum_tolerance = 1e-12;
+// A discrete law's support is listed until less than this is left beyond it.
+constexpr double negligible_tail = 1e-18;
 
 std::string full_digits(double value) {
     char text[40];
@@ -180,11 +182,46 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
 }
 }  // namespace detail
 
+IntegerSupport integer_support(long lowest, long highest, double start, const std::function<double(long)>& cdf,
+                               const std::function<double(long)>& upper_tail, const std::string& what) {
+    const auto too_long = [&what]() {
+        invalid(what + ": the support up to a tail of 1e-18 has more than 10^7 points");
+    };
+    // The start must itself lie within the longest support listed (a geometric:1e-31 has mean
+    // 1e31, which no long holds).
+    if (!(start <= static_cast<double>(lowest) + max_support_points)) too_long();
+    long last = std::clamp(static_cast<long>(std::max(start, static_cast<double>(lowest))), lowest, highest);
+    const long searched_from = last;
+    while (last < highest && upper_tail(last) >= negligible_tail) {
+        last = std::min(highest, last + 1 + last / 64);
+        if (last - searched_from > max_support_points) too_long();
+    }
+    // Below the first k with F(k) >= negligible_tail, F is taken as 0 (the at most 1e-18 below
+    // goes to the jump at k), so that a Poisson(10^7) lists 6 * 10^4 counts, not 10^7.
+    long first = lowest;
+    if (cdf(first) < negligible_tail) {
+        long lo = lowest, hi = last;  // F(lo) < tail <= F(hi) (F(last) = 1 but for the tail)
+        while (hi - lo > 1) {
+            const long mid = lo + (hi - lo) / 2;
+            (cdf(mid) >= negligible_tail ? hi : lo) = mid;
+        }
+        first = hi;
+    }
+    if (last - first >= max_support_points) too_long();
+    return {first, last};
+}
+
 Distribution::Distribution(std::shared_ptr<const detail::DistributionModel> model) : model_(std::move(model)) {}
 
 double Distribution::cdf(double x) const { return model_->cdf(x); }
 double Distribution::left_limit(double x) const { return std::min(model_->left_limit(x), model_->cdf(x)); }
 const std::vector<Distribution::Jump>& Distribution::jumps() const { return model_->jumps(); }
+bool Distribution::is_discrete() const {
+    double mass = 0;
+    for (const Jump& jump : jumps()) mass += jump.top - jump.bottom;
+    return !jumps().empty() && mass > 1 - exact_sum_tolerance;
+}
+
 const std::string& Distribution::name() const { return name_.empty() ? model_->name() : name_; }
 
 Distribution Distribution::discrete(const std::vector<double>& atoms, const std::vector<double>& probabilities) {

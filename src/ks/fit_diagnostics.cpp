@@ -12,16 +12,6 @@
 
 namespace bandcore {
 namespace {
-// F is purely discrete when its jumps carry all the probability (up to the 1e-18 left out of
-// an infinite support and the rounding of the jump ends).
-constexpr double discrete_mass_tolerance = 1e-12;
-
-bool is_purely_discrete(const Distribution& F) {
-    double mass = 0;
-    for (const Distribution::Jump& jump : F.jumps()) mass += jump.top - jump.bottom;
-    return !F.jumps().empty() && mass >= 1 - discrete_mass_tolerance;
-}
-
 std::string shortest(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", value);
@@ -72,7 +62,7 @@ CheckedSample check_sample_against(const std::vector<double>& sample, const Dist
     CheckedSample checked;
     checked.values = sample;
     FitDiagnostics& d = checked.diagnostics;
-    const bool discrete = is_purely_discrete(F);
+    const bool discrete = F.is_discrete();
     const auto& jumps = F.jumps();
     for (double& x : checked.values) {
         if (!jumps.empty()) {

@@ -266,12 +266,6 @@ double continuous_critical_value(int n, double alpha, Alternative alternative, T
     return hi;
 }
 
-bool purely_discrete(const Distribution& F) {
-    double mass = 0;
-    for (const Distribution::Jump& jump : F.jumps()) mass += jump.top - jump.bottom;
-    return !F.jumps().empty() && mass > 1 - 1e-12;
-}
-
 // The values a one-point distance |i/n - f| takes, f the ends of F's jumps (and 0, 1), i = 0
 // .. n, ascending, those closer than 1e-12 merged: for a purely discrete F every value of the
 // statistic is one of them. Empty when there would be more than max_count.
@@ -317,7 +311,7 @@ KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F, Al
     if (!(alpha > 0 && alpha < 1)) throw input_error("the level alpha must lie in (0, 1)");
     const auto tail = [&](double d) { return ks_sf(n, d, F, alternative); };
     KsCriticalValue result;
-    result.discrete = purely_discrete(F);
+    result.discrete = F.is_discrete();
     // The statistic's candidate values, for a purely discrete F (at most 4 * 10^6 of them).
     const std::vector<double> values = result.discrete ? distance_values(n, F, 4000000) : std::vector<double>{};
     if (!values.empty()) {

@@ -1,0 +1,431 @@
+// The families of Distribution::parse, one entry each: description, checks, factory, and the
+// fit and draw of the parametric bootstrap where it knows the family.
+
+#include "ks/family_registry.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include <boost/math/distributions/bernoulli.hpp>
+#include <boost/math/distributions/beta.hpp>
+#include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/cauchy.hpp>
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/exponential.hpp>
+#include <boost/math/distributions/gamma.hpp>
+#include <boost/math/distributions/geometric.hpp>
+#include <boost/math/distributions/hypergeometric.hpp>
+#include <boost/math/distributions/laplace.hpp>
+#include <boost/math/distributions/logistic.hpp>
+#include <boost/math/distributions/lognormal.hpp>
+#include <boost/math/distributions/negative_binomial.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/poisson.hpp>
+#include <boost/math/distributions/students_t.hpp>
+#include <boost/math/distributions/uniform.hpp>
+#include <boost/math/distributions/weibull.hpp>
+
+#include <bandcore/errors.hpp>
+#include <bandcore/text_conversions.hpp>
+
+#include "ks/distribution_model.hpp"
+
+namespace bandcore::detail {
+namespace {
+[[noreturn]] void invalid(const std::string& message) { throw input_error(message); }
+
+// Boost.Math's incomplete beta iterates about sqrt(a) times when a and b are both large,
+// seconds from 1e19 on and past int's range from 1e21 (found by fuzzing); beyond 1e15 the law
+// is a point mass to double precision anyway.
+constexpr double max_beta_parameter = 1e15;
+
+std::string number_text(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+bool is_whole(double x) { return std::floor(x) == x && std::fabs(x) < 1e9; }
+
+// A continuous family of Boost.Math: F(x) clamped to the family's range. Where Boost cannot
+// evaluate F (gamma:1e26,1e27: its tgamma overflows), that is an input error of the spec that
+// names it, not Boost's own text about tgamma<long double>.
+template <typename Boost>
+class ContinuousModel final : public DistributionModel {
+public:
+    ContinuousModel(Boost d, std::string name) : DistributionModel({}, std::move(name)), d_(d) {}
+    double cdf(double x) const override {
+        if (std::isnan(x)) return x;
+        if (std::isinf(x)) return x < 0 ? 0 : 1;
+        const auto range = boost::math::range(d_);
+        try {
+            return boost::math::cdf(d_, std::clamp(x, range.first, range.second));
+        } catch (const std::exception&) {
+            std::ostringstream where;
+            where.imbue(std::locale::classic());
+            where << x;
+            invalid("distribution " + name() + ": its distribution function cannot be evaluated at " + where.str() +
+                    " with these parameters");
+        }
+    }
+    double left_limit(double x) const override { return cdf(x); }
+
+private:
+    Boost d_;
+};
+
+template <typename Boost>
+Distribution continuous(Boost d, const std::string& name) {
+    return DistributionAccess::wrap(std::make_shared<ContinuousModel<Boost>>(d, name));
+}
+
+// A discrete Boost.Math family on whole numbers lowest .. highest, listed from `start` (its
+// mean) outwards as far as the band needs it (integer_support).
+template <typename Boost>
+Distribution on_whole_numbers(const Boost& d, long lowest, long highest, double start, const std::string& name) {
+    const auto F = [&d](long k) { return boost::math::cdf(d, static_cast<double>(k)); };
+    const auto above = [&d](long k) { return boost::math::cdf(boost::math::complement(d, static_cast<double>(k))); };
+    const IntegerSupport support = integer_support(lowest, highest, start, F, above, "distribution " + name);
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(support.last - support.first + 1));
+    for (long k = support.first; k <= support.last; ++k) values.push_back(F(k));
+    return integer_distribution(support.first, values, name);
+}
+
+double mean_of(const std::vector<double>& sample) {
+    double total = 0;
+    for (double x : sample) total += x;
+    return total / static_cast<double>(sample.size());
+}
+
+bool all_whole(const std::vector<double>& sample) {
+    return std::all_of(sample.begin(), sample.end(), [](double x) { return std::floor(x) == x; });
+}
+
+template <typename Random>
+std::vector<double> draws(std::size_t n, Random&& draw_one) {
+    std::vector<double> values(n);
+    for (double& x : values) x = static_cast<double>(draw_one());
+    return values;
+}
+
+Family family(std::string name, std::vector<std::string> parameters, std::string description, bool discrete,
+              int fixed_parameters = -1) {
+    Family f;
+    f.name = std::move(name);
+    f.parameters = std::move(parameters);
+    f.description = std::move(description);
+    f.discrete = discrete;
+    f.fittable = fixed_parameters >= 0;
+    f.fixed_parameters = std::max(fixed_parameters, 0);
+    return f;
+}
+
+constexpr bool not_fittable = false;
+using Sample = std::vector<double>;
+using Rng = std::mt19937_64;
+
+std::vector<FamilyEntry> make_entries() {
+    using namespace boost::math;
+    std::vector<FamilyEntry> entries = {
+        // Continuous families (Boost.Math).
+        {family("uniform", {"a", "b"}, "uniform on [a, b]", false, 0),
+         {{[](const Parameters& p) { return p[0] < p[1]; }, "a < b"}},
+         [](const Parameters& p, const std::string& name) { return continuous(uniform_distribution<>(p[0], p[1]), name); },
+         [](const Sample& x, const Parameters&) -> Parameters {
+             const auto [low, high] = std::minmax_element(x.begin(), x.end());
+             if (!(*low < *high)) invalid("uniform: all values are equal");
+             return {*low, *high};
+         },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             std::uniform_real_distribution<double> d(p[0], p[1]);
+             return draws(n, [&] { return d(rng); });
+         }},
+        {family("normal", {"mu", "sigma"}, "normal", false, 0),
+         {{[](const Parameters& p) { return p[1] > 0; }, "sigma > 0"}},
+         [](const Parameters& p, const std::string& name) { return continuous(normal_distribution<>(p[0], p[1]), name); },
+         [](const Sample& x, const Parameters&) -> Parameters {
+             const double mean = mean_of(x);
+             double squares = 0;
+             for (double v : x) squares += (v - mean) * (v - mean);
+             const double sigma = std::sqrt(squares / static_cast<double>(x.size()));
+             if (!(sigma > 0)) invalid("normal: all values are equal, sigma would be 0");
+             return {mean, sigma};
+         },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             std::normal_distribution<double> d(p[0], p[1]);
+             return draws(n, [&] { return d(rng); });
+         }},
+        {family("exponential", {"rate"}, "exponential", false, 0),
+         {{[](const Parameters& p) { return p[0] > 0; }, "rate > 0"}},
+         [](const Parameters& p, const std::string& name) { return continuous(exponential_distribution<>(p[0]), name); },
+         [](const Sample& x, const Parameters&) -> Parameters {
+             if (*std::min_element(x.begin(), x.end()) < 0) invalid("exponential: the sample has negative values");
+             const double mean = mean_of(x);
+             if (!(mean > 0)) invalid("exponential: the mean is 0");
+             return {1 / mean};
+         },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             std::exponential_distribution<double> d(p[0]);
+             return draws(n, [&] { return d(rng); });
+         }},
+        {family("gamma", {"shape", "scale"}, "gamma", false),
+         {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"}},
+         [](const Parameters& p, const std::string& name) { return continuous(gamma_distribution<>(p[0], p[1]), name); },
+         nullptr, nullptr},
+        {family("beta", {"a", "b"}, "beta", false),
+         {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "a > 0 and b > 0"},
+          {[](const Parameters& p) { return p[0] <= max_beta_parameter && p[1] <= max_beta_parameter; },
+           "a and b at most 1e15"}},
+         [](const Parameters& p, const std::string& name) { return continuous(beta_distribution<>(p[0], p[1]), name); },
+         nullptr, nullptr},
+        {family("lognormal", {"mu", "sigma"}, "log X normal with mean mu and deviation sigma", false),
+         {{[](const Parameters& p) { return p[1] > 0; }, "sigma > 0"}},
+         [](const Parameters& p, const std::string& name) {
+             return continuous(lognormal_distribution<>(p[0], p[1]), name);
+         },
+         nullptr, nullptr},
+        {family("weibull", {"shape", "scale"}, "Weibull", false),
+         {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"}},
+         [](const Parameters& p, const std::string& name) { return continuous(weibull_distribution<>(p[0], p[1]), name); },
+         nullptr, nullptr},
+        {family("chi-squared", {"k"}, "chi-squared with k degrees of freedom", false),
+         {{[](const Parameters& p) { return p[0] > 0; }, "k > 0"}},
+         [](const Parameters& p, const std::string& name) { return continuous(chi_squared_distribution<>(p[0]), name); },
+         nullptr, nullptr},
+        {family("student-t", {"nu"}, "Student's t with nu degrees of freedom", false),
+         {{[](const Parameters& p) { return p[0] > 0; }, "nu > 0"}},
+         [](const Parameters& p, const std::string& name) { return continuous(students_t_distribution<>(p[0]), name); },
+         nullptr, nullptr},
+        {family("logistic", {"mu", "s"}, "logistic", false),
+         {{[](const Parameters& p) { return p[1] > 0; }, "s > 0"}},
+         [](const Parameters& p, const std::string& name) {
+             return continuous(logistic_distribution<>(p[0], p[1]), name);
+         },
+         nullptr, nullptr},
+        {family("cauchy", {"x0", "gamma"}, "Cauchy", false),
+         {{[](const Parameters& p) { return p[1] > 0; }, "gamma > 0"}},
+         [](const Parameters& p, const std::string& name) { return continuous(cauchy_distribution<>(p[0], p[1]), name); },
+         nullptr, nullptr},
+        {family("laplace", {"mu", "b"}, "Laplace", false),
+         {{[](const Parameters& p) { return p[1] > 0; }, "b > 0"}},
+         [](const Parameters& p, const std::string& name) { return continuous(laplace_distribution<>(p[0], p[1]), name); },
+         nullptr, nullptr},
+
+        // Discrete families, on whole numbers.
+        {family("binomial", {"n", "p"}, "successes in n trials", true, 1),
+         {{[](const Parameters& p) { return is_whole(p[0]) && p[0] >= 0 && p[0] <= max_support_points; },
+           "a whole n from 0 to 10^7"},
+          {[](const Parameters& p) { return p[1] >= 0 && p[1] <= 1; }, "0 <= p <= 1"}},
+         [](const Parameters& p, const std::string& name) {
+             const long n = static_cast<long>(p[0]);
+             return on_whole_numbers(binomial_distribution<>(p[0], p[1]), 0, n, p[0] * p[1], name);
+         },
+         [](const Sample& x, const Parameters& fixed) -> Parameters {
+             const double trials = fixed[0];
+             if (trials < 1) invalid("binomial: estimating p needs at least one trial");
+             const auto [low, high] = std::minmax_element(x.begin(), x.end());
+             if (*low < 0 || *high > trials || !all_whole(x)) {
+                 invalid("binomial: the values must be whole numbers from 0 to " + number_text(trials));
+             }
+             return {trials, mean_of(x) / trials};
+         },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             std::binomial_distribution<long> d(static_cast<long>(p[0]), p[1]);
+             return draws(n, [&] { return d(rng); });
+         }},
+        {family("poisson", {"lambda"}, "Poisson", true, 0),
+         {{[](const Parameters& p) { return p[0] > 0 && p[0] <= max_support_points; }, "0 < lambda <= 10^7"}},
+         [](const Parameters& p, const std::string& name) {
+             return on_whole_numbers(poisson_distribution<>(p[0]), 0, unbounded_support, p[0], name);
+         },
+         [](const Sample& x, const Parameters&) -> Parameters {
+             if (*std::min_element(x.begin(), x.end()) < 0 || !all_whole(x)) {
+                 invalid("poisson: the values must be whole numbers >= 0");
+             }
+             const double mean = mean_of(x);
+             if (!(mean > 0)) invalid("poisson: the mean is 0");
+             return {mean};
+         },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             std::poisson_distribution<long> d(p[0]);
+             return draws(n, [&] { return d(rng); });
+         }},
+        {family("negative-binomial", {"r", "p"}, "failures before the r-th success", true),
+         {{[](const Parameters& p) { return p[0] > 0 && p[0] <= max_support_points; }, "0 < r <= 10^7"},
+          {[](const Parameters& p) { return p[1] > 0 && p[1] <= 1; }, "0 < p <= 1"}},
+         [](const Parameters& p, const std::string& name) {
+             const negative_binomial_distribution<> d(p[0], p[1]);
+             // p = 1: a point mass at 0, where Boost's tail would take log(0).
+             return on_whole_numbers(d, 0, p[1] == 1 ? 0 : unbounded_support, mean(d), name);
+         },
+         nullptr, nullptr},
+        {family("geometric", {"p"}, "failures before the first success", true),
+         {{[](const Parameters& p) { return p[0] > 0 && p[0] <= 1; }, "0 < p <= 1"}},
+         [](const Parameters& p, const std::string& name) {
+             const geometric_distribution<> d(p[0]);
+             return on_whole_numbers(d, 0, p[0] == 1 ? 0 : unbounded_support, mean(d), name);
+         },
+         nullptr, nullptr},
+        {family("hypergeometric", {"N", "K", "n"},
+                "successes in n draws without replacement from N items of which K are successes", true),
+         {{[](const Parameters& p) {
+               return is_whole(p[0]) && is_whole(p[1]) && is_whole(p[2]) && p[0] >= 1 && p[0] <= max_support_points &&
+                      p[1] >= 0 && p[1] <= p[0] && p[2] >= 0 && p[2] <= p[0];
+           },
+           "whole numbers 0 <= K <= N, 0 <= n <= N, 1 <= N <= 10^7"}},
+         [](const Parameters& p, const std::string& name) {
+             const auto N = static_cast<unsigned>(p[0]), K = static_cast<unsigned>(p[1]),
+                        draws_made = static_cast<unsigned>(p[2]);
+             const hypergeometric_distribution<> d(K, draws_made, N);
+             const long lowest = std::max(0L, static_cast<long>(draws_made) + static_cast<long>(K) - static_cast<long>(N));
+             const long highest = std::min<long>(draws_made, K);
+             // Boost's hypergeometric takes its counts as unsigned.
+             const auto F = [&d](long k) { return cdf(d, static_cast<unsigned>(k)); };
+             const auto above = [&d](long k) { return cdf(complement(d, static_cast<unsigned>(k))); };
+             const IntegerSupport support =
+                 integer_support(lowest, highest, p[2] * p[1] / p[0], F, above, "distribution " + name);
+             std::vector<double> values;
+             for (long k = support.first; k <= support.last; ++k) values.push_back(F(k));
+             return integer_distribution(support.first, values, name);
+         },
+         nullptr, nullptr},
+        {family("discrete-uniform", {"a", "b"}, "uniform on the whole numbers a .. b", true, 0),
+         {{[](const Parameters& p) {
+               return is_whole(p[0]) && is_whole(p[1]) && p[0] <= p[1] && p[1] - p[0] <= max_support_points;
+           },
+           "whole numbers a <= b, at most 10^7 apart"}},
+         [](const Parameters& p, const std::string& name) {
+             const long a = static_cast<long>(p[0]), b = static_cast<long>(p[1]);
+             const double count = static_cast<double>(b - a + 1);
+             std::vector<double> values;
+             for (long k = a; k <= b; ++k) values.push_back(static_cast<double>(k - a + 1) / count);
+             return integer_distribution(a, values, name);
+         },
+         [](const Sample& x, const Parameters&) -> Parameters {
+             if (!all_whole(x)) invalid("discrete-uniform: the values must be whole numbers");
+             const auto [low, high] = std::minmax_element(x.begin(), x.end());
+             return {*low, *high};
+         },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             std::uniform_int_distribution<long> d(static_cast<long>(p[0]), static_cast<long>(p[1]));
+             return draws(n, [&] { return d(rng); });
+         }},
+        {family("bernoulli", {"p"}, "1 with probability p, else 0", true),
+         {{[](const Parameters& p) { return p[0] >= 0 && p[0] <= 1; }, "0 <= p <= 1"}},
+         [](const Parameters& p, const std::string& name) {
+             // Only the points of positive probability: p = 0 has no atom at 1.
+             if (p[0] == 0) return integer_distribution(0, {1.0}, name);
+             return integer_distribution(0, {1 - p[0], 1.0}, name);
+         },
+         nullptr, nullptr},
+    };
+    for (FamilyEntry& entry : entries) {
+        for (const ParameterCheck& check : entry.checks) {
+            entry.family.conditions += (entry.family.conditions.empty() ? "" : "; ") + std::string(check.needs);
+        }
+        assert(entry.family.fittable == (entry.fit != nullptr && entry.draw != nullptr));
+    }
+    return entries;
+}
+}  // namespace
+
+const std::vector<FamilyEntry>& family_entries() {
+    static const std::vector<FamilyEntry> entries = make_entries();
+    return entries;
+}
+
+const FamilyEntry* find_family_entry(const std::string& name) {
+    for (const FamilyEntry& entry : family_entries()) {
+        if (entry.family.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+Parameters parse_family_parameters(const std::string& family, const std::string& text, std::size_t count) {
+    Parameters values;
+    std::stringstream pieces(text);
+    std::string piece;
+    while (std::getline(pieces, piece, ',')) {
+        // "normal:0, 1" as people write it: spaces after a comma do not matter.
+        piece.erase(0, piece.find_first_not_of(" \t"));
+        double v = 0;
+        const NumberError error = parse_double(piece, v);
+        if (error == NumberError::underflow) invalid("distribution " + family + ": '" + piece + "' " + describe(error));
+        if (error != NumberError::none) invalid("distribution " + family + ": '" + piece + "' is not a number");
+        values.push_back(v);
+    }
+    if (values.size() != count) {
+        invalid("distribution " + family + " takes " + std::to_string(count) + " parameter" + (count > 1 ? "s" : "") +
+                ", separated by commas");
+    }
+    return values;
+}
+
+void check_family_parameters(const FamilyEntry& entry, const Parameters& p) {
+    for (const ParameterCheck& check : entry.checks) {
+        if (!check.holds(p)) invalid("distribution " + entry.family.usage() + " needs " + check.needs);
+    }
+}
+
+std::string family_spec(const std::string& family, const Parameters& p) {
+    std::string spec = family + ":";
+    for (std::size_t i = 0; i < p.size(); ++i) spec += (i ? "," : "") + number_text(p[i]);
+    return spec;
+}
+
+}  // namespace bandcore::detail
+
+namespace bandcore {
+
+std::string Family::usage() const {
+    std::string text = name + ":";
+    for (std::size_t i = 0; i < parameters.size(); ++i) text += (i ? "," : "") + parameters[i];
+    return text;
+}
+
+const std::vector<Family>& families() {
+    static const std::vector<Family> list = [] {
+        std::vector<Family> out;
+        for (const detail::FamilyEntry& entry : detail::family_entries()) out.push_back(entry.family);
+        return out;
+    }();
+    return list;
+}
+
+const Family* find_family(const std::string& name) {
+    const detail::FamilyEntry* entry = detail::find_family_entry(name);
+    return entry == nullptr ? nullptr : &families()[static_cast<std::size_t>(entry - detail::family_entries().data())];
+}
+
+const std::vector<DistributionForm>& distribution_forms() {
+    static const std::vector<DistributionForm> forms = {
+        {"round:H:FAMILY:PARAMETERS", "a continuous family recorded to the nearest multiple of H"},
+        {"empirical:PATH", "the empirical distribution of the sample in PATH: a jump of k/m at a value seen k times"},
+        {"file:PATH", "a distribution file (atom lines, or jump and point lines)"},
+    };
+    return forms;
+}
+
+std::string families_help(int indent) {
+    const std::string margin(static_cast<std::size_t>(std::max(indent, 0)), ' ');
+    constexpr std::size_t usage_width = 28;
+    const auto line = [&](const std::string& usage, const std::string& text) {
+        std::string padded = usage;
+        padded.resize(std::max(usage_width, usage.size() + 2), ' ');
+        return margin + padded + text + "\n";
+    };
+    std::string help;
+    for (const Family& family : families()) {
+        help += line(family.usage(), family.description + "; " + family.conditions + (family.discrete ? "; discrete" : ""));
+    }
+    for (const DistributionForm& form : distribution_forms()) help += line(form.usage, form.description);
+    return help;
+}
+
+}  // namespace bandcore

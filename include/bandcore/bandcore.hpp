@@ -22,5 +22,6 @@
 #include <bandcore/text_conversions.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+#include <bandcore/workers.hpp>
 
 #endif

@@ -43,7 +43,8 @@ struct BootstrapKsTest {
 // Parametric bootstrap (the statistic's distribution when the parameters are estimated):
 // B samples of the sample's size are drawn from the fitted F, each is refitted, and its D*
 // against its own fit is compared with D_n. Replicate b uses a generator seeded from (seed,
-// b), so the result does not depend on the number of workers (0: every core).
+// b), so the result does not depend on the number of workers (0 or negative: every CPU the
+// process may use, <bandcore/workers.hpp>).
 BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family, int replicates,
                                   std::uint64_t seed, int workers = 0);
 

@@ -9,11 +9,9 @@
 #include <cstdio>
 #include <random>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "ks/family_registry.hpp"
-#include "numerics/cancel_poll.hpp"
+#include "numerics/parallel_for.hpp"
 
 namespace bandcore {
 namespace {
@@ -98,52 +96,21 @@ BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::
     result.statistic = ks_statistic(sample, result.fit.distribution).value;
     const double threshold = result.statistic * (1 - statistic_tie_tolerance);
 
-    unsigned threads = workers > 0 ? static_cast<unsigned>(workers) : std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(replicates));
-    std::vector<long> reached(threads, 0);
-    std::vector<std::string> errors(threads);
-    // A replicate (a draw, a fit and a statistic) costs O(n log n): one atomic load each is nothing.
-    const detail::CancelPoll poll;
-    const auto work = [&](unsigned worker) {
+    // One entry per replicate: the result does not depend on the number of threads.
+    std::vector<char> reached(static_cast<std::size_t>(replicates), 0);
+    detail::parallel_for(reached.size(), workers, [&](std::size_t b) {
+        std::seed_seq seeds{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                            static_cast<std::uint32_t>(b)};
+        std::mt19937_64 rng(seeds);
+        const std::vector<double> replicate = family.entry->draw(result.fit.parameters, sample.size(), rng);
+        double statistic = 1;  // a replicate the family cannot refit (all values equal) is extreme
         try {
-            for (int b = static_cast<int>(worker); b < replicates; b += static_cast<int>(threads)) {
-                poll();
-                std::seed_seq seeds{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
-                                    static_cast<std::uint32_t>(b)};
-                std::mt19937_64 rng(seeds);
-                const std::vector<double> replicate = family.entry->draw(result.fit.parameters, sample.size(), rng);
-                double statistic = 1;  // a replicate the family cannot refit (all values equal) is extreme
-                try {
-                    statistic = ks_statistic(replicate, fit(family, family_text, replicate).distribution).value;
-                } catch (const std::invalid_argument&) {}
-                reached[worker] += statistic >= threshold;
-            }
-        } catch (const Cancelled&) {
-            // Every worker stops at its next replicate; the call throws once all have.
-        } catch (const std::exception& e) {
-            errors[worker] = e.what();
-        }
-    };
-    std::vector<std::thread> pool;
-    unsigned started = 1;
-    for (; started < threads; ++started) {
-        // The system may give fewer threads than asked (a limit on memory or on processes):
-        // the shares of the workers that did not start are done here, after this one's.
-        try {
-            pool.emplace_back(work, started);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work(0);
-    for (unsigned w = started; w < threads; ++w) work(w);
-    for (std::thread& t : pool) t.join();
-    poll();
-    for (const std::string& error : errors) {
-        if (!error.empty()) throw std::runtime_error("bootstrap: " + error);
-    }
+            statistic = ks_statistic(replicate, fit(family, family_text, replicate).distribution).value;
+        } catch (const input_error&) {}
+        reached[b] = statistic >= threshold;
+    });
     long total = 0;
-    for (long r : reached) total += r;
+    for (char r : reached) total += r;
     const double B = replicates;
     result.pvalue = (1 + static_cast<double>(total)) / (B + 1);
     result.standard_error = std::sqrt(result.pvalue * (1 - result.pvalue) / B);

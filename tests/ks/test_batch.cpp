@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include <bandcore/batch.hpp>
+#include <bandcore/errors.hpp>
+#include <bandcore/workers.hpp>
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
 
@@ -87,10 +90,39 @@ TEST(KsBatch, EmptyInputsAndErrors) {
     const Distribution uniform = Distribution::parse("uniform:0,1");
     EXPECT_TRUE(bandcore::ks_sf_batch(10, {}, uniform, 0).empty());
     EXPECT_TRUE(bandcore::ks_test_batch({}, uniform, 0).empty());
-    EXPECT_THROW(bandcore::ks_sf_batch(10, {0.1}, uniform, -1), std::invalid_argument);
+    // A negative number of workers means every CPU, as 0 does (scipy's -1).
+    EXPECT_EQ(bandcore::ks_sf_batch(10, {0.1, 0.3}, uniform, -1), bandcore::ks_sf_batch(10, {0.1, 0.3}, uniform, 1));
     // An entry that throws (a NaN statistic, an empty sample) throws out of the batch.
     EXPECT_THROW(bandcore::ks_sf_batch(10, {0.1, std::nan(""), 0.2}, uniform, 3), std::invalid_argument);
-    EXPECT_THROW(bandcore::ks_test_batch({{0.5}, {}}, uniform, 2), std::invalid_argument);
+    // The error is that of the first failing entry, however many threads run.
+    const std::vector<std::vector<double>> samples = {{0.5}, {}, {0.2, 0.4}, {std::nan("")}, {}};
+    for (int workers : {1, 2, 5, 16}) {
+        try {
+            bandcore::ks_test_batch(samples, uniform, workers);
+            ADD_FAILURE() << "no error with " << workers << " workers";
+        } catch (const bandcore::input_error& e) {
+            EXPECT_STREQ(e.what(), "the sample is empty") << workers << " workers";
+        }
+    }
+}
+
+// The CPUs a process may use are its affinity mask, not the machine's: 0 workers under
+// `taskset -c 0` is one thread.
+TEST(KsBatch, AllWorkersAreTheCpusOfTheAffinityMask) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first_cpu = 0;
+    while (!CPU_ISSET(first_cpu, &saved)) ++first_cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first_cpu, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(bandcore::available_cpus(), 1);
+    EXPECT_EQ(bandcore::resolve_workers(0), 1);
+    EXPECT_EQ(bandcore::resolve_workers(-1), 1);
+    EXPECT_EQ(bandcore::resolve_workers(7), 7);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(bandcore::available_cpus(), CPU_COUNT(&saved));
 }
 
 // A worker thread the system could not start (an address-space limit that leaves no room for

@@ -14,6 +14,7 @@
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_distribution.hpp>
 #include <bandcore/one_sided_noncrossing_probability.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>

@@ -8,6 +8,7 @@
 
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
+#include <bandcore/ks_distribution.hpp>
 
 #include "ks/ks_band_steps.hpp"
 #include "numerics/clamped_probability.hpp"
@@ -195,165 +196,11 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, A
     return result;
 }
 
-namespace {
-// The smallest double in (lo, hi] at which the non-decreasing predicate turns true, given
-// that it is false at lo and true at hi: bisection down to adjacent doubles.
-template <typename Predicate>
-double first_true(double lo, double hi, Predicate&& holds) {
-    for (int step = 0; step < 200; ++step) {
-        const double mid = lo + (hi - lo) / 2;
-        if (!(lo < mid && mid < hi)) break;
-        (holds(mid) ? hi : lo) = mid;
-    }
-    return hi;
-}
-
-// For a continuous F, P(D_n >= d) is continuous and strictly decreasing where it lies in
-// (0, 1), and log P is smooth: the root of log P(D_n >= d) = log alpha by regula falsi with the
-// Illinois modification (Dowell and Jarratt 1971, "A modified regula falsi method for computing
-// the root of an equation"), bracketed from the start and kept bracketed, with a bisection step
-// whenever the secant leaves the bracket or fails to halve it. It ends, as bisection would, on
-// the smallest double whose tail is <= alpha: 10 to 15 evaluations of the tail at n = 140 ..
-// 10^4 instead of bisection's 55, and never many more than bisection (56 at n = 5).
-template <typename Tail>
-double continuous_critical_value(int n, double alpha, Alternative alternative, Tail&& tail) {
-    const double target = std::log(alpha);
-    const auto f = [&](double d) { return std::log(tail(d)) - target; };  // decreasing; -inf beyond 1
-    // The asymptotic value (Kolmogorov; Smirnov for one side) as the first guess.
-    const double sides = alternative == Alternative::two_sided ? 2 : 1;
-    double guess = std::clamp(std::sqrt(-std::log(alpha / sides) / (2.0 * n)), 0.5 / n, 1.0);
-    double lo = 0, hi = 1.5, f_lo = -target, f_hi = -std::numeric_limits<double>::infinity();
-    const double f_guess = f(guess);
-    if (f_guess > 0) {
-        lo = guess;
-        f_lo = f_guess;
-    } else {
-        hi = guess;
-        f_hi = f_guess;
-    }
-    int side = 0;  // which end the last two steps moved (for the Illinois halving)
-    for (int step = 0; step < 200; ++step) {
-        const double mid = lo + (hi - lo) / 2;
-        if (!(lo < mid && mid < hi)) break;
-        double x = mid;
-        if (std::isfinite(f_lo) && std::isfinite(f_hi) && f_lo != f_hi) {
-            x = hi - f_hi * (hi - lo) / (f_hi - f_lo);
-            if (!(lo < x && x < hi)) x = mid;
-        }
-        const double width = hi - lo;
-        const double fx = f(x);
-        if (fx > 0) {
-            lo = x;
-            f_lo = fx;
-            if (side == -1) f_hi /= 2;
-            side = -1;
-        } else {
-            hi = x;
-            f_hi = fx;
-            if (side == 1) f_lo /= 2;
-            side = 1;
-        }
-        if (hi - lo > width / 2) {
-            // Too slow: a bisection step as well.
-            const double m = lo + (hi - lo) / 2;
-            if (!(lo < m && m < hi)) break;
-            const double fm = f(m);
-            (fm > 0 ? lo : hi) = m;
-            (fm > 0 ? f_lo : f_hi) = fm;
-            side = 0;
-        }
-    }
-    return hi;
-}
-
-// The values a one-point distance |i/n - f| takes, f the ends of F's jumps (and 0, 1), i = 0
-// .. n, ascending, those closer than 1e-12 merged: for a purely discrete F every value of the
-// statistic is one of them. Empty when there would be more than max_count.
-std::vector<double> distance_values(int n, const Distribution& F, std::size_t max_count) {
-    const std::size_t ends_count = 2 * F.jumps().size() + 2;
-    if (ends_count * (static_cast<std::size_t>(n) + 1) > max_count) return {};
-    std::vector<double> ends = {0.0, 1.0};
-    for (const Distribution::Jump& jump : F.jumps()) {
-        ends.push_back(jump.bottom);
-        ends.push_back(jump.top);
-    }
-    std::vector<double> values;
-    values.reserve(ends_count * (static_cast<std::size_t>(n) + 1));
-    for (double f : ends) {
-        for (int i = 0; i <= n; ++i) values.push_back(std::fabs(static_cast<double>(i) / n - f));
-    }
-    std::sort(values.begin(), values.end());
-    std::vector<double> merged;
-    for (double v : values) {
-        if (merged.empty() || v - merged.back() > 1e-12) merged.push_back(v);
-    }
-    return merged;
-}
-
-// The first index in [lo, hi) at which the non-decreasing predicate holds (hi if none).
-template <typename Predicate>
-std::size_t first_index(std::size_t lo, std::size_t hi, Predicate&& holds) {
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (holds(mid)) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return lo;
-}
-}  // namespace
-
 KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F, Alternative alternative) {
     check_n_and_d(n, 0);
     if (n < 1) throw input_error("the critical value needs a sample size n >= 1");
     if (!(alpha > 0 && alpha < 1)) throw input_error("the level alpha must lie in (0, 1)");
-    const auto tail = [&](double d) { return ks_sf(n, d, F, alternative); };
-    KsCriticalValue result;
-    result.discrete = F.is_discrete();
-    // The statistic's candidate values, for a purely discrete F (at most 4 * 10^6 of them).
-    const std::vector<double> values = result.discrete ? distance_values(n, F, 4000000) : std::vector<double>{};
-    if (!values.empty()) {
-        // P(D_n >= d) is then a step function of d, constant on (v_k, v_{k+1}] between the
-        // values the statistic takes; it is evaluated only at candidate values, each far
-        // (1e-12 and more) from the tie tolerance's shifts of the band's steps. First the
-        // smallest candidate with P(D_n >= c) <= alpha, then the last candidate with the same
-        // tail: beyond it the tail drops, so the statistic takes that value.
-        const std::size_t count = values.size();
-        const std::size_t first = first_index(0, count, [&](std::size_t j) { return tail(values[j]) <= alpha; });
-        const double plateau = first < count ? tail(values[first]) : 0;
-        if (plateau == 0) {
-            result.value = std::numeric_limits<double>::infinity();
-            result.probability = 0;
-            result.attainable = false;
-            result.description = "F is discrete and no value of the statistic is this rare: the test cannot reject";
-            return result;
-        }
-        const std::size_t after =
-            first_index(first + 1, count, [&](std::size_t j) { return tail(values[j]) < plateau * (1 - 1e-11); });
-        result.value = values[after - 1];
-        result.probability = tail(result.value);
-        result.description =
-            "F is discrete: value is the smallest value of the statistic with P(D_n >= value) <= alpha";
-        return result;
-    }
-    if (F.is_continuous()) {
-        result.value = continuous_critical_value(n, alpha, alternative, tail);
-    } else {
-        // P(D_n >= 0) = 1 > alpha; beyond 1 + the tie tolerance no sample reaches d.
-        result.value = first_true(0.0, 1.5, [&](double x) { return tail(x) <= alpha; });
-    }
-    result.probability = tail(result.value);
-    if (F.is_continuous()) {
-        result.description = "F is continuous: P(D_n >= value) = alpha";
-    } else if (result.discrete) {
-        result.description =
-            "F is discrete with too many candidate values: value is the infimum of the d with P(D_n >= d) <= alpha";
-    } else {
-        result.description = "F is mixed: value is the infimum of the d with P(D_n >= d) <= alpha (within 1e-10)";
-    }
-    return result;
+    return isf_details(KsDistribution(n, F, alternative), alpha, QuantileRule::attained);
 }
 
 }  // namespace bandcore

@@ -1,0 +1,145 @@
+"""Writes conformance.tsv: inputs and expected outputs of the KS law and test, computed once
+from independent truths (closed forms, the Smirnov-Birnbaum-Tingey sum in 60-digit arithmetic,
+exact enumeration of the multinomial counts in rationals, scipy's kstwo), which the C++,
+Python and R suites all check their interface against.
+
+    python3 tests/data/make_conformance.py > tests/data/conformance.tsv
+
+Needs mpmath (Debian python3-mpmath); the suites only read the table."""
+
+import math
+import sys
+from fractions import Fraction
+from itertools import combinations
+
+import mpmath
+
+mpmath.mp.dps = 60
+
+
+def compositions(n, k):
+    """Every (c_1, ..., c_k) of whole numbers >= 0 summing to n."""
+    for bars in combinations(range(n + k - 1), k - 1):
+        previous, counts = -1, []
+        for b in bars:
+            counts.append(b - previous - 1)
+            previous = b
+        counts.append(n + k - 1 - previous - 1)
+        yield counts
+
+
+def statistic(counts, F, n, alternative):
+    """D_n, D_n+ or D_n- of a sample with these counts at the atoms (F at the atoms)."""
+    best, below = Fraction(0), 0
+    for c, f in zip(counts, F):
+        below += c
+        difference = Fraction(below, n) - f
+        if alternative == "greater":
+            best = max(best, difference)
+        elif alternative == "less":
+            best = max(best, -difference)
+        else:
+            best = max(best, abs(difference))
+    return best
+
+
+def exact_law(n, weights, alternative):
+    """{value: probability} of the statistic for n draws on atoms with integer weights."""
+    W = sum(weights)
+    F, total = [], 0
+    for w in weights:
+        total += w
+        F.append(Fraction(total, W))
+    law = {}
+    for counts in compositions(n, len(weights)):
+        p = Fraction(math.factorial(n))
+        for c, w in zip(counts, weights):
+            p *= Fraction(w, W) ** c / math.factorial(c)
+        if p:
+            v = statistic(counts, F, n, alternative)
+            law[v] = law.get(v, 0) + p
+    return dict(sorted(law.items()))
+
+
+def tail(law, d):
+    return sum(p for v, p in law.items() if v >= d)
+
+
+def attained_isf(law, q):
+    return min(v for v in law if tail(law, v) <= q)
+
+
+def infimum_isf(law, q):
+    first = attained_isf(law, q)
+    below = [v for v in law if v < first]
+    return max(below) if below else Fraction(0)
+
+
+def log_smirnov(n, d):
+    """log P(D_n+ >= d), continuous F, by the Birnbaum-Tingey sum in 60 digits."""
+    d = mpmath.mpf(d)
+    total = mpmath.mpf(0)
+    for j in range(int(mpmath.floor(n * (1 - d))) + 1):
+        rest = 1 - d - mpmath.mpf(j) / n
+        if rest > 0:
+            total += mpmath.binomial(n, j) * rest ** (n - j) * (d + mpmath.mpf(j) / n) ** (j - 1)
+    return mpmath.log(d * total)
+
+
+rows = []
+
+
+def row(function, n, distribution, alternative, argument, expected, tolerance, source):
+    rows.append((function, str(n), distribution, alternative, argument, repr(float(expected)), repr(tolerance), source))
+
+
+U = "uniform:0,1"
+# Continuous F: closed forms.
+row("sf", 1, U, "two-sided", "0.8", 0.4, 1e-14, "P(D_1 >= d) = 2 (1 - d) for d >= 1/2")
+row("cdf", 1, U, "two-sided", "0.8", 0.6, 1e-14, "1 - 2 (1 - d)")
+row("isf", 1, U, "two-sided", "0.2", 0.9, 1e-14, "1 - q/2")
+row("quantile", 1, U, "two-sided", "0.5", 0.75, 1e-14, "1 - (1 - p)/2")
+row("sf", 5, "normal:0,1", "greater", "0.9", 0.1 ** 5, 1e-12, "P(D_n+ >= d) = (1 - d)^n for d > 1 - 1/n")
+row("log_sf", 1000, U, "two-sided", "0.9995", math.log(2) + 1000 * math.log1p(-0.9995), 1e-13,
+    "log 2 + n log(1 - d) for d > 1 - 1/n")
+row("log_sf", 1000, U, "two-sided", "0.7", math.log(2) + float(log_smirnov(1000, "0.7")), 1e-13,
+    "log 2 + log P(D_n+ >= d), Birnbaum-Tingey sum in 60 digits (exact for d >= 1/2)")
+row("log_sf", 200, U, "less", "0.6", float(log_smirnov(200, "0.6")), 1e-13, "Birnbaum-Tingey sum in 60 digits")
+row("isf", 20, U, "two-sided", "0.05", 0.2940753144343289, 1e-10, "scipy.stats.kstwo.isf(0.05, 20)")
+row("isf", 100, U, "greater", "0.001", 0.18368314617769535, 1e-10, "scipy.stats.ksone.isf(0.001, 100)")
+
+# Discrete F with probabilities exact in binary: exact enumeration in rationals.
+for n, spec, weights, alternative in [(6, "binomial:3,0.5", [1, 3, 3, 1], "two-sided"),
+                                      (25, "binomial:3,0.5", [1, 3, 3, 1], "two-sided"),
+                                      (8, "discrete-uniform:1,4", [1, 1, 1, 1], "greater"),
+                                      (8, "discrete-uniform:1,4", [1, 1, 1, 1], "less"),
+                                      (10, "bernoulli:0.5", [1, 1], "two-sided")]:
+    law = exact_law(n, weights, alternative)
+    source = f"exact law by enumeration of the multinomial counts (weights {weights})"
+    values = list(law)
+    for v in values[1:len(values):max(1, len(values) // 3)]:
+        row("sf", n, spec, alternative, repr(float(v)), tail(law, v), 1e-12, source)
+        row("cdf", n, spec, alternative, repr(float(v)), 1 - tail(law, v), 1e-12, source)
+    for q in (0.05, 0.2):
+        row("isf", n, spec, alternative, repr(q), attained_isf(law, q), 1e-12, source + "; attained")
+        row("isf_infimum", n, spec, alternative, repr(q), infimum_isf(law, q), 1e-12, source + "; infimum")
+    row("quantile", n, spec, alternative, "0.9", attained_isf(law, Fraction(1, 10)), 1e-12, source + "; attained")
+row("sf", 25, "binomial:3,0.5", "two-sided", "0.2", tail(exact_law(25, [1, 3, 3, 1], "two-sided"), Fraction(1, 5)),
+    1e-13, "exact law by enumeration")
+
+# The test of a sample: its statistic, and the exact tail there.
+sample = [0, 1, 1, 2, 3, 3]
+law = exact_law(6, [1, 3, 3, 1], "two-sided")
+d = statistic([1, 2, 1, 2], [Fraction(1, 8), Fraction(1, 2), Fraction(7, 8), Fraction(1)], 6, "two-sided")
+row("kstest_statistic", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, sample)), d, 1e-14, "exact statistic")
+row("kstest_pvalue", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, sample)), tail(law, d), 1e-12,
+    "exact law by enumeration")
+
+out = sys.stdout
+out.write("# The KS law and test through each interface; written by tests/data/make_conformance.py.\n")
+out.write("# function: sf = P(D_n >= x), cdf = P(D_n < x), log_sf, isf and quantile (attained rule), isf_infimum,\n")
+out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (values separated by spaces).\n")
+out.write("# A result passes when |got - expected| <= tolerance * |expected|.\n")
+out.write("function\tn\tdistribution\talternative\targument\texpected\ttolerance\tsource\n")
+for r in rows:
+    out.write("\t".join(r) + "\n")

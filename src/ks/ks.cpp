@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include <bandcore/band_statistic.hpp>
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/ks_distribution.hpp>
 
 #include "ks/ks_band_steps.hpp"
-#include "numerics/clamped_probability.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -130,33 +130,17 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
 // One side too goes to the two-sided engine, with the other side uncrossable: its crossing
 // probability is a sum of positive terms, where 1 - P(no crossing) of a one-sided method would
 // cancel for a small tail, and on the one-sided KS band it is also the faster and the more
-// accurate for P(no crossing) (n = 10^4, d = 1/sqrt(n): 0.27 s and 1.2e-15 against the
-// Smirnov-Birnbaum-Tingey sum, where the O(n^2) block method of the one-sided engine takes
-// 3.1 s for 7.5e-15; the tests compare the two).
+// accurate for P(no crossing) (the tests compare the two; figures in docs/accuracy.md).
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
-    const auto memory = ks_memory(n, d, F);
-    const BoundarySteps band = ks_band(n, d, F, alternative);
-    if (n == 0) return 0;  // D_0 = 0
-    return detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
+    return band_statistic_sf(KsBandStatistic(alternative), n, d, F);
 }
 
 double ks_cdf(int n, double d, const Distribution& F, Alternative alternative) {
-    const auto memory = ks_memory(n, d, F);
-    const BoundarySteps band = ks_band(n, d, F, alternative);
-    if (n == 0) return 1;
-    return detail::clamped_probability(ecdf_band_noncrossing(n, band.g_steps, band.h_steps));
+    return band_statistic_cdf(KsBandStatistic(alternative), n, d, F);
 }
 
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative) {
-    const auto memory = ks_memory(n, d, F);
-    const BoundarySteps band = ks_band(n, d, F, alternative);
-    if (n == 0) return {0, 1};
-    const BandProbability both = ecdf_band_probability(n, band.g_steps, band.h_steps);
-    KsProbabilities result;
-    result.sf = detail::clamped_probability(both.crossing);
-    result.cdf = detail::clamped_probability(both.noncrossing);
-    result.underflow = both.underflow;
-    return result;
+    return band_statistic_probabilities(KsBandStatistic(alternative), n, d, F);
 }
 
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {

@@ -1,0 +1,77 @@
+// The exact law of any band statistic from its band, and the KS statistics as the first.
+
+#include <bandcore/band_statistic.hpp>
+
+#include <cmath>
+#include <string>
+
+#include <bandcore/boundary_crossing.hpp>
+#include <bandcore/errors.hpp>
+
+#include "numerics/clamped_probability.hpp"
+#include "two_sided/engine_memory.hpp"
+
+namespace bandcore {
+namespace {
+enum class Wanted { sf, cdf, both };
+
+// A probability of a large n holds its estimate of the process's memory budget from before
+// the band is built until the engine is done (the engine's own hold is then inside it); n is
+// checked first, so that an n out of range is reported as such.
+KsProbabilities probabilities(const BandStatistic& statistic, int n, double t, const Distribution& F, Wanted wanted) {
+    if (n < 0 || n > max_ks_n) {
+        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " + std::to_string(max_ks_n));
+    }
+    if (std::isnan(t)) throw input_error("the statistic value d is not a number");
+    const detail::EngineMemoryHold memory(detail::ks_engine_bytes(n, F.jumps().size()),
+                                          [n] { return "n = " + std::to_string(n); });
+    const BoundarySteps band = statistic.band(n, t, F);
+    KsProbabilities result;
+    if (n == 0) return {0, 1, false};  // no sample: the statistic is 0
+    if (wanted == Wanted::sf) {
+        result.sf = detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
+    } else if (wanted == Wanted::cdf) {
+        result.cdf = detail::clamped_probability(ecdf_band_noncrossing(n, band.g_steps, band.h_steps));
+    } else {
+        const BandProbability both = ecdf_band_probability(n, band.g_steps, band.h_steps);
+        result.sf = detail::clamped_probability(both.crossing);
+        result.cdf = detail::clamped_probability(both.noncrossing);
+        result.underflow = both.underflow;
+    }
+    return result;
+}
+}  // namespace
+
+double band_statistic_sf(const BandStatistic& statistic, int n, double t, const Distribution& F) {
+    return probabilities(statistic, n, t, F, Wanted::sf).sf;
+}
+
+double band_statistic_cdf(const BandStatistic& statistic, int n, double t, const Distribution& F) {
+    return probabilities(statistic, n, t, F, Wanted::cdf).cdf;
+}
+
+KsProbabilities band_statistic_probabilities(const BandStatistic& statistic, int n, double t, const Distribution& F) {
+    return probabilities(statistic, n, t, F, Wanted::both);
+}
+
+std::string KsBandStatistic::name() const {
+    switch (alternative_) {
+        case Alternative::greater:
+            return "D_n+";
+        case Alternative::less:
+            return "D_n-";
+        case Alternative::two_sided:
+            break;
+    }
+    return "D_n";
+}
+
+BoundarySteps KsBandStatistic::band(int n, double t, const Distribution& F) const {
+    return ks_band(n, t, F, alternative_);
+}
+
+double KsBandStatistic::observed(const std::vector<double>& sample, const Distribution& F) const {
+    return ks_statistic(sample, F, alternative_).value;
+}
+
+}  // namespace bandcore

@@ -62,6 +62,10 @@ public:
     double cdf(double x) const override {
         if (std::isnan(x)) return x;
         if (std::isinf(x)) return x < 0 ? 0 : 1;
+        // Outside the support F is 0 or 1 (Boost's Pareto refuses x below its scale).
+        const auto support = boost::math::support(d_);
+        if (x <= support.first) return 0;
+        if (x >= support.second) return 1;
         const auto range = boost::math::range(d_);
         try {
             return boost::math::cdf(d_, std::clamp(x, range.first, range.second));

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <bandcore/families.hpp>
+
 #include "discrete_ks_truth.hpp"
 #include "ks_truths.hpp"
 #include "program_runner.hpp"
@@ -210,6 +212,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     struct Case {
         std::string arguments, message;
     };
+    std::string family_names;  // the registry's, in its order
+    for (const bandcore::Family& family : bandcore::families()) family_names += family.name + ", ";
     const Case cases[] = {
         {"", "expected a command: ecdf, poisson, ks, kstest, critical, band or power (see 'bandprob --help')"},
         {"frobnicate", "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, critical, band or power)"},
@@ -222,10 +226,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 10 abc", "D 'abc' is not a finite number >= 0"},
         {"ks 10 inf", "D 'inf' is not a finite number >= 0"},
         {"ks 10 1e-400", "D '1e-400' underflows (its magnitude is below 2.2e-308)"},
-        {"ks 10 0.1 --dist gama:2",
-         "unknown distribution 'gama' (expected uniform, normal, exponential, gamma, beta, lognormal, weibull, "
-         "chi-squared, student-t, logistic, cauchy, laplace, binomial, poisson, negative-binomial, geometric, "
-         "hypergeometric, discrete-uniform, bernoulli, empirical:PATH or file:PATH)"},
+        {"ks 10 0.1 --dist gama:2", "unknown distribution 'gama' (expected " + family_names + "empirical:PATH or file:PATH)"},
         {"ks 10 0.1 --dist gamma:2", "distribution gamma takes 2 parameters, separated by commas"},
         {"ks 10 0.1 --dist weibull:0,1", "distribution weibull:shape,scale needs shape > 0 and scale > 0"},
         {"ks 10 0.1 --dist hypergeometric:10,3,11",

@@ -25,6 +25,7 @@
 #include <boost/math/distributions/lognormal.hpp>
 #include <boost/math/distributions/negative_binomial.hpp>
 #include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/pareto.hpp>
 #include <boost/math/distributions/poisson.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/distributions/uniform.hpp>
@@ -219,6 +220,10 @@ std::vector<FamilyEntry> make_entries() {
         {family("laplace", {"mu", "b"}, "Laplace", false),
          {{[](const Parameters& p) { return p[1] > 0; }, "b > 0"}},
          [](const Parameters& p, const std::string& name) { return continuous(laplace_distribution<>(p[0], p[1]), name); },
+         nullptr, nullptr},
+        {family("pareto", {"scale", "shape"}, "Pareto: 1 - (scale/x)^shape from x = scale on", false),
+         {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "scale > 0 and shape > 0"}},
+         [](const Parameters& p, const std::string& name) { return continuous(pareto_distribution<>(p[0], p[1]), name); },
          nullptr, nullptr},
 
         // Discrete families, on whole numbers.

@@ -47,6 +47,7 @@ TEST(DistributionFamilies, ContinuousAgainstClosedForms) {
         {"laplace:1,2",
          [](double x) { return x < 1 ? 0.5 * std::exp((x - 1) / 2) : 1 - 0.5 * std::exp(-(x - 1) / 2); },
          {-10, 0, 1, 1.5, 12}},
+        {"pareto:2,3", [](double x) { return x <= 2 ? 0 : 1 - std::pow(2 / x, 3); }, {-1, 2, 2.5, 40}},
     };
     for (const Case& c : cases) {
         const Distribution F = Distribution::parse(c.spec);

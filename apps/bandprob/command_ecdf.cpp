@@ -13,7 +13,7 @@ namespace bandprob {
 namespace {
 
 const char* const help =
-    "Usage: bandprob ecdf N FILE [--method METHOD] [--no-fft] [--json]\n"
+    "Usage: bandprob ecdf N FILE [--method METHOD] [--json]\n"
     "The probability that n F_n(t), the counting process of the empirical CDF of N uniform\n"
     "samples on [0, 1], stays strictly between the boundaries g and h of FILE, and the\n"
     "crossing probability (computed as a sum of positive terms, precise however small).\n"
@@ -24,8 +24,7 @@ const char* const help =
     "    0.3, 0.7, 0.9, 1\n"
     "    0, 0, 0.15, 0.5, 0.8\n"
     "\n"
-    "  --method METHOD   two-sided (default), or for one-sided files polynomial, n2 or n2logn\n"
-    "  --no-fft          no FFT (accepted for bandrun's sake: the engine sums directly anyway)\n";
+    "  --method METHOD   two-sided (default), or for one-sided files polynomial, n2 or n2logn\n";
 
 void run(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 2, "bandprob ecdf N FILE");
@@ -63,6 +62,6 @@ void run(const Arguments& arguments, Report& report) {
 
 }  // namespace
 
-Command ecdf_command() { return {"ecdf", help, {{"method", true}, {"no-fft", false}}, run}; }
+Command ecdf_command() { return {"ecdf", help, {{"method", true}}, run}; }
 
 }  // namespace bandprob

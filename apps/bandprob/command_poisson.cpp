@@ -12,13 +12,12 @@ namespace bandprob {
 namespace {
 
 const char* const help =
-    "Usage: bandprob poisson RATE FILE [--vector] [--no-fft] [--json]\n"
+    "Usage: bandprob poisson RATE FILE [--vector] [--json]\n"
     "The probability that a homogeneous Poisson process of intensity RATE on [0, 1] stays\n"
     "strictly between the boundaries of FILE (as for 'ecdf'; an empty second line admits no\n"
     "point at all), and the crossing probability.\n"
     "\n"
-    "  --vector          also print P(stay between and N(1) = k) for every count k\n"
-    "  --no-fft          no FFT (accepted for bandrun's sake: the engine sums directly anyway)\n";
+    "  --vector          also print P(stay between and N(1) = k) for every count k\n";
 
 void run(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 2, "bandprob poisson RATE FILE");
@@ -44,6 +43,6 @@ void run(const Arguments& arguments, Report& report) {
 
 }  // namespace
 
-Command poisson_command() { return {"poisson", help, {{"vector", false}, {"no-fft", false}}, run}; }
+Command poisson_command() { return {"poisson", help, {{"vector", false}}, run}; }
 
 }  // namespace bandprob

@@ -168,7 +168,6 @@ TEST_F(BandprobProgram, BoundaryFilesAndOneSidedMethods) {
         EXPECT_NEAR(value(std::string("ecdf 2 upper.txt --method ") + method, "noncrossing probability"), 0.48, 1e-14)
             << method;
     }
-    EXPECT_NEAR(value("ecdf 2 upper.txt --no-fft", "crossing probability"), 0.52, 1e-15);
     write("lower.txt", "0.3\n\n");
     EXPECT_NEAR(value("ecdf 2 lower.txt --method n2", "noncrossing probability"), 0.51, 1e-14);
     // Poisson: at most 0 points up to 0.5, then at most 1: e^-l + (l/2) e^-l.
@@ -249,6 +248,9 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
          "boundary-functions file 'missing.txt': Unable to read input file 'missing.txt' No such file or directory"},
         {"ecdf 2 one_line.txt", "boundary-functions file 'one_line.txt' must have two lines"},
         {"ecdf 2 decreasing.txt", "boundary-functions file 'decreasing.txt': Bound steps are not monotone increasing."},
+        // There is no FFT to switch off.
+        {"ecdf 2 good.txt --no-fft", "unknown option '--no-fft' (see 'bandprob ecdf --help')"},
+        {"poisson 2 good.txt --no-fft", "unknown option '--no-fft' (see 'bandprob poisson --help')"},
         {"ecdf 2 good.txt --method magic", "unknown method 'magic' (expected two-sided, polynomial, n2 or n2logn)"},
         {"ecdf 2 two_sided.txt --method n2", "method n2 needs a one-sided file (an empty line)"},
         {"ecdf 3 good.txt",

@@ -269,6 +269,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
+#include <nlohmann/json.hpp>
 
 // A space-separated boundary file used to be read as the first number of each line.
 TEST_F(BandprobProgram, MalformedBoundaryPieceIsAnError) {
@@ -588,4 +589,24 @@ TEST_F(BandprobProgram, IgnoredInterruptStaysIgnored) {
     EXPECT_EQ(wait_for(child.pid), 0);
     EXPECT_NE(read_file(child.out).find("P(D_n >= d): 4.0932780235491239e-09"), std::string::npos)
         << read_file(child.out);
+}
+
+// band reads its sample as kstest does: a table with a header, a column, standard input, groups.
+TEST_F(BandprobProgram, BandReadsSamplesAsKstestDoes) {
+    write("sample.txt", "0.3 -1 2 0.3 5\n");
+    write("table.csv", "\"\",\"x\"\n\"1\",0.3\n\"2\",-1\n\"3\",2\n\"4\",0.3\n\"5\",5\n");
+    write("long.csv", "site,x\na,0.3\nb,1\na,-1\na,2\nb,3\na,0.3\na,5\n");
+    const ProgramResult plain = run("band sample.txt --alpha 0.05 --json");
+    ASSERT_EQ(plain.exit_status, 0) << plain.output;
+    EXPECT_EQ(run("band table.csv --column x --alpha 0.05 --json").output, plain.output);
+    EXPECT_EQ(run("band - --column x --alpha 0.05 --json < table.csv").output, plain.output);
+    EXPECT_EQ(run("band - --alpha 0.05 --json < sample.txt").output, plain.output);
+    // Group a holds the values of sample.txt: its band is theirs.
+    const ProgramResult grouped = run("band long.csv --column x --by site --alpha 0.05 --json");
+    ASSERT_EQ(grouped.exit_status, 0) << grouped.output;
+    const nlohmann::json groups = nlohmann::json::parse(grouped.output).at("groups");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].at("group"), "a");
+    EXPECT_EQ(groups[0].at("band"), nlohmann::json::parse(plain.output).at("band"));
+    EXPECT_EQ(groups[1].at("n"), 2);
 }

@@ -68,6 +68,7 @@ const char* const program_help =
     "  critical N ALPHA   the critical value of the KS statistic at level ALPHA\n"
     "  band FILE          the exact simultaneous confidence band around a sample's ECDF\n"
     "  power N D          the exact power P(D_n >= D) when the sample comes from another G\n"
+    "  families           the distribution families that --dist takes\n"
     "\n"
     "Options for every command:\n"
     "  --json             machine-readable output\n"
@@ -81,12 +82,12 @@ const char* const program_help =
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
         ecdf_command(),     poisson_command(), ks_command(),    kstest_command(),
-        critical_command(), band_command(),    power_command(),
+        critical_command(), band_command(),    power_command(), families_command(),
     };
     return list;
 }
 
-// "ecdf, poisson, ... or power", for the messages.
+// "ecdf, poisson, ... or families", for the messages.
 std::string command_names() {
     std::string names;
     const std::vector<Command>& list = commands();

@@ -27,6 +27,7 @@ Command kstest_command();
 Command critical_command();
 Command band_command();
 Command power_command();
+Command families_command();
 
 }  // namespace bandprob
 

@@ -21,7 +21,7 @@ std::string help() {
            "                     greater: D_n+ = sup (F_n - F) (the sample's CDF lies above F)\n"
            "                     less:    D_n- = sup (F - F_n) (the sample's CDF lies below F)\n"
            "\n"
-           "DISTRIBUTION is one of\n" +
+           "DISTRIBUTION is one of (also listed by 'bandprob families')\n" +
            bandcore::families_help(2) +
            "The continuous families are computed through Boost.Math; the discrete ones are on whole\n"
            "numbers, an infinite support listed until less than 1e-18 is left above it.\n"

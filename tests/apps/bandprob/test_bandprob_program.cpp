@@ -188,7 +188,8 @@ TEST_F(BandprobProgram, JsonHelpAndVersion) {
         std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
                    R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
         << json.output;
-    for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest ", "critical ", "band ", "power "}) {
+    for (const char* command :
+         {"", "ecdf ", "poisson ", "ks ", "kstest ", "critical ", "band ", "power ", "families "}) {
         const ProgramResult help = run(std::string(command) + "--help");
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_EQ(help.output.rfind("Usage: bandprob", 0), 0u) << command;
@@ -210,8 +211,10 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         std::string arguments, message;
     };
     const Case cases[] = {
-        {"", "expected a command: ecdf, poisson, ks, kstest, critical, band or power (see 'bandprob --help')"},
-        {"frobnicate", "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, critical, band or power)"},
+        {"",
+         "expected a command: ecdf, poisson, ks, kstest, critical, band, power or families (see 'bandprob --help')"},
+        {"frobnicate",
+         "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, critical, band, power or families)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'bandprob ks --help')"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
@@ -265,9 +268,12 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     }
 }
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/ks.hpp>
 #include <nlohmann/json.hpp>
 
@@ -609,4 +615,49 @@ TEST_F(BandprobProgram, BandReadsSamplesAsKstestDoes) {
     EXPECT_EQ(groups[0].at("group"), "a");
     EXPECT_EQ(groups[0].at("band"), nlohmann::json::parse(plain.output).at("band"));
     EXPECT_EQ(groups[1].at("n"), 2);
+}
+
+// The families --dist takes, as the library's registry has them; the parser, the fits of
+// --estimate and the manual page must know the same ones.
+TEST_F(BandprobProgram, FamiliesListTheRegistry) {
+    const ProgramResult json = run("families --json");
+    ASSERT_EQ(json.exit_status, 0) << json.output;
+    const nlohmann::json families = nlohmann::json::parse(json.output).at("families");
+    ASSERT_FALSE(families.empty());
+    const ProgramResult text = run("families");
+    ASSERT_EQ(text.exit_status, 0) << text.output;
+    const std::string manual = read_file(BANDPROB_MANUAL_PATH);
+    std::vector<std::string> fittable;
+    std::string names;  // as the parser lists them
+    for (const nlohmann::json& family : families) {
+        const std::string name = family.at("name");
+        const std::vector<std::string> parameters = family.at("parameters");
+        names += name + ", ";
+        if (family.at("fittable").get<bool>()) fittable.push_back(name);
+        EXPECT_TRUE(family.at("discrete").is_boolean()) << name;
+        EXPECT_FALSE(family.at("conditions").get<std::string>().empty()) << name;
+        EXPECT_FALSE(family.at("description").get<std::string>().empty()) << name;
+        std::string usage = name + ":";
+        for (std::size_t i = 0; i < parameters.size(); ++i) usage += (i ? "," : "") + parameters[i];
+        EXPECT_NE(("\n" + text.output).find("\n" + usage + " "), std::string::npos) << usage << "\n" << text.output;
+        EXPECT_NE(manual.find(usage), std::string::npos) << usage << " is not in the manual page";
+        try {
+            bandcore::Distribution::parse(name);
+            ADD_FAILURE() << name << " without parameters was accepted";
+        } catch (const std::invalid_argument& e) {
+            const std::string count = std::to_string(parameters.size()) + " parameter";
+            EXPECT_EQ(std::string(e.what()).rfind("distribution " + name + " takes " + count, 0), 0u) << e.what();
+        }
+    }
+    try {
+        bandcore::Distribution::parse("no-such-family:1");
+        ADD_FAILURE() << "an unknown family was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("(expected " + names + "empirical:PATH"), std::string::npos) << e.what();
+    }
+    std::vector<std::string> fits;
+    for (std::string name : bandcore::fittable_families()) fits.push_back(name.substr(0, name.find(':')));
+    std::sort(fits.begin(), fits.end());
+    std::sort(fittable.begin(), fittable.end());
+    EXPECT_EQ(fittable, fits);
 }

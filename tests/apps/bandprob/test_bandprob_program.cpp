@@ -661,3 +661,45 @@ TEST_F(BandprobProgram, FamiliesListTheRegistry) {
     std::sort(fittable.begin(), fittable.end());
     EXPECT_EQ(fittable, fits);
 }
+
+// --json is JSON, its numbers read back as the very doubles the library computes.
+TEST_F(BandprobProgram, JsonReadsBackToTheLibrarysDoubles) {
+    const auto parsed = [&](const std::string& arguments) {
+        const ProgramResult result = run(arguments + " --json");
+        EXPECT_EQ(result.exit_status, 0) << arguments << "\n" << result.output;
+        return nlohmann::json::parse(result.output);
+    };
+    const bandcore::Distribution poisson = bandcore::Distribution::parse("poisson:3");
+    const nlohmann::json ks = parsed("ks 30 0.17 --dist poisson:3");
+    const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(30, 0.17, poisson);
+    EXPECT_EQ(ks.at("command"), "ks");
+    EXPECT_EQ(ks.at("d").get<double>(), 0.17);
+    EXPECT_EQ(ks.at("p_value").get<double>(), both.sf);
+    EXPECT_EQ(ks.at("cdf").get<double>(), both.cdf);
+
+    write("sample.txt", "0.31 -1.7 2.2 0.31 5.9 0.1\n");
+    const std::vector<double> sample = {0.31, -1.7, 2.2, 0.31, 5.9, 0.1};
+    const nlohmann::json band = parsed("band sample.txt --alpha 0.1");
+    const bandcore::KsConfidenceBand truth = bandcore::ks_confidence_band(sample, 0.1);
+    EXPECT_EQ(band.at("d").get<double>(), truth.d);
+    ASSERT_EQ(band.at("band").size(), truth.x.size());
+    for (std::size_t i = 0; i < truth.x.size(); ++i) {
+        const nlohmann::json& row = band.at("band")[i];
+        EXPECT_EQ(row.at("x").get<double>(), truth.x[i]);
+        EXPECT_EQ(row.at("ecdf").get<double>(), truth.ecdf[i]);
+        EXPECT_EQ(row.at("lower").get<double>(), truth.lower[i]);
+        EXPECT_EQ(row.at("upper").get<double>(), truth.upper[i]);
+    }
+
+    write("counts.txt", "1 4 2 3 3 0 5\n");
+    const nlohmann::json test = parsed("kstest counts.txt --dist poisson:3");
+    const bandcore::KsTestResult exact = bandcore::ks_test({1, 4, 2, 3, 3, 0, 5}, poisson);
+    EXPECT_EQ(test.at("statistic").get<double>(), exact.statistic);
+    EXPECT_EQ(test.at("p_value").get<double>(), exact.pvalue);
+    EXPECT_TRUE(test.at("warnings").is_array());
+
+    // No critical value: null, where the text says inf.
+    const nlohmann::json never = parsed("critical 1 0.5 --dist discrete-uniform:1,2");
+    EXPECT_TRUE(never.at("critical_value").is_null());
+    EXPECT_EQ(never.at("attainable"), false);
+}

@@ -9,7 +9,7 @@ except ImportError:  # pip's isolated build environment, or no setuptools at all
     _setuptools = None
 
 HOW_TO_BUILD = """bandcore builds with the setuptools, wheel, CMake, pybind11 and compiler of this machine
-(Debian: python3-setuptools python3-wheel cmake g++ pybind11-dev libfftw3-dev libboost-dev),
+(Debian: python3-setuptools python3-wheel cmake g++ pybind11-dev libfftw3-dev libboost-dev nlohmann-json3-dev),
 and pip's build isolation hides them. From a venv made with --system-site-packages:
 
     pip install --no-build-isolation ./python                    # install from the checkout

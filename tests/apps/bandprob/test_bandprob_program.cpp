@@ -170,7 +170,6 @@ TEST_F(BandprobProgram, BoundaryFilesAndOneSidedMethods) {
         EXPECT_NEAR(value(std::string("ecdf 2 upper.txt --method ") + method, "noncrossing probability"), 0.48, 1e-14)
             << method;
     }
-    EXPECT_NEAR(value("ecdf 2 upper.txt --no-fft", "crossing probability"), 0.52, 1e-15);
     write("lower.txt", "0.3\n\n");
     EXPECT_NEAR(value("ecdf 2 lower.txt --method n2", "noncrossing probability"), 0.51, 1e-14);
     // Poisson: at most 0 points up to 0.5, then at most 1: e^-l + (l/2) e^-l.
@@ -191,7 +190,8 @@ TEST_F(BandprobProgram, JsonHelpAndVersion) {
         std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
                    R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
         << json.output;
-    for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest ", "critical ", "band ", "power "}) {
+    for (const char* command :
+         {"", "ecdf ", "poisson ", "ks ", "kstest ", "critical ", "band ", "power ", "families "}) {
         const ProgramResult help = run(std::string(command) + "--help");
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_EQ(help.output.rfind("Usage: bandprob", 0), 0u) << command;
@@ -215,8 +215,10 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     std::string family_names;  // the registry's, in its order
     for (const bandcore::Family& family : bandcore::families()) family_names += family.name + ", ";
     const Case cases[] = {
-        {"", "expected a command: ecdf, poisson, ks, kstest, critical, band or power (see 'bandprob --help')"},
-        {"frobnicate", "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, critical, band or power)"},
+        {"",
+         "expected a command: ecdf, poisson, ks, kstest, critical, band, power or families (see 'bandprob --help')"},
+        {"frobnicate",
+         "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, critical, band, power or families)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'bandprob ks --help')"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
@@ -250,6 +252,9 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
          "boundary-functions file 'missing.txt': Unable to read input file 'missing.txt' No such file or directory"},
         {"ecdf 2 one_line.txt", "boundary-functions file 'one_line.txt' must have two lines"},
         {"ecdf 2 decreasing.txt", "boundary-functions file 'decreasing.txt': Bound steps are not monotone increasing."},
+        // There is no FFT to switch off.
+        {"ecdf 2 good.txt --no-fft", "unknown option '--no-fft' (see 'bandprob ecdf --help')"},
+        {"poisson 2 good.txt --no-fft", "unknown option '--no-fft' (see 'bandprob poisson --help')"},
         {"ecdf 2 good.txt --method magic", "unknown method 'magic' (expected two-sided, polynomial, n2 or n2logn)"},
         {"ecdf 2 two_sided.txt --method n2", "method n2 needs a one-sided file (an empty line)"},
         {"ecdf 3 good.txt",
@@ -264,10 +269,14 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     }
 }
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/ks.hpp>
+#include <nlohmann/json.hpp>
 
 // A space-separated boundary file used to be read as the first number of each line.
 TEST_F(BandprobProgram, MalformedBoundaryPieceIsAnError) {
@@ -587,4 +596,111 @@ TEST_F(BandprobProgram, IgnoredInterruptStaysIgnored) {
     EXPECT_EQ(wait_for(child.pid), 0);
     EXPECT_NE(read_file(child.out).find("P(D_n >= d): 4.0932780235491239e-09"), std::string::npos)
         << read_file(child.out);
+}
+
+// band reads its sample as kstest does: a table with a header, a column, standard input, groups.
+TEST_F(BandprobProgram, BandReadsSamplesAsKstestDoes) {
+    write("sample.txt", "0.3 -1 2 0.3 5\n");
+    write("table.csv", "\"\",\"x\"\n\"1\",0.3\n\"2\",-1\n\"3\",2\n\"4\",0.3\n\"5\",5\n");
+    write("long.csv", "site,x\na,0.3\nb,1\na,-1\na,2\nb,3\na,0.3\na,5\n");
+    const ProgramResult plain = run("band sample.txt --alpha 0.05 --json");
+    ASSERT_EQ(plain.exit_status, 0) << plain.output;
+    EXPECT_EQ(run("band table.csv --column x --alpha 0.05 --json").output, plain.output);
+    EXPECT_EQ(run("band - --column x --alpha 0.05 --json < table.csv").output, plain.output);
+    EXPECT_EQ(run("band - --alpha 0.05 --json < sample.txt").output, plain.output);
+    // Group a holds the values of sample.txt: its band is theirs.
+    const ProgramResult grouped = run("band long.csv --column x --by site --alpha 0.05 --json");
+    ASSERT_EQ(grouped.exit_status, 0) << grouped.output;
+    const nlohmann::json groups = nlohmann::json::parse(grouped.output).at("groups");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].at("group"), "a");
+    EXPECT_EQ(groups[0].at("band"), nlohmann::json::parse(plain.output).at("band"));
+    EXPECT_EQ(groups[1].at("n"), 2);
+}
+
+// The families --dist takes, as the library's registry has them; the parser, the fits of
+// --estimate and the manual page must know the same ones.
+TEST_F(BandprobProgram, FamiliesListTheRegistry) {
+    const ProgramResult json = run("families --json");
+    ASSERT_EQ(json.exit_status, 0) << json.output;
+    const nlohmann::json families = nlohmann::json::parse(json.output).at("families");
+    ASSERT_FALSE(families.empty());
+    const ProgramResult text = run("families");
+    ASSERT_EQ(text.exit_status, 0) << text.output;
+    const std::string manual = read_file(BANDPROB_MANUAL_PATH);
+    std::vector<std::string> fittable;
+    std::string names;  // as the parser lists them
+    for (const nlohmann::json& family : families) {
+        const std::string name = family.at("name");
+        const std::vector<std::string> parameters = family.at("parameters");
+        names += name + ", ";
+        if (family.at("fittable").get<bool>()) fittable.push_back(name);
+        EXPECT_TRUE(family.at("discrete").is_boolean()) << name;
+        EXPECT_FALSE(family.at("conditions").get<std::string>().empty()) << name;
+        EXPECT_FALSE(family.at("description").get<std::string>().empty()) << name;
+        std::string usage = name + ":";
+        for (std::size_t i = 0; i < parameters.size(); ++i) usage += (i ? "," : "") + parameters[i];
+        EXPECT_NE(("\n" + text.output).find("\n" + usage + " "), std::string::npos) << usage << "\n" << text.output;
+        EXPECT_NE(manual.find(usage), std::string::npos) << usage << " is not in the manual page";
+        try {
+            bandcore::Distribution::parse(name);
+            ADD_FAILURE() << name << " without parameters was accepted";
+        } catch (const std::invalid_argument& e) {
+            const std::string count = std::to_string(parameters.size()) + " parameter";
+            EXPECT_EQ(std::string(e.what()).rfind("distribution " + name + " takes " + count, 0), 0u) << e.what();
+        }
+    }
+    try {
+        bandcore::Distribution::parse("no-such-family:1");
+        ADD_FAILURE() << "an unknown family was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("(expected " + names + "empirical:PATH"), std::string::npos) << e.what();
+    }
+    std::vector<std::string> fits;
+    for (std::string name : bandcore::fittable_families()) fits.push_back(name.substr(0, name.find(':')));
+    std::sort(fits.begin(), fits.end());
+    std::sort(fittable.begin(), fittable.end());
+    EXPECT_EQ(fittable, fits);
+}
+
+// --json is JSON, its numbers read back as the very doubles the library computes.
+TEST_F(BandprobProgram, JsonReadsBackToTheLibrarysDoubles) {
+    const auto parsed = [&](const std::string& arguments) {
+        const ProgramResult result = run(arguments + " --json");
+        EXPECT_EQ(result.exit_status, 0) << arguments << "\n" << result.output;
+        return nlohmann::json::parse(result.output);
+    };
+    const bandcore::Distribution poisson = bandcore::Distribution::parse("poisson:3");
+    const nlohmann::json ks = parsed("ks 30 0.17 --dist poisson:3");
+    const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(30, 0.17, poisson);
+    EXPECT_EQ(ks.at("command"), "ks");
+    EXPECT_EQ(ks.at("d").get<double>(), 0.17);
+    EXPECT_EQ(ks.at("p_value").get<double>(), both.sf);
+    EXPECT_EQ(ks.at("cdf").get<double>(), both.cdf);
+
+    write("sample.txt", "0.31 -1.7 2.2 0.31 5.9 0.1\n");
+    const std::vector<double> sample = {0.31, -1.7, 2.2, 0.31, 5.9, 0.1};
+    const nlohmann::json band = parsed("band sample.txt --alpha 0.1");
+    const bandcore::KsConfidenceBand truth = bandcore::ks_confidence_band(sample, 0.1);
+    EXPECT_EQ(band.at("d").get<double>(), truth.d);
+    ASSERT_EQ(band.at("band").size(), truth.x.size());
+    for (std::size_t i = 0; i < truth.x.size(); ++i) {
+        const nlohmann::json& row = band.at("band")[i];
+        EXPECT_EQ(row.at("x").get<double>(), truth.x[i]);
+        EXPECT_EQ(row.at("ecdf").get<double>(), truth.ecdf[i]);
+        EXPECT_EQ(row.at("lower").get<double>(), truth.lower[i]);
+        EXPECT_EQ(row.at("upper").get<double>(), truth.upper[i]);
+    }
+
+    write("counts.txt", "1 4 2 3 3 0 5\n");
+    const nlohmann::json test = parsed("kstest counts.txt --dist poisson:3");
+    const bandcore::KsTestResult exact = bandcore::ks_test({1, 4, 2, 3, 3, 0, 5}, poisson);
+    EXPECT_EQ(test.at("statistic").get<double>(), exact.statistic);
+    EXPECT_EQ(test.at("p_value").get<double>(), exact.pvalue);
+    EXPECT_TRUE(test.at("warnings").is_array());
+
+    // No critical value: null, where the text says inf.
+    const nlohmann::json never = parsed("critical 1 0.5 --dist discrete-uniform:1,2");
+    EXPECT_TRUE(never.at("critical_value").is_null());
+    EXPECT_EQ(never.at("attainable"), false);
 }

@@ -1,0 +1,157 @@
+// bandprob kstest FILE: the KS test of a sample (or of each group of a table) against a fixed F,
+// or against a fitted family with a bootstrap p-value.
+
+#include <cstdint>
+#include <iostream>
+
+#include <bandcore/distribution.hpp>
+#include <bandcore/errors.hpp>
+#include <bandcore/estimation.hpp>
+#include <bandcore/fit_diagnostics.hpp>
+#include <bandcore/ks.hpp>
+
+#include "command.hpp"
+#include "inputs.hpp"
+#include "progress.hpp"
+
+namespace bandprob {
+namespace {
+
+const char* const help =
+    "Usage: bandprob kstest FILE --dist DISTRIBUTION [--alternative ALT] [--column C] [--by G]\n"
+    "                       [--strict] [--json]\n"
+    "       bandprob kstest FILE --dist FAMILY --estimate [--replicates B] [--seed S] ...\n"
+    "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
+    "limits at jumps count), where it is attained (the sample value x, at x or just left of\n"
+    "it) with its sign (+1: F_n above F there, -1: below), and its exact p-value\n"
+    "P(D_n >= observed), precise to about 1e-13 of its own size. FILE ('-' for standard input) holds numbers separated "
+    "by white space or\n"
+    "commas, or a table: a header line, CSV with double quotes; '#' starts a comment; NA, nan\n"
+    "and empty fields are dropped (the count is reported). DISTRIBUTION: see 'bandprob ks\n"
+    "--help'; round:H:FAMILY:PARAMETERS is a continuous family recorded on a grid of step H.\n"
+    "\n"
+    "Warnings (on standard error, and as \"warnings\" in --json): values off the atoms of a\n"
+    "discrete F or outside its support, ties against a continuous F; values within a relative\n"
+    "1e-9 of an atom are counted at it, and the warning says how many.\n"
+    "\n"
+    "  --alternative ALT  two-sided (default, D_n), greater (D_n+ = sup (F_n - F)) or\n"
+    "                    less (D_n- = sup (F - F_n)), as in scipy.stats.ks_1samp\n"
+    "  --column C        the column of a table holding the values (a header name or a position)\n"
+    "  --by G            one test per group named by column G of a long-format table\n"
+    "  --strict          any warning is an error\n"
+    "  --estimate        fit FAMILY's parameters by maximum likelihood (normal, exponential,\n"
+    "                    poisson, uniform, discrete-uniform, binomial:N) and give the parametric-\n"
+    "                    bootstrap p-value, with its Monte-Carlo standard error: the exact\n"
+    "                    p-value of a fixed F is not valid for parameters fitted to the data\n"
+    "  --replicates B    bootstrap replicates (default 10000), on every core\n"
+    "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n";
+
+// Prints the warnings on standard error (unless the run is strict, where the first one is an
+// error) and reports them.
+void report_warnings(const Arguments& arguments, const std::string& where, const std::vector<std::string>& warnings,
+                     Report& report) {
+    for (const std::string& warning : warnings) {
+        if (arguments.has("strict")) throw bandcore::input_error("--strict: " + where + warning);
+        std::cerr << "bandprob: warning: " << where << warning << "\n";
+    }
+    report.add("warnings", "warnings",
+               warnings.empty() ? "none" : std::to_string(warnings.size()) + " (on standard error)", warnings);
+}
+
+void run(const Arguments& arguments, Report& report) {
+    expect_positional(arguments, 1, "bandprob kstest FILE");
+    const bool estimate = arguments.has("estimate");
+    const std::string& dist = required_distribution_text(arguments, "dist", "kstest");
+    // With --estimate, --dist names a family without its parameters.
+    const bandcore::Distribution F =
+        estimate ? bandcore::Distribution::parse("uniform:0,1") : bandcore::Distribution::parse(dist);
+    const bandcore::SampleTable table = read_samples(arguments, arguments.positional[0]);
+    const long replicates = count_option(arguments, "replicates", 10000, 10000000);
+    const long seed = count_option(arguments, "seed", 1, 2147483647);
+    if (estimate && replicates < 1) throw bandcore::input_error("--replicates must be at least 1");
+    const bandcore::Alternative alternative = alternative_option(arguments);
+    if (estimate && alternative != bandcore::Alternative::two_sided) {
+        throw bandcore::input_error("--estimate gives the two-sided test only");
+    }
+    const bool grouped = grouped_by(arguments);
+    // The lines of the whole run: after n for one sample, before the rows of the groups.
+    const auto describe_run = [&](Report& out) {
+        out.text("distribution", "distribution", dist);
+        if (estimate) out.text("parameters", "parameters", "estimated from the data (maximum likelihood)");
+    };
+    const auto describe_reading = [&](Report& out) {
+        out.text("alternative", "alternative", bandcore::to_string(alternative));
+        out.value("missing_dropped", "missing values dropped", static_cast<double>(table.missing));
+    };
+
+    // One test: its lines in the report.
+    const auto test_one = [&](const bandcore::SampleGroup& group, Report& out) {
+        const std::string where = grouped ? "group " + group.name + ": " : "";
+        Progress progress(group.values.size() >= 100000, "computing");
+        if (estimate) {
+            const bandcore::BootstrapKsTest test = in_group(where, [&] {
+                return bandcore::bootstrap_ks_test(group.values, dist, static_cast<int>(replicates),
+                                                   static_cast<std::uint64_t>(seed), 0);
+            });
+            // The fit's warnings only: the exact p-value of the fitted F is not wanted here.
+            const std::vector<std::string> warnings = in_group(where, [&] {
+                return bandcore::check_sample_against(group.values, test.fit.distribution).diagnostics.warnings();
+            });
+            out.value("n", "n", static_cast<double>(group.values.size()));
+            if (!grouped) describe_run(out);
+            out.text("fitted", "fitted distribution", test.fit.spec);
+            out.value("statistic", "statistic D_n", test.statistic);
+            out.value("p_value", "bootstrap p-value", test.pvalue);
+            out.value("p_value_standard_error", "Monte-Carlo standard error", test.standard_error);
+            out.value("replicates", "replicates", test.replicates);
+            out.value("seed", "seed", static_cast<double>(test.seed));
+            if (!grouped) describe_reading(out);
+            report_warnings(arguments, where, warnings, out);
+            return;
+        }
+        const bandcore::KsTestResult test =
+            in_group(where, [&] { return bandcore::ks_test(group.values, F, alternative); });
+        const std::string D = statistic_name(alternative);
+        out.value("n", "n", test.n);
+        if (!grouped) describe_run(out);
+        out.value("statistic", "statistic " + D, test.statistic);
+        out.value("p_value", "p-value P(" + D + " >= observed)", test.pvalue);
+        out.value("location", "attained at", test.location);
+        out.value("sign", "sign", test.sign);
+        if (!grouped) describe_reading(out);
+        report_underflow(test.underflow, out);
+        report_warnings(arguments, where, test.warnings, out);
+    };
+    if (!grouped) {
+        test_one(table.groups.front(), report);
+        return;
+    }
+    describe_run(report);
+    describe_reading(report);
+    // One row per group: "group NAME, n ..., statistic ..., p-value ..." or a JSON list.
+    std::string text;
+    Json json = Json::array();
+    for (const bandcore::SampleGroup& group : table.groups) {
+        Report row;
+        row.text("group", "group", group.name);
+        test_one(group, row);
+        text += "\n  " + row.one_line();
+        json.push_back(row.json_object());
+    }
+    report.add("groups", "groups", text, json);
+}
+
+}  // namespace
+
+Command kstest_command() {
+    Command command{"kstest", help, sample_options(), run};
+    command.options.insert({{"dist", true},
+                            {"alternative", true},
+                            {"strict", false},
+                            {"estimate", false},
+                            {"replicates", true},
+                            {"seed", true}});
+    return command;
+}
+
+}  // namespace bandprob

@@ -3,8 +3,8 @@
 
 // The whole public interface of libbandcore.
 
-#include <bandcore/bandcore_version.hpp>
 #include <bandcore/band_statistic.hpp>
+#include <bandcore/bandcore_version.hpp>
 #include <bandcore/batch.hpp>
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/boundary_functions_file.hpp>

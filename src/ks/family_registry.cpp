@@ -141,7 +141,9 @@ std::vector<FamilyEntry> make_entries() {
         // Continuous families (Boost.Math).
         {family("uniform", {"a", "b"}, "uniform on [a, b]", false, 0),
          {{[](const Parameters& p) { return p[0] < p[1]; }, "a < b"}},
-         [](const Parameters& p, const std::string& name) { return continuous(uniform_distribution<>(p[0], p[1]), name); },
+         [](const Parameters& p, const std::string& name) {
+             return continuous(uniform_distribution<>(p[0], p[1]), name);
+         },
          [](const Sample& x, const Parameters&) -> Parameters {
              const auto [low, high] = std::minmax_element(x.begin(), x.end());
              if (!(*low < *high)) invalid("uniform: all values are equal");
@@ -153,7 +155,9 @@ std::vector<FamilyEntry> make_entries() {
          }},
         {family("normal", {"mu", "sigma"}, "normal", false, 0),
          {{[](const Parameters& p) { return p[1] > 0; }, "sigma > 0"}},
-         [](const Parameters& p, const std::string& name) { return continuous(normal_distribution<>(p[0], p[1]), name); },
+         [](const Parameters& p, const std::string& name) {
+             return continuous(normal_distribution<>(p[0], p[1]), name);
+         },
          [](const Sample& x, const Parameters&) -> Parameters {
              const double mean = mean_of(x);
              double squares = 0;
@@ -168,7 +172,9 @@ std::vector<FamilyEntry> make_entries() {
          }},
         {family("exponential", {"rate"}, "exponential", false, 0),
          {{[](const Parameters& p) { return p[0] > 0; }, "rate > 0"}},
-         [](const Parameters& p, const std::string& name) { return continuous(exponential_distribution<>(p[0]), name); },
+         [](const Parameters& p, const std::string& name) {
+             return continuous(exponential_distribution<>(p[0]), name);
+         },
          [](const Sample& x, const Parameters&) -> Parameters {
              if (*std::min_element(x.begin(), x.end()) < 0) invalid("exponential: the sample has negative values");
              const double mean = mean_of(x);
@@ -181,50 +187,72 @@ std::vector<FamilyEntry> make_entries() {
          }},
         {family("gamma", {"shape", "scale"}, "gamma", false),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"}},
-         [](const Parameters& p, const std::string& name) { return continuous(gamma_distribution<>(p[0], p[1]), name); },
-         nullptr, nullptr},
+         [](const Parameters& p, const std::string& name) {
+             return continuous(gamma_distribution<>(p[0], p[1]), name);
+         },
+         nullptr,
+         nullptr},
         {family("beta", {"a", "b"}, "beta", false),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "a > 0 and b > 0"},
           {[](const Parameters& p) { return p[0] <= max_beta_parameter && p[1] <= max_beta_parameter; },
            "a and b at most 1e15"}},
          [](const Parameters& p, const std::string& name) { return continuous(beta_distribution<>(p[0], p[1]), name); },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
         {family("lognormal", {"mu", "sigma"}, "log X normal with mean mu and deviation sigma", false),
          {{[](const Parameters& p) { return p[1] > 0; }, "sigma > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(lognormal_distribution<>(p[0], p[1]), name);
          },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
         {family("weibull", {"shape", "scale"}, "Weibull", false),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"}},
-         [](const Parameters& p, const std::string& name) { return continuous(weibull_distribution<>(p[0], p[1]), name); },
-         nullptr, nullptr},
+         [](const Parameters& p, const std::string& name) {
+             return continuous(weibull_distribution<>(p[0], p[1]), name);
+         },
+         nullptr,
+         nullptr},
         {family("chi-squared", {"k"}, "chi-squared with k degrees of freedom", false),
          {{[](const Parameters& p) { return p[0] > 0; }, "k > 0"}},
-         [](const Parameters& p, const std::string& name) { return continuous(chi_squared_distribution<>(p[0]), name); },
-         nullptr, nullptr},
+         [](const Parameters& p, const std::string& name) {
+             return continuous(chi_squared_distribution<>(p[0]), name);
+         },
+         nullptr,
+         nullptr},
         {family("student-t", {"nu"}, "Student's t with nu degrees of freedom", false),
          {{[](const Parameters& p) { return p[0] > 0; }, "nu > 0"}},
          [](const Parameters& p, const std::string& name) { return continuous(students_t_distribution<>(p[0]), name); },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
         {family("logistic", {"mu", "s"}, "logistic", false),
          {{[](const Parameters& p) { return p[1] > 0; }, "s > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(logistic_distribution<>(p[0], p[1]), name);
          },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
         {family("cauchy", {"x0", "gamma"}, "Cauchy", false),
          {{[](const Parameters& p) { return p[1] > 0; }, "gamma > 0"}},
-         [](const Parameters& p, const std::string& name) { return continuous(cauchy_distribution<>(p[0], p[1]), name); },
-         nullptr, nullptr},
+         [](const Parameters& p, const std::string& name) {
+             return continuous(cauchy_distribution<>(p[0], p[1]), name);
+         },
+         nullptr,
+         nullptr},
         {family("laplace", {"mu", "b"}, "Laplace", false),
          {{[](const Parameters& p) { return p[1] > 0; }, "b > 0"}},
-         [](const Parameters& p, const std::string& name) { return continuous(laplace_distribution<>(p[0], p[1]), name); },
-         nullptr, nullptr},
+         [](const Parameters& p, const std::string& name) {
+             return continuous(laplace_distribution<>(p[0], p[1]), name);
+         },
+         nullptr,
+         nullptr},
         {family("pareto", {"scale", "shape"}, "Pareto: 1 - (scale/x)^shape from x = scale on", false),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "scale > 0 and shape > 0"}},
-         [](const Parameters& p, const std::string& name) { return continuous(pareto_distribution<>(p[0], p[1]), name); },
-         nullptr, nullptr},
+         [](const Parameters& p, const std::string& name) {
+             return continuous(pareto_distribution<>(p[0], p[1]), name);
+         },
+         nullptr,
+         nullptr},
 
         // Discrete families, on whole numbers.
         {family("binomial", {"n", "p"}, "successes in n trials", true, 1),
@@ -273,14 +301,16 @@ std::vector<FamilyEntry> make_entries() {
              // p = 1: a point mass at 0, where Boost's tail would take log(0).
              return on_whole_numbers(d, 0, p[1] == 1 ? 0 : unbounded_support, mean(d), name);
          },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
         {family("geometric", {"p"}, "failures before the first success", true),
          {{[](const Parameters& p) { return p[0] > 0 && p[0] <= 1; }, "0 < p <= 1"}},
          [](const Parameters& p, const std::string& name) {
              const geometric_distribution<> d(p[0]);
              return on_whole_numbers(d, 0, p[0] == 1 ? 0 : unbounded_support, mean(d), name);
          },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
         {family("hypergeometric", {"N", "K", "n"},
                 "successes in n draws without replacement from N items of which K are successes", true),
          {{[](const Parameters& p) {
@@ -292,7 +322,8 @@ std::vector<FamilyEntry> make_entries() {
              const auto N = static_cast<unsigned>(p[0]), K = static_cast<unsigned>(p[1]),
                         draws_made = static_cast<unsigned>(p[2]);
              const hypergeometric_distribution<> d(K, draws_made, N);
-             const long lowest = std::max(0L, static_cast<long>(draws_made) + static_cast<long>(K) - static_cast<long>(N));
+             const long lowest =
+                 std::max(0L, static_cast<long>(draws_made) + static_cast<long>(K) - static_cast<long>(N));
              const long highest = std::min<long>(draws_made, K);
              // Boost's hypergeometric takes its counts as unsigned.
              const auto F = [&d](long k) { return cdf(d, static_cast<unsigned>(k)); };
@@ -303,7 +334,8 @@ std::vector<FamilyEntry> make_entries() {
              for (long k = support.first; k <= support.last; ++k) values.push_back(F(k));
              return integer_distribution(support.first, values, name);
          },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
         {family("discrete-uniform", {"a", "b"}, "uniform on the whole numbers a .. b", true, 0),
          {{[](const Parameters& p) {
                return is_whole(p[0]) && is_whole(p[1]) && p[0] <= p[1] && p[1] - p[0] <= max_support_points;
@@ -332,7 +364,8 @@ std::vector<FamilyEntry> make_entries() {
              if (p[0] == 0) return integer_distribution(0, {1.0}, name);
              return integer_distribution(0, {1 - p[0], 1.0}, name);
          },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
     };
     for (FamilyEntry& entry : entries) {
         for (const ParameterCheck& check : entry.checks) {
@@ -431,7 +464,8 @@ std::string families_help(int indent) {
     };
     std::string help;
     for (const Family& family : families()) {
-        help += line(family.usage(), family.description + "; " + family.conditions + (family.discrete ? "; discrete" : ""));
+        help +=
+            line(family.usage(), family.description + "; " + family.conditions + (family.discrete ? "; discrete" : ""));
     }
     for (const DistributionForm& form : distribution_forms()) help += line(form.usage, form.description);
     return help;

@@ -36,8 +36,7 @@ std::size_t values_on_unresolved_atoms(const std::vector<double>& values, const 
 
 void check_n_and_d(int n, double d) {
     if (n < 0 || n > max_ks_n) {
-        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " +
-                                    std::to_string(max_ks_n));
+        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " + std::to_string(max_ks_n));
     }
     if (std::isnan(d)) throw input_error("the statistic value d is not a number");
 }

@@ -95,9 +95,7 @@ class TargetSearch {
 public:
     TargetSearch(const KsDistribution& law, Target target) : law_(law), target_(target) {}
 
-    KsProbabilities both(double d) const {
-        return ks_sf_cdf(law_.n(), d, law_.distribution(), law_.alternative());
-    }
+    KsProbabilities both(double d) const { return ks_sf_cdf(law_.n(), d, law_.distribution(), law_.alternative()); }
     // The tail the target is on, at d.
     double tail(double d) const {
         const KsProbabilities p = both(d);
@@ -243,7 +241,8 @@ KsCriticalValue solve(const KsDistribution& law, Target target, QuantileRule rul
             first_index(first + 1, count, [&](std::size_t j) { return moved(search.both(values[j]), plateau); });
         result.value = values[after - 1];
         result.probability = upper_tail(result.value);
-        result.description = "F is discrete: value is the smallest value of the statistic with P(D_n >= value) <= alpha";
+        result.description =
+            "F is discrete: value is the smallest value of the statistic with P(D_n >= value) <= alpha";
         return result;
     }
     const bool root_finding = F.is_continuous() && target.level > 0 && !(target.upper && target.level >= 1);

@@ -43,8 +43,7 @@ void parallel_for(std::size_t count, int workers, const Body& body) {
             } catch (...) {
                 errors[i] = std::current_exception();
                 std::size_t seen = first_failed.load(std::memory_order_relaxed);
-                while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-                }
+                while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {}
             }
         }
     };

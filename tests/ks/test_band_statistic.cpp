@@ -27,7 +27,8 @@ public:
         std::vector<double> x = sample;
         std::sort(x.begin(), x.end());
         double best = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) best = std::max(best, F.cdf(x[i]) - static_cast<double>(i) / x.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            best = std::max(best, F.cdf(x[i]) - static_cast<double>(i) / x.size());
         return best;
     }
 };
@@ -39,7 +40,8 @@ long double smirnov_tail(int n, long double d) {
         const long double rest = 1 - d - static_cast<long double>(j) / n;
         if (rest <= 0) continue;
         const long double log_choose = std::lgamma(n + 1.0L) - std::lgamma(j + 1.0L) - std::lgamma(n - j + 1.0L);
-        total += std::exp(log_choose + (n - j) * std::log(rest) + (j - 1) * std::log(d + static_cast<long double>(j) / n));
+        total +=
+            std::exp(log_choose + (n - j) * std::log(rest) + (j - 1) * std::log(d + static_cast<long double>(j) / n));
     }
     return d * total;
 }

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include <bandcore/batch.hpp>
-#include <bandcore/errors.hpp>
-#include <bandcore/workers.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/workers.hpp>
 
 #include "discrete_ks_truth.hpp"
 

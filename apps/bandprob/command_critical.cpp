@@ -2,6 +2,7 @@
 
 #include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_distribution.hpp>
 
 #include "command.hpp"
 #include "progress.hpp"
@@ -10,7 +11,7 @@ namespace bandprob {
 namespace {
 
 const char* const help =
-    "Usage: bandprob critical N ALPHA [--dist DISTRIBUTION] [--alternative ALT] [--json]\n"
+    "Usage: bandprob critical N ALPHA [--dist DISTRIBUTION] [--alternative ALT] [--rule RULE] [--json]\n"
     "The smallest d with P(D_n >= d) <= ALPHA for N samples from F (0 < ALPHA < 1), and\n"
     "P(D_n >= d) there. Without --dist, F is continuous. DISTRIBUTION and ALT: see\n"
     "'bandprob ks --help'.\n"
@@ -19,7 +20,10 @@ const char* const help =
     "  discrete F:   the statistic takes finitely many values; d is the smallest of them with\n"
     "                P(D_n >= d) <= ALPHA, exact (the test's true level is that probability);\n"
     "                'attainable: no' when even the largest value is too likely\n"
-    "  mixed F:      the infimum of those d, within 1e-10\n";
+    "  mixed F:      the infimum of those d, within 1e-10\n"
+    "  --rule RULE   for a discrete F: attained (default, the value above) or infimum (the\n"
+    "                infimum of the d with P(D_n >= d) <= ALPHA: the value of the statistic\n"
+    "                just below; rejecting when D_n > it is the same test)\n";
 
 void run(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 2, "bandprob critical N ALPHA");
@@ -29,12 +33,17 @@ void run(const Arguments& arguments, Report& report) {
     const bandcore::Distribution F = distribution_option(arguments);
     const bandcore::Alternative alternative = alternative_option(arguments);
     Progress progress(n >= 10000, "computing");
-    const bandcore::KsCriticalValue critical = bandcore::ks_critical_value(n, alpha, F, alternative);
+    const bandcore::QuantileRule rule = arguments.has("rule") ? bandcore::parse_quantile_rule(arguments.option("rule"))
+                                                              : bandcore::QuantileRule::attained;
+    // The law's isf is the critical value (ks_critical_value is its attained rule).
+    const bandcore::KsCriticalValue critical =
+        bandcore::isf_details(bandcore::KsDistribution(n, F, alternative), alpha, rule);
     const std::string D = statistic_name(alternative);
     report.value("n", "n", n);
     report.value("alpha", "alpha", alpha);
     report.text("distribution", "distribution", arguments.has("dist") ? arguments.option("dist") : "continuous");
     report.text("alternative", "alternative", bandcore::to_string(alternative));
+    report.text("rule", "rule", bandcore::to_string(rule));
     // Not attainable: the text says inf, JSON null.
     report.add("critical_value", "critical value d", number_text(critical.value),
                critical.attainable ? Json(critical.value) : Json(nullptr));
@@ -46,6 +55,6 @@ void run(const Arguments& arguments, Report& report) {
 
 }  // namespace
 
-Command critical_command() { return {"critical", help, {{"dist", true}, {"alternative", true}}, run}; }
+Command critical_command() { return {"critical", help, {{"dist", true}, {"alternative", true}, {"rule", true}}, run}; }
 
 }  // namespace bandprob

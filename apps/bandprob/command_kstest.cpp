@@ -17,7 +17,7 @@
 namespace bandprob {
 namespace {
 
-const char* const help =
+const std::string help =
     "Usage: bandprob kstest FILE --dist DISTRIBUTION [--alternative ALT] [--column C] [--by G]\n"
     "                       [--strict] [--json]\n"
     "       bandprob kstest FILE --dist FAMILY --estimate [--replicates B] [--seed S] ...\n"
@@ -39,12 +39,18 @@ const char* const help =
     "  --column C        the column of a table holding the values (a header name or a position)\n"
     "  --by G            one test per group named by column G of a long-format table\n"
     "  --strict          any warning is an error\n"
-    "  --estimate        fit FAMILY's parameters by maximum likelihood (normal, exponential,\n"
-    "                    poisson, uniform, discrete-uniform, binomial:N) and give the parametric-\n"
+    "  --estimate        fit FAMILY's parameters by maximum likelihood and give the parametric-\n"
     "                    bootstrap p-value, with its Monte-Carlo standard error: the exact\n"
     "                    p-value of a fixed F is not valid for parameters fitted to the data\n"
     "  --replicates B    bootstrap replicates (default 10000), on every core\n"
     "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n";
+
+// The families --estimate fits, from the library's registry.
+std::string estimate_families() {
+    std::string text = "FAMILY for --estimate:";
+    for (const std::string& family : bandcore::fittable_families()) text += " " + family;
+    return text + "\n";
+}
 
 // Prints the warnings on standard error (unless the run is strict, where the first one is an
 // error) and reports them.
@@ -144,7 +150,7 @@ void run(const Arguments& arguments, Report& report) {
 }  // namespace
 
 Command kstest_command() {
-    Command command{"kstest", help, sample_options(), run};
+    Command command{"kstest", help + estimate_families(), sample_options(), run};
     command.options.insert({{"dist", true},
                             {"alternative", true},
                             {"strict", false},

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include <bandcore/bandcore.hpp>
-#include "io/output_check.hpp"
+#include "output_check.hpp"
 
 namespace {
 using bandcore::Distribution;
@@ -793,7 +793,7 @@ int main(int argc, char** argv) {
     watch_interrupts();
     const bandcore::CancelScope scope(interrupt_token);
     try {
-        return bandcore::detail::checked_output("bandprob", run(argc, argv));
+        return checked_output("bandprob", run(argc, argv));
     } catch (const bandcore::Cancelled&) {
         return interrupted();
     } catch (const UsageError& e) {

@@ -24,17 +24,17 @@ bool feasible_upper_steps(int n, const std::vector<double>& g_steps, const std::
                           std::vector<double>& h_n) {
     const auto count = static_cast<std::size_t>(n);
     if (g_steps.size() > count) {
-        throw input_error("Empirical CDF must cross lower boundary g(t) since g(1)==" +
-                                    std::to_string(g_steps.size()) + " > n and the number of samples is n.");
+        throw input_error("Empirical CDF must cross lower boundary g(t) since g(1)==" + std::to_string(g_steps.size()) +
+                          " > n and the number of samples is n.");
     }
     if (!h_steps.empty() && h_steps.size() < count) {
-        throw input_error("empirical CDF must cross upper boundary h(t) since h(1)==" +
-                                    std::to_string(h_steps.size()) + " < n and the number of samples is n.");
+        throw input_error("empirical CDF must cross upper boundary h(t) since h(1)==" + std::to_string(h_steps.size()) +
+                          " < n and the number of samples is n.");
     }
     h_n.assign(count, 0.0);
     if (h_steps.empty()) return true;
     std::copy(h_steps.begin(), h_steps.begin() + n, h_n.begin());
-    return !boundaries_cross(g_steps, h_n, false);
+    return !detail::boundaries_cross(g_steps, h_n, false);
 }
 
 BandProbability ecdf(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,

@@ -104,8 +104,8 @@ std::string input_error_of(int n, double d, const std::vector<double>& bottoms, 
 // The band for jumps given as lists is the band of a Distribution with those jumps, step for
 // step, and takes the tolerance it is given.
 TEST(KsBand, JumpListsGiveTheBandOfTheDistributionWithThoseJumps) {
-    for (const char* spec : {"binomial:7,0.5", "poisson:4", "discrete-uniform:1,10", "normal:0,1"}) {
-        const Distribution F = Distribution::parse(spec);
+    for (const char* family : {"binomial:7,0.5", "poisson:4", "discrete-uniform:1,10", "normal:0,1"}) {
+        const Distribution F = Distribution::parse(family);
         std::vector<double> bottoms, tops;
         for (const Distribution::Jump& jump : F.jumps()) {
             bottoms.push_back(jump.bottom);
@@ -115,8 +115,8 @@ TEST(KsBand, JumpListsGiveTheBandOfTheDistributionWithThoseJumps) {
             for (double d : {0.02, 0.125, 0.3, 1.5}) {
                 const bandcore::BoundarySteps expected = bandcore::ks_band(n, d, F);
                 const bandcore::BoundarySteps band = bandcore::ks_band(n, d, bottoms, tops, 1e-10);
-                EXPECT_EQ(band.g_steps, expected.g_steps) << spec << " n = " << n << " d = " << d;
-                EXPECT_EQ(band.h_steps, expected.h_steps) << spec << " n = " << n << " d = " << d;
+                EXPECT_EQ(band.g_steps, expected.g_steps) << family << " n = " << n << " d = " << d;
+                EXPECT_EQ(band.h_steps, expected.h_steps) << family << " n = " << n << " d = " << d;
             }
         }
     }

@@ -44,7 +44,7 @@ std::vector<double> read_sample_file(const std::string& path) {
             sample.push_back(value);
             if (sample.size() > max_sample_size) {
                 throw input_error("sample file '" + path + "': more than " + std::to_string(max_sample_size) +
-                                            " values");
+                                  " values");
             }
         }
     }

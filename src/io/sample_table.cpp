@@ -1,5 +1,5 @@
-#include <bandcore/sample_file.hpp>
 #include <bandcore/errors.hpp>
+#include <bandcore/sample_file.hpp>
 #include <bandcore/sample_table.hpp>
 #include <bandcore/text_conversions.hpp>
 

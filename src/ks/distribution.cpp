@@ -221,7 +221,8 @@ Distribution discrete_distribution(const std::vector<double>& atoms, const std::
     values.back() = 1;  // the rounding of the running sum must not leave F short of 1
     Distribution F = Distribution::step_function(atoms, values);
     if (std::fabs(deviation) > exact_sum_tolerance) {
-        DistributionAccess::add_note(F, "the probabilities summed to " + full_digits(total) + " and were normalised to 1");
+        DistributionAccess::add_note(F,
+                                     "the probabilities summed to " + full_digits(total) + " and were normalised to 1");
     }
     return F;
 }

@@ -1,5 +1,5 @@
-#include <bandcore/estimation.hpp>
 #include <bandcore/errors.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/text_conversions.hpp>
 

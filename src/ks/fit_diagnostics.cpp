@@ -62,8 +62,8 @@ void require_finite_sample(const std::vector<double>& sample) {
         const double x = sample[i];
         if (std::isfinite(x)) continue;
         const char* text = std::isnan(x) ? "nan" : x < 0 ? "-inf" : "inf";
-        throw input_error(std::string("the sample holds a value that is not a finite number: ") + text +
-                                    " (value " + std::to_string(i + 1) + " of " + std::to_string(sample.size()) + ")");
+        throw input_error(std::string("the sample holds a value that is not a finite number: ") + text + " (value " +
+                          std::to_string(i + 1) + " of " + std::to_string(sample.size()) + ")");
     }
 }
 

@@ -73,8 +73,7 @@ const Distribution::Jump* jump_holding(const Distribution& F, double p, bool low
 
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
     if (n < 0 || n > max_ks_n) {
-        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " +
-                                    std::to_string(max_ks_n));
+        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " + std::to_string(max_ks_n));
     }
     if (std::isnan(d)) throw input_error("the statistic value d is not a number");
     BoundarySteps steps;

@@ -239,8 +239,8 @@ MemoryBudget::Reservation::~Reservation() {
 
 MemoryBudget::Reservation MemoryBudget::reserve(std::uint64_t bytes, const std::string& what) {
     const auto refuse = [&] {
-        throw input_error(what + " needs about " + format_bytes(bytes) + " for the engine; " +
-                                    format_bytes(capacity_) + " are available");
+        throw input_error(what + " needs about " + format_bytes(bytes) + " for the engine; " + format_bytes(capacity_) +
+                          " are available");
     };
     std::unique_lock<std::mutex> lock(mutex_);
     if (reserved_ == 0 && waiting_ == 0) {

@@ -16,7 +16,7 @@
 #include <bandcore/errors.hpp>
 
 #include "command.hpp"
-#include "io/output_check.hpp"
+#include "output_check.hpp"
 
 namespace {
 using namespace bandprob;
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     // The one place where a failure is told: every error of the commands and of the library
     // carries its own one-line message.
     try {
-        return bandcore::detail::checked_output("bandprob", run(argc, argv));
+        return checked_output("bandprob", run(argc, argv));
     } catch (const bandcore::Cancelled&) {
         return interrupted();
     } catch (const std::bad_alloc&) {

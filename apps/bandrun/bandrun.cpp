@@ -12,7 +12,7 @@
 #include <bandcore/bandcore_version.hpp>
 #include <bandcore/boundary_functions_file.hpp>
 
-#include "io/output_check.hpp"
+#include "output_check.hpp"
 #include "table_experiments.hpp"
 
 namespace {
@@ -115,4 +115,4 @@ int run_and_report(int argc, char** argv) {
 
 // The records are in the result files; what standard output carries (the reports, the timing
 // line) must reach it all the same, or the run is a failure.
-int main(int argc, char** argv) { return bandcore::detail::checked_output("bandrun", run_and_report(argc, argv)); }
+int main(int argc, char** argv) { return checked_output("bandrun", run_and_report(argc, argv)); }

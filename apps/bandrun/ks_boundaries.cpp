@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include <bandcore/boundary_file_writer.hpp>
+#include <bandcore/ks.hpp>
+
 #include "distribution_functions.hpp"
-#include "io/boundary_file_writer.hpp"
-#include "ks/ks_band_steps.hpp"
 
 const char* const boundary_crossing_file_name = "Boundary_Crossing_Time.txt";
 
@@ -16,7 +17,7 @@ int upperlowerbounds(double n, double q) { return upperlowerbounds(n, q, boundar
 int upperlowerbounds(double n, double q, const std::string& path) {
     // g(t) = n (t - q) first exceeds j at t = j/n + q; h(t) = n (t + q) stays below j + 1
     // up to t = (j + 1)/n - q. Clamping keeps the steps in [0, 1].
-    BoundaryFileWriter writer(path);
+    bandcore::BoundaryFileWriter writer(path);
     writer.write_lower(std::min(q, 1.0));
     for (int j = 1; j < n; ++j) writer.write_lower(std::min(j / n + q, 1.0));
     writer.start_upper_line();
@@ -60,15 +61,13 @@ int upperlowerbounds_discontinuous(std::vector<double> support, int n, double q,
                                  std::to_string(B.size()) + " were given.");
     }
 
-    BoundaryFileWriter writer(path);
-    bool upper_started = false;
-    ks_band_steps(
-        n, q, epsilon, A, B, k, [&](double v) { writer.write_lower(v); },
-        [&](double v) {
-            if (!upper_started) writer.start_upper_line();
-            upper_started = true;
-            writer.write_upper(v);
-        });
+    // The library's band for these jumps: the first k, with the tables' bottoms.
+    const bandcore::BoundarySteps band = bandcore::ks_band(n, q, std::vector<double>(A.begin(), A.begin() + k),
+                                                           std::vector<double>(B.begin(), B.begin() + k), epsilon);
+    bandcore::BoundaryFileWriter writer(path);
+    for (double v : band.g_steps) writer.write_lower(v);
+    writer.start_upper_line();
+    for (double v : band.h_steps) writer.write_upper(v);
     writer.finish();
     return 0;
 }

@@ -11,10 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <bandcore/boundary_file_writer.hpp>
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>
-
-#include "io/boundary_file_writer.hpp"
 
 namespace {
 [[noreturn]] void result_file_error(const std::string& result_file) {
@@ -125,7 +124,7 @@ void run_table_case(const std::string& result_file, bool first, const std::funct
         lock.lock(boundary_file);
         // Under the lock no other run is writing the file, so any temporary file of it is left
         // over from a run that was killed (it would stay for good otherwise).
-        BoundaryFileWriter::remove_stale_temporary_files(boundary_file);
+        bandcore::BoundaryFileWriter::remove_stale_temporary_files(boundary_file);
         build_boundaries();
         steps = read_verified_boundaries_file(boundary_file);
     }

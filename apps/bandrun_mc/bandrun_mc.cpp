@@ -17,7 +17,7 @@
 #include <bandcore/bandcore_version.hpp>
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/text_conversions.hpp>
-#include "io/output_check.hpp"
+#include "output_check.hpp"
 #include "tinymt64.hpp"
 
 namespace {
@@ -215,4 +215,4 @@ int run_and_report(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bandcore::detail::checked_output("bandrun_mc", run_and_report(argc, argv)); }
+int main(int argc, char** argv) { return checked_output("bandrun_mc", run_and_report(argc, argv)); }

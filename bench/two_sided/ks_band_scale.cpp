@@ -27,6 +27,9 @@
 #include "peak_memory.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
+using bandcore::detail::TwoSidedEngineOptions;
+using bandcore::detail::TwoSidedMethod;
+
 int main(int argc, char** argv) {
     std::string engine = "block", wanted = "p";
     int repeat = 1;

@@ -25,6 +25,9 @@
 #include "table_experiments.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
+using bandcore::detail::TwoSidedEngineOptions;
+using bandcore::detail::TwoSidedMethod;
+
 namespace {
 using quad = __float128;
 

@@ -11,6 +11,10 @@
 #include "two_sided/two_sided_engine.hpp"
 #include "two_sided_cases.hpp"
 
+using bandcore::detail::poisson_pmf;
+using bandcore::detail::two_sided_poisson_recursion;
+using bandcore::detail::TwoSidedEngineOptions;
+
 int main() {
     std::printf("| case | exhaustive p | 1 - p | fast fft | fast direct | reference fft |\n");
     std::printf("|---|---|---|---|---|---|\n");

@@ -7,6 +7,7 @@
 #include <bandcore/bandcore_version.hpp>
 #include <bandcore/batch.hpp>
 #include <bandcore/boundary_crossing.hpp>
+#include <bandcore/boundary_file_writer.hpp>
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>

@@ -43,6 +43,16 @@ BoundarySteps ks_band(int n, double d, const Distribution& F);
 // only its lower steps, with h_steps n zeros (no upper boundary).
 BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative alternative);
 
+// The band of half-width d for an F known by its jumps alone: jump j covers the probabilities
+// [jump_bottoms[j], jump_tops[j]] (F(s_j-) and F(s_j); both lists in [0, 1], ascending, each
+// bottom at most its top and the jumps disjoint). The lower steps are tested `tolerance` below
+// their value and the upper steps `tolerance` above it, so that a step on a jump's end keeps
+// its continuous value and a distance of d counts as reaching d; ks_band(n, d, F) is this band
+// for F's jumps with tolerance 1e-10; this one serves jumps taken another way (bandrun's tables
+// take F(s - 1e-11) for the bottom). Bad lists are an input error; n = 0 gives empty lists.
+BoundarySteps ks_band(int n, double d, const std::vector<double>& jump_bottoms, const std::vector<double>& jump_tops,
+                      double tolerance);
+
 struct KsStatistic {
     double value = 0;     // D_n
     double location = 0;  // the sample value x at which it is attained (at x or just left of it)

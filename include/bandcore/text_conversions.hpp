@@ -12,21 +12,6 @@ long string_to_long(const std::string& text);
 // ignored. Throws std::runtime_error when no number starts the text or on a range error.
 double string_to_double(const std::string& text);
 
-// The pieces between delimiters: always one more piece than delimiters, nothing trimmed.
-std::vector<std::string> split(const std::string& text, char delimiter);
-
-// A comma-separated line of doubles; one empty piece at the end (a trailing comma, or the
-// empty line; blanks alone count as empty there) is dropped, any other empty piece is a
-// conversion error of string_to_double. A piece in which anything but spaces, tabs and
-// carriage returns follows the number is a std::runtime_error naming the source (a file
-// name, or "" for none), the line number (0 for none) and the piece, non-printable bytes
-// escaped as \xNN.
-std::vector<double> read_comma_delimited_doubles(const std::string& line);
-std::vector<double> read_comma_delimited_doubles(const std::string& line, const std::string& source, int line_number);
-
-// "v1, v2, ..., vk\n" in the default stream format (six significant digits).
-std::string vector_to_string(const std::vector<double>& values);
-
 namespace bandcore {
 
 // Why a text is not a number of the kind asked for.

@@ -1,4 +1,4 @@
-#include "io/boundary_file_writer.hpp"
+#include <bandcore/boundary_file_writer.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <locale>
 #include <stdexcept>
 
+namespace bandcore {
 namespace {
 // Large enough that a table's steps go out in few writes.
 constexpr std::size_t buffer_size = std::size_t{64} * 1024;
@@ -160,3 +161,5 @@ void BoundaryFileWriter::fail(int error) {
     if (error != 0) message += std::string(": ") + std::strerror(error);
     throw std::runtime_error(message);
 }
+
+}  // namespace bandcore

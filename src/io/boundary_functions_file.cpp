@@ -14,6 +14,7 @@
 
 #include "io/file_reason.hpp"
 #include "io/input_text.hpp"
+#include "io/number_lists.hpp"
 
 namespace {
 using Steps = std::pair<std::vector<double>, std::vector<double>>;
@@ -88,9 +89,9 @@ Steps read_two_lines(const std::string& path, std::ifstream& in, const LineBound
     };
     next_line(1);
     bandcore::detail::drop_byte_order_mark(line);
-    std::vector<double> g_steps = read_comma_delimited_doubles(line, path, 1);
+    std::vector<double> g_steps = bandcore::detail::read_comma_delimited_doubles(line, path, 1);
     next_line(2);
-    std::vector<double> h_steps = read_comma_delimited_doubles(line, path, 2);
+    std::vector<double> h_steps = bandcore::detail::read_comma_delimited_doubles(line, path, 2);
     return {std::move(g_steps), std::move(h_steps)};
 }
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "io/input_text.hpp"
+#include "io/number_lists.hpp"
 
 long string_to_long(const std::string& text) {
     const char* begin = text.c_str();
@@ -49,19 +50,7 @@ double string_to_double(const std::string& text) {
     return value;
 }
 
-std::vector<std::string> split(const std::string& text, char delimiter) {
-    std::vector<std::string> pieces;
-    const int length = static_cast<int>(text.size());
-    int piece_start = 0;
-    for (int i = 0; i < length; ++i) {
-        if (text[i] == delimiter) {
-            pieces.push_back(text.substr(piece_start, i - piece_start));
-            piece_start = i + 1;
-        }
-    }
-    pieces.push_back(text.substr(piece_start));
-    return pieces;
-}
+namespace bandcore::detail {
 
 namespace {
 // What may follow the number in a piece of a boundary line: the blanks around ", " and the
@@ -99,8 +88,7 @@ std::vector<double> read_comma_delimited_doubles(const std::string& line, const 
             std::string where =
                 source.empty() ? std::string("boundary line") : "boundary-functions file '" + source + "'";
             if (line_number > 0) where += ", line " + std::to_string(line_number);
-            throw std::runtime_error(where + ": characters after the number in '" + bandcore::detail::escaped(piece) +
-                                     "'");
+            throw std::runtime_error(where + ": characters after the number in '" + escaped(piece) + "'");
         }
         values.push_back(value);
         if (last) break;
@@ -119,6 +107,8 @@ std::string vector_to_string(const std::vector<double>& values) {
     out << "\n";
     return out.str();
 }
+
+}  // namespace bandcore::detail
 
 namespace bandcore {
 

@@ -41,6 +41,37 @@ void check_n_and_d(int n, double d) {
     if (std::isnan(d)) throw input_error("the statistic value d is not a number");
 }
 
+// The jumps' probability ranges of ks_band for a list given by its caller (those of a
+// Distribution hold by construction).
+void check_jumps(const std::vector<double>& bottom, const std::vector<double>& top, double tolerance) {
+    if (bottom.size() != top.size()) {
+        throw input_error("the jumps have " + std::to_string(bottom.size()) + " bottoms but " +
+                          std::to_string(top.size()) + " tops");
+    }
+    for (std::size_t j = 0; j < bottom.size(); ++j) {
+        if (!(0 <= bottom[j] && bottom[j] <= top[j] && top[j] <= 1)) {
+            throw input_error("jump " + std::to_string(j) + " does not satisfy 0 <= bottom <= top <= 1");
+        }
+        if (j > 0 && !(top[j - 1] <= bottom[j])) {
+            throw input_error("jump " + std::to_string(j) + " begins below the top of the jump before it");
+        }
+    }
+    if (!(tolerance >= 0 && tolerance < 1)) throw input_error("the jump tolerance must lie in [0, 1)");
+}
+
+// The band's steps: the continuous band with the steps inside a jump moved to its end.
+BoundarySteps band_of_jumps(int n, double d, const std::vector<double>& bottom, const std::vector<double>& top,
+                            double tolerance) {
+    BoundarySteps steps;
+    if (n == 0) return steps;  // no samples: no steps
+    steps.g_steps.reserve(static_cast<std::size_t>(n));
+    steps.h_steps.reserve(static_cast<std::size_t>(n));
+    detail::ks_band_steps(
+        n, d, tolerance, bottom, top, static_cast<int>(bottom.size()), [&](double v) { steps.g_steps.push_back(v); },
+        [&](double v) { steps.h_steps.push_back(v); });
+    return steps;
+}
+
 // A KS probability of a large n holds its estimate of the process's memory budget from before
 // the band is built until the engine is done (the engine's own hold is then inside it); n is
 // checked first, so that an n out of range is reported as such.
@@ -72,8 +103,6 @@ const char* to_string(Alternative alternative) {
 
 BoundarySteps ks_band(int n, double d, const Distribution& F) {
     check_n_and_d(n, d);
-    BoundarySteps steps;
-    if (n == 0) return steps;  // no samples: no steps
     std::vector<double> bottom, top;
     bottom.reserve(F.jumps().size());
     top.reserve(F.jumps().size());
@@ -81,12 +110,14 @@ BoundarySteps ks_band(int n, double d, const Distribution& F) {
         bottom.push_back(jump.bottom);
         top.push_back(jump.top);
     }
-    steps.g_steps.reserve(static_cast<std::size_t>(n));
-    steps.h_steps.reserve(static_cast<std::size_t>(n));
-    ks_band_steps(
-        n, d, jump_test_tolerance, bottom, top, static_cast<int>(bottom.size()),
-        [&](double v) { steps.g_steps.push_back(v); }, [&](double v) { steps.h_steps.push_back(v); });
-    return steps;
+    return band_of_jumps(n, d, bottom, top, jump_test_tolerance);
+}
+
+BoundarySteps ks_band(int n, double d, const std::vector<double>& jump_bottoms, const std::vector<double>& jump_tops,
+                      double tolerance) {
+    check_n_and_d(n, d);
+    check_jumps(jump_bottoms, jump_tops, tolerance);
+    return band_of_jumps(n, d, jump_bottoms, jump_tops, tolerance);
 }
 
 BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative alternative) {

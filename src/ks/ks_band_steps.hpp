@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace bandcore::detail {
+
 // The steps of the Kolmogorov-Smirnov band of half-width q for n samples from an F with jumps
 // j = 0 .. k-1 covering the probabilities [bottom[j], top[j]] (bottom = F(s_j-), top = F(s_j),
 // both ascending, the jumps disjoint). Each step starts from the continuous band, i/N + q
@@ -54,5 +56,7 @@ void ks_band_steps(int n, double q, double epsilon, const std::vector<double>& b
         upper(std::max(v, 0.0));
     }
 }
+
+}  // namespace bandcore::detail
 
 #endif

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace bandcore::detail {
+
 namespace {
 // Four doubles in registers and local arrays (naturally aligned), and the same with an
 // alignment of 8 for the loads and stores from and to the vectors, which makes them
@@ -184,3 +186,5 @@ double weighted_overflow(int size, const KernelBand& band, const double* input, 
     for (; k < sources; ++k) total[0] += top[-k] * tails[k];
     return (total[0] + total[1]) + (total[2] + total[3]);
 }
+
+}  // namespace bandcore::detail

@@ -1,6 +1,8 @@
 #ifndef BANDCORE_BANDED_CONVOLUTION_HPP
 #define BANDCORE_BANDED_CONVOLUTION_HPP
 
+namespace bandcore::detail {
+
 // A convolution kernel that is non-zero only on the indices first .. last, held as a
 // double-double pair: kernel[j] = high[j - first] + low[j - low_first], where the low parts
 // (the rounding error of the high parts) are kept only on low_first .. low_last, the terms
@@ -46,5 +48,7 @@ int convolve_banded_padded(int size, const KernelBand& band, const double* input
 // over the inputs 0 .. size-1 only (high parts: these are the terms of a crossing probability,
 // summed to about an ulp each). All terms are non-negative for non-negative inputs.
 double weighted_overflow(int size, const KernelBand& band, const double* input, const double* weights, int landing);
+
+}  // namespace bandcore::detail
 
 #endif

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace bandcore::detail {
+
 // Neumaier's compensated sum (A. Neumaier, 1974, "Rundungsfehleranalyse einiger Verfahren zur
 // Summation endlicher Summen"): the running rounding errors are kept in a second double, so a
 // sum of m terms is as good as its exact value rounded once, where a plain sum may lose m ulps.
@@ -19,5 +21,7 @@ private:
     double sum_ = 0;
     double compensation_ = 0;
 };
+
+}  // namespace bandcore::detail
 
 #endif

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+namespace bandcore::detail {
+
 // Two equal vectors used alternately: read get_src(), write get_dest(), then flip().
 template <typename T>
 class DoubleBuffer {
@@ -18,5 +20,7 @@ private:
     std::vector<T> buffer2;
     bool src_is_buffer1 = true;
 };
+
+}  // namespace bandcore::detail
 
 #endif

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <new>
 
+namespace bandcore::detail {
+
 namespace {
 // std::complex<double> and fftw_complex share their layout (real part first).
 fftw_complex* as_fftw(std::complex<double>* values) { return reinterpret_cast<fftw_complex*>(values); }
@@ -48,3 +50,5 @@ void FFTW_C2R_1D_Executor::set_input_zeropadded(const std::complex<double>* data
 }
 
 void FFTW_C2R_1D_Executor::execute() { fftw_execute(plan); }
+
+}  // namespace bandcore::detail

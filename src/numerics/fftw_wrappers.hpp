@@ -5,7 +5,9 @@
 
 #include <fftw3.h>
 
-#include <bandcore/detail/aligned_array.hpp>
+#include "numerics/aligned_array.hpp"
+
+namespace bandcore::detail {
 
 // One real-to-complex FFTW plan of length L with its own aligned buffers.
 // The transform is unnormalised.
@@ -52,5 +54,7 @@ public:
 private:
     fftw_plan plan;
 };
+
+}  // namespace bandcore::detail
 
 #endif

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstddef>
 
+namespace bandcore::detail {
+
 namespace {
 constexpr int largest_direct_size = 79;
 
@@ -94,3 +96,5 @@ void FFTWConvolver::convolve_same_size(int input_buffers_size, const double* inp
     assert(ifft.output_size == padded_length);
     std::copy(ifft.output_buffer.get(), ifft.output_buffer.get() + size, output);
 }
+
+}  // namespace bandcore::detail

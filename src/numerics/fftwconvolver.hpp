@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include <bandcore/detail/aligned_array.hpp>
+#include "numerics/aligned_array.hpp"
 #include "numerics/fftw_wrappers.hpp"
+
+namespace bandcore::detail {
 
 // Same-size linear convolution: output[i] = sum_{j=0..i} a[j] * b[i-j], i = 0 .. size-1.
 // Short inputs (size <= 79) are summed directly; longer ones go through real FFTs zero-padded
@@ -40,5 +42,7 @@ void convolve_same_size_naive(int size, const double* input_a, const double* inp
 // out[i] = (scale * a[i]) * b[i].
 void elementwise_complex_product(int size, const std::complex<double>* a, const std::complex<double>* b,
                                  std::complex<double>* out, double scale);
+
+}  // namespace bandcore::detail
 
 #endif

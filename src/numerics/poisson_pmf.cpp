@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+namespace bandcore::detail {
+
 namespace {
 std::size_t table_size(int max_n) {
     assert(max_n > 0);
@@ -42,3 +44,5 @@ double PoissonPMFGenerator::evaluate_pmf(double lambda, int k) const {
     if (lambda >= 1) return poisson_saddle_point::pmf<double>(k, lambda);
     return std::exp((k * std::log(lambda) - lambda) - log_gamma_table[k + 1]);
 }
+
+}  // namespace bandcore::detail

@@ -4,9 +4,10 @@
 #include <cassert>
 #include <cmath>
 
-#include <bandcore/detail/aligned_array.hpp>
-
+#include "numerics/aligned_array.hpp"
 #include "numerics/poisson_saddle_point.hpp"
+
+namespace bandcore::detail {
 
 // Poisson probabilities that stay finite where lambda^k and k! overflow. For lambda < 1 they
 // are taken in log space, exp(k ln(lambda) - lambda - ln k!), with ln k! tabulated once per
@@ -46,5 +47,7 @@ inline double poisson_pmf(double lambda, int k) {
     if (lambda == 0) return 1;
     return static_cast<double>(poisson_saddle_point::pmf<long double>(k, lambda));
 }
+
+}  // namespace bandcore::detail
 
 #endif

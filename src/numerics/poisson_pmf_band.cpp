@@ -5,6 +5,8 @@
 
 #include "numerics/poisson_saddle_point.hpp"
 
+namespace bandcore::detail {
+
 namespace {
 // Terms of at least this share of the largest keep a low part: the rounding of a smaller one
 // (below 1e-22 of the mass moved) cannot add up to 1e-16 over a million steps.
@@ -106,3 +108,5 @@ void PoissonPMFBands::build(long double lambda, PoissonPMFBand& band) const {
         band.low.push_back(static_cast<double>(values[t] - static_cast<long double>(band.high[t])));
     }
 }
+
+}  // namespace bandcore::detail

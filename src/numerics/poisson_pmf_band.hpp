@@ -5,6 +5,8 @@
 
 #include "numerics/banded_convolution.hpp"
 
+namespace bandcore::detail {
+
 // The part of a Poisson(lambda) PMF that matters: the counts first .. last, outside of which
 // each tail holds at most `tail_bound` of the probability. `discarded` bounds the probability
 // left out, P(X < first) + P(X > last), where counts above the vector's largest count, which
@@ -56,5 +58,7 @@ private:
     int next_slot_ = 0;
     int last_hit_ = 0;
 };
+
+}  // namespace bandcore::detail
 
 #endif

@@ -12,7 +12,7 @@
 // loses: the relative error of P stays within a few ulps of (1 + bd0), for any size of k and
 // lambda. Real is double or long double.
 
-namespace poisson_saddle_point {
+namespace bandcore::detail::poisson_saddle_point {
 
 // stirlerr(k) for k = 1 .. 15, computed to 30 digits with decimal arithmetic from
 // ln k! = ln 1 + ... + ln k (entry 0 is unused: P(X = 0) = e^-lambda needs no Stirling term).
@@ -87,6 +87,6 @@ Real pmf(int k, Real lambda) {
     return exp(-stirling_error<Real>(k) - deviance_term<Real>(k, lambda)) / sqrt(two_pi * k);
 }
 
-}  // namespace poisson_saddle_point
+}  // namespace bandcore::detail::poisson_saddle_point
 
 #endif

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <bandcore/text_conversions.hpp>
+#include "io/number_lists.hpp"
+
+namespace bandcore::detail {
 
 // The entry errors of the Poisson-based one-sided methods. (The lower message labels the list
 // it prints "h_steps" although it prints the lower steps; callers match that text.)
@@ -31,5 +33,7 @@ inline std::vector<double> reflect_upper_steps(int n, const std::vector<double>&
     for (int f = 0; f < n; ++f) g[f] = 1 - h_steps[n - 1 - f];
     return g;
 }
+
+}  // namespace bandcore::detail
 
 #endif

@@ -9,8 +9,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
-#include <locale>
-#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -18,22 +16,11 @@
 #include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "one_sided/one_sided_messages.hpp"
+#include "one_sided/polynomial_translated_monomials.hpp"
+
+using bandcore::detail::throw_upper_boundary_error;
 
 namespace {
-// The number of coefficients for degrees 0 .. max_degree.
-std::size_t coefficient_count(int max_degree) {
-    assert(max_degree >= 0);
-    return static_cast<std::size_t>(max_degree) + 1;
-}
-
-std::string long_double_to_string(long double x) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(22);
-    out << x;
-    return out.str();
-}
-
 // The binary exponent e of x = f 2^e with 0.5 <= |f| < 1 (0 for x = 0). Local state only,
 // so that threads may run the method side by side.
 int extract_exponent(long double x) {
@@ -41,76 +28,7 @@ int extract_exponent(long double x) {
     frexpl(x, &exponent);
     return exponent;
 }
-
 }  // namespace
-
-PolynomialTranslatedMonomials::PolynomialTranslatedMonomials(int max_degree)
-    : degree(0),
-      multiplicative_coefficients(coefficient_count(max_degree)),
-      additive_coefficients(coefficient_count(max_degree)) {
-    const std::size_t count = coefficient_count(max_degree);
-    std::fill(multiplicative_coefficients.get(), multiplicative_coefficients.get() + count, 0.0L);
-    std::fill(additive_coefficients.get(), additive_coefficients.get() + count, 0.0L);
-}
-
-PolynomialTranslatedMonomials::~PolynomialTranslatedMonomials() = default;
-
-long double PolynomialTranslatedMonomials::get_multiplicative_coefficient(int degree) const {
-    assert(degree >= 0);
-    assert(degree <= this->degree);
-    return multiplicative_coefficients[static_cast<std::size_t>(degree)];
-}
-
-void PolynomialTranslatedMonomials::set_multiplicative_coefficient(int degree, long double value) {
-    assert(degree >= 0);
-    assert(degree <= this->degree);
-    multiplicative_coefficients[static_cast<std::size_t>(degree)] = value;
-}
-
-void PolynomialTranslatedMonomials::set_additive_coefficient(int degree, long double value) {
-    assert(degree >= 0);
-    assert(degree <= this->degree);
-    additive_coefficients[static_cast<std::size_t>(degree)] = value;
-}
-
-long double PolynomialTranslatedMonomials::evaluate(long double x) const {
-    long double sum = 0;
-    for (int i = 0; i <= degree; ++i) {
-        sum += multiplicative_coefficients[i] * powl(x + additive_coefficients[i], static_cast<long double>(i));
-    }
-    return sum;
-}
-
-void PolynomialTranslatedMonomials::integrate() {
-    // m (x + a)^k integrates to m/(k+1) (x + a)^(k+1); the constant m_0 becomes m_0 x.
-    for (int k = degree + 1; k >= 1; --k) {
-        multiplicative_coefficients[k] = multiplicative_coefficients[k - 1] / k;
-        additive_coefficients[k] = additive_coefficients[k - 1];
-    }
-    multiplicative_coefficients[0] = 0;
-    additive_coefficients[0] = 0;
-    additive_coefficients[1] = 0;
-    ++degree;
-}
-
-void PolynomialTranslatedMonomials::ldexp_all_multiplicative_coefficients(int power) {
-    for (int i = 0; i <= degree; ++i) multiplicative_coefficients[i] = ldexpl(multiplicative_coefficients[i], power);
-}
-
-std::ostream& operator<<(std::ostream& out, const PolynomialTranslatedMonomials& p) {
-    for (int i = p.degree; i >= 0; --i) {
-        const long double m = p.multiplicative_coefficients[i];
-        if (i == p.degree) {
-            out << long_double_to_string(m);
-        } else if (m < 0) {
-            out << " - " << long_double_to_string(-m);
-        } else {
-            out << " + " << long_double_to_string(m);
-        }
-        if (i >= 1) out << " (x + " << long_double_to_string(p.additive_coefficients[i]) << ")^" << i;
-    }
-    return out;
-}
 
 double ecdf_upper_noncrossing_probability(int n, const std::vector<double>& h_steps) {
     if (n < 0 || static_cast<int>(h_steps.size()) < n) throw_upper_boundary_error(h_steps.size());
@@ -118,7 +36,7 @@ double ecdf_upper_noncrossing_probability(int n, const std::vector<double>& h_st
     // Recursion over the order statistics: P_0 = 1 and P_{i+1}(x) = integral of P_i from h_i
     // to x, the volume of {x_1 < ... < x_{i+1} < x : x_j > h_{j-1}}; the probability is
     // n! P_n(1). Only the first n steps define it.
-    PolynomialTranslatedMonomials P(n + 1);
+    bandcore::detail::PolynomialTranslatedMonomials P(n + 1);
     P.set_multiplicative_coefficient(0, 1);
     int total_exponent = 0;
     const bandcore::detail::CancelPoll poll;

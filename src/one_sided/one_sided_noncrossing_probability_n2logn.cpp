@@ -4,13 +4,22 @@
 
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
 
-#include <bandcore/detail/aligned_array.hpp>
+#include "numerics/aligned_array.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "numerics/double_buffer.hpp"
 #include "numerics/fftwconvolver.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "one_sided/one_sided_messages.hpp"
+
+using bandcore::detail::AlignedArray;
+using bandcore::detail::DoubleBuffer;
+using bandcore::detail::FFTWConvolver;
+using bandcore::detail::poisson_pmf;
+using bandcore::detail::PoissonPMFGenerator;
+using bandcore::detail::reflect_upper_steps;
+using bandcore::detail::throw_lower_boundary_error;
+using bandcore::detail::throw_upper_boundary_error;
 
 std::vector<double> poisson_lower_noncrossing_probability_n2logn(int n, double intensity,
                                                                  const std::vector<double>& g_steps) {

@@ -44,6 +44,8 @@
 #include "two_sided/merged_bounds.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
+namespace bandcore::detail {
+
 namespace {
 
 // Scratch for the weights of the overshoot, one per thread (the engine may run on several).
@@ -490,3 +492,5 @@ TwoSidedResult two_sided_poisson_recursion(double intensity, const std::vector<d
     return block_engine_selected(options) ? two_sided_block_recursion(intensity, g_steps, h_steps, options)
                                           : two_sided_poisson_recursion_stepwise(intensity, g_steps, h_steps, options);
 }
+
+}  // namespace bandcore::detail

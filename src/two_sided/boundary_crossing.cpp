@@ -34,7 +34,7 @@ bool feasible_upper_steps(int n, const std::vector<double>& g_steps, const std::
     h_n.assign(count, 0.0);
     if (h_steps.empty()) return true;
     std::copy(h_steps.begin(), h_steps.begin() + n, h_n.begin());
-    return !boundaries_cross(g_steps, h_n, false);
+    return !detail::boundaries_cross(g_steps, h_n, false);
 }
 
 BandProbability ecdf(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,

@@ -10,7 +10,7 @@
 // the chance that a path at a given count ends at the target count, and the mass that a banded
 // step carries above the window (the paths that overshoot the upper boundary).
 
-namespace two_sided_crossing {
+namespace bandcore::detail::two_sided_crossing {
 
 // A continuation weight is taken afresh from the saddle-point form every this many counts:
 // the recurrence in between rounds once per count, so its error stays below that many ulps.
@@ -77,6 +77,6 @@ inline double plain_overshoot(int len, const KernelBand& band, const double* x) 
     }
     return total;
 }
-}  // namespace two_sided_crossing
+}  // namespace bandcore::detail::two_sided_crossing
 
 #endif

@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include <bandcore/text_conversions.hpp>
+#include "io/number_lists.hpp"
+
+namespace bandcore::detail {
 
 // Shared by the two-sided engines: the checks that turn an ECDF question into a Poisson one.
 
@@ -54,5 +56,7 @@ inline bool ecdf_upper_steps_for(int n, const std::vector<double>& g_steps, cons
     std::copy(h_steps.begin(), h_steps.begin() + n, h_n.begin());
     return true;
 }
+
+}  // namespace bandcore::detail
 
 #endif

@@ -5,6 +5,8 @@
 #include <cassert>
 #include <vector>
 
+namespace bandcore::detail {
+
 // One step of the merged boundary list of the two-sided engine.
 enum BoundTag { H_STEP = 0, G_STEP = 1, END = 2 };
 
@@ -43,5 +45,7 @@ inline std::vector<Bound> join_all_bounds(const std::vector<double>& g_steps, co
     bounds.push_back(Bound{1.0, END});
     return bounds;
 }
+
+}  // namespace bandcore::detail
 
 #endif

@@ -6,6 +6,8 @@
 
 #include <bandcore/boundary_crossing.hpp>
 
+namespace bandcore::detail {
+
 // The fast two-sided Poisson recursion behind ecdf_noncrossing_probability,
 // poisson_process_noncrossing_probability and the crossing-probability entry points, with its
 // settings exposed for tests and benchmarks.
@@ -73,8 +75,6 @@ TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector
                                              const std::vector<double>& h_steps, TwoSidedEngineOptions options,
                                              const std::function<double(const TwoSidedResult&)>& value,
                                              double underflow_floor = 0);
-
-namespace bandcore::detail {
 
 enum class EcdfWanted { noncrossing, crossing, both };
 

@@ -26,6 +26,7 @@
 #include "two_sided/merged_bounds.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
+namespace bandcore::detail {
 namespace {
 using namespace two_sided_crossing;
 // The truncation may cost at most this share of the result's precision.
@@ -53,12 +54,6 @@ constexpr double ecdf_first_tail_bound = 0x1p-88;
 // The smallest positive tail bound that still drops nothing a double can hold (the smallest
 // subnormal is 4.9e-324): the plain crossing probability keeps every representable term.
 constexpr double every_representable_term = 1e-320;
-
-// The programs' entry points hold their estimate of the process's memory budget as the
-// namespaced interface does, and refuse a problem too large for the memory with their own error.
-using bandcore::detail::EngineMemoryHold;
-using bandcore::detail::RefusalError;
-std::string ecdf_problem(int n) { return "n = " + std::to_string(n); }
 
 }  // namespace
 
@@ -179,7 +174,6 @@ TwoSidedResult certified_two_sided_recursion(double intensity, const std::vector
     return result;
 }
 
-namespace bandcore::detail {
 namespace {
 // Below the smallest normal double a probability has lost its relative precision to the
 // subnormal range, and was certified only against that floor: it is reported as 0, and as
@@ -276,6 +270,19 @@ PoissonBandProbability poisson_probabilities(double intensity, const std::vector
 }
 
 }  // namespace bandcore::detail
+
+namespace {
+// The programs' entry points hold their estimate of the process's memory budget as the
+// namespaced interface does, and refuse a problem too large for the memory with their own error.
+using bandcore::detail::EngineMemoryHold;
+using bandcore::detail::RefusalError;
+std::string ecdf_problem(int n) { return "n = " + std::to_string(n); }
+}  // namespace
+
+using bandcore::detail::certified_two_sided_recursion;
+using bandcore::detail::ecdf_upper_steps_for;
+using bandcore::detail::TwoSidedEngineOptions;
+using bandcore::detail::TwoSidedResult;
 
 // The fast engine sums directly at every step, whatever use_fft says: on a banded PMF the
 // direct sum is never far from the cost of an FFT (a long gap has a wide band but there are few

@@ -9,12 +9,25 @@
 #include <cassert>
 #include <utility>
 
-#include <bandcore/detail/aligned_array.hpp>
+#include "numerics/aligned_array.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "numerics/fftwconvolver.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
 #include "two_sided/merged_bounds.hpp"
+
+using bandcore::detail::AlignedArray;
+using bandcore::detail::Bound;
+using bandcore::detail::boundaries_cross;
+using bandcore::detail::convolve_same_size_naive;
+using bandcore::detail::ecdf_upper_steps_for;
+using bandcore::detail::END;
+using bandcore::detail::FFTWConvolver;
+using bandcore::detail::G_STEP;
+using bandcore::detail::H_STEP;
+using bandcore::detail::join_all_bounds;
+using bandcore::detail::poisson_pmf;
+using bandcore::detail::PoissonPMFGenerator;
 
 std::vector<double> poisson_process_noncrossing_probability_reference(double intensity,
                                                                       const std::vector<double>& g_steps,

@@ -30,6 +30,26 @@ done
 # No installed header may reach into the library's internal folders.
 if grep -rn '#include "' "$work/prefix/include/bandcore"; then echo "an installed header includes an internal one"; exit 1; fi
 
+# Outside namespace bandcore the installed library defines the programs' entry points and
+# nothing else (docs/architecture.md, "Two interfaces"), so that its internals cannot clash
+# with a user's names. Mangled names: _Z<length><name> is a function of the global namespace,
+# _ZN<length><name>... a member of a global class (or a global namespace), _ZT[VIST]<length> a
+# global class's vtable or type information; std, boost and __gnu_cxx are not the library's.
+entry_points="ecdf_crossing_probability ecdf_lower_noncrossing_probability ecdf_lower_noncrossing_probability_n2
+ecdf_lower_noncrossing_probability_n2logn ecdf_noncrossing_and_crossing_probability ecdf_noncrossing_probability
+ecdf_noncrossing_probability_loop ecdf_noncrossing_probability_reference ecdf_upper_noncrossing_probability
+ecdf_upper_noncrossing_probability_n2 ecdf_upper_noncrossing_probability_n2logn
+poisson_lower_noncrossing_probability_n2 poisson_lower_noncrossing_probability_n2logn
+poisson_process_crossing_probability poisson_process_noncrossing_probability
+poisson_process_noncrossing_probability_reference read_boundaries_file read_verified_boundaries_file
+string_to_double string_to_long verify_boundary_is_valid"
+global_names=$(nm -g --defined-only "$libdir/libbandcore.a" | awk 'NF == 3 { print $3 }' |
+  grep -E '^_Z[0-9]|^_ZN[KVrO]*[0-9]|^_ZT[VIST][0-9]' | grep -vE '^_ZN[KVrO]*(8bandcore|5boost|9__gnu_cxx)' |
+  sed -E 's/^_Z(N[KVrO]*|T[VIST])?//' | awk '{ match($0, /^[0-9]+/); n = substr($0, 1, RLENGTH); print substr($0, RLENGTH + 1, n) }' |
+  sort -u)
+unexpected=$(comm -23 <(echo "$global_names") <(echo "$entry_points" | tr ' ' '\n' | grep . | sort -u))
+[ -z "$unexpected" ] || { echo "the library defines outside namespace bandcore:" $unexpected; exit 1; }
+
 same_version() {  # what, shown
   [ "$2" = "$version" ] || { echo "version mismatch: $1 says '$2', the CMake project $version"; exit 1; }
 }

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <bandcore/boundary_file_writer.hpp>
 #include <bandcore/boundary_functions_file.hpp>
-#include "io/boundary_file_writer.hpp"
 #include "temp_directory.hpp"
+
+using bandcore::BoundaryFileWriter;
 
 namespace {
 class BoundaryFile : public ::testing::Test {

@@ -6,6 +6,11 @@
 
 #include <bandcore/text_conversions.hpp>
 
+#include "io/number_lists.hpp"
+
+using bandcore::detail::read_comma_delimited_doubles;
+using bandcore::detail::vector_to_string;
+
 namespace {
 std::string error_of(void (*call)(const std::string&), const std::string& text) {
     try {
@@ -53,13 +58,6 @@ TEST(StringToDouble, ReportsMissingNumbersAndRangeErrors) {
     EXPECT_EQ(error_of(double_call, "abc"), "Error converting string to double 'abc'");
     EXPECT_EQ(error_of(double_call, "1e999"),
               "Error converting string to double '1e999'\nNumerical result out of range");
-}
-
-TEST(Split, KeepsEmptyPiecesAndOneMorePieceThanDelimiters) {
-    EXPECT_EQ(split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_EQ(split("", ','), (std::vector<std::string>{""}));
-    EXPECT_EQ(split(",", ','), (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(split(" a ; b", ';'), (std::vector<std::string>{" a ", " b"}));
 }
 
 TEST(ReadCommaDelimitedDoubles, DropsOneTrailingEmptyPieceOnly) {

@@ -23,6 +23,9 @@
 
 #include "two_sided/two_sided_engine.hpp"
 
+using bandcore::detail::two_sided_poisson_recursion_stepwise;
+using bandcore::detail::TwoSidedEngineOptions;
+
 using bandcore::Cancelled;
 using bandcore::CancelScope;
 using bandcore::CancelToken;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -86,4 +87,61 @@ TEST(Ks, BadInput) {
     EXPECT_THROW(bandcore::ks_sf(10, std::nan(""), uniform), std::invalid_argument);
     EXPECT_THROW(Distribution::discrete({1, 2}, {0.5, 0.4}), std::invalid_argument);
     EXPECT_THROW(Distribution::step_function({2, 1}, {0.5, 1}), std::invalid_argument);
+}
+
+namespace {
+std::string input_error_of(int n, double d, const std::vector<double>& bottoms, const std::vector<double>& tops,
+                           double tolerance) {
+    try {
+        bandcore::ks_band(n, d, bottoms, tops, tolerance);
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+}  // namespace
+
+// The band for jumps given as lists is the band of a Distribution with those jumps, step for
+// step, and takes the tolerance it is given.
+TEST(KsBand, JumpListsGiveTheBandOfTheDistributionWithThoseJumps) {
+    for (const char* family : {"binomial:7,0.5", "poisson:4", "discrete-uniform:1,10", "normal:0,1"}) {
+        const Distribution F = Distribution::parse(family);
+        std::vector<double> bottoms, tops;
+        for (const Distribution::Jump& jump : F.jumps()) {
+            bottoms.push_back(jump.bottom);
+            tops.push_back(jump.top);
+        }
+        for (int n : {1, 8, 25, 400}) {
+            for (double d : {0.02, 0.125, 0.3, 1.5}) {
+                const bandcore::BoundarySteps expected = bandcore::ks_band(n, d, F);
+                const bandcore::BoundarySteps band = bandcore::ks_band(n, d, bottoms, tops, 1e-10);
+                EXPECT_EQ(band.g_steps, expected.g_steps) << family << " n = " << n << " d = " << d;
+                EXPECT_EQ(band.h_steps, expected.h_steps) << family << " n = " << n << " d = " << d;
+            }
+        }
+    }
+    // Binomial(3, 1/2): jumps [0, 1/8], [1/8, 1/2], [1/2, 7/8], [7/8, 1]; n = 8, d = 1/8.
+    const std::vector<double> bottoms = {0, 0.125, 0.5, 0.875}, tops = {0.125, 0.5, 0.875, 1};
+    const bandcore::BoundarySteps band = bandcore::ks_band(8, 0.125, bottoms, tops, 1e-10);
+    EXPECT_EQ(band.g_steps, (std::vector<double>{0.125, 0.5, 0.5, 0.5, 0.875, 0.875, 0.875, 1}));
+    EXPECT_EQ(band.h_steps, (std::vector<double>{0, 0.125, 0.125, 0.125, 0.5, 0.5, 0.5, 0.875}));
+    // The first lower step, 1/8, is the bottom of the jump [1/8, 1/2]: tested 1e-10 below it,
+    // it keeps its value; tested on the value itself, it is raised to the jump's top.
+    EXPECT_EQ(bandcore::ks_band(8, 0.125, bottoms, tops, 0).g_steps.front(), 0.5);
+    EXPECT_TRUE(bandcore::ks_band(0, 0.1, bottoms, tops, 1e-10).g_steps.empty());
+}
+
+TEST(KsBand, BadJumpListsAreInputErrors) {
+    EXPECT_EQ(input_error_of(4, 0.1, {0, 0.5}, {0.5}, 1e-10), "the jumps have 2 bottoms but 1 tops");
+    EXPECT_EQ(input_error_of(4, 0.1, {0.6}, {0.5}, 1e-10), "jump 0 does not satisfy 0 <= bottom <= top <= 1");
+    EXPECT_EQ(input_error_of(4, 0.1, {-0.1}, {0.5}, 1e-10), "jump 0 does not satisfy 0 <= bottom <= top <= 1");
+    EXPECT_EQ(input_error_of(4, 0.1, {0.5}, {std::nan("")}, 1e-10), "jump 0 does not satisfy 0 <= bottom <= top <= 1");
+    EXPECT_EQ(input_error_of(4, 0.1, {0.1, 0.3}, {0.4, 0.6}, 1e-10),
+              "jump 1 begins below the top of the jump before it");
+    EXPECT_EQ(input_error_of(4, 0.1, {0.1}, {0.4}, -1e-10), "the jump tolerance must lie in [0, 1)");
+    EXPECT_EQ(input_error_of(4, 0.1, {0.1}, {0.4}, std::nan("")), "the jump tolerance must lie in [0, 1)");
+    EXPECT_EQ(input_error_of(-1, 0.1, {}, {}, 1e-10), "sample size -1 is outside 0 .. 10000000");
+    EXPECT_EQ(input_error_of(4, std::nan(""), {}, {}, 1e-10), "the statistic value d is not a number");
+    // Touching jumps (a discrete F's) are fine.
+    EXPECT_EQ(input_error_of(4, 0.1, {0, 0.25}, {0.25, 1}, 1e-10), "<no error>");
 }

@@ -6,6 +6,13 @@
 #include "numerics/banded_convolution.hpp"
 #include "numerics/fftwconvolver.hpp"
 
+using bandcore::detail::banded_padding;
+using bandcore::detail::convolve_banded;
+using bandcore::detail::convolve_banded_padded;
+using bandcore::detail::convolve_same_size_naive;
+using bandcore::detail::KernelBand;
+using bandcore::detail::weighted_overflow;
+
 // Every region of the banded sum (zeros below the band, the partial sums where the band is
 // cut by j <= i, the vector blocks and the scalar remainder) against the direct full sum.
 TEST(BandedConvolution, MatchesTheDirectSumOfTheWholeKernel) {

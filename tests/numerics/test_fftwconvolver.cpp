@@ -7,6 +7,12 @@
 #include "numerics/fftwconvolver.hpp"
 #include "numerics/poisson_pmf.hpp"
 
+using bandcore::detail::convolve_same_size_naive;
+using bandcore::detail::elementwise_complex_product;
+using bandcore::detail::FFTW_R2C_1D_Executor;
+using bandcore::detail::FFTWConvolver;
+using bandcore::detail::PoissonPMFGenerator;
+
 namespace {
 std::vector<long double> reference_convolution(const std::vector<double>& a, const std::vector<double>& b) {
     std::vector<long double> out(a.size(), 0.0L);

@@ -4,8 +4,15 @@
 #include <limits>
 #include <vector>
 
-#include <bandcore/detail/aligned_array.hpp>
+#include "numerics/aligned_array.hpp"
 #include "numerics/poisson_pmf.hpp"
+#include "numerics/poisson_saddle_point.hpp"
+#include "quad_truths.hpp"
+
+namespace poisson_saddle_point = bandcore::detail::poisson_saddle_point;
+using bandcore::detail::AlignedArray;
+using bandcore::detail::poisson_pmf;
+using bandcore::detail::PoissonPMFGenerator;
 
 namespace {
 // lambda^k e^-lambda / k! by the product of k factors lambda/i, in long double: an
@@ -74,9 +81,6 @@ TEST(PoissonPMFDeathTest, PreconditionsStopOnTheirAssertions) {
     EXPECT_DEATH(generator.evaluate_pmf(1.0, -1), "k >= 0");
     EXPECT_DEATH(poisson_pmf(1.0, -1), "poisson_pmf.*k >= 0");
 }
-
-#include "numerics/poisson_saddle_point.hpp"
-#include "quad_truths.hpp"
 
 TEST(PoissonSaddlePoint, FewUlpsForAnySizeOfCountAndRate) {
     const double eps = std::numeric_limits<double>::epsilon();

@@ -13,6 +13,10 @@
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include "ks_truths.hpp"
 #include "numerics/poisson_pmf.hpp"
+#include "one_sided/polynomial_translated_monomials.hpp"
+
+using bandcore::detail::PoissonPMFGenerator;
+using bandcore::detail::PolynomialTranslatedMonomials;
 
 namespace {
 using Steps = std::vector<double>;

@@ -16,6 +16,12 @@
 #include "quad_recursion.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
+using bandcore::detail::poisson_pmf;
+using bandcore::detail::two_sided_poisson_recursion;
+using bandcore::detail::TwoSidedEngineOptions;
+using bandcore::detail::TwoSidedMethod;
+using bandcore::detail::TwoSidedResult;
+
 namespace {
 using Steps = std::vector<double>;
 

@@ -15,6 +15,12 @@
 #include "quad_recursion.hpp"
 #include "two_sided/merged_bounds.hpp"
 
+using bandcore::detail::Bound;
+using bandcore::detail::END;
+using bandcore::detail::G_STEP;
+using bandcore::detail::H_STEP;
+using bandcore::detail::join_all_bounds;
+
 namespace {
 using Steps = std::vector<double>;
 

@@ -1,9 +1,11 @@
-#ifndef BANDCORE_ALIGNED_ARRAY_HPP
-#define BANDCORE_ALIGNED_ARRAY_HPP
+#ifndef BANDCORE_NUMERICS_ALIGNED_ARRAY_HPP
+#define BANDCORE_NUMERICS_ALIGNED_ARRAY_HPP
 
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+
+namespace bandcore::detail {
 
 // Owner of a numerical buffer from posix_memalign with 32-byte alignment, so that the
 // vector units (AVX loads of four doubles) and FFTW's SIMD code can use aligned accesses.
@@ -33,5 +35,7 @@ private:
 
     T* data_;
 };
+
+}  // namespace bandcore::detail
 
 #endif

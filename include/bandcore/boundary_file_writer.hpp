@@ -1,18 +1,23 @@
-#ifndef BANDRUN_BOUNDARY_FILE_WRITER_HPP
-#define BANDRUN_BOUNDARY_FILE_WRITER_HPP
+#ifndef BANDCORE_BOUNDARY_FILE_WRITER_HPP
+#define BANDCORE_BOUNDARY_FILE_WRITER_HPP
 
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
-// Streams the two lines of a boundary-functions file: numbers in fixed notation with 30
-// decimals (classic "C" locale), ", " between them, "\n" between the lines and none after the
-// last. The lines go to a temporary file in the same directory, which finish() renames onto
-// the path: a reader sees the previous file or the whole new one, never a part, and a writer
-// stopped half-way (an error, a kill) leaves the previous file as it was. Every failure to
-// open, write, close or rename throws std::runtime_error naming the file and giving the
+namespace bandcore {
+
+// Writes a boundary-functions file, the format read_boundaries_file reads
+// (<bandcore/boundary_functions_file.hpp>), step by step, so that a long list of steps need
+// not be held: line 1 the lower steps, line 2 the upper steps, numbers in fixed notation with
+// 30 decimals (classic "C" locale), ", " between them, "\n" between the lines and none after
+// the last. The lines go to a temporary file in the same directory, which finish() renames
+// onto the path: a reader sees the previous file or the whole new one, never a part, and a
+// writer stopped half-way (an error, a kill) leaves the previous file as it was. Every failure
+// to open, write, close or rename throws std::runtime_error naming the file and giving the
 // system's reason ("Unable to write boundary-functions file 'F': No space left on device").
+// Nothing is validated: verify_boundary_is_valid checks the steps when they are read back.
 class BoundaryFileWriter {
 public:
     explicit BoundaryFileWriter(std::string path);
@@ -69,5 +74,7 @@ private:
     bool line_started_ = false;
     bool finished_ = false;
 };
+
+}  // namespace bandcore
 
 #endif

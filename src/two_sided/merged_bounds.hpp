@@ -21,8 +21,8 @@ struct Bound {
 // h steps go in first, so at equal locations the upper window opens before the lower one
 // closes: with g_steps[i] == h_steps[i] the window [lo, hi] never becomes empty. Step lists
 // are non-decreasing, and then merging them gives the same list as the stable sort, in linear
-// time and without the sort's buffer (at n = 10^7 the sort took 0.7 s, all of it before the
-// engine's first step and its first look at the cancellation token).
+// time and without the sort's buffer, which at n = 10^7 kept the engine from its first look at
+// the cancellation token (docs/performance.md).
 inline std::vector<Bound> join_all_bounds(const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
     assert(h_steps.size() >= g_steps.size());
     std::vector<Bound> bounds;

@@ -285,8 +285,7 @@ using bandcore::detail::TwoSidedEngineOptions;
 using bandcore::detail::TwoSidedResult;
 
 // The fast engine sums directly at every step, whatever use_fft says: on a banded PMF the
-// direct sum is never far from the cost of an FFT (a long gap has a wide band but there are few
-// long gaps; measured: 22 against 36 ms on the Table5 band, no gain on Table1), and an FFT's
+// direct sum is never far from the cost of an FFT (docs/performance.md), and an FFT's
 // rounding, about an ulp of the largest entry, would cost a small probability its digits and
 // escape the certification. The parameter keeps the interface (and the reference path's
 // meaning); "no FFT" holds in every case.

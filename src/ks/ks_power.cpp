@@ -179,4 +179,18 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double
     return band;
 }
 
+bool KsConfidenceBand::contains(const std::vector<double>& cdf_at_x,
+                                const std::vector<double>& left_limit_at_x) const {
+    if (cdf_at_x.size() != x.size() || left_limit_at_x.size() != x.size()) {
+        throw input_error("the band has " + std::to_string(x.size()) + " steps, F is given at " +
+                          std::to_string(cdf_at_x.size()) + " points and F(x-) at " +
+                          std::to_string(left_limit_at_x.size()));
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double upper_before = i == 0 ? upper_below_first : upper[i - 1];
+        if (!(cdf_at_x[i] > lower[i] && cdf_at_x[i] < upper[i] && left_limit_at_x[i] < upper_before)) return false;
+    }
+    return true;
+}
+
 }  // namespace bandcore

@@ -14,6 +14,7 @@
 #include <bandcore/ks.hpp>
 
 #include "numerics/cancel_poll.hpp"
+#include "numerics/clamped_probability.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -149,7 +150,8 @@ double ks_power(int n, double d, const Distribution& F, const Distribution& G, A
                                           [n] { return "n = " + std::to_string(n); });
     const BoundarySteps band = ks_power_band(n, d, F, G, alternative);
     if (n == 0) return 0;
-    return ecdf_band_crossing(n, band.g_steps, band.h_steps);
+    // A sum of positive terms may round one ulp above 1.
+    return detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
 }
 
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double alpha) {

@@ -236,6 +236,25 @@ void bind_ks_distribution(py::module_& m) {
             },
             py::arg("d"), py::arg("workers") = 1)
         .def(
+            "sf_cdf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                const std::vector<double> in(d.data(), d.data() + d.size());
+                const std::vector<bandcore::KsProbabilities> both =
+                    interruptible([&] { return sf_cdf(law, in, workers); });
+                const std::vector<py::ssize_t> shape(d.shape(), d.shape() + d.ndim());
+                py::array_t<double> sf_out(shape), cdf_out(shape);
+                py::array_t<bool> underflow(shape);
+                for (std::size_t i = 0; i < both.size(); ++i) {
+                    sf_out.mutable_data()[i] = both[i].sf;
+                    cdf_out.mutable_data()[i] = both[i].cdf;
+                    underflow.mutable_data()[i] = both[i].underflow;
+                }
+                return py::make_tuple(sf_out, cdf_out, underflow);
+            },
+            py::arg("d"), py::arg("workers") = 1,
+            "(sf, cdf, underflow) from one run of the engine per entry; underflow: one of them is below the\n"
+            "smallest normal double and reported as 0.")
+        .def(
             "log_sf",
             [](const Law& law, const DoubleArray& d, int workers) {
                 return each_entry(d, [&](const std::vector<double>& x) { return log_sf(law, x, workers); });

@@ -262,3 +262,9 @@ def test_results_are_the_library_structs():
     assert isinstance(c, bandcore.KsCriticalValue) and float(c) == c.value
     with pytest.raises(AttributeError):
         c.value = 0.5
+
+
+def test_the_law_reports_underflow():
+    # 2 (1 - d)^n for d >= 1 - 1/n: 2e-400 at n = 100, d = 0.9999 is below the doubles.
+    sf, cdf, underflow = bandcore.ks_dist(100).law.sf_cdf(np.array([0.5, 0.9999]))
+    assert underflow.tolist() == [False, True] and sf[1] == 0 and cdf[1] == 1

@@ -28,10 +28,11 @@ inline std::vector<double> to_vector(const DoubleArray& values) {
 }
 
 // A whole number given for an int parameter of the library (a Python int or a numpy integer;
-// a float is a TypeError, as for any index). One outside int's range is a ValueError naming
-// the parameter, where pybind11 would report "incompatible function arguments" and repeat
-// every argument, arrays included.
+// a float is a TypeError, as for any index, and so is a bool, an int to Python but no count).
+// One outside int's range is a ValueError naming the parameter, where pybind11 would report
+// "incompatible function arguments" and repeat every argument, arrays included.
 inline int int_argument(const py::handle& value, const char* name) {
+    if (PyBool_Check(value.ptr())) throw py::type_error(std::string(name) + " must be a whole number, not bool");
     const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
     if (!index) throw py::error_already_set();
     int overflow = 0;

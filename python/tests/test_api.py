@@ -56,6 +56,7 @@ def test_distribution_binding():
     (lambda: bandcore.ks_dist(-1), ValueError),
     (lambda: bandcore.ks_dist(10).isf(0.05, rule="lowest"), ValueError),
     (lambda: bandcore.ks_dist(10, workers=1.5), TypeError),
+    (lambda: bandcore.ks_dist(True), TypeError),
     (lambda: bandcore.ecdf_noncrossing_probability(3, [0.5, 0.2], [0, 0, 0]), ValueError),
     (lambda: bandcore.ecdf_noncrossing_probability(2, [0.1, 0.2, 0.3], [0, 0]), ValueError),
     (lambda: bandcore.ecdf_one_sided_noncrossing_probability(2, [0.1], "lower", "fast"), ValueError),

@@ -46,6 +46,13 @@ void require_finite_sample(const std::vector<double>& sample);
 // are atoms but for rounding onto them.
 CheckedSample check_sample_against(const std::vector<double>& sample, const Distribution& F);
 
+// The support and tie findings for a continuous F known by its support [low, high] (either end
+// may be infinite) instead of by its values: for a binding that tests F through the probability
+// transform F(x), where values in the far tails round to F = 0 or 1 and would be counted as
+// outside the support and as ties on that scale. outside_support counts the values outside
+// [low, high], ties the values equal to an earlier one; the other counts are 0.
+FitDiagnostics continuous_support_diagnostics(const std::vector<double>& sample, double low, double high);
+
 }  // namespace bandcore
 
 #endif

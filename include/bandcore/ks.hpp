@@ -131,6 +131,11 @@ struct KsConfidenceBand {
     double d = 0;                  // the half-width: P(D_n >= d) = alpha for a continuous F
     double upper_below_first = 0;  // min(d, 1)
     std::vector<double> x, ecdf, lower, upper;
+
+    // Whether an F given by its values F(x[i]) and left limits F(x[i]-) at the band's x lies
+    // inside: lower[i] < F(x[i]) < upper[i], and F(x[i]-) below the upper end of the step
+    // before (upper_below_first for x[0]). Throws input_error unless both have x's size.
+    bool contains(const std::vector<double>& cdf_at_x, const std::vector<double>& left_limit_at_x) const;
 };
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double alpha);
 

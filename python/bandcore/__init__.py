@@ -6,13 +6,13 @@ on exact boundary-crossing probabilities of the empirical CDF and of the Poisson
 
 Bad input raises ValueError (or TypeError for arguments of the wrong kind)."""
 
-from ._core import Distribution, __version__
+from ._core import Distribution, Family, FitDiagnostics, __version__
 from ._crossing import (BandProbability, PoissonBandProbability, ecdf_crossing_probability,
                         ecdf_noncrossing_probability, ecdf_one_sided_noncrossing_probability,
                         poisson_noncrossing_probability)
 from ._ks import FitWarning, KstestResult, ks_1samp, kstest
 from ._ks_dist import KsDistribution, ks_dist
-from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest,
+from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest, families,
                         fit_distribution, ks_confidence_band, ks_critical_value, ks_power)
 
 
@@ -23,7 +23,7 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
     return draw(x, cdf, args, alpha, ax)
 
 
-__all__ = ["Distribution", "KstestResult", "KsDistribution", "FitWarning", "KsCriticalValue", "KsConfidenceBand",
+__all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult", "KsDistribution", "FitWarning", "KsCriticalValue", "KsConfidenceBand",
            "BootstrapKstestResult", "ks_critical_value", "ks_confidence_band", "ks_power", "bootstrap_kstest",
            "fit_distribution", "BandProbability", "PoissonBandProbability",
            "ks_1samp", "kstest", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",

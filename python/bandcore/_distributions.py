@@ -5,18 +5,16 @@ D_n of F(x) against the uniform distribution on [0, 1] (F is continuous, so F_n(
 takes the same values on both scales). That keeps scipy's own, vectorised cdf in charge of F
 and the C++ threads free of Python calls. A discrete scipy distribution becomes a step
 function tabulated from its support: atoms where the pmf is positive, F from scipy's cdf
-there, an infinite support listed until less than 1e-18 is left in the tail (as the C++
-library lists its own Poisson or binomial F). A bandcore.Distribution is used as it is."""
+there, listed over the library's range for a law on the whole numbers (integer_support:
+until less than 1e-18 is left in either tail, as it lists its own Poisson or binomial F). A
+bandcore.Distribution is used as it is."""
 
 import numpy as np
 from scipy import stats
 
 from . import _core
 
-TAIL = 1e-18
-MAX_ATOMS = _core.max_support_points  # as the library lists its own supports
-
-_UNIFORM = _core.Distribution.parse("uniform:0,1")
+UNIFORM = _core.Distribution.parse("uniform:0,1")
 
 
 class Hypothesis:
@@ -53,27 +51,6 @@ def _freeze(cdf, args):
     return cdf
 
 
-def _tail_end(frozen, tail, direction):
-    """The first integer k from the median outwards (direction +1 up, -1 down) whose tail
-    (sf(k) above, cdf(k) below) is below TAIL: a doubling search, then a bisection."""
-    median = float(frozen.median())
-    inner, step = median, 1.0
-    outer = median + direction * step
-    while not tail(outer) < TAIL:
-        if step > MAX_ATOMS:
-            raise ValueError("the discrete distribution's tail does not fall below 1e-18 within "
-                             f"{MAX_ATOMS} atoms; pass a bandcore.Distribution instead")
-        inner, step = outer, 2 * step
-        outer = median + direction * step
-    while abs(outer - inner) > 1:  # tail(inner) >= TAIL > tail(outer)
-        middle = inner + direction * np.floor(abs(outer - inner) / 2)
-        if tail(middle) < TAIL:
-            outer = middle
-        else:
-            inner = middle
-    return outer
-
-
 def discrete_table(frozen):
     """bandcore.Distribution of a frozen discrete scipy distribution, tabulated on its support."""
     generator = frozen.dist
@@ -81,13 +58,15 @@ def discrete_table(frozen):
         _, loc, _ = generator._parse_args(*frozen.args, **frozen.kwds)
         atoms = np.asarray(generator.xk, dtype=float) + loc
     else:
+        # The range is the library's, searched as for its own families (scipy's scalar cdf and
+        # sf a few hundred times); the library refuses more than max_support_points.
         low, high = frozen.support()
-        start = low if np.isfinite(low) else _tail_end(frozen, frozen.cdf, -1.0)
-        end = high if np.isfinite(high) else _tail_end(frozen, frozen.sf, 1.0)
-        if end - start + 1 > MAX_ATOMS:
-            raise ValueError(f"the discrete distribution has more than {MAX_ATOMS} atoms with probability left "
-                             "above 1e-18; pass a bandcore.Distribution instead")
-        atoms = np.arange(start, end + 1, dtype=float)
+        unbounded = _core.unbounded_support
+        first, last = _core.integer_support(int(low) if np.isfinite(low) else -unbounded,
+                                            int(high) if np.isfinite(high) else unbounded,
+                                            float(frozen.median()), lambda k: float(frozen.cdf(k)),
+                                            lambda k: float(frozen.sf(k)), f"scipy's {generator.name}")
+        atoms = np.arange(first, last + 1, dtype=float)
     pmf = frozen.pmf(atoms)
     values = np.minimum(frozen.cdf(atoms), 1.0)
     # The atoms are where the pmf is positive. Where F does not rise at one in double precision
@@ -115,11 +94,11 @@ def resolve(cdf, args=()):
     if _is_discrete_scipy(frozen):
         return Hypothesis(discrete_table(frozen), frozen=frozen)
     if _is_continuous_scipy(frozen):
-        return Hypothesis(_UNIFORM, transform=frozen.cdf, continuous=True, frozen=frozen)
+        return Hypothesis(UNIFORM, transform=frozen.cdf, continuous=True, frozen=frozen)
     if callable(getattr(frozen, "cdf", None)):
         raise TypeError("cdf has a .cdf method but is not a scipy distribution; pass its cdf function "
                         "(taken as continuous) or a bandcore.Distribution")
     if callable(frozen):
-        return Hypothesis(_UNIFORM, transform=lambda x: np.asarray(frozen(x, *args), dtype=float), continuous=True)
+        return Hypothesis(UNIFORM, transform=lambda x: np.asarray(frozen(x, *args), dtype=float), continuous=True)
     raise TypeError(f"cdf must be a scipy.stats distribution or its name, a bandcore.Distribution, or a callable "
                     f"continuous CDF, not {type(cdf).__name__}")

@@ -1,7 +1,5 @@
 """The one-sample Kolmogorov-Smirnov test with scipy's interface and exact p-values for any F."""
 
-import os
-import re
 import warnings
 
 import numpy as np
@@ -9,7 +7,6 @@ import numpy as np
 from . import _core
 from ._distributions import resolve
 
-ALTERNATIVES = ("two-sided", "less", "greater")
 METHODS = ("exact", "auto")
 
 
@@ -24,18 +21,23 @@ class KstestResult:
     F) and statistic_sign is +1 where the empirical CDF lies above F there, -1 where below
     (always +1 for 'greater', -1 for 'less'). Arrays for a batch, scalars for one sample.
 
-    warnings: the fit warnings, a tuple of sentences (for a batch, an object array of such
-    tuples); underflow: the p-value is below the smallest normal double and reported as 0."""
+    warnings: the fit warnings, a tuple of the library's sentences (for a batch, an object
+    array of such tuples); diagnostics: the counts behind them, a bandcore.FitDiagnostics (an
+    object array of them for a batch); underflow: the p-value is below the smallest normal
+    double and reported as 0."""
 
-    __slots__ = ("statistic", "pvalue", "statistic_location", "statistic_sign", "warnings", "underflow")
+    __slots__ = ("statistic", "pvalue", "statistic_location", "statistic_sign", "warnings", "underflow",
+                 "diagnostics")
 
-    def __init__(self, statistic, pvalue, statistic_location, statistic_sign, warnings=(), underflow=False):
+    def __init__(self, statistic, pvalue, statistic_location, statistic_sign, warnings=(), underflow=False,
+                 diagnostics=None):
         self.statistic = statistic
         self.pvalue = pvalue
         self.statistic_location = statistic_location
         self.statistic_sign = statistic_sign
         self.warnings = warnings
         self.underflow = underflow
+        self.diagnostics = diagnostics
 
     def __iter__(self):
         return iter((self.statistic, self.pvalue))
@@ -51,55 +53,26 @@ class KstestResult:
                 f"statistic_location={self.statistic_location!r}, statistic_sign={self.statistic_sign!r})")
 
 
-def resolve_workers(workers):
-    """scipy's convention: a positive count, or -1 for every core."""
+def workers_argument(workers):
+    """workers as the library takes it: a count of threads, or 0 or a negative number (scipy's
+    -1) for every CPU the process may use; None is every CPU too. Only the type is checked here."""
     if workers is None:
-        return os.cpu_count() or 1
-    # The type first: an array compared with -1 would raise numpy's "truth value is ambiguous".
+        return 0
+    # The type first: an array compared with a number would raise numpy's "truth value is ambiguous".
     if isinstance(workers, (bool, np.bool_)) or not isinstance(workers, (int, np.integer)):
-        raise TypeError(f"workers must be a positive integer or -1 (all cores), not {type(workers).__name__}")
-    if workers == -1:
-        return os.cpu_count() or 1
-    if workers < 1:
-        raise ValueError(f"workers must be a positive integer or -1 (all cores), not {workers!r}")
-    return int(min(workers, 2**31 - 1))  # more threads than items are not started anyway
+        raise TypeError(f"workers must be an integer (0 or negative: every CPU), not {type(workers).__name__}")
+    return int(min(max(workers, -1), 2**31 - 1))  # C's int; more threads than items are not started anyway
 
 
-def check_alternative(alternative):
-    if alternative not in ALTERNATIVES:
-        raise ValueError(f"alternative must be one of {', '.join(map(repr, ALTERNATIVES))}, not {alternative!r}")
-
-
-# The library's sentences for values where F(x) = 0 or F(x-) = 1 and for tied values. On the
-# uniform scale of a continuous scipy F they would also count values in the far tails, where F
-# rounds to 0 or 1 (and so ties), so for those both are counted on the sample's own scale.
-_OUTSIDE_SUPPORT = "outside the support of F"
-_TIES = re.compile(r"^\d+ (values? repeats?) an earlier one: ")
-
-
-def _row_warnings(hypothesis, rows, core_warnings):
-    """The warnings of every row: the library's, with the support and tie checks of a
-    continuous scipy F made on the sample's scale."""
+def _row_findings(hypothesis, rows, results):
+    """(warnings, diagnostics) of every row: the library's, except for a continuous scipy F, whose
+    support and ties the library counts on the sample's own scale (on the probability scale the
+    far tails round to F = 0 or 1, and would look outside the support and tied)."""
     if hypothesis.support is None:
-        return [tuple(w) for w in core_warnings]
-    low, high = hypothesis.support
-    out = []
-    for row, found in zip(rows, core_warnings):
-        kept = []
-        ties = row.size - np.unique(row).size
-        for w in found:
-            if w.endswith(_OUTSIDE_SUPPORT):
-                continue
-            if _TIES.match(w):
-                if not ties:
-                    continue
-                w = _TIES.sub(f"{ties} {'value repeats' if ties == 1 else 'values repeat'} an earlier one: ", w)
-            kept.append(w)
-        outside = int(np.count_nonzero((row < low) | (row > high)))
-        if outside:
-            kept.append(f"{outside} value{' lies' if outside == 1 else 's lie'} {_OUTSIDE_SUPPORT}")
-        out.append(tuple(kept))
-    return out
+        return [r.warnings for r in results], [r.diagnostics for r in results]
+    diagnostics = _core.continuous_support_diagnostics(rows, *hypothesis.support)
+    # The uniform F of the transform has no notes of its own to add.
+    return [d.warnings() for d in diagnostics], diagnostics
 
 
 def _report(row_warnings, strict):
@@ -132,12 +105,12 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     bandcore.FitWarning is issued per call; strict=True raises ValueError instead.
 
     x with more than one dimension is a batch: one test per slice along `axis` (scipy's
-    meaning; axis=None flattens), computed on `workers` threads (-1: all cores).
+    meaning; axis=None flattens), computed on `workers` threads (0 or negative, scipy's -1
+    among them: every CPU the process may use).
     method: 'exact' (or 'auto', which is the same here): no approximation is offered."""
-    check_alternative(alternative)
     if method not in METHODS:
         raise ValueError(f"method must be 'exact' or 'auto' (bandcore computes exact p-values only), not {method!r}")
-    threads = resolve_workers(workers)
+    threads = workers_argument(workers)
     hypothesis = resolve(cdf, args)
     x = np.asarray(x, dtype=float)
     if axis is None:
@@ -159,23 +132,31 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
             raise ValueError("the CDF gives NaN at a sample value")
     # A continuous F is nondecreasing, so sorting is kept by the transform and
     # sup (F_n - F), sup (F - F_n) are the same on both scales: every alternative carries over.
-    statistic, pvalue, location, sign, underflow, core_warnings = _core.ks_test_rows(
-        scaled, hypothesis.distribution, threads, alternative)
-    row_warnings = _row_warnings(hypothesis, rows, core_warnings)
+    results = _core.ks_test_rows(scaled, hypothesis.distribution, threads, alternative)
+    row_warnings, row_diagnostics = _row_findings(hypothesis, rows, results)
     _report(row_warnings, strict)
-    pvalue = np.clip(pvalue, 0.0, 1.0)  # a sum of positive terms may round one ulp above 1
+    count = len(results)
+    statistic = np.fromiter((r.statistic for r in results), float, count)
+    pvalue = np.fromiter((r.pvalue for r in results), float, count)
+    location = np.fromiter((r.location for r in results), float, count)
+    sign = np.fromiter((r.sign for r in results), int, count)
+    underflow = np.fromiter((r.underflow for r in results), bool, count)
     if hypothesis.transform is not None:
         # The location on the probability scale is the transform of a sample value: find it.
         column = np.argmax(scaled == location[:, None], axis=1)
         location = rows[np.arange(rows.shape[0]), column]
     if not batch_shape:
         return KstestResult(float(statistic[0]), float(pvalue[0]), float(location[0]), int(sign[0]),
-                            row_warnings[0], bool(underflow[0]))
-    found = np.empty(len(row_warnings), dtype=object)
-    found[:] = row_warnings
+                            row_warnings[0], bool(underflow[0]), row_diagnostics[0])
+
+    def objects(values):
+        out = np.empty(count, dtype=object)
+        out[:] = values
+        return out.reshape(batch_shape)
+
     return KstestResult(statistic.reshape(batch_shape), pvalue.reshape(batch_shape),
-                        location.reshape(batch_shape), sign.reshape(batch_shape), found.reshape(batch_shape),
-                        underflow.reshape(batch_shape))
+                        location.reshape(batch_shape), sign.reshape(batch_shape), objects(row_warnings),
+                        underflow.reshape(batch_shape), objects(row_diagnostics))
 
 
 def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False):

@@ -2,11 +2,13 @@
 
 #include <pybind11/stl.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/families.hpp>
 
 #include "bindings.hpp"
 
@@ -68,15 +70,27 @@ std::vector<std::pair<double, double>> points_from_rows(const std::vector<std::v
 
 void bind_distribution(py::module_& m) {
     m.attr("max_support_points") = bandcore::max_support_points;
+    m.attr("unbounded_support") = bandcore::unbounded_support;
+    // The forms from the library's registry; pybind11 keeps a pointer to the text.
+    static const std::string parse_doc = "F from NAME:PARAMETERS, one of\n" + bandcore::families_help(2);
+    m.def(
+        "integer_support",
+        [](long lowest, long highest, double start, const py::function& cdf, const py::function& upper_tail,
+           const std::string& what) {
+            // With the GIL held: the callbacks are Python's (a few hundred calls).
+            const bandcore::IntegerSupport range = bandcore::integer_support(
+                lowest, highest, start, [&](long k) { return cdf(k).cast<double>(); },
+                [&](long k) { return upper_tail(k).cast<double>(); }, what);
+            return py::make_tuple(range.first, range.last);
+        },
+        py::arg("lowest"), py::arg("highest"), py::arg("start"), py::arg("cdf"), py::arg("upper_tail"),
+        py::arg("what"),
+        "(first, last): the whole numbers a law on lowest .. highest (unbounded_support: no end) must list,\n"
+        "searched from start with cdf(k) = P(X <= k) and upper_tail(k) = P(X > k), as the library lists its own.");
     py::class_<Distribution>(m, "Distribution",
                              "A hypothesised distribution function F: continuous, discrete or mixed, with finitely\n"
                              "many jumps that matter. Immutable; safe to share between threads.")
-        .def_static("parse", &Distribution::parse, py::arg("spec"),
-                    "F from NAME:PARAMETERS (uniform:a,b normal:mu,sigma exponential:rate gamma:shape,scale\n"
-                    "beta:a,b lognormal:mu,sigma weibull:shape,scale chi-squared:k student-t:nu logistic:mu,s\n"
-                    "cauchy:x0,gamma laplace:mu,b binomial:n,p poisson:lambda discrete-uniform:a,b\n"
-                    "negative-binomial:r,p geometric:p hypergeometric:N,K,n bernoulli:p), round:H:FAMILY:PARAMETERS,\n"
-                    "file:PATH or empirical:PATH.")
+        .def_static("parse", &Distribution::parse, py::arg("spec"), parse_doc.c_str())
         .def_static("from_file", &Distribution::from_file, py::arg("path"),
                     "F from a distribution file (atom, or jump and point lines).")
         .def_static(
@@ -116,6 +130,7 @@ void bind_distribution(py::module_& m) {
                                "The jumps as rows (location, F(location-), F(location)), ascending; an infinite "
                                "support is listed until less than 1e-18 is left.")
         .def_property_readonly("is_continuous", &Distribution::is_continuous)
+        .def_property_readonly("is_discrete", &Distribution::is_discrete, "Purely discrete: its atoms hold all of the mass.")
         .def_property_readonly("name", &Distribution::name)
         .def_property_readonly("notes", &Distribution::notes, "What reading it changed, for people (often empty).")
         .def("__repr__", [](const Distribution& F) { return "bandcore.Distribution('" + F.name() + "')"; });

@@ -1,21 +1,26 @@
-// The Kolmogorov-Smirnov layer: statistic, exact tail probabilities, critical values, the
-// confidence band, the exact power, and the batch test over the rows of a matrix on several
-// threads with the GIL released. Every call that may run long goes through interruptible, so
-// that Ctrl-C stops it. Alternatives arrive as scipy's strings ("two-sided", "less",
-// "greater") and are parsed by the library.
+// The Kolmogorov-Smirnov layer: the law of D_n (bandcore::KsDistribution), the test of the rows
+// of a matrix, critical values, the confidence band, the exact power, the fits and the
+// bootstrap, with the library's result structs as read-only classes. Every call that may run
+// long goes through interruptible, so that Ctrl-C stops it; the arrays go through the
+// library's array functions, which run on its one pool of threads. Alternatives and quantile
+// rules arrive as strings and are parsed by the library; workers is passed through as the
+// library means it (0 or negative: every CPU of the affinity mask).
 
 #include <pybind11/stl.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
+#include <bandcore/batch.hpp>
 #include <bandcore/estimation.hpp>
+#include <bandcore/families.hpp>
+#include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_distribution.hpp>
 
 #include "bindings.hpp"
 
@@ -23,10 +28,25 @@ namespace bandcore_python {
 
 using bandcore::Alternative;
 using bandcore::Distribution;
+using bandcore::KsDistribution;
 
 namespace {
 py::array_t<double> to_array(const std::vector<double>& values) {
     return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+py::tuple to_tuple(const std::vector<std::string>& values) { return py::cast(values); }
+
+std::string repr(double value) { return py::repr(py::float_(value)).cast<std::string>(); }
+
+// compute(entries) for the entries of an array of any shape, given back in that shape.
+template <class Compute>
+py::array_t<double> each_entry(const DoubleArray& x, const Compute& compute) {
+    const std::vector<double> in(x.data(), x.data() + x.size());
+    const std::vector<double> out = interruptible([&] { return compute(in); });
+    py::array_t<double> result(std::vector<py::ssize_t>(x.shape(), x.shape() + x.ndim()));
+    std::copy(out.begin(), out.end(), result.mutable_data());
+    return result;
 }
 
 // The library's rule on sample values (finite numbers), row by row, before the Python side
@@ -46,110 +66,238 @@ void require_finite_rows(const DoubleArray& samples) {
     }
 }
 
-// The statistic, p-value, underflow flag and fit warnings of every row of a (rows, n) matrix.
-// The engine and the distribution are thread-safe; every row writes only its own entries.
-py::tuple ks_test_rows(const DoubleArray& samples, const Distribution& F, int workers, const std::string& alternative) {
+std::vector<std::vector<double>> to_rows(const DoubleArray& samples) {
     if (samples.ndim() != 2) throw std::invalid_argument("expected a two-dimensional array (one sample per row)");
-    const Alternative side = bandcore::parse_alternative(alternative);
-    const py::ssize_t rows = samples.shape(0), n = samples.shape(1);
-    if (n == 0) throw std::invalid_argument("the sample is empty");
-    py::array_t<double> statistic(rows), pvalue(rows), location(rows);
-    py::array_t<int> sign(rows);
-    py::array_t<bool> underflow(rows);
-    std::vector<std::vector<std::string>> warnings(static_cast<std::size_t>(rows));
-    double* statistic_out = statistic.mutable_data();
-    double* pvalue_out = pvalue.mutable_data();
-    double* location_out = location.mutable_data();
-    int* sign_out = sign.mutable_data();
-    bool* underflow_out = underflow.mutable_data();
+    const auto rows = static_cast<std::size_t>(samples.shape(0)), n = static_cast<std::size_t>(samples.shape(1));
     const double* data = samples.data();
-    interruptible([&] {
-        parallel_for(static_cast<std::size_t>(rows), workers, [&](std::size_t row) {
-            const double* begin = data + row * static_cast<std::size_t>(n);
-            bandcore::KsTestResult result = bandcore::ks_test(std::vector<double>(begin, begin + n), F, side);
-            statistic_out[row] = result.statistic;
-            pvalue_out[row] = result.pvalue;
-            location_out[row] = result.location;
-            sign_out[row] = result.sign;
-            underflow_out[row] = result.underflow;
-            warnings[row] = std::move(result.warnings);
-        });
-    });
-    return py::make_tuple(statistic, pvalue, location, sign, underflow, warnings);
+    std::vector<std::vector<double>> out;
+    out.reserve(rows);
+    for (std::size_t row = 0; row < rows; ++row) out.emplace_back(data + row * n, data + (row + 1) * n);
+    return out;
 }
 
-// P(D_n >= d) and P(D_n < d) for every d of an array (any shape), on several threads.
-py::tuple ks_sf_cdf_array(int n, const DoubleArray& d, const Distribution& F, int workers,
-                          const std::string& alternative) {
+// The test of every row of a (rows, n) matrix, by the library's batch on its pool.
+std::vector<bandcore::KsTestResult> ks_test_rows(const DoubleArray& samples, const Distribution& F, int workers,
+                                                 const std::string& alternative) {
     const Alternative side = bandcore::parse_alternative(alternative);
-    std::vector<py::ssize_t> shape(d.shape(), d.shape() + d.ndim());
-    py::array_t<double> sf(shape), cdf(shape);
-    double* sf_out = sf.mutable_data();
-    double* cdf_out = cdf.mutable_data();
-    const double* values = d.data();
-    interruptible([&] {
-        parallel_for(static_cast<std::size_t>(d.size()), workers, [&](std::size_t i) {
-            const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(n, values[i], F, side);
-            sf_out[i] = both.sf;
-            cdf_out[i] = both.cdf;
+    const std::vector<std::vector<double>> rows = to_rows(samples);
+    return interruptible([&] { return bandcore::ks_test_batch(rows, F, workers, side); });
+}
+
+// The support and tie findings of every row against a continuous F with support [low, high].
+std::vector<bandcore::FitDiagnostics> support_diagnostics_rows(const DoubleArray& samples, double low, double high) {
+    std::vector<bandcore::FitDiagnostics> out;
+    for (const std::vector<double>& row : to_rows(samples)) {
+        out.push_back(bandcore::continuous_support_diagnostics(row, low, high));
+    }
+    return out;
+}
+
+void bind_results(py::module_& m) {
+    py::class_<bandcore::FitDiagnostics>(m, "FitDiagnostics",
+                                         "How a sample fits F before any test: counts of the traps in which an exact "
+                                         "p-value is exact for the wrong question.")
+        .def_readonly("moved_to_atoms", &bandcore::FitDiagnostics::moved_to_atoms,
+                      "values within a relative 1e-9 of an atom, counted at it")
+        .def_readonly("largest_move", &bandcore::FitDiagnostics::largest_move)
+        .def_readonly("off_atoms", &bandcore::FitDiagnostics::off_atoms,
+                      "values of a discrete F's sample on no atom")
+        .def_readonly("largest_off_atom_distance", &bandcore::FitDiagnostics::largest_off_atom_distance)
+        .def_readonly("outside_support", &bandcore::FitDiagnostics::outside_support)
+        .def_readonly("ties", &bandcore::FitDiagnostics::ties, "values equal to an earlier one (continuous F)")
+        .def(
+            "warnings", [](const bandcore::FitDiagnostics& d) { return to_tuple(d.warnings()); },
+            "One sentence per finding; empty when the sample fits F.")
+        .def("__repr__", [](const bandcore::FitDiagnostics& d) {
+            return "FitDiagnostics(moved_to_atoms=" + std::to_string(d.moved_to_atoms) +
+                   ", off_atoms=" + std::to_string(d.off_atoms) +
+                   ", outside_support=" + std::to_string(d.outside_support) + ", ties=" + std::to_string(d.ties) +
+                   ")";
         });
-    });
-    return py::make_tuple(sf, cdf);
+
+    py::class_<bandcore::KsTestResult>(m, "KsTestResult", "The exact one-sample test of a sample against F.")
+        .def_property_readonly("alternative",
+                               [](const bandcore::KsTestResult& r) { return bandcore::to_string(r.alternative); })
+        .def_readonly("n", &bandcore::KsTestResult::n)
+        .def_readonly("statistic", &bandcore::KsTestResult::statistic)
+        .def_readonly("location", &bandcore::KsTestResult::location)
+        .def_readonly("sign", &bandcore::KsTestResult::sign)
+        .def_readonly("pvalue", &bandcore::KsTestResult::pvalue)
+        .def_readonly("diagnostics", &bandcore::KsTestResult::diagnostics)
+        .def_property_readonly("warnings", [](const bandcore::KsTestResult& r) { return to_tuple(r.warnings); })
+        .def_readonly("underflow", &bandcore::KsTestResult::underflow)
+        .def("__repr__", [](const bandcore::KsTestResult& r) {
+            return "KsTestResult(statistic=" + repr(r.statistic) + ", pvalue=" + repr(r.pvalue) +
+                   ", alternative='" + bandcore::to_string(r.alternative) + "')";
+        });
+
+    py::class_<bandcore::KsCriticalValue>(
+        m, "KsCriticalValue",
+        "value: the critical value (+inf when no value the statistic takes is rare enough; then attainable is\n"
+        "False); probability: P(D_n >= value) under F; discrete: F is purely discrete (the statistic takes\n"
+        "finitely many values and the test's exact level is probability); description: one line on what the\n"
+        "value means for this F. float() gives the value.")
+        .def_readonly("value", &bandcore::KsCriticalValue::value)
+        .def_readonly("probability", &bandcore::KsCriticalValue::probability)
+        .def_readonly("discrete", &bandcore::KsCriticalValue::discrete)
+        .def_readonly("attainable", &bandcore::KsCriticalValue::attainable)
+        .def_readonly("description", &bandcore::KsCriticalValue::description)
+        .def("__float__", [](const bandcore::KsCriticalValue& c) { return c.value; })
+        .def("__repr__", [](const bandcore::KsCriticalValue& c) {
+            return "KsCriticalValue(value=" + repr(c.value) + ", probability=" + repr(c.probability) +
+                   ", discrete=" + (c.discrete ? "True" : "False") +
+                   ", attainable=" + (c.attainable ? "True" : "False") + ")";
+        });
+
+    py::class_<bandcore::KsConfidenceBand>(
+        m, "KsConfidenceBand",
+        "The exact 1 - alpha simultaneous band for a continuous F, as a step table: on [x[i], x[i+1]) (the\n"
+        "last to +inf) F_n = ecdf[i] and F lies in (lower[i], upper[i]) (clipped to [0, 1]); left of x[0] in\n"
+        "[0, upper_below_first). d is the half-width.")
+        .def_readonly("alpha", &bandcore::KsConfidenceBand::alpha)
+        .def_readonly("d", &bandcore::KsConfidenceBand::d)
+        .def_readonly("upper_below_first", &bandcore::KsConfidenceBand::upper_below_first)
+        .def_property_readonly("x", [](const bandcore::KsConfidenceBand& b) { return to_array(b.x); })
+        .def_property_readonly("ecdf", [](const bandcore::KsConfidenceBand& b) { return to_array(b.ecdf); })
+        .def_property_readonly("lower", [](const bandcore::KsConfidenceBand& b) { return to_array(b.lower); })
+        .def_property_readonly("upper", [](const bandcore::KsConfidenceBand& b) { return to_array(b.upper); })
+        .def(
+            "contains",
+            [](const bandcore::KsConfidenceBand& b, const DoubleArray& cdf_at_x, const DoubleArray& left_at_x) {
+                return b.contains(to_vector(cdf_at_x), to_vector(left_at_x));
+            },
+            py::arg("cdf_values_at_x"), py::arg("cdf_left_at_x"),
+            "Whether an F given by F(x) and F(x-) at the band's x lies inside: F(x[i]) in (lower[i], upper[i])\n"
+            "and F(x[i]-) below the upper end of the step before.")
+        .def("__repr__", [](const bandcore::KsConfidenceBand& b) {
+            return "KsConfidenceBand(alpha=" + repr(b.alpha) + ", d=" + repr(b.d) +
+                   ", steps=" + std::to_string(b.x.size()) + ")";
+        });
+
+    py::class_<bandcore::FittedDistribution>(m, "FittedDistribution", "A maximum-likelihood fit of a family.")
+        .def_readonly("family", &bandcore::FittedDistribution::family)
+        .def_property_readonly("parameters",
+                               [](const bandcore::FittedDistribution& f) { return py::tuple(py::cast(f.parameters)); })
+        .def_readonly("spec", &bandcore::FittedDistribution::spec, "the fitted spec string, e.g. 'normal:4.6,0.4'")
+        .def_readonly("distribution", &bandcore::FittedDistribution::distribution)
+        .def("__repr__", [](const bandcore::FittedDistribution& f) { return "FittedDistribution('" + f.spec + "')"; });
+
+    py::class_<bandcore::BootstrapKsTest>(m, "BootstrapKsTest",
+                                          "The parametric-bootstrap KS test of a sample against its fitted family.")
+        .def_readonly("fit", &bandcore::BootstrapKsTest::fit)
+        .def_readonly("statistic", &bandcore::BootstrapKsTest::statistic)
+        .def_readonly("pvalue", &bandcore::BootstrapKsTest::pvalue)
+        .def_readonly("standard_error", &bandcore::BootstrapKsTest::standard_error)
+        .def_readonly("replicates", &bandcore::BootstrapKsTest::replicates)
+        .def_readonly("seed", &bandcore::BootstrapKsTest::seed)
+        .def("__repr__", [](const bandcore::BootstrapKsTest& r) {
+            return "BootstrapKsTest(statistic=" + repr(r.statistic) + ", pvalue=" + repr(r.pvalue) + ", fit='" +
+                   r.fit.spec + "')";
+        });
+
+    py::class_<bandcore::Family>(m, "Family", "A family of distributions known by name, as NAME:PARAMETERS.")
+        .def_readonly("name", &bandcore::Family::name)
+        .def_property_readonly("parameters",
+                               [](const bandcore::Family& f) { return to_tuple(f.parameters); })
+        .def_readonly("conditions", &bandcore::Family::conditions)
+        .def_readonly("description", &bandcore::Family::description)
+        .def_readonly("discrete", &bandcore::Family::discrete)
+        .def_readonly("fittable", &bandcore::Family::fittable,
+                      "fit_distribution and bootstrap_kstest estimate its parameters")
+        .def_readonly("fixed_parameters", &bandcore::Family::fixed_parameters,
+                      "how many leading parameters are given with the family for a fit ('binomial:10')")
+        .def_property_readonly("usage", &bandcore::Family::usage, "e.g. 'poisson:lambda'")
+        .def("__repr__", [](const bandcore::Family& f) { return "Family('" + f.usage() + "')"; });
 }
 
-py::dict critical_value(int n, double alpha, const Distribution& F, const std::string& alternative) {
-    const Alternative side = bandcore::parse_alternative(alternative);
-    const bandcore::KsCriticalValue c = interruptible([&] { return bandcore::ks_critical_value(n, alpha, F, side); });
-    py::dict out;
-    out["value"] = c.value;
-    out["probability"] = c.probability;
-    out["discrete"] = c.discrete;
-    out["attainable"] = c.attainable;
-    out["description"] = c.description;
-    return out;
-}
-
-py::dict confidence_band(const DoubleArray& sample, double alpha) {
-    const std::vector<double> values = to_vector(sample);
-    const bandcore::KsConfidenceBand band = interruptible([&] { return bandcore::ks_confidence_band(values, alpha); });
-    py::dict out;
-    out["alpha"] = band.alpha;
-    out["d"] = band.d;
-    out["upper_below_first"] = band.upper_below_first;
-    out["x"] = to_array(band.x);
-    out["ecdf"] = to_array(band.ecdf);
-    out["lower"] = to_array(band.lower);
-    out["upper"] = to_array(band.upper);
-    return out;
-}
-
-py::dict fitted(const bandcore::FittedDistribution& fit) {
-    py::dict out;
-    out["family"] = fit.family;
-    out["parameters"] = fit.parameters;
-    out["spec"] = fit.spec;
-    out["distribution"] = fit.distribution;
-    return out;
-}
-
-py::dict bootstrap(const DoubleArray& sample, const std::string& family, int replicates, std::uint64_t seed,
-                   int workers) {
-    const std::vector<double> values = to_vector(sample);
-    const bandcore::BootstrapKsTest result =
-        interruptible([&] { return bandcore::bootstrap_ks_test(values, family, replicates, seed, workers); });
-    py::dict out;
-    out["fit"] = fitted(result.fit);
-    out["statistic"] = result.statistic;
-    out["pvalue"] = result.pvalue;
-    out["standard_error"] = result.standard_error;
-    out["replicates"] = result.replicates;
-    out["seed"] = result.seed;
-    return out;
+void bind_ks_distribution(py::module_& m) {
+    using Law = KsDistribution;
+    const auto rule_of = [](const std::string& rule) { return bandcore::parse_quantile_rule(rule); };
+    py::class_<Law>(m, "KsDistribution",
+                    "The law of D_n (D_n+ for 'greater', D_n- for 'less') for n samples from F: sf(d) = P(D_n >= d),\n"
+                    "cdf(d) = P(D_n < d). Array methods, elementwise on `workers` threads.")
+        .def(py::init([](const py::object& n, const Distribution& F, const std::string& alternative) {
+                 return Law(int_argument(n, "n"), F, bandcore::parse_alternative(alternative));
+             }),
+             py::arg("n"), py::arg("F"), py::arg("alternative") = "two-sided")
+        .def_property_readonly("n", &Law::n)
+        .def_property_readonly("distribution", &Law::distribution)
+        .def_property_readonly("alternative", [](const Law& law) { return bandcore::to_string(law.alternative()); })
+        .def(
+            "sf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                return each_entry(d, [&](const std::vector<double>& x) { return sf(law, x, workers); });
+            },
+            py::arg("d"), py::arg("workers") = 1)
+        .def(
+            "cdf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                return each_entry(d, [&](const std::vector<double>& x) { return cdf(law, x, workers); });
+            },
+            py::arg("d"), py::arg("workers") = 1)
+        .def(
+            "sf_cdf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                const std::vector<double> in(d.data(), d.data() + d.size());
+                const std::vector<bandcore::KsProbabilities> both =
+                    interruptible([&] { return sf_cdf(law, in, workers); });
+                const std::vector<py::ssize_t> shape(d.shape(), d.shape() + d.ndim());
+                py::array_t<double> sf_out(shape), cdf_out(shape);
+                py::array_t<bool> underflow(shape);
+                for (std::size_t i = 0; i < both.size(); ++i) {
+                    sf_out.mutable_data()[i] = both[i].sf;
+                    cdf_out.mutable_data()[i] = both[i].cdf;
+                    underflow.mutable_data()[i] = both[i].underflow;
+                }
+                return py::make_tuple(sf_out, cdf_out, underflow);
+            },
+            py::arg("d"), py::arg("workers") = 1,
+            "(sf, cdf, underflow) from one run of the engine per entry; underflow: one of them is below the\n"
+            "smallest normal double and reported as 0.")
+        .def(
+            "log_sf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                return each_entry(d, [&](const std::vector<double>& x) { return log_sf(law, x, workers); });
+            },
+            py::arg("d"), py::arg("workers") = 1)
+        .def(
+            "log_cdf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                return each_entry(d, [&](const std::vector<double>& x) { return log_cdf(law, x, workers); });
+            },
+            py::arg("d"), py::arg("workers") = 1)
+        .def(
+            "quantile",
+            [rule_of](const Law& law, const DoubleArray& p, int workers, const std::string& rule) {
+                const bandcore::QuantileRule chosen = rule_of(rule);
+                return each_entry(p, [&](const std::vector<double>& x) { return quantile(law, x, workers, chosen); });
+            },
+            py::arg("p"), py::arg("workers") = 1, py::arg("rule") = "attained")
+        .def(
+            "isf",
+            [rule_of](const Law& law, const DoubleArray& q, int workers, const std::string& rule) {
+                const bandcore::QuantileRule chosen = rule_of(rule);
+                return each_entry(q, [&](const std::vector<double>& x) { return isf(law, x, workers, chosen); });
+            },
+            py::arg("q"), py::arg("workers") = 1, py::arg("rule") = "attained")
+        .def(
+            "isf_details",
+            [rule_of](const Law& law, double q, const std::string& rule) {
+                const bandcore::QuantileRule chosen = rule_of(rule);
+                return interruptible([&] { return isf_details(law, q, chosen); });
+            },
+            py::arg("q"), py::arg("rule") = "attained", "isf(q) as a KsCriticalValue: with P(D_n >= value).")
+        .def("__repr__", [](const Law& law) {
+            return "KsDistribution(n=" + std::to_string(law.n()) + ", F='" + law.distribution().name() +
+                   "', alternative='" + bandcore::to_string(law.alternative()) + "')";
+        });
 }
 }  // namespace
 
 void bind_ks(py::module_& m) {
     m.attr("max_ks_n") = bandcore::max_ks_n;
+    bind_results(m);
+    bind_ks_distribution(m);
     m.def(
         "ks_statistic",
         [](const DoubleArray& sample, const Distribution& F, const std::string& alternative) {
@@ -162,10 +310,11 @@ void bind_ks(py::module_& m) {
     m.def("require_finite_rows", &require_finite_rows, py::arg("samples"),
           "Raises ValueError when a value of a row of the 2-D array is infinite or NaN, naming it.");
     m.def("ks_test_rows", &ks_test_rows, py::arg("samples"), py::arg("F"), py::arg("workers") = 1,
-          py::arg("alternative") = "two-sided",
-          "(statistic, pvalue, location, sign, underflow, warnings), one entry per row of a 2-D array.");
-    m.def("ks_sf_cdf", &ks_sf_cdf_array, py::arg("n"), py::arg("d"), py::arg("F"), py::arg("workers") = 1,
-          py::arg("alternative") = "two-sided", "(P(D_n >= d), P(D_n < d)) for an array of d.");
+          py::arg("alternative") = "two-sided", "A KsTestResult per row of a 2-D array (bandcore::ks_test_batch).");
+    m.def("continuous_support_diagnostics", &support_diagnostics_rows, py::arg("samples"), py::arg("low"),
+          py::arg("high"),
+          "Per row of a 2-D array, the support and tie findings against a continuous F with support [low, high],\n"
+          "counted on the sample's scale.");
     m.def(
         "ks_band",
         [](int n, double d, const Distribution& F, const std::string& alternative) {
@@ -174,29 +323,51 @@ void bind_ks(py::module_& m) {
         },
         py::arg("n"), py::arg("d"), py::arg("F"), py::arg("alternative") = "two-sided",
         "The (g_steps, h_steps) of the band F_n within d of F (one side of it for 'less' or 'greater').");
-    m.def("ks_critical_value", &critical_value, py::arg("n"), py::arg("alpha"), py::arg("F"),
-          py::arg("alternative") = "two-sided",
-          "The smallest d with P(D_n >= d) <= alpha, as a dict (value, probability, discrete, attainable, "
-          "description).");
-    m.def("ks_confidence_band", &confidence_band, py::arg("sample"), py::arg("alpha"),
-          "The exact simultaneous 1 - alpha band for a continuous F, as a dict of its step table.");
+    m.def(
+        "ks_critical_value",
+        [](const py::object& n, double alpha, const Distribution& F, const std::string& alternative) {
+            const int size = int_argument(n, "n");
+            const Alternative side = bandcore::parse_alternative(alternative);
+            return interruptible([&] { return bandcore::ks_critical_value(size, alpha, F, side); });
+        },
+        py::arg("n"), py::arg("alpha"), py::arg("F"), py::arg("alternative") = "two-sided",
+        "The smallest d with P(D_n >= d) <= alpha, as a KsCriticalValue.");
+    m.def(
+        "ks_confidence_band",
+        [](const DoubleArray& sample, double alpha) {
+            const std::vector<double> values = to_vector(sample);
+            return interruptible([&] { return bandcore::ks_confidence_band(values, alpha); });
+        },
+        py::arg("sample"), py::arg("alpha"), "The exact simultaneous 1 - alpha band for a continuous F.");
     m.def(
         "ks_power",
-        [](int n, double d, const Distribution& F, const Distribution& G, const std::string& alternative) {
+        [](const py::object& n, double d, const Distribution& F, const Distribution& G,
+           const std::string& alternative) {
+            const int size = int_argument(n, "n");
             const Alternative side = bandcore::parse_alternative(alternative);
-            return interruptible([&] { return bandcore::ks_power(n, d, F, G, side); });
+            return interruptible([&] { return bandcore::ks_power(size, d, F, G, side); });
         },
         py::arg("n"), py::arg("d"), py::arg("F"), py::arg("G"), py::arg("alternative") = "two-sided",
         "P(D_n(F) >= d) for n samples from G.");
     m.def(
         "fit_distribution",
         [](const std::string& family, const DoubleArray& sample) {
-            return fitted(bandcore::fit_distribution(family, to_vector(sample)));
+            return bandcore::fit_distribution(family, to_vector(sample));
         },
-        py::arg("family"), py::arg("sample"), "The maximum-likelihood fit of a family, as a dict.");
-    m.attr("fittable_families") = bandcore::fittable_families();
-    m.def("bootstrap_ks_test", &bootstrap, py::arg("sample"), py::arg("family"), py::arg("replicates"), py::arg("seed"),
-          py::arg("workers"), "The parametric-bootstrap KS test of a sample against its fitted family, as a dict.");
+        py::arg("family"), py::arg("sample"), "The maximum-likelihood fit of a family, as a FittedDistribution.");
+    m.def(
+        "bootstrap_ks_test",
+        [](const DoubleArray& sample, const std::string& family, int replicates, std::uint64_t seed, int workers) {
+            const std::vector<double> values = to_vector(sample);
+            return interruptible([&] { return bandcore::bootstrap_ks_test(values, family, replicates, seed, workers); });
+        },
+        py::arg("sample"), py::arg("family"), py::arg("replicates"), py::arg("seed"), py::arg("workers"),
+        "The parametric-bootstrap KS test of a sample against its fitted family, as a BootstrapKsTest.");
+    m.def(
+        "families", [] { return bandcore::families(); }, "Every family Distribution.parse knows, as Family objects.");
+    m.def(
+        "families_help", [](int indent) { return bandcore::families_help(indent); }, py::arg("indent") = 2,
+        "The families and the other forms of a distribution, one line each.");
 }
 
 }  // namespace bandcore_python

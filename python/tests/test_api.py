@@ -48,14 +48,15 @@ def test_distribution_binding():
     (lambda: bandcore.ks_1samp([1, 2], "no_such_distribution"), ValueError),
     (lambda: bandcore.ks_1samp([1, 2], object()), TypeError),
     (lambda: bandcore.ks_1samp([1, 2], 3.5), TypeError),
-    (lambda: bandcore.ks_1samp([1, 2], "norm", workers=0), ValueError),
     (lambda: bandcore.ks_1samp([1, np.inf], "poisson:3"), ValueError),
     (lambda: bandcore.Distribution.parse("poisson:-1"), ValueError),
     (lambda: bandcore.Distribution.parse("nonsense"), ValueError),
     (lambda: bandcore.Distribution.discrete([1, 2], [0.5, 0.6]), ValueError),
     (lambda: bandcore.Distribution.discrete([2, 1], [0.5, 0.5]), ValueError),
     (lambda: bandcore.ks_dist(-1), ValueError),
-    (lambda: bandcore.ks_dist(10).sf(np.nan), ValueError),
+    (lambda: bandcore.ks_dist(10).isf(0.05, rule="lowest"), ValueError),
+    (lambda: bandcore.ks_dist(10, workers=1.5), TypeError),
+    (lambda: bandcore.ks_dist(True), TypeError),
     (lambda: bandcore.ecdf_noncrossing_probability(3, [0.5, 0.2], [0, 0, 0]), ValueError),
     (lambda: bandcore.ecdf_noncrossing_probability(2, [0.1, 0.2, 0.3], [0, 0]), ValueError),
     (lambda: bandcore.ecdf_one_sided_noncrossing_probability(2, [0.1], "lower", "fast"), ValueError),
@@ -79,6 +80,22 @@ def test_bad_whole_numbers_are_named(call, error, text):
     with pytest.raises(error, match=text) as caught:
         call()
     assert len(str(caught.value)) < 200
+
+
+def test_nan_and_non_probabilities_give_nan():
+    # scipy's convention, the library's rule: no error, NaN out.
+    law = bandcore.ks_dist(10, "poisson:3")
+    assert np.isnan(law.sf(np.nan)) and np.isnan(law.cdf(np.nan)) and np.isnan(law.logsf(np.nan))
+    assert np.isnan(law.isf([-0.1, 1.5, np.nan])).all() and np.isnan(law.ppf(2.0))
+
+
+@pytest.mark.parametrize("workers", [0, -1, -7, None])
+def test_zero_or_negative_workers_are_every_cpu(workers):
+    x = np.random.default_rng(3).poisson(3, size=(6, 15))
+    one = bandcore.ks_1samp(x, "poisson:3", axis=1, workers=1)
+    every = bandcore.ks_1samp(x, "poisson:3", axis=1, workers=workers)
+    assert every.pvalue.tolist() == one.pvalue.tolist()
+    assert bandcore.ks_dist(10, workers=workers).sf([0.3, 0.4]).tolist() == bandcore.ks_dist(10).sf([0.3, 0.4]).tolist()
 
 
 def test_huge_worker_count_is_as_many_as_there_is_work():

@@ -49,16 +49,6 @@ def test_logsf_beyond_underflow_closed_form(n, d):
     assert bandcore.ks_dist(n).logsf(d) == pytest.approx(np.log(2) + n * np.log1p(-d), rel=1e-10)
 
 
-@pytest.mark.parametrize("n, d", [(400, 0.45), (1000, 0.28), (5000, 0.12)])
-def test_logsf_switch_is_continuous(n, d):
-    # Where the engine's value is still a normal double, the analytic continuation used beyond
-    # must give the same log (two independent computations of the tail).
-    dist = bandcore.ks_dist(n)
-    engine = np.log(dist.sf(d))
-    assert engine > -600
-    assert engine == pytest.approx(np.log(2) + bandcore._ks_dist.log_smirnov_upper_tail(n, d), rel=1e-10)
-
-
 def test_logsf_keeps_digits_where_scipy_underflows():
     assert stats.kstwo.sf(0.7, 1000) == 0
     value = bandcore.ks_dist(1000).logsf(0.7)

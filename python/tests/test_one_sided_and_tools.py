@@ -233,3 +233,38 @@ def test_bootstrap_is_reproducible(family, draw):
     assert first.statistic == pytest.approx(bandcore.ks_1samp(x, F).statistic, rel=1e-14)
     # A fitted F makes the fixed-F p-value too large; the bootstrap one is the one to use.
     assert first.standard_error == pytest.approx(math.sqrt(first.pvalue * (1 - first.pvalue) / 400))
+
+
+def test_isf_is_the_critical_value_of_the_library():
+    # bandprob critical 20 0.05 --dist poisson:3 prints 0.24889751186988451.
+    law = bandcore.ks_dist(20, "poisson:3")
+    assert law.isf(0.05) == bandcore.ks_critical_value(20, 0.05, "poisson:3").value == 0.2488975118698845
+    # The infimum rule: the value of D_20 just below, rejecting on D_n > it (the same test).
+    below = law.isf(0.05, rule="infimum")
+    # (a distance within about 1e-10 of d counts as reaching it)
+    assert below < 0.2488975118698845 and law.sf(below + 1e-9) <= 0.05 < law.sf(below)
+
+
+def test_families_come_from_the_registry():
+    listed = {f.name: f for f in bandcore.families()}
+    assert listed["poisson"].discrete and listed["poisson"].parameters == ("lambda",) and listed["poisson"].fittable
+    assert not listed["normal"].discrete and listed["normal"].usage == "normal:mu,sigma"
+    # Every family the scipy table maps onto is one of them.
+    assert {family for family, _ in bandcore._ks_tools._SCIPY_FAMILIES.values()} <= set(listed)
+
+
+def test_results_are_the_library_structs():
+    with pytest.warns(bandcore.FitWarning):
+        result = bandcore.ks_1samp([0.5, 0.5, 3.0], "uniform:0,1")
+    assert (result.diagnostics.ties, result.diagnostics.outside_support) == (1, 1)
+    assert result.warnings == result.diagnostics.warnings()
+    c = bandcore.ks_critical_value(10, 0.05)
+    assert isinstance(c, bandcore.KsCriticalValue) and float(c) == c.value
+    with pytest.raises(AttributeError):
+        c.value = 0.5
+
+
+def test_the_law_reports_underflow():
+    # 2 (1 - d)^n for d >= 1 - 1/n: 2e-400 at n = 100, d = 0.9999 is below the doubles.
+    sf, cdf, underflow = bandcore.ks_dist(100).law.sf_cdf(np.array([0.5, 0.9999]))
+    assert underflow.tolist() == [False, True] and sf[1] == 0 and cdf[1] == 1

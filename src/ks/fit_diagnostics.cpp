@@ -104,4 +104,14 @@ CheckedSample check_sample_against(const std::vector<double>& sample, const Dist
     return checked;
 }
 
+FitDiagnostics continuous_support_diagnostics(const std::vector<double>& sample, double low, double high) {
+    require_finite_sample(sample);
+    FitDiagnostics d;
+    for (const double x : sample) d.outside_support += x < low || x > high;
+    std::vector<double> sorted = sample;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) d.ties += sorted[i] == sorted[i - 1];
+    return d;
+}
+
 }  // namespace bandcore

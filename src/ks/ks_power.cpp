@@ -14,6 +14,7 @@
 #include <bandcore/ks.hpp>
 
 #include "numerics/cancel_poll.hpp"
+#include "numerics/clamped_probability.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -148,7 +149,8 @@ double ks_power(int n, double d, const Distribution& F, const Distribution& G, A
                                           [n] { return "n = " + std::to_string(n); });
     const BoundarySteps band = ks_power_band(n, d, F, G, alternative);
     if (n == 0) return 0;
-    return ecdf_band_crossing(n, band.g_steps, band.h_steps);
+    // A sum of positive terms may round one ulp above 1.
+    return detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
 }
 
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double alpha) {
@@ -176,6 +178,20 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double
         band.upper.push_back(std::min(level + band.d, 1.0));
     }
     return band;
+}
+
+bool KsConfidenceBand::contains(const std::vector<double>& cdf_at_x,
+                                const std::vector<double>& left_limit_at_x) const {
+    if (cdf_at_x.size() != x.size() || left_limit_at_x.size() != x.size()) {
+        throw input_error("the band has " + std::to_string(x.size()) + " steps, F is given at " +
+                          std::to_string(cdf_at_x.size()) + " points and F(x-) at " +
+                          std::to_string(left_limit_at_x.size()));
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double upper_before = i == 0 ? upper_below_first : upper[i - 1];
+        if (!(cdf_at_x[i] > lower[i] && cdf_at_x[i] < upper[i] && left_limit_at_x[i] < upper_before)) return false;
+    }
+    return true;
 }
 
 }  // namespace bandcore

@@ -53,6 +53,22 @@ TEST(FitDiagnostics, MovedValuesGiveTheStatisticOfTheAtoms) {
     EXPECT_EQ(bandcore::ks_statistic(checked.values, F).value, bandcore::ks_statistic({4.1, 4.2, 4.3, 4.3}, F).value);
 }
 
+// Far in a normal's tail F rounds to 0 or 1, where the probability scale would see values
+// outside the support and ties that the sample's own scale does not have.
+TEST(FitDiagnostics, SupportAndTiesOnTheSampleScale) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const bandcore::FitDiagnostics tails = bandcore::continuous_support_diagnostics({-40, -39, 0.5, 39, 40}, -inf, inf);
+    EXPECT_EQ(tails.outside_support, 0u);
+    EXPECT_EQ(tails.ties, 0u);
+    EXPECT_TRUE(tails.warnings().empty());
+    const bandcore::FitDiagnostics d = bandcore::continuous_support_diagnostics({-1, 0, 0, 2, 3, 3, 3}, 0, 2.5);
+    EXPECT_EQ(d.outside_support, 4u);  // -1 and the three 3s; the end 0 is in the support
+    EXPECT_EQ(d.ties, 3u);
+    EXPECT_EQ(d.moved_to_atoms + d.off_atoms, 0u);
+    EXPECT_EQ(d.warnings().size(), 2u);
+    EXPECT_THROW(bandcore::continuous_support_diagnostics({1, inf}, 0, 2), std::invalid_argument);
+}
+
 // -inf was within a relative 1e-9 of the first atom by the test inf <= 1e-9 * inf, and the
 // test of {-inf, 1, 2} against poisson:3 gave the p-value of {0, 1, 2} with a warning.
 TEST(FitDiagnostics, NonFiniteValuesAreRefused) {

@@ -176,6 +176,11 @@ TEST(KsConfidenceBand, CoverageAndShape) {
         EXPECT_DOUBLE_EQ(band.upper[i], std::min(1.0, ecdf[i] + band.d));
     }
     EXPECT_DOUBLE_EQ(band.upper_below_first, band.d);
+    // Near F_n at the values is inside; F = 0 at x[0] is not, the band being open at lower[0] = 0.
+    EXPECT_TRUE(band.contains({0.2, 0.6, 0.8, 0.99}, {0.1, 0.3, 0.7, 0.9}));
+    EXPECT_FALSE(band.contains({0.0, 0.6, 0.8, 1.0}, {0.0, 0.3, 0.7, 0.9}));
+    EXPECT_FALSE(band.contains({0.2, 0.6, 0.8, 0.99}, {0.1, 0.3, 0.7, 0.8 + band.d}));  // F(5-) reaches upper[2]
+    EXPECT_THROW(band.contains({0.5}, {0.5}), std::invalid_argument);
     // Simulated coverage of the uniform F(x) = x for n = 12, alpha = 0.1: F stays inside the
     // band (F_n - d, F_n + d) on every step [u_(i), u_(i+1)) when i/n - d < u_(i) and
     // u_(i+1) <= i/n + d (and u_(1) <= d below the first value).

@@ -1,0 +1,47 @@
+"""The shared conformance table of the KS law and test (tests/data/conformance.tsv, from closed
+forms, exact sums and enumeration), run through the public Python API."""
+
+import csv
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import bandcore
+
+TABLE = Path(__file__).resolve().parents[2] / "tests" / "data" / "conformance.tsv"
+
+
+def _rows():
+    with open(TABLE, newline="") as table:
+        lines = [line for line in table if line.strip() and not line.startswith("#")]
+    return list(csv.DictReader(lines, delimiter="\t"))
+
+
+ROWS = _rows()
+
+
+def _compute(row):
+    n, F, side, argument = int(row["n"]), row["distribution"], row["alternative"], row["argument"]
+    function = row["function"]
+    if function.startswith("kstest_"):
+        sample = np.array(argument.split(), dtype=float)
+        assert sample.size == n
+        result = bandcore.ks_1samp(sample, F, alternative=side)
+        return result.statistic if function == "kstest_statistic" else result.pvalue
+    law, x = bandcore.ks_dist(n, F, alternative=side), float(argument)
+    calls = {"sf": law.sf, "cdf": law.cdf, "log_sf": law.logsf, "isf": law.isf, "quantile": law.ppf,
+             "isf_infimum": lambda q: law.isf(q, rule="infimum")}
+    return calls[function](x)
+
+
+def test_the_table_is_there():
+    assert len(ROWS) > 40 and {row["function"] for row in ROWS} >= {"sf", "isf_infimum", "kstest_pvalue"}
+
+
+@pytest.mark.parametrize("row", ROWS, ids=[f"{r['function']}-{r['n']}-{r['distribution']}-{r['alternative']}-"
+                                           f"{r['argument'][:20]}" for r in ROWS])
+def test_conformance_row(row):
+    expected, tolerance = float(row["expected"]), float(row["tolerance"])
+    got = _compute(row)
+    assert abs(got - expected) <= tolerance * abs(expected), f"{got!r} against {expected!r} ({row['source']})"

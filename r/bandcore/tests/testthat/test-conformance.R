@@ -3,7 +3,8 @@
 # the same) through the public R functions.
 
 test_that("every row of the conformance table holds through the R functions", {
-  rows <- read.delim(test_path("conformance.tsv"), comment.char = "#", colClasses = "character")
+  rows <- read.delim(test_path("conformance.tsv"), comment.char = "#", colClasses = "character",
+                     check.names = FALSE)
   expect_gt(nrow(rows), 0)
   for (i in seq_len(nrow(rows))) {
     r <- rows[i, ]

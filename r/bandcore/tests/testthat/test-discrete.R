@@ -34,7 +34,8 @@ test_that("the law of D_n on a discrete F is that of the enumeration", {
     below <- vapply(values, function(v) sum(e$p[e$d < v - 1e-9]), 0)
     for (p in c(0.05, 0.5, 0.93)) {
       expect_equal(qks(p, n, F, rule = "infimum"), values[which(cdf_at >= p)[1]], tolerance = 1e-12)
-      expect_equal(qks(p, n, F), values[which(below >= p)[1]], tolerance = 1e-12)
+      # Inf: no value v has P(D_n < v) >= p (the largest value is too likely)
+      expect_equal(qks(p, n, F), if (any(below >= p)) values[which(below >= p)[1]] else Inf, tolerance = 1e-12)
     }
     # upper tail, attained: the exact critical value, that of ks.critical
     for (a in c(0.05, 0.3)) {

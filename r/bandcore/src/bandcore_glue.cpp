@@ -6,7 +6,7 @@
 //
 // A distribution reaches C++ as a list made by the package's R code (see R/distribution.R):
 //   kind "spec"      spec             a library family, e.g. "poisson:4", "normal:0,1"
-//   kind "discrete"  atoms, probs     atoms ascending, positive probabilities summing to 1
+//   kind "discrete"  atoms, probs     atoms ascending, their probabilities (checked by the library)
 //   kind "step"      atoms, values    F at its atoms (a step function such as an ecdf)
 //   kind "mixed"     jump_location, jump_bottom, jump_top, point_x, point_F
 //                                     piecewise linear through the points, with the jumps
@@ -92,7 +92,7 @@ int sample_size(double n) {
     if (!(std::isfinite(n) && n == std::floor(n))) {
         throw bandcore::input_error("the sample size n must be a whole number, not " + number_text(n));
     }
-    if (std::fabs(n) > std::numeric_limits<int>::max()) {
+    if (std::fabs(n) > std::numeric_limits<int>::max()) {  // beyond an int: in the library's words
         throw bandcore::input_error("sample size " + number_text(n) + " is outside 0 .. " +
                                     std::to_string(bandcore::max_ks_n));
     }
@@ -131,11 +131,11 @@ Rcpp::List to_list(const bandcore::FitDiagnostics& d) {
 }
 
 Rcpp::List to_list(const bandcore::KsTestResult& r) {
-    return Rcpp::List::create(
-        Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
-        Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location, Rcpp::_["sign"] = r.sign,
-        Rcpp::_["p.value"] = r.pvalue, Rcpp::_["diagnostics"] = to_list(r.diagnostics),
-        Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
+    return Rcpp::List::create(Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
+                              Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
+                              Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue,
+                              Rcpp::_["diagnostics"] = to_list(r.diagnostics),
+                              Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
 }
 
 Rcpp::List to_list(const bandcore::KsCriticalValue& c) {
@@ -164,11 +164,10 @@ Rcpp::List to_list(const Distribution& F) {
         bottom[i] = jumps[i].bottom;
         top[i] = jumps[i].top;
     }
-    return Rcpp::List::create(
-        Rcpp::_["name"] = F.name(), Rcpp::_["continuous"] = F.is_continuous(), Rcpp::_["discrete"] = F.is_discrete(),
-        Rcpp::_["notes"] = Rcpp::wrap(F.notes()),
-        Rcpp::_["jumps"] = Rcpp::DataFrame::create(Rcpp::_["location"] = location, Rcpp::_["bottom"] = bottom,
-                                                   Rcpp::_["top"] = top));
+    return Rcpp::List::create(Rcpp::_["name"] = F.name(), Rcpp::_["continuous"] = F.is_continuous(),
+                              Rcpp::_["discrete"] = F.is_discrete(), Rcpp::_["notes"] = Rcpp::wrap(F.notes()),
+                              Rcpp::_["jumps"] = Rcpp::DataFrame::create(
+                                  Rcpp::_["location"] = location, Rcpp::_["bottom"] = bottom, Rcpp::_["top"] = top));
 }
 
 // f(law, values) for each entry of the recycled vectors x and n, one law per distinct n (the
@@ -189,8 +188,7 @@ Rcpp::NumericVector over_laws(const Rcpp::NumericVector& x, const Rcpp::NumericV
             todo.emplace_back(sample_size(n[i]), i);
         }
     }
-    std::stable_sort(todo.begin(), todo.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(todo.begin(), todo.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::vector<double> xs = Rcpp::as<std::vector<double>>(x);
     const std::vector<double> values = interruptible([&] {
         std::vector<double> result(todo.size());
@@ -246,19 +244,17 @@ Rcpp::DataFrame bc_families() {
         fixed.push_back(0);
         form.push_back(true);
     }
-    return Rcpp::DataFrame::create(Rcpp::_["name"] = name, Rcpp::_["usage"] = usage,
-                                   Rcpp::_["parameters"] = parameters, Rcpp::_["conditions"] = conditions,
-                                   Rcpp::_["description"] = description, Rcpp::_["discrete"] = discrete,
-                                   Rcpp::_["fittable"] = fittable, Rcpp::_["fixed_parameters"] = fixed,
-                                   Rcpp::_["form"] = form, Rcpp::_["stringsAsFactors"] = false);
+    return Rcpp::DataFrame::create(Rcpp::_["name"] = name, Rcpp::_["usage"] = usage, Rcpp::_["parameters"] = parameters,
+                                   Rcpp::_["conditions"] = conditions, Rcpp::_["description"] = description,
+                                   Rcpp::_["discrete"] = discrete, Rcpp::_["fittable"] = fittable,
+                                   Rcpp::_["fixed_parameters"] = fixed, Rcpp::_["form"] = form,
+                                   Rcpp::_["stringsAsFactors"] = false);
 }
 
 // The library's rule on sample values (finite numbers), applied before the R side evaluates a
 // distribution function at them.
 // [[Rcpp::export(.bc_require_finite)]]
-void bc_require_finite(Rcpp::NumericVector x) {
-    bandcore::require_finite_sample(Rcpp::as<std::vector<double>>(x));
-}
+void bc_require_finite(Rcpp::NumericVector x) { bandcore::require_finite_sample(Rcpp::as<std::vector<double>>(x)); }
 
 // [[Rcpp::export(.bc_test)]]
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative) {

@@ -8,10 +8,16 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build_dir=${BANDCORE_BUILD_DIR:-build}
 
+# The package's copy of the shared conformance table (for tests run from the tarball).
+if ! cmp -s tests/data/conformance.tsv r/bandcore/tests/testthat/conformance.tsv; then
+  echo "r/bandcore/tests/testthat/conformance.tsv differs from tests/data/conformance.tsv: copy it" >&2
+  exit 1
+fi
+
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBANDCORE_BUILD_BENCHMARKS=OFF
 fi
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${BANDCORE_JOBS:-$(nproc)}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,7 +26,7 @@ cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 export BANDCORE_PREFIX="$work/prefix"
 export BANDCORE_BANDPROB="$root/$build_dir/apps/bandprob"
 export _R_CHECK_CRAN_INCOMING_=false _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_FORCE_SUGGESTS_=false
-export MAKEFLAGS="-j$(nproc)"
+export MAKEFLAGS="-j${BANDCORE_JOBS:-$(nproc)}"
 
 cd "$work"
 R CMD build --no-build-vignettes "$root/r/bandcore"

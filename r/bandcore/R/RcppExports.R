@@ -5,6 +5,10 @@
     .Call(`_bandcore_bc_info`, d)
 }
 
+bandcore_families <- function() {
+    .Call(`_bandcore_bc_families`)
+}
+
 .bc_require_finite <- function(x) {
     invisible(.Call(`_bandcore_bc_require_finite`, x))
 }
@@ -17,8 +21,8 @@
     .Call(`_bandcore_bc_pks`, q, n, d, lower, log_p, alternative)
 }
 
-.bc_qks <- function(p, n, d, lower, alternative) {
-    .Call(`_bandcore_bc_qks`, p, n, d, lower, alternative)
+.bc_qks <- function(p, n, d, lower, alternative, rule) {
+    .Call(`_bandcore_bc_qks`, p, n, d, lower, alternative, rule)
 }
 
 .bc_band <- function(n, g_steps, h_steps) {

@@ -4,14 +4,16 @@
 
 new_distribution <- function(data, label) {
   info <- .bc_info(data)
-  # Purely discrete when the jumps carry all the mass (up to the tails the library cuts).
-  type <- if (info$continuous) "continuous" else if (sum(info$jumps$top - info$jumps$bottom) > 1 - 1e-9) "discrete" else "mixed"
-  structure(c(data, list(label = label, jumps = info$jumps, continuous = info$continuous, type = type)),
+  # What the library changed in reading it (probabilities normalised to 1, say).
+  for (note in info$notes) warning(note, call. = FALSE)
+  type <- if (info$continuous) "continuous" else if (info$discrete) "discrete" else "mixed"
+  structure(c(data, list(label = label, jumps = info$jumps, continuous = info$continuous, type = type,
+                      notes = info$notes)),
             class = "bandcore_distribution")
 }
 
 # The data handed to C++: the list without what the R side added.
-distribution_data <- function(d) unclass(d)[setdiff(names(d), c("label", "jumps", "continuous", "type"))]
+distribution_data <- function(d) unclass(d)[setdiff(names(d), c("label", "jumps", "continuous", "type", "notes"))]
 
 bandcore_distribution <- function(spec) {
   if (!is.character(spec) || length(spec) != 1L || is.na(spec))
@@ -19,8 +21,9 @@ bandcore_distribution <- function(spec) {
   new_distribution(list(kind = "spec", spec = spec), spec)
 }
 
-# The library checks the atoms and probabilities (finite, distinct, positive, summing to 1) and
-# keeps an atom too small to move F in double precision; R only puts the atoms in order.
+# The library checks the atoms and probabilities (finite, distinct, positive, summing to 1, or
+# near enough to be normalised, with a note) and keeps an atom too small to move F in double
+# precision; R only puts the atoms in order.
 discrete_distribution <- function(atoms, probs) {
   check_numbers(atoms, "atoms")
   check_numbers(probs, "probs")

@@ -5,7 +5,6 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
   DNAME <- deparse1(substitute(x))
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
   if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
-  if (!length(x)) stop("'x' is empty: not enough observations")
   .bc_require_finite(as.double(x))
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
 
@@ -19,17 +18,14 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
   } else {
     data <- values_from_function(r, x)
     kind <- "continuous F"
-    if (anyDuplicated(x))
-      warning("ties in 'x' under a continuous F: if F has jumps, give it as a step function or a bandcore distribution")
   }
   res <- .bc_test(as.double(x), data, alternative)
   # What the library found about the fit of x to F (values off the atoms of a discrete F,
-  # outside the support, ties under a continuous F), each as an R warning. The ties under an
-  # F given as an R function are warned about above already.
-  for (w in res$warnings) {
-    if (!inherits(r, "bandcore_distribution") && grepl("tie", w, ignore.case = TRUE)) next
-    warning(w, call. = FALSE)
-  }
+  # outside the support, ties under a continuous F) and F's notes, each as an R warning.
+  for (w in res$warnings) warning(w, call. = FALSE)
+  # An R function is taken as a continuous F: ties may mean it has jumps the library cannot see.
+  if (!inherits(r, "bandcore_distribution") && res$diagnostics$ties > 0)
+    warning("if F has jumps, give it as a step function or a bandcore distribution", call. = FALSE)
   if (isTRUE(res$underflow))
     warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
   structure(list(statistic = setNames(res$statistic, statistic_name),
@@ -41,6 +37,8 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
                  data.name = DNAME,
                  location = res$location,
                  sign = res$sign,
+                 diagnostics = res$diagnostics[setdiff(names(res$diagnostics), "warnings")],
+                 underflow = res$underflow,
                  warnings = res$warnings),
             class = "htest")
 }
@@ -52,10 +50,16 @@ law_data <- function(y, args) {
   if (inherits(r, "bandcore_distribution")) distribution_data(r) else list(kind = "spec", spec = "uniform:0,1")
 }
 
+# R's side of a sample size: numbers; the library checks the values.
 check_size <- function(n) {
   if (!is.numeric(n) || !length(n)) stop("'n' must be a whole number")
-  if (anyNA(n) || any(n < 0 | n != floor(n))) stop("'n' must be a whole number >= 0")
   n
+}
+
+# The library answers NaN where a probability is not one (R's convention, as in qbinom).
+nan_warning <- function(out, given) {
+  if (any(is.nan(out) & !is.na(given))) warning("NaNs produced", call. = FALSE)
+  out
 }
 
 pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
@@ -73,17 +77,19 @@ pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
 }
 
 qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
-                alternative = c("two.sided", "less", "greater")) {
+                alternative = c("two.sided", "less", "greater"), rule = c("attained", "infimum")) {
   alternative <- match.arg(alternative)
+  rule <- match.arg(rule)
   if (!is.numeric(p)) stop("'p' must be numeric")
   check_size(n)
   data <- if (missing(y)) law_data() else law_data(y, list(...))
   if (!length(p)) return(numeric())
+  shape <- dim(p)
   if (isTRUE(log.p)) p <- exp(p)
-  if (any(!is.na(p) & (p < 0 | p > 1))) stop("'p' must hold probabilities in [0, 1]")
   len <- max(length(p), length(n))
-  out <- .bc_qks(rep_len(as.double(p), len), rep_len(as.double(n), len), data, isTRUE(lower.tail), alternative)
-  if (!is.null(dim(p))) dim(out) <- dim(p)
+  p <- rep_len(as.double(p), len)
+  out <- nan_warning(.bc_qks(p, rep_len(as.double(n), len), data, isTRUE(lower.tail), alternative, rule), p)
+  if (!is.null(shape)) dim(out) <- shape
   out
 }
 
@@ -95,13 +101,11 @@ check_steps <- function(v, what) {
 }
 
 ecdf_crossing <- function(n, g_steps, h_steps = numeric()) {
-  check_size(n)
-  if (length(n) != 1L) stop("'n' must be one whole number")
+  check_one_size(n)
   .bc_band(n, check_steps(g_steps, "g_steps"), check_steps(h_steps, "h_steps"))$crossing
 }
 
 ecdf_noncrossing <- function(n, g_steps, h_steps = numeric()) {
-  check_size(n)
-  if (length(n) != 1L) stop("'n' must be one whole number")
+  check_one_size(n)
   .bc_band(n, check_steps(g_steps, "g_steps"), check_steps(h_steps, "h_steps"))$noncrossing
 }

@@ -1,21 +1,20 @@
 # Critical values, the confidence band around the ECDF and the exact power.
 
+# R's side of a level and a sample size: one number each; the library checks their values.
 check_level <- function(alpha) {
-  if (!is.numeric(alpha) || length(alpha) != 1L || is.na(alpha) || !(alpha > 0 && alpha < 1))
-    stop("'alpha' must be one number in (0, 1)")
+  if (!is.numeric(alpha) || length(alpha) != 1L) stop("'alpha' must be one number in (0, 1)")
   as.double(alpha)
 }
 
-check_one_size <- function(n, least = 0) {
+check_one_size <- function(n) {
   check_size(n)
   if (length(n) != 1L) stop("'n' must be one whole number")
-  if (n < least) stop(sprintf("'n' must be at least %d", least))
   as.double(n)
 }
 
 ks.critical <- function(n, alpha, y, ..., alternative = c("two.sided", "less", "greater")) {
   alternative <- match.arg(alternative)
-  n <- check_one_size(n, 1)
+  n <- check_one_size(n)
   alpha <- check_level(alpha)
   data <- if (missing(y)) law_data() else law_data(y, list(...))
   res <- .bc_critical(n, alpha, data, alternative)
@@ -32,7 +31,6 @@ print.ks_critical <- function(x, digits = getOption("digits"), ...) {
 ks.band <- function(x, alpha = 0.05) {
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
   if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
-  if (!length(x)) stop("'x' is empty: not enough observations")
   alpha <- check_level(alpha)
   b <- .bc_confidence_band(as.double(x), alpha)
   structure(data.frame(x = b$x, ecdf = b$ecdf, lower = b$lower, upper = b$upper),

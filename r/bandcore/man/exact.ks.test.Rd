@@ -71,8 +71,15 @@ exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
   \item{data.name}{the name of the data.}
   \item{location}{the sample value at which \eqn{D_n} is attained (at it or just left of it).}
   \item{sign}{\code{+1} if \eqn{F_n} lies above F there, \code{-1} if below.}
-  \item{warnings}{the findings of the check of the sample against F (a character vector,
-    empty when the sample fits F).}
+  \item{diagnostics}{the library's counts from the check of the sample against F: a list with
+    \code{moved_to_atoms} (values taken as their nearest atom) and \code{largest_move},
+    \code{off_atoms} (values of a discrete F's sample on no atom) and
+    \code{largest_off_atom_distance}, \code{outside_support} and \code{ties} (repeated values
+    under a continuous F).}
+  \item{underflow}{\code{TRUE} when the p-value is below the smallest normal double and is
+    reported as 0.}
+  \item{warnings}{the library's findings in words (a character vector, empty when the sample
+    fits F), with the notes of F (probabilities normalised to 1, say).}
 }
 \seealso{\code{\link{pks}} for the law of the statistic, \code{\link{ks.critical}},
   \code{\link{ks.band}}, \code{\link{ks.power}}, \code{\link[stats]{ks.test}}.}

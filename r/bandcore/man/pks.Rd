@@ -10,7 +10,7 @@
 pks(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
     alternative = c("two.sided", "less", "greater"))
 qks(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
-    alternative = c("two.sided", "less", "greater"))
+    alternative = c("two.sided", "less", "greater"), rule = c("attained", "infimum"))
 }
 \arguments{
   \item{q}{vector of values of the statistic.}
@@ -21,10 +21,14 @@ qks(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
   \item{\dots}{parameters of the distribution named by \code{y}.}
   \item{lower.tail}{if \code{TRUE}, probabilities are \eqn{P(D_n < q)}, otherwise
     \eqn{P(D_n \ge q)}.}
-  \item{log.p}{if \code{TRUE}, probabilities are given (or taken) as their logarithms.}
+  \item{log.p}{if \code{TRUE}, probabilities are given (or taken) as their logarithms. The log
+    of the upper tail stays finite where the tail itself is below the smallest double, for a
+    continuous F: \code{pks(0.7, 1000, lower.tail = FALSE, log.p = TRUE)} is about -1130.43.}
   \item{alternative}{the statistic: \code{"two.sided"} for \eqn{D_n}, \code{"greater"} for
     \eqn{D_n^+ = \sup (F_n - F)}{D_n^+ = sup (F_n - F)}, \code{"less"} for
     \eqn{D_n^- = \sup (F - F_n)}{D_n^- = sup (F - F_n)}, as in \code{\link{exact.ks.test}}.}
+  \item{rule}{which value \code{qks} returns where the law of \eqn{D_n} has atoms (a
+    discrete F), see Details: \code{"attained"} or \code{"infimum"}.}
 }
 \details{
   The lower tail is \eqn{P(D_n < q)} and the upper tail \eqn{P(D_n \ge q)}, as for
@@ -34,20 +38,27 @@ qks(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
   precision however small it is (not as \eqn{1 - P(D_n < q)}). Distances within
   \eqn{10^{-10}} of \code{q} count as reaching it, as in the library.
 
-  \code{qks(p)} is the usual quantile \eqn{\inf\{d : P(D_n \le d) \ge p\}}{inf{d : P(D_n <= d) >= p}},
-  equivalently the supremum of the \eqn{d} with \eqn{P(D_n < d) < p}. On a discrete F it is
-  a value \eqn{D_n} takes. With \code{lower.tail = FALSE}, \code{p} is an upper-tail
-  probability and \code{qks} gives the critical value: the least \eqn{d} with
-  \eqn{P(D_n \ge d') \le p}{P(D_n >= d') <= p} for all \eqn{d' > d}; the search then runs on the
-  upper tail, so that tiny levels keep their precision. Quantiles are found by bisection to
-  about \eqn{10^{-13}}.
-
-  On a continuous F, \code{qks(alpha, n, lower.tail = FALSE)} is the critical value of
-  \code{\link{ks.critical}}. On a discrete F they differ: \code{qks} gives the infimum of the
-  \eqn{d} with \eqn{P(D_n \ge d) \le \alpha}{P(D_n >= d) <= alpha}, a value of the statistic
-  at which that probability is still above \eqn{\alpha}{alpha} (reject when \eqn{D_n} exceeds
-  it), while \code{ks.critical} gives the smallest value of the statistic at which it is at
-  most \eqn{\alpha}{alpha} (reject when \eqn{D_n} reaches it), with that exact level.
+  \code{qks} is the library's quantile (\code{lower.tail = TRUE}, \code{p} a lower-tail
+  probability) or its inverse of the upper tail (\code{lower.tail = FALSE}, \code{p} an
+  upper-tail probability, computed on that tail so that tiny levels keep their precision).
+  On a continuous F both rules give the \eqn{d} with \eqn{P(D_n \ge d) = p}{P(D_n >= d) = p}
+  (upper tail). On a discrete F the statistic has atoms and the rules differ:
+  \describe{
+    \item{\code{"attained"} (the default)}{the smallest value \eqn{v} that \eqn{D_n} takes with
+      \eqn{P(D_n \ge v) \le p}{P(D_n >= v) <= p} (upper tail), or with
+      \eqn{P(D_n < v) \ge p}{P(D_n < v) >= p} (lower tail). With \code{lower.tail = FALSE}
+      this is the exact critical value: rejecting when \eqn{D_n \ge v}{D_n >= v} is the test of
+      level \eqn{P(D_n \ge v) \le p}{P(D_n >= v) <= p}, the value of \code{\link{ks.critical}}
+      and of \code{bandprob critical}. \code{Inf} when no value of the statistic is rare
+      enough.}
+    \item{\code{"infimum"}}{R's usual quantile, \eqn{\inf\{d : P(D_n \le d) \ge p\}}{inf{d : P(D_n <= d) >= p}}
+      (lower tail), or the infimum of the \eqn{d} with
+      \eqn{P(D_n \ge d) \le p}{P(D_n >= d) <= p} (upper tail): the value of \eqn{D_n} just
+      below the attained one. Rejecting when \eqn{D_n} exceeds it is the same test.}
+  }
+  On a mixed F both are the infimum, within about \eqn{10^{-10}}. A \code{p} outside
+  \eqn{[0, 1]} gives \code{NaN} with a warning, as in \code{\link{qbinom}}; \code{NA} gives
+  \code{NA}.
 
   A long computation stops on a user interrupt (Ctrl-C), see \code{\link{exact.ks.test}}.
 }
@@ -62,12 +73,15 @@ qks(0.95, n = 20)
 crit <- qks(0.05, 20, "ppois", 3, lower.tail = FALSE)
 crit
 pks(crit, 20, "ppois", 3, lower.tail = FALSE)
+## R's quantile convention: the value of D_n just below
+qks(0.05, 20, "ppois", 3, lower.tail = FALSE, rule = "infimum")
 
 ## the one-sided statistic D^+
 pks(0.3, 20, lower.tail = FALSE, alternative = "greater")
 qks(0.05, 20, lower.tail = FALSE, alternative = "greater")
 
-## a tiny tail keeps its digits
+## a tiny tail keeps its digits, and its log goes on beyond underflow
 pks(0.9, 50, lower.tail = FALSE)
+pks(0.7, 1000, lower.tail = FALSE, log.p = TRUE)
 }
 \keyword{distribution}

@@ -21,6 +21,16 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_families
+Rcpp::DataFrame bc_families();
+RcppExport SEXP _bandcore_bc_families() {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    rcpp_result_gen = Rcpp::wrap(bc_families());
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_require_finite
 void bc_require_finite(Rcpp::NumericVector x);
 RcppExport SEXP _bandcore_bc_require_finite(SEXP xSEXP) {
@@ -61,8 +71,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // bc_qks
-Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::List d, bool lower, std::string alternative);
-RcppExport SEXP _bandcore_bc_qks(SEXP pSEXP, SEXP nSEXP, SEXP dSEXP, SEXP lowerSEXP, SEXP alternativeSEXP) {
+Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::List d, bool lower, std::string alternative, std::string rule);
+RcppExport SEXP _bandcore_bc_qks(SEXP pSEXP, SEXP nSEXP, SEXP dSEXP, SEXP lowerSEXP, SEXP alternativeSEXP, SEXP ruleSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -71,7 +81,8 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
     Rcpp::traits::input_parameter< bool >::type lower(lowerSEXP);
     Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_qks(p, n, d, lower, alternative));
+    Rcpp::traits::input_parameter< std::string >::type rule(ruleSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_qks(p, n, d, lower, alternative, rule));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -132,10 +143,11 @@ END_RCPP
 
 static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_info", (DL_FUNC) &_bandcore_bc_info, 1},
+    {"_bandcore_bc_families", (DL_FUNC) &_bandcore_bc_families, 0},
     {"_bandcore_bc_require_finite", (DL_FUNC) &_bandcore_bc_require_finite, 1},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
     {"_bandcore_bc_pks", (DL_FUNC) &_bandcore_bc_pks, 6},
-    {"_bandcore_bc_qks", (DL_FUNC) &_bandcore_bc_qks, 5},
+    {"_bandcore_bc_qks", (DL_FUNC) &_bandcore_bc_qks, 6},
     {"_bandcore_bc_band", (DL_FUNC) &_bandcore_bc_band, 3},
     {"_bandcore_bc_critical", (DL_FUNC) &_bandcore_bc_critical, 4},
     {"_bandcore_bc_confidence_band", (DL_FUNC) &_bandcore_bc_confidence_band, 2},

@@ -1,11 +1,12 @@
-// The R interface of the bandcore library: only glue. Every entry point catches whatever the
-// library (or the conversion of R values) throws and reports it as an R error through
-// Rcpp::stop, so that bad input never takes the R session down. The computations run through
-// interruptible, so that Ctrl-C (an R interrupt) stops them.
+// The R interface of the bandcore library: only conversion. The rules (checks, defaults,
+// algorithms) are the library's; what it throws becomes an R error with the same message in
+// the exported wrappers of RcppExports.cpp (BEGIN_RCPP/END_RCPP). The computations run through
+// interruptible, so that Ctrl-C (an R interrupt) stops them. Every result reaches R through one
+// of the to_list converters below.
 //
 // A distribution reaches C++ as a list made by the package's R code (see R/distribution.R):
 //   kind "spec"      spec             a library family, e.g. "poisson:4", "normal:0,1"
-//   kind "discrete"  atoms, probs     atoms ascending, positive probabilities summing to 1
+//   kind "discrete"  atoms, probs     atoms ascending, their probabilities (checked by the library)
 //   kind "step"      atoms, values    F at its atoms (a step function such as an ecdf)
 //   kind "mixed"     jump_location, jump_bottom, jump_top, point_x, point_F
 //                                     piecewise linear through the points, with the jumps
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -27,7 +29,11 @@
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/errors.hpp>
+#include <bandcore/families.hpp>
+#include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_distribution.hpp>
 
 namespace {
 
@@ -74,10 +80,21 @@ bandcore::Alternative alternative_of(const std::string& text) {
     return bandcore::parse_alternative(text == "two.sided" ? std::string("two-sided") : text);
 }
 
-// A std::exception rather than Rcpp::stop: it may be thrown off R's thread (see interruptible).
+std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+// R's numbers as the library's int: only the conversion is checked here (the library checks
+// the range). A std::exception rather than Rcpp::stop: it may be thrown off R's thread.
 int sample_size(double n) {
-    if (!(std::isfinite(n) && n >= 0 && n == std::floor(n) && n <= bandcore::max_ks_n)) {
-        throw std::invalid_argument("n must be a whole number from 0 to " + std::to_string(bandcore::max_ks_n));
+    if (!(std::isfinite(n) && n == std::floor(n))) {
+        throw bandcore::input_error("the sample size n must be a whole number, not " + number_text(n));
+    }
+    if (std::fabs(n) > std::numeric_limits<int>::max()) {  // beyond an int: in the library's words
+        throw bandcore::input_error("sample size " + number_text(n) + " is outside 0 .. " +
+                                    std::to_string(bandcore::max_ks_n));
     }
     return static_cast<int>(n);
 }
@@ -102,231 +119,211 @@ auto interruptible(const Body& body) -> decltype(body()) {
     }
 }
 
-// The smallest of the values |k/n - c| (k = 0 .. n, c a level F(x-) or F(x) at a jump of F)
-// within `reach` of t, or t itself when none is: the values D_n can take with positive
-// probability are among them.
-double nearest_attainable(int n, double t, const Distribution& F, double reach) {
-    double best = t, best_distance = reach;
-    const double N = n;
-    const auto consider = [&](double c) {
-        for (const double target : {c + t, c - t}) {
-            const double k = std::nearbyint(target * N);
-            if (k < 0 || k > N) continue;
-            const double value = std::fabs(k / N - c), distance = std::fabs(value - t);
-            if (distance <= best_distance) best = value, best_distance = distance;
-        }
-    };
-    for (const Distribution::Jump& jump : F.jumps()) {
-        consider(jump.bottom);
-        consider(jump.top);
+// The library's results as R lists: one converter per type, every field.
+
+Rcpp::List to_list(const bandcore::FitDiagnostics& d) {
+    return Rcpp::List::create(
+        Rcpp::_["moved_to_atoms"] = static_cast<double>(d.moved_to_atoms), Rcpp::_["largest_move"] = d.largest_move,
+        Rcpp::_["off_atoms"] = static_cast<double>(d.off_atoms),
+        Rcpp::_["largest_off_atom_distance"] = d.largest_off_atom_distance,
+        Rcpp::_["outside_support"] = static_cast<double>(d.outside_support),
+        Rcpp::_["ties"] = static_cast<double>(d.ties), Rcpp::_["warnings"] = Rcpp::wrap(d.warnings()));
+}
+
+Rcpp::List to_list(const bandcore::KsTestResult& r) {
+    return Rcpp::List::create(Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
+                              Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
+                              Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue,
+                              Rcpp::_["diagnostics"] = to_list(r.diagnostics),
+                              Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
+}
+
+Rcpp::List to_list(const bandcore::KsCriticalValue& c) {
+    return Rcpp::List::create(Rcpp::_["value"] = c.value, Rcpp::_["probability"] = c.probability,
+                              Rcpp::_["discrete"] = c.discrete, Rcpp::_["attainable"] = c.attainable,
+                              Rcpp::_["description"] = c.description);
+}
+
+Rcpp::List to_list(const bandcore::BandProbability& b) {
+    return Rcpp::List::create(Rcpp::_["noncrossing"] = b.noncrossing, Rcpp::_["crossing"] = b.crossing,
+                              Rcpp::_["boundaries_cross"] = b.boundaries_cross, Rcpp::_["underflow"] = b.underflow);
+}
+
+Rcpp::List to_list(const bandcore::KsConfidenceBand& b) {
+    return Rcpp::List::create(Rcpp::_["alpha"] = b.alpha, Rcpp::_["d"] = b.d,
+                              Rcpp::_["upper_below_first"] = b.upper_below_first, Rcpp::_["x"] = Rcpp::wrap(b.x),
+                              Rcpp::_["ecdf"] = Rcpp::wrap(b.ecdf), Rcpp::_["lower"] = Rcpp::wrap(b.lower),
+                              Rcpp::_["upper"] = Rcpp::wrap(b.upper));
+}
+
+Rcpp::List to_list(const Distribution& F) {
+    const auto& jumps = F.jumps();
+    Rcpp::NumericVector location(jumps.size()), bottom(jumps.size()), top(jumps.size());
+    for (std::size_t i = 0; i < jumps.size(); ++i) {
+        location[i] = jumps[i].location;
+        bottom[i] = jumps[i].bottom;
+        top[i] = jumps[i].top;
     }
-    return best;
+    return Rcpp::List::create(Rcpp::_["name"] = F.name(), Rcpp::_["continuous"] = F.is_continuous(),
+                              Rcpp::_["discrete"] = F.is_discrete(), Rcpp::_["notes"] = Rcpp::wrap(F.notes()),
+                              Rcpp::_["jumps"] = Rcpp::DataFrame::create(
+                                  Rcpp::_["location"] = location, Rcpp::_["bottom"] = bottom, Rcpp::_["top"] = top));
+}
+
+// f(law, values) for each entry of the recycled vectors x and n, one law per distinct n (the
+// library's array call, on one thread: an R package does not take the machine's CPUs unasked).
+// An NA in x or n gives NA, a NaN n NaN; a NaN x is the library's to answer.
+template <class Apply>
+Rcpp::NumericVector over_laws(const Rcpp::NumericVector& x, const Rcpp::NumericVector& n, const Distribution& F,
+                              bandcore::Alternative side, const Apply& apply) {
+    const std::size_t length = x.size();
+    Rcpp::NumericVector out(length);
+    std::vector<std::pair<int, std::size_t>> todo;  // (n, index)
+    for (std::size_t i = 0; i < length; ++i) {
+        if (std::isnan(n[i])) {
+            out[i] = n[i];
+        } else if (R_IsNA(x[i])) {
+            out[i] = NA_REAL;
+        } else {
+            todo.emplace_back(sample_size(n[i]), i);
+        }
+    }
+    std::stable_sort(todo.begin(), todo.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::vector<double> xs = Rcpp::as<std::vector<double>>(x);
+    const std::vector<double> values = interruptible([&] {
+        std::vector<double> result(todo.size());
+        for (std::size_t start = 0; start < todo.size();) {
+            std::size_t end = start;
+            while (end < todo.size() && todo[end].first == todo[start].first) ++end;
+            const bandcore::KsDistribution law(todo[start].first, F, side);
+            std::vector<double> args;
+            for (std::size_t k = start; k < end; ++k) args.push_back(xs[todo[k].second]);
+            const std::vector<double> got = apply(law, args);
+            std::copy(got.begin(), got.end(), result.begin() + static_cast<std::ptrdiff_t>(start));
+            start = end;
+        }
+        return result;
+    });
+    for (std::size_t k = 0; k < todo.size(); ++k) out[todo[k].second] = values[k];
+    return out;
 }
 
 }  // namespace
 
 // [[Rcpp::export(.bc_info)]]
-Rcpp::List bc_info(Rcpp::List d) {
-    try {
-        const Distribution F = make_distribution(d);
-        const auto& jumps = F.jumps();
-        Rcpp::NumericVector location(jumps.size()), bottom(jumps.size()), top(jumps.size());
-        for (std::size_t i = 0; i < jumps.size(); ++i) {
-            location[i] = jumps[i].location;
-            bottom[i] = jumps[i].bottom;
-            top[i] = jumps[i].top;
-        }
-        return Rcpp::List::create(
-            Rcpp::_["name"] = F.name(), Rcpp::_["continuous"] = F.is_continuous(),
-            Rcpp::_["jumps"] = Rcpp::DataFrame::create(Rcpp::_["location"] = location, Rcpp::_["bottom"] = bottom,
-                                                       Rcpp::_["top"] = top));
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
+Rcpp::List bc_info(Rcpp::List d) { return to_list(make_distribution(d)); }
+
+// The library's families and the other forms of a distribution, one row each.
+// [[Rcpp::export(bandcore_families)]]
+Rcpp::DataFrame bc_families() {
+    Rcpp::CharacterVector name, usage, parameters, conditions, description;
+    Rcpp::LogicalVector discrete, fittable, form;
+    Rcpp::IntegerVector fixed;
+    for (const bandcore::Family& f : bandcore::families()) {
+        name.push_back(f.name);
+        usage.push_back(f.usage());
+        std::string list;
+        for (const std::string& p : f.parameters) list += (list.empty() ? "" : ",") + p;
+        parameters.push_back(list);
+        conditions.push_back(f.conditions);
+        description.push_back(f.description);
+        discrete.push_back(f.discrete);
+        fittable.push_back(f.fittable);
+        fixed.push_back(f.fixed_parameters);
+        form.push_back(false);
     }
+    for (const bandcore::DistributionForm& f : bandcore::distribution_forms()) {
+        const std::size_t colon = f.usage.find(':');
+        name.push_back(f.usage.substr(0, colon));
+        usage.push_back(f.usage);
+        parameters.push_back(colon == std::string::npos ? "" : f.usage.substr(colon + 1));
+        conditions.push_back("");
+        description.push_back(f.description);
+        discrete.push_back(NA_LOGICAL);
+        fittable.push_back(false);
+        fixed.push_back(0);
+        form.push_back(true);
+    }
+    return Rcpp::DataFrame::create(Rcpp::_["name"] = name, Rcpp::_["usage"] = usage, Rcpp::_["parameters"] = parameters,
+                                   Rcpp::_["conditions"] = conditions, Rcpp::_["description"] = description,
+                                   Rcpp::_["discrete"] = discrete, Rcpp::_["fittable"] = fittable,
+                                   Rcpp::_["fixed_parameters"] = fixed, Rcpp::_["form"] = form,
+                                   Rcpp::_["stringsAsFactors"] = false);
 }
 
 // The library's rule on sample values (finite numbers), applied before the R side evaluates a
 // distribution function at them.
 // [[Rcpp::export(.bc_require_finite)]]
-void bc_require_finite(Rcpp::NumericVector x) {
-    try {
-        bandcore::require_finite_sample(Rcpp::as<std::vector<double>>(x));
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
-    }
-}
+void bc_require_finite(Rcpp::NumericVector x) { bandcore::require_finite_sample(Rcpp::as<std::vector<double>>(x)); }
 
 // [[Rcpp::export(.bc_test)]]
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative) {
-    try {
-        const Distribution F = make_distribution(d);
-        const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
-        const bandcore::Alternative side = alternative_of(alternative);
-        const bandcore::KsTestResult result = interruptible([&] { return bandcore::ks_test(sample, F, side); });
-        return Rcpp::List::create(Rcpp::_["n"] = result.n, Rcpp::_["statistic"] = result.statistic,
-                                  Rcpp::_["location"] = result.location, Rcpp::_["sign"] = result.sign,
-                                  Rcpp::_["p.value"] = result.pvalue, Rcpp::_["warnings"] = Rcpp::wrap(result.warnings),
-                                  Rcpp::_["underflow"] = result.underflow);
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
-    }
+    const Distribution F = make_distribution(d);
+    const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_test(sample, F, side); }));
 }
 
-// P(D_n < q) (lower) or P(D_n >= q), elementwise over q and n (of equal length). With log_p
-// the lower tail near 1 is taken as log1p(-P(D_n >= q)), which keeps its digits.
+// The law's cdf P(D_n < q) or sf P(D_n >= q), or their logs, elementwise over q and n (of
+// equal length).
 // [[Rcpp::export(.bc_pks)]]
 Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, bool lower, bool log_p,
                            std::string alternative) {
-    try {
-        const Distribution F = make_distribution(d);
-        const bandcore::Alternative side = alternative_of(alternative);
-        const std::vector<double> qs = Rcpp::as<std::vector<double>>(q), ns = Rcpp::as<std::vector<double>>(n);
-        const double na = NA_REAL;
-        return Rcpp::wrap(interruptible([&] {
-            std::vector<double> out(qs.size());
-            for (std::size_t i = 0; i < qs.size(); ++i) {
-                if (std::isnan(qs[i]) || std::isnan(ns[i])) {
-                    out[i] = na;
-                    continue;
-                }
-                const int size = sample_size(ns[i]);
-                if (!log_p) {
-                    out[i] = lower ? bandcore::ks_cdf(size, qs[i], F, side) : bandcore::ks_sf(size, qs[i], F, side);
-                } else if (!lower) {
-                    out[i] = std::log(bandcore::ks_sf(size, qs[i], F, side));
-                } else {
-                    const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(size, qs[i], F, side);
-                    out[i] = both.sf < 0.5 ? std::log1p(-both.sf) : std::log(both.cdf);
-                }
-            }
-            return out;
-        }));
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
-    }
+    const Distribution F = make_distribution(d);
+    return over_laws(q, n, F, alternative_of(alternative),
+                     [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
+                         if (log_p) return lower ? log_cdf(law, v, 1) : log_sf(law, v, 1);
+                         return lower ? cdf(law, v, 1) : sf(law, v, 1);
+                     });
 }
 
-// Quantiles: qks(p) = inf{d : P(D_n <= d) >= p} = sup{d : P(D_n < d) < p}, found by bisection
-// on P(D_n < d); for the upper tail, p is P(D_n >= d) and the bisection runs on that, so that
-// the critical values of tiny levels keep their precision. p = 0 (lower tail) gives the least
-// value D_n can take, p = 1 the largest. The library counts a distance within 1e-10 of d as reaching d, so at
-// an atom of the law of D_n the bisection ends just above it; the result is then moved onto
-// the nearest value D_n can take on the jumps of F.
+// The law's quantile (lower tail) or isf (upper tail), elementwise over p and n, by the
+// library's rule of that name.
 // [[Rcpp::export(.bc_qks)]]
 Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::List d, bool lower,
-                           std::string alternative) {
-    try {
-        const Distribution F = make_distribution(d);
-        const bandcore::Alternative side = alternative_of(alternative);
-        const std::vector<double> ps = Rcpp::as<std::vector<double>>(p), ns = Rcpp::as<std::vector<double>>(n);
-        const double na = NA_REAL;
-        return Rcpp::wrap(interruptible([&] {
-            std::vector<double> out(ps.size());
-            for (std::size_t i = 0; i < ps.size(); ++i) {
-                if (std::isnan(ps[i]) || std::isnan(ns[i])) {
-                    out[i] = na;
-                    continue;
-                }
-                if (!(ps[i] >= 0 && ps[i] <= 1)) throw std::invalid_argument("probabilities must lie in [0, 1]");
-                const int size = sample_size(ns[i]);
-                const double level = ps[i];
-                // below(t): t lies below the quantile.
-                // The top of the support, where the lower tail reaches 1, is found on the upper
-                // tail (P(D_n >= t) > 0), which does not round to 0 long before it.
-                const bool top = lower ? level == 1 : level == 0;
-                const auto below = [&](double t) {
-                    if (top) return bandcore::ks_sf(size, t, F, side) > 0;
-                    if (lower) {
-                        const double c = bandcore::ks_cdf(size, t, F, side);
-                        return level == 0 ? c <= 0 : c < level;
-                    }
-                    const double s = bandcore::ks_sf(size, t, F, side);
-                    return level == 1 ? s >= 1 : s > level;
-                };
-                if (size == 0) {
-                    out[i] = 0;  // D_0 = 0
-                    continue;
-                }
-                double lo = 0, hi = 1;
-                if (below(hi)) {
-                    out[i] = 1;
-                    continue;
-                }
-                while (hi - lo > 1e-14) {
-                    const double mid = 0.5 * (lo + hi);
-                    (below(mid) ? lo : hi) = mid;
-                }
-                out[i] = F.is_continuous() ? hi : nearest_attainable(size, hi, F, 3e-10);
-            }
-            return out;
-        }));
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
-    }
+                           std::string alternative, std::string rule) {
+    const Distribution F = make_distribution(d);
+    const bandcore::QuantileRule how = bandcore::parse_quantile_rule(rule);
+    return over_laws(p, n, F, alternative_of(alternative),
+                     [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
+                         return lower ? quantile(law, v, 1, how) : isf(law, v, 1, how);
+                     });
 }
 
 // [[Rcpp::export(.bc_band)]]
 Rcpp::List bc_band(double n, Rcpp::NumericVector g_steps, Rcpp::NumericVector h_steps) {
-    try {
-        const int size = sample_size(n);
-        const std::vector<double> g = Rcpp::as<std::vector<double>>(g_steps),
-                                  h = Rcpp::as<std::vector<double>>(h_steps);
-        const bandcore::BandProbability result =
-            interruptible([&] { return bandcore::ecdf_band_probability(size, g, h); });
-        return Rcpp::List::create(Rcpp::_["noncrossing"] = result.noncrossing, Rcpp::_["crossing"] = result.crossing,
-                                  Rcpp::_["boundaries_cross"] = result.boundaries_cross);
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
-    }
+    const int size = sample_size(n);
+    const std::vector<double> g = Rcpp::as<std::vector<double>>(g_steps), h = Rcpp::as<std::vector<double>>(h_steps);
+    return to_list(interruptible([&] { return bandcore::ecdf_band_probability(size, g, h); }));
 }
 
 // [[Rcpp::export(.bc_critical)]]
 Rcpp::List bc_critical(double n, double alpha, Rcpp::List d, std::string alternative) {
-    try {
-        const Distribution F = make_distribution(d);
-        const int size = sample_size(n);
-        const bandcore::Alternative side = alternative_of(alternative);
-        const bandcore::KsCriticalValue c =
-            interruptible([&] { return bandcore::ks_critical_value(size, alpha, F, side); });
-        return Rcpp::List::create(Rcpp::_["value"] = c.value, Rcpp::_["probability"] = c.probability,
-                                  Rcpp::_["discrete"] = c.discrete, Rcpp::_["attainable"] = c.attainable,
-                                  Rcpp::_["description"] = c.description);
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
-    }
+    const Distribution F = make_distribution(d);
+    const int size = sample_size(n);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_critical_value(size, alpha, F, side); }));
 }
 
 // [[Rcpp::export(.bc_confidence_band)]]
 Rcpp::List bc_confidence_band(Rcpp::NumericVector x, double alpha) {
-    try {
-        const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
-        const bandcore::KsConfidenceBand b = interruptible([&] { return bandcore::ks_confidence_band(sample, alpha); });
-        return Rcpp::List::create(Rcpp::_["alpha"] = b.alpha, Rcpp::_["d"] = b.d,
-                                  Rcpp::_["upper_below_first"] = b.upper_below_first, Rcpp::_["x"] = Rcpp::wrap(b.x),
-                                  Rcpp::_["ecdf"] = Rcpp::wrap(b.ecdf), Rcpp::_["lower"] = Rcpp::wrap(b.lower),
-                                  Rcpp::_["upper"] = Rcpp::wrap(b.upper));
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
-    }
+    const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+    return to_list(interruptible([&] { return bandcore::ks_confidence_band(sample, alpha); }));
 }
 
 // P(D_n(F) >= d) for n samples from G, elementwise over d.
 // [[Rcpp::export(.bc_power)]]
 Rcpp::NumericVector bc_power(double n, Rcpp::NumericVector d, Rcpp::List f, Rcpp::List g, std::string alternative) {
-    try {
-        const Distribution F = make_distribution(f), G = make_distribution(g);
-        const int size = sample_size(n);
-        const bandcore::Alternative side = alternative_of(alternative);
-        const std::vector<double> ds = Rcpp::as<std::vector<double>>(d);
-        const double na = NA_REAL;
-        return Rcpp::wrap(interruptible([&] {
-            std::vector<double> out(ds.size());
-            for (std::size_t i = 0; i < ds.size(); ++i) {
-                out[i] = std::isnan(ds[i]) ? na : bandcore::ks_power(size, ds[i], F, G, side);
-            }
-            return out;
-        }));
-    } catch (const std::exception& e) {
-        Rcpp::stop(e.what());
-    }
+    const Distribution F = make_distribution(f), G = make_distribution(g);
+    const int size = sample_size(n);
+    const bandcore::Alternative side = alternative_of(alternative);
+    const std::vector<double> ds = Rcpp::as<std::vector<double>>(d);
+    const double na = NA_REAL;
+    return Rcpp::wrap(interruptible([&] {
+        std::vector<double> out(ds.size());
+        for (std::size_t i = 0; i < ds.size(); ++i) {
+            out[i] = std::isnan(ds[i]) ? na : bandcore::ks_power(size, ds[i], F, G, side);
+        }
+        return out;
+    }));
 }

@@ -28,9 +28,21 @@ test_that("the law of D_n on a discrete F is that of the enumeration", {
     sf <- vapply(values, function(v) sum(e$p[e$d >= v - 1e-9]), 0)
     expect_equal(pks(values, n, F, lower.tail = FALSE), sf, tolerance = 1e-12)
     expect_equal(pks(values, n, F), 1 - sf, tolerance = 1e-12)
-    # qks: the smallest d with P(D_n <= d) >= p, a value D_n takes
+    # qks by R's rule: the smallest d with P(D_n <= d) >= p, a value D_n takes; attained:
+    # the smallest value v with P(D_n < v) >= p
     cdf_at <- vapply(values, function(v) sum(e$p[e$d <= v + 1e-9]), 0)
-    for (p in c(0.05, 0.5, 0.93)) expect_equal(qks(p, n, F), values[which(cdf_at >= p)[1]], tolerance = 1e-12)
+    below <- vapply(values, function(v) sum(e$p[e$d < v - 1e-9]), 0)
+    for (p in c(0.05, 0.5, 0.93)) {
+      expect_equal(qks(p, n, F, rule = "infimum"), values[which(cdf_at >= p)[1]], tolerance = 1e-12)
+      # Inf: no value v has P(D_n < v) >= p (the largest value is too likely)
+      expect_equal(qks(p, n, F), if (any(below >= p)) values[which(below >= p)[1]] else Inf, tolerance = 1e-12)
+    }
+    # upper tail, attained: the exact critical value, that of ks.critical
+    for (a in c(0.05, 0.3)) {
+      v <- if (any(sf <= a)) values[which(sf <= a)[1]] else Inf  # Inf: no value is rare enough
+      expect_equal(qks(a, n, F, lower.tail = FALSE), v, tolerance = 1e-12)
+      expect_equal(ks.critical(n, a, F)$value, v, tolerance = 1e-12)
+    }
   }
 })
 

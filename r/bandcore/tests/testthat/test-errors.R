@@ -25,15 +25,17 @@ test_that("bad input is an R error with a clear message", {
   expect_error(discrete_distribution(1:2, c(0.3, 0.3)), "sum")
   expect_error(discrete_distribution(c(1, 1), c(0.5, 0.5)), "the atoms must ascend strictly")
   expect_error(mixed_distribution(data.frame(0, 0.5, 0.2), data.frame(x = 1, F = 1)), "jump")
-  expect_error(pks(0.1, -1), "whole number")
+  expect_error(pks(0.1, -1), "sample size -1 is outside 0 .. 10000000", fixed = TRUE)
   expect_error(pks(0.1, 2.5), "whole number")
-  expect_error(pks(0.1, 1e9), "n must be")
-  expect_error(qks(1.5, 10), "probabilities")
+  expect_error(pks(0.1, 1e9), "sample size 1000000000 is outside", fixed = TRUE)
+  # not a probability: NaN, as qbinom
+  expect_warning(expect_equal(qks(c(1.5, NA, -0.1), 10), c(NaN, NA, NaN)), "NaNs produced")
+  expect_error(qks(0.5, 10, rule = "nearest"))
   expect_error(ecdf_crossing(3, c(0.5, 0.2)), "steps")
   expect_error(ecdf_crossing(2, c(0.5, 0.6, 0.7, 0.8)), ".")
   expect_error(ecdf_crossing(2, c(0.5, NA)), "NA")
   expect_error(pks(0.1, 5, alternative = "sideways"))
-  expect_error(ks.critical(0, 0.05), "at least 1")
+  expect_error(ks.critical(0, 0.05), "the critical value needs a sample size n >= 1", fixed = TRUE)
   expect_error(ks.critical(5, 1.5), "alpha")
   expect_error(ks.critical(5, 0.05, "ppois", -2), "invalid parameters")
   expect_error(ks.band(numeric()), "empty")
@@ -43,5 +45,24 @@ test_that("bad input is an R error with a clear message", {
   expect_error(ks.power(5, 0.3, "pnorm", true = function(q) pnorm(q, 1)), "whole distribution")
   expect_error(ks.power(5, 0.3, "pnorm"), "true")
   expect_error(ks.power(5, 0.3, "pnorm", true = "pgamma", true.args = list(shape = -1)), "gamma")
-  expect_error(ks.power(1e9, 0.3, "pnorm", true = "pnorm"), "n must be")
+  expect_error(ks.power(1e9, 0.3, "pnorm", true = "pnorm"), "sample size")
+})
+
+test_that("an input error reaches R with the library's message unchanged", {
+  # the library's text, as bandprob prints it
+  message <- paste0("unknown distribution 'zeta' (expected uniform, normal, exponential, gamma, beta, ",
+                    "lognormal, weibull, chi-squared, student-t, logistic, cauchy, laplace, binomial, ",
+                    "poisson, negative-binomial, geometric, hypergeometric, discrete-uniform, bernoulli, ",
+                    "empirical:PATH or file:PATH)")
+  e <- tryCatch(bandcore_distribution("zeta:2"), error = identity)
+  expect_identical(conditionMessage(e), message)
+  expect_identical(conditionMessage(tryCatch(discrete_distribution(1:2, c(0.3, 0.3)), error = identity)),
+                   "discrete distribution: the probabilities sum to 0.59999999999999998, not 1 (off by -0.40000000000000002)")
+})
+
+test_that("probabilities near enough to 1 are normalised by the library, with its note", {
+  expect_warning(F <- discrete_distribution(1:3, c(0.2, 0.3, 0.5 + 1e-10)), "normalised to 1")
+  expect_identical(F$type, "discrete")
+  expect_equal(pks(0.5, 3, F, lower.tail = FALSE),
+               pks(0.5, 3, discrete_distribution(1:3, c(0.2, 0.3, 0.5)), lower.tail = FALSE), tolerance = 1e-9)
 })

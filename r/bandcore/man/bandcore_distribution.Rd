@@ -39,7 +39,7 @@ bandcore_families()
   \code{"uniform:a,b"}, \code{"normal:mu,sigma"}, \code{"exponential:rate"},
   \code{"gamma:shape,scale"}, \code{"beta:a,b"}, \code{"lognormal:mu,sigma"},
   \code{"weibull:shape,scale"}, \code{"chi-squared:k"}, \code{"student-t:nu"},
-  \code{"logistic:mu,s"}, \code{"cauchy:x0,gamma"}, \code{"laplace:mu,b"}; discrete:
+  \code{"logistic:mu,s"}, \code{"cauchy:x0,gamma"}, \code{"laplace:mu,b"}, \code{"pareto:scale,shape"}; discrete:
   \code{"binomial:n,p"}, \code{"poisson:lambda"}, \code{"negative-binomial:r,p"},
   \code{"geometric:p"}, \code{"hypergeometric:N,K,n"}, \code{"discrete-uniform:a,b"},
   \code{"bernoulli:p"}. The other forms: \code{"round:H:FAMILY:PARAMETERS"}, a continuous

@@ -49,11 +49,10 @@ test_that("bad input is an R error with a clear message", {
 })
 
 test_that("an input error reaches R with the library's message unchanged", {
-  # the library's text, as bandprob prints it
-  message <- paste0("unknown distribution 'zeta' (expected uniform, normal, exponential, gamma, beta, ",
-                    "lognormal, weibull, chi-squared, student-t, logistic, cauchy, laplace, binomial, ",
-                    "poisson, negative-binomial, geometric, hypergeometric, discrete-uniform, bernoulli, ",
-                    "empirical:PATH or file:PATH)")
+  # the library's text, as bandprob prints it, with the registry's families in its order
+  families <- bandcore_families()
+  message <- paste0("unknown distribution 'zeta' (expected ",
+                    paste0(families$name[!families$form], ", ", collapse = ""), "empirical:PATH or file:PATH)")
   e <- tryCatch(bandcore_distribution("zeta:2"), error = identity)
   expect_identical(conditionMessage(e), message)
   expect_identical(conditionMessage(tryCatch(discrete_distribution(1:2, c(0.3, 0.3)), error = identity)),

@@ -57,6 +57,11 @@ def discrete_table(frozen):
     if hasattr(generator, "xk"):  # rv_discrete(values=(xk, pk)): the atoms are given
         _, loc, _ = generator._parse_args(*frozen.args, **frozen.kwds)
         atoms = np.asarray(generator.xk, dtype=float) + loc
+    elif np.isfinite(frozen.support()).all() and frozen.support()[1] - frozen.support()[0] < _core.max_support_points:
+        # A finite support is listed whole: an atom too small to move F (binom(10, 0.004) at 9)
+        # is still an atom, which the library keeps with F(x-) = F(x).
+        low, high = frozen.support()
+        atoms = np.arange(low, high + 1, dtype=float)
     else:
         # The range is the library's, searched as for its own families (scipy's scalar cdf and
         # sf a few hundred times); the library refuses more than max_support_points.

@@ -72,13 +72,10 @@ def test_atoms_too_small_to_move_f_are_kept():
     observed = max(abs(Fraction(s, 4) - f)
                    for s, f in zip(itertools.accumulate(counts), itertools.accumulate(probabilities)))
     exact = float(sum(p for v, p in law.items() if v >= observed))
-    result = bandcore.ks_1samp(x, F, strict=True)  # no FitWarning: 9 is an atom
-    assert result.statistic == pytest.approx(float(observed), rel=1e-14)
-    assert result.pvalue == pytest.approx(exact, rel=1e-11)
-    # scipy's binom is listed over the library's range, as its own binomial family: up to the
-    # first k with P(X > k) < 1e-18.
-    table = bandcore._distributions.resolve(stats.binom(10, 0.004)).distribution
-    assert table.jumps[:, 0].tolist() == bandcore.Distribution.parse("binomial:10,0.004").jumps[:, 0].tolist()
+    for cdf in (F, stats.binom(10, 0.004)):  # scipy's finite support is listed whole
+        result = bandcore.ks_1samp(x, cdf, strict=True)  # no FitWarning: 9 is an atom
+        assert result.statistic == pytest.approx(float(observed), rel=1e-14)
+        assert result.pvalue == pytest.approx(exact, rel=1e-11)
 
 
 # A mixed F: an atom of 0.3 at 0, uniform density 0.4 on (0, 1), an atom of 0.3 at 1.

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 out=${OUT:-/tmp/bandrun_timings}
 tables=("$@")
 [ ${#tables[@]} -gt 0 ] || tables=(Table1 Table2 Table3 Table4 Table5 Table6 Table8_13 Table14_16 Table17 Table18 Table19_21 Table22 Table24)
-bandrun=$(pwd)/build/bandrun
+bandrun=$(pwd)/build/apps/bandrun
 for table in "${tables[@]}"; do
   for option in "" "--no-fft"; do
     dir="$out/$table${option:+_nofft}"

@@ -83,8 +83,7 @@ void bind_distribution(py::module_& m) {
                 [&](long k) { return upper_tail(k).cast<double>(); }, what);
             return py::make_tuple(range.first, range.last);
         },
-        py::arg("lowest"), py::arg("highest"), py::arg("start"), py::arg("cdf"), py::arg("upper_tail"),
-        py::arg("what"),
+        py::arg("lowest"), py::arg("highest"), py::arg("start"), py::arg("cdf"), py::arg("upper_tail"), py::arg("what"),
         "(first, last): the whole numbers a law on lowest .. highest (unbounded_support: no end) must list,\n"
         "searched from start with cdf(k) = P(X <= k) and upper_tail(k) = P(X > k), as the library lists its own.");
     py::class_<Distribution>(m, "Distribution",
@@ -130,7 +129,8 @@ void bind_distribution(py::module_& m) {
                                "The jumps as rows (location, F(location-), F(location)), ascending; an infinite "
                                "support is listed until less than 1e-18 is left.")
         .def_property_readonly("is_continuous", &Distribution::is_continuous)
-        .def_property_readonly("is_discrete", &Distribution::is_discrete, "Purely discrete: its atoms hold all of the mass.")
+        .def_property_readonly("is_discrete", &Distribution::is_discrete,
+                               "Purely discrete: its atoms hold all of the mass.")
         .def_property_readonly("name", &Distribution::name)
         .def_property_readonly("notes", &Distribution::notes, "What reading it changed, for people (often empty).")
         .def("__repr__", [](const Distribution& F) { return "bandcore.Distribution('" + F.name() + "')"; });

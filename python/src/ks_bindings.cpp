@@ -100,8 +100,7 @@ void bind_results(py::module_& m) {
         .def_readonly("moved_to_atoms", &bandcore::FitDiagnostics::moved_to_atoms,
                       "values within a relative 1e-9 of an atom, counted at it")
         .def_readonly("largest_move", &bandcore::FitDiagnostics::largest_move)
-        .def_readonly("off_atoms", &bandcore::FitDiagnostics::off_atoms,
-                      "values of a discrete F's sample on no atom")
+        .def_readonly("off_atoms", &bandcore::FitDiagnostics::off_atoms, "values of a discrete F's sample on no atom")
         .def_readonly("largest_off_atom_distance", &bandcore::FitDiagnostics::largest_off_atom_distance)
         .def_readonly("outside_support", &bandcore::FitDiagnostics::outside_support)
         .def_readonly("ties", &bandcore::FitDiagnostics::ties, "values equal to an earlier one (continuous F)")
@@ -111,8 +110,7 @@ void bind_results(py::module_& m) {
         .def("__repr__", [](const bandcore::FitDiagnostics& d) {
             return "FitDiagnostics(moved_to_atoms=" + std::to_string(d.moved_to_atoms) +
                    ", off_atoms=" + std::to_string(d.off_atoms) +
-                   ", outside_support=" + std::to_string(d.outside_support) + ", ties=" + std::to_string(d.ties) +
-                   ")";
+                   ", outside_support=" + std::to_string(d.outside_support) + ", ties=" + std::to_string(d.ties) + ")";
         });
 
     py::class_<bandcore::KsTestResult>(m, "KsTestResult", "The exact one-sample test of a sample against F.")
@@ -127,8 +125,8 @@ void bind_results(py::module_& m) {
         .def_property_readonly("warnings", [](const bandcore::KsTestResult& r) { return to_tuple(r.warnings); })
         .def_readonly("underflow", &bandcore::KsTestResult::underflow)
         .def("__repr__", [](const bandcore::KsTestResult& r) {
-            return "KsTestResult(statistic=" + repr(r.statistic) + ", pvalue=" + repr(r.pvalue) +
-                   ", alternative='" + bandcore::to_string(r.alternative) + "')";
+            return "KsTestResult(statistic=" + repr(r.statistic) + ", pvalue=" + repr(r.pvalue) + ", alternative='" +
+                   bandcore::to_string(r.alternative) + "')";
         });
 
     py::class_<bandcore::KsCriticalValue>(
@@ -197,8 +195,7 @@ void bind_results(py::module_& m) {
 
     py::class_<bandcore::Family>(m, "Family", "A family of distributions known by name, as NAME:PARAMETERS.")
         .def_readonly("name", &bandcore::Family::name)
-        .def_property_readonly("parameters",
-                               [](const bandcore::Family& f) { return to_tuple(f.parameters); })
+        .def_property_readonly("parameters", [](const bandcore::Family& f) { return to_tuple(f.parameters); })
         .def_readonly("conditions", &bandcore::Family::conditions)
         .def_readonly("description", &bandcore::Family::description)
         .def_readonly("discrete", &bandcore::Family::discrete)
@@ -359,7 +356,8 @@ void bind_ks(py::module_& m) {
         "bootstrap_ks_test",
         [](const DoubleArray& sample, const std::string& family, int replicates, std::uint64_t seed, int workers) {
             const std::vector<double> values = to_vector(sample);
-            return interruptible([&] { return bandcore::bootstrap_ks_test(values, family, replicates, seed, workers); });
+            return interruptible(
+                [&] { return bandcore::bootstrap_ks_test(values, family, replicates, seed, workers); });
         },
         py::arg("sample"), py::arg("family"), py::arg("replicates"), py::arg("seed"), py::arg("workers"),
         "The parametric-bootstrap KS test of a sample against its fitted family, as a BootstrapKsTest.");

@@ -180,8 +180,7 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double
     return band;
 }
 
-bool KsConfidenceBand::contains(const std::vector<double>& cdf_at_x,
-                                const std::vector<double>& left_limit_at_x) const {
+bool KsConfidenceBand::contains(const std::vector<double>& cdf_at_x, const std::vector<double>& left_limit_at_x) const {
     if (cdf_at_x.size() != x.size() || left_limit_at_x.size() != x.size()) {
         throw input_error("the band has " + std::to_string(x.size()) + " steps, F is given at " +
                           std::to_string(cdf_at_x.size()) + " points and F(x-) at " +

@@ -123,7 +123,7 @@ def test_non_finite_values_are_refused():
 @pytest.mark.parametrize("spec", ["round:1:cauchy:0,1", "round:1:student-t:1", "round:1:normal:0,1e16"])
 def test_rounded_heavy_tails_are_refused(spec):
     # More than 10^7 grid points hold probability: refused at once (it used to run forever).
-    with pytest.raises(ValueError, match=r"^distribution round: more than 10\^7 grid points hold probability"):
+    with pytest.raises(ValueError, match=r"^distribution round: more than 10\^5 grid points hold probability"):
         bandcore.Distribution.parse(spec)
 
 

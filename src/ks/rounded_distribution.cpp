@@ -19,8 +19,11 @@ namespace {
 // The grid covers G's range but for tails of less than this on either side: a smaller atom
 // cannot hold a step of a band in double precision.
 constexpr double negligible_tail = 1e-18;
-// At most this many grid points: as for the discrete families' supports.
-constexpr double max_grid_points = max_support_points;
+// At most this many grid points: each costs an evaluation of G, and some of Boost.Math's
+// are slow (the incomplete gamma of chi-squared:1e8 takes about 100 microseconds a point: at
+// 4 * 10^6 points, round:0.0625:chi-squared:1e8 took five minutes). A grid this fine is
+// already finer than any recording of data with ties.
+constexpr double max_grid_points = 100000;
 // The grid points that hold probability run from below the median's point to above it, so a
 // search that has to go farther than this from the median's point has found more than
 // max_grid_points of them. The bound also keeps the indices searched exact doubles.
@@ -33,7 +36,7 @@ constexpr double max_median_index = 4503599627370496.0 - 4 * max_search_reach;
 [[noreturn]] void invalid(const std::string& message) { throw input_error(message); }
 
 [[noreturn]] void too_many_grid_points() {
-    invalid("distribution round: more than 10^7 grid points hold probability; choose a larger step H");
+    invalid("distribution round: more than 10^5 grid points hold probability; choose a larger step H");
 }
 
 // The smallest multiple k of H (as k) with G((k + 1/2) H) > level, searched from k0 (the

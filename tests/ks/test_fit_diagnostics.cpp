@@ -119,7 +119,8 @@ TEST(RoundedDistribution, AtomsAreTheIntervalsOfTheGrid) {
 }
 
 // Heavy tails on a grid of step 1 span more than 2^53 grid points: the search for the grid's
-// ends used to stop moving there and ran forever. It now stops once it has passed 10^7 points.
+// ends used to stop moving there and ran forever. It now stops once it has passed 10^5 points;
+// so does a grid of points that are slow to evaluate (chi-squared:1e8 took five minutes).
 TEST(RoundedDistribution, GridsWithTooManyPointsAreRefused) {
     const auto message_of = [](const std::string& spec) -> std::string {
         try {
@@ -130,9 +131,9 @@ TEST(RoundedDistribution, GridsWithTooManyPointsAreRefused) {
         return "(no error)";
     };
     const std::string too_many =
-        "distribution round: more than 10^7 grid points hold probability; choose a larger step H";
+        "distribution round: more than 10^5 grid points hold probability; choose a larger step H";
     for (const char* spec : {"round:1:cauchy:0,1", "round:1:student-t:1", "round:1:normal:0,1e16",
-                             "round:1e-300:normal:0,1", "round:1:normal:0,1e7"}) {
+                             "round:1e-300:normal:0,1", "round:1:normal:0,1e7", "round:0.0625:chi-squared:1e8"}) {
         EXPECT_EQ(message_of(spec), too_many) << spec;
     }
     // A median past 2^52 steps: the grid points there are not distinct doubles.

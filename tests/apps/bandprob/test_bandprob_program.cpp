@@ -329,7 +329,7 @@ TEST_F(BandprobProgram, RoundedHeavyTailsAreRefused) {
         const ProgramResult result =
             run_program(dir.path(), "timeout 120 " + bandprob + " ks 10 0.3 --dist " + spec + " 2>&1");
         EXPECT_EQ(result.output,
-                  "bandprob: distribution round: more than 10^7 grid points hold probability; choose a larger step "
+                  "bandprob: distribution round: more than 10^5 grid points hold probability; choose a larger step "
                   "H\n")
             << spec;
         EXPECT_EQ(result.exit_status, 1) << spec;

@@ -1,0 +1,220 @@
+// The exact two-sample KS test with ties: the statistic from the pooled sample, its band on
+// the lattice of the pooled labelling, the law from the two-sample engine.
+
+#include <bandcore/ks_2samp.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <bandcore/errors.hpp>
+#include <bandcore/fit_diagnostics.hpp>
+
+#include "two_sample/lattice_band.hpp"
+
+namespace bandcore {
+namespace {
+using Int = std::int64_t;
+
+// A d within this many units of 1 / (m n) below a value of the statistic counts as reaching
+// it: D = c / (m n) rounded to a double is c / (m n) to 2^-53 relative, far less than this
+// for every m n the functions take, and the values are at least 1 / (m n) apart.
+constexpr long double reach_tolerance = 1e-3L;
+
+Int floor_div(Int a, Int b) { return a / b - ((a % b != 0) && (a < 0)); }
+Int ceil_div(Int a, Int b) { return a / b + ((a % b != 0) && (a > 0)); }
+
+void check_sizes(Int m, Int n) {
+    if (m < 1 || n < 1) throw input_error("the two-sample test needs at least one value in each sample");
+    if (m + n > max_ks_2samp_size) {
+        throw input_error("the two samples hold " + std::to_string(m + n) + " values, more than " +
+                          std::to_string(max_ks_2samp_size));
+    }
+}
+
+// The smallest whole c with c / (m n) counting as reaching d.
+Int threshold_of(double d, Int m, Int n) {
+    if (std::isnan(d)) throw input_error("the statistic value d is not a number");
+    if (!(d > 0)) return 0;
+    const long double x = static_cast<long double>(d) * static_cast<long double>(m) * static_cast<long double>(n);
+    const long double top = static_cast<long double>(m) * static_cast<long double>(n) + 1;
+    return static_cast<Int>(std::ceil(std::min(x, top) - reach_tolerance));
+}
+
+// P(max c_k >= c) and P(max c_k < c), c_k the statistic's numerator at the block ends:
+// |a (m + n) - N m| (two-sided), a (m + n) - N m (greater) or N m - a (m + n) (less).
+KsProbabilities probabilities_at(Int m, Int n, const std::vector<Int>& ends, Alternative alternative, Int c) {
+    const Int M = m + n;
+    detail::LatticeBand band;
+    band.m = m;
+    band.n = n;
+    band.ends = ends;
+    band.interval = [=](Int N) {
+        detail::LatticeInterval allowed{std::max<Int>(0, N - n), std::min(N, m)};
+        // a (m + n) - N m < c, and N m - a (m + n) < c.
+        if (alternative != Alternative::less) allowed.hi = std::min(allowed.hi, ceil_div(N * m + c, M) - 1);
+        if (alternative != Alternative::greater) allowed.lo = std::max(allowed.lo, floor_div(N * m - c, M) + 1);
+        return allowed;
+    };
+    const detail::LatticeProbabilities p = detail::lattice_band_probability(band);
+    KsProbabilities result;
+    result.sf = std::clamp(p.outside, 0.0, 1.0);
+    result.cdf = std::clamp(p.inside, 0.0, 1.0);
+    result.underflow = p.underflow;
+    return result;
+}
+
+// The pooled sample as blocks of equal values: their values and the counts of x and y in each.
+struct Pooled {
+    std::vector<double> values;
+    std::vector<Int> x_counts, y_counts;
+};
+
+Ks2SampResult test_pooled(const Pooled& pooled, Alternative alternative) {
+    Int m = 0, n = 0;
+    for (std::size_t k = 0; k < pooled.values.size(); ++k) {
+        m += pooled.x_counts[k];
+        n += pooled.y_counts[k];
+    }
+    check_sizes(m, n);
+    Ks2SampResult result;
+    result.alternative = alternative;
+    result.m = m;
+    result.n = n;
+    std::vector<Int> ends;
+    ends.reserve(pooled.values.size());
+    Int a = 0, b = 0, best = 0;
+    for (std::size_t k = 0; k < pooled.values.size(); ++k) {
+        if (pooled.x_counts[k] + pooled.y_counts[k] == 0) continue;
+        a += pooled.x_counts[k];
+        b += pooled.y_counts[k];
+        ends.push_back(a + b);
+        result.ties = result.ties || pooled.x_counts[k] + pooled.y_counts[k] > 1;
+        const Int difference = a * n - b * m;  // m n (F_m - G_n) at the block's end
+        const Int value = alternative == Alternative::two_sided ? std::abs(difference)
+                          : alternative == Alternative::greater ? difference
+                                                                : -difference;
+        if (value > best) {
+            best = value;
+            result.location = pooled.values[k];
+            result.sign = difference > 0 ? 1 : -1;
+        }
+    }
+    result.statistic = static_cast<double>(best) / (static_cast<double>(m) * static_cast<double>(n));
+    if (best == 0) {
+        result.pvalue = 1;
+        result.cdf = 0;
+        result.location = pooled.values.front();
+        return result;
+    }
+    // Without ties every pooled value is a block of its own: the engine needs no list of ends.
+    if (!result.ties) ends.clear();
+    const KsProbabilities p = probabilities_at(m, n, ends, alternative, best);
+    result.pvalue = p.sf;
+    result.cdf = p.cdf;
+    result.underflow = p.underflow;
+    return result;
+}
+}  // namespace
+
+Ks2SampDistribution::Ks2SampDistribution(Int m, Int n, std::vector<Int> tie_blocks, Alternative alternative)
+    : m_(m), n_(n), alternative_(alternative) {
+    check_sizes(m, n);
+    if (tie_blocks.empty()) return;
+    Int total = 0;
+    ends_.reserve(tie_blocks.size());
+    for (Int size : tie_blocks) {
+        if (size < 1) throw input_error("a block of ties must hold at least one value");
+        total += size;
+        if (total > m + n) break;
+        ends_.push_back(total);
+    }
+    if (total != m + n) {
+        throw input_error("the blocks of ties hold " + std::to_string(total) +
+                          " values, not m + n = " + std::to_string(m + n));
+    }
+    // Blocks of one value each are no ties.
+    if (ends_.size() == static_cast<std::size_t>(m + n)) ends_.clear();
+}
+
+KsProbabilities sf_cdf(const Ks2SampDistribution& law, double d) {
+    const Int c = threshold_of(d, law.m(), law.n());
+    if (c <= 0) return {1, 0, false};
+    return probabilities_at(law.m(), law.n(), law.block_ends(), law.alternative(), c);
+}
+
+double sf(const Ks2SampDistribution& law, double d) { return sf_cdf(law, d).sf; }
+double cdf(const Ks2SampDistribution& law, double d) { return sf_cdf(law, d).cdf; }
+double log_sf(const Ks2SampDistribution& law, double d) { return std::log(sf(law, d)); }
+
+double isf(const Ks2SampDistribution& law, double q) {
+    if (!(q > 0 && q < 1)) throw input_error("the level must lie in (0, 1)");
+    const Int m = law.m(), n = law.n(), top = m * n;
+    const auto tail = [&](Int c) { return probabilities_at(m, n, law.block_ends(), law.alternative(), c).sf; };
+    // The tail is a non-increasing step function of the whole number c, constant between the
+    // values the statistic takes: first the smallest c with tail <= q, then the largest c with
+    // the same tail, which the statistic takes.
+    Int lo = 1, hi = top + 1;  // tail(top + 1) = 0
+    while (lo < hi) {
+        const Int mid = lo + (hi - lo) / 2;
+        if (tail(mid) <= q) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    const double plateau = lo <= top ? tail(lo) : 0;
+    if (plateau == 0) return std::numeric_limits<double>::infinity();
+    Int after_lo = lo + 1, after_hi = top + 1;
+    while (after_lo < after_hi) {
+        const Int mid = after_lo + (after_hi - after_lo) / 2;
+        if (tail(mid) < plateau * (1 - 1e-11)) {
+            after_hi = mid;
+        } else {
+            after_lo = mid + 1;
+        }
+    }
+    return static_cast<double>(after_lo - 1) / (static_cast<double>(m) * static_cast<double>(n));
+}
+
+Ks2SampResult ks_2samp(const std::vector<double>& x, const std::vector<double>& y, Alternative alternative) {
+    require_finite_sample(x);
+    require_finite_sample(y);
+    check_sizes(static_cast<Int>(x.size()), static_cast<Int>(y.size()));
+    std::vector<double> xs = x, ys = y;
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    Pooled pooled;
+    std::size_t i = 0, j = 0;
+    while (i < xs.size() || j < ys.size()) {
+        const double v = j == ys.size() || (i < xs.size() && xs[i] <= ys[j]) ? xs[i] : ys[j];
+        Int cx = 0, cy = 0;
+        while (i < xs.size() && xs[i] == v) ++i, ++cx;
+        while (j < ys.size() && ys[j] == v) ++j, ++cy;
+        pooled.values.push_back(v);
+        pooled.x_counts.push_back(cx);
+        pooled.y_counts.push_back(cy);
+    }
+    return test_pooled(pooled, alternative);
+}
+
+Ks2SampResult ks_2samp_counts(const std::vector<double>& values, const std::vector<Int>& x_counts,
+                              const std::vector<Int>& y_counts, Alternative alternative) {
+    if (values.size() != x_counts.size() || values.size() != y_counts.size()) {
+        throw input_error("the values and the two lists of counts must have the same length");
+    }
+    require_finite_sample(values);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0 && !(values[k - 1] < values[k])) throw input_error("the values must ascend strictly");
+        if (x_counts[k] < 0 || y_counts[k] < 0) throw input_error("a count must be a whole number >= 0");
+        if (x_counts[k] > max_ks_2samp_size || y_counts[k] > max_ks_2samp_size) {
+            throw input_error("a count is larger than " + std::to_string(max_ks_2samp_size));
+        }
+    }
+    return test_pooled({values, x_counts, y_counts}, alternative);
+}
+
+}  // namespace bandcore

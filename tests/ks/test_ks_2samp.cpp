@@ -1,0 +1,138 @@
+// The exact two-sample test against the definition: every labelling of a small pooled sample
+// enumerated, its statistic computed from the two empirical distribution functions.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <bandcore/errors.hpp>
+#include <bandcore/ks_2samp.hpp>
+
+using bandcore::Alternative;
+
+namespace {
+// sup (F_m - G_n), sup (G_n - F_m) or sup |F_m - G_n| over the pooled values, for the samples.
+double definition(const std::vector<double>& x, const std::vector<double>& y, Alternative alternative) {
+    std::vector<double> pooled = x;
+    pooled.insert(pooled.end(), y.begin(), y.end());
+    double best = 0;
+    for (double t : pooled) {
+        const double F = static_cast<double>(std::count_if(x.begin(), x.end(), [t](double v) { return v <= t; })) /
+                         static_cast<double>(x.size());
+        const double G = static_cast<double>(std::count_if(y.begin(), y.end(), [t](double v) { return v <= t; })) /
+                         static_cast<double>(y.size());
+        const double d = alternative == Alternative::greater ? F - G
+                         : alternative == Alternative::less  ? G - F
+                                                             : std::fabs(F - G);
+        best = std::max(best, d);
+    }
+    return best;
+}
+
+// P(D >= observed) by enumerating the C(m + n, m) labellings of the pooled values.
+double enumerated_pvalue(const std::vector<double>& pooled, int m, double observed, Alternative alternative) {
+    const int N = static_cast<int>(pooled.size());
+    std::vector<int> chosen(static_cast<std::size_t>(N), 0);
+    std::fill(chosen.begin(), chosen.begin() + m, 1);
+    std::sort(chosen.begin(), chosen.end());
+    long reached = 0, total = 0;
+    do {
+        std::vector<double> x, y;
+        for (int i = 0; i < N; ++i)
+            (chosen[static_cast<std::size_t>(i)] ? x : y).push_back(pooled[static_cast<std::size_t>(i)]);
+        reached += definition(x, y, alternative) >= observed - 1e-12;
+        ++total;
+    } while (std::next_permutation(chosen.begin(), chosen.end()));
+    return static_cast<double>(reached) / static_cast<double>(total);
+}
+}  // namespace
+
+TEST(Ks2Samp, AgainstEveryLabelling) {
+    struct Case {
+        std::vector<double> x, y;
+    };
+    const Case cases[] = {
+        {{0.1, 0.4, 0.5, 0.9, 1.3}, {0.2, 0.3, 0.6, 0.7, 1.1, 1.2}},            // no ties
+        {{1, 1, 2, 3, 3, 3}, {2, 2, 3, 4, 4}},                                  // ties within and across
+        {{0, 0, 0, 1}, {0, 1, 1, 1, 1, 2, 2, 2}},                               // unequal sizes
+        {{5, 5, 5, 5, 5, 6}, {5, 6, 6, 6, 6, 7, 7, 7, 7, 7}},                   // large blocks
+        {{2.5, 3.5, 1.5}, {0.5, 4.5, 2.0, 3.0, 2.7, 1.1, 0.2, 4.1, 3.3, 0.9}},  // m = 3, n = 10
+    };
+    for (const Case& c : cases) {
+        std::vector<double> pooled = c.x;
+        pooled.insert(pooled.end(), c.y.begin(), c.y.end());
+        std::sort(pooled.begin(), pooled.end());
+        for (Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
+            const bandcore::Ks2SampResult r = bandcore::ks_2samp(c.x, c.y, alternative);
+            const double observed = definition(c.x, c.y, alternative);
+            EXPECT_NEAR(r.statistic, observed, 1e-15);
+            const double truth = enumerated_pvalue(pooled, static_cast<int>(c.x.size()), observed, alternative);
+            EXPECT_NEAR(r.pvalue / truth, 1, 1e-13) << bandcore::to_string(alternative) << " m " << c.x.size();
+            EXPECT_NEAR(r.pvalue + r.cdf, 1, 1e-14);
+        }
+    }
+}
+
+// The law as a type gives the same tail, and its critical value is the smallest value the
+// statistic takes with a tail at most the level, found in the enumerated law.
+TEST(Ks2Samp, LawAndCriticalValue) {
+    const std::vector<double> x = {1, 1, 2, 3, 3, 3}, y = {2, 2, 3, 4, 4};
+    std::vector<double> pooled = x;
+    pooled.insert(pooled.end(), y.begin(), y.end());
+    std::sort(pooled.begin(), pooled.end());
+    // Pooled blocks: 1 1 | 2 2 2 | 3 3 3 3 | 4 4.
+    const bandcore::Ks2SampDistribution law(6, 5, {2, 3, 4, 2});
+    const bandcore::Ks2SampResult r = bandcore::ks_2samp(x, y);
+    EXPECT_EQ(sf(law, r.statistic), r.pvalue);
+    // The values D takes, with their tails, from the labellings: D = c / 30.
+    std::vector<double> values;
+    for (int c = 0; c <= 30; ++c) {
+        const double v = c / 30.0;
+        if (enumerated_pvalue(pooled, 6, v, Alternative::two_sided) >
+            enumerated_pvalue(pooled, 6, (c + 0.5) / 30.0, Alternative::two_sided)) {
+            values.push_back(v);
+        }
+    }
+    for (double q : {0.05, 0.2, 0.5}) {
+        double attained = std::numeric_limits<double>::infinity();
+        for (double v : values) {
+            if (enumerated_pvalue(pooled, 6, v, Alternative::two_sided) <= q) {
+                attained = v;
+                break;
+            }
+        }
+        EXPECT_NEAR(isf(law, q), attained, 1e-15) << q;
+    }
+    EXPECT_THROW(bandcore::Ks2SampDistribution(6, 5, {2, 3, 4}), bandcore::input_error);
+    EXPECT_THROW(bandcore::ks_2samp({}, {1.0}), bandcore::input_error);
+    EXPECT_THROW(bandcore::ks_2samp({1.0, std::nan("")}, {1.0}), bandcore::input_error);
+}
+
+// Counted data give the test of the samples they count.
+TEST(Ks2Samp, CountsAreTheSamples) {
+    const bandcore::Ks2SampResult counted = bandcore::ks_2samp_counts({0, 1, 2, 3}, {3, 5, 1, 0}, {1, 2, 4, 3});
+    const bandcore::Ks2SampResult listed =
+        bandcore::ks_2samp({0, 0, 0, 1, 1, 1, 1, 1, 2}, {0, 1, 1, 2, 2, 2, 2, 3, 3, 3});
+    EXPECT_EQ(counted.statistic, listed.statistic);
+    EXPECT_EQ(counted.pvalue, listed.pvalue);
+    EXPECT_TRUE(counted.ties);
+}
+
+// A small p keeps its relative precision: the crossing side is its own sum. For samples that
+// do not overlap at all, P(D = 1) = 2 / C(m + n, m) exactly.
+TEST(Ks2Samp, SeparatedSamplesHaveTheExactTinyTail) {
+    std::vector<double> x, y;
+    for (int i = 0; i < 200; ++i) x.push_back(i);
+    for (int i = 0; i < 150; ++i) y.push_back(1000 + i);
+    const bandcore::Ks2SampResult r = bandcore::ks_2samp(x, y);
+    EXPECT_EQ(r.statistic, 1.0);
+    const double log_truth = std::log(2.0) - (std::lgamma(351.0) - std::lgamma(201.0) - std::lgamma(151.0));
+    EXPECT_NEAR(std::log(r.pvalue), log_truth, 1e-11);
+    const bandcore::Ks2SampResult one = bandcore::ks_2samp(x, y, Alternative::greater);  // F_m above G_n
+    EXPECT_NEAR(std::log(one.pvalue), log_truth - std::log(2.0), 1e-11);
+}

@@ -131,8 +131,23 @@ TEST(Ks2Samp, SeparatedSamplesHaveTheExactTinyTail) {
     for (int i = 0; i < 150; ++i) y.push_back(1000 + i);
     const bandcore::Ks2SampResult r = bandcore::ks_2samp(x, y);
     EXPECT_EQ(r.statistic, 1.0);
-    const double log_truth = std::log(2.0) - (std::lgamma(351.0) - std::lgamma(201.0) - std::lgamma(151.0));
-    EXPECT_NEAR(std::log(r.pvalue), log_truth, 1e-11);
+    long double ways = 1;  // C(350, 150) = prod_{k=1}^{150} (200 + k) / k
+    for (int k = 1; k <= 150; ++k) ways *= static_cast<long double>(200 + k) / k;
+    const double truth = static_cast<double>(2 / ways);
+    EXPECT_NEAR(r.pvalue / truth, 1, 1e-13);
     const bandcore::Ks2SampResult one = bandcore::ks_2samp(x, y, Alternative::greater);  // F_m above G_n
-    EXPECT_NEAR(std::log(one.pvalue), log_truth - std::log(2.0), 1e-11);
+    EXPECT_NEAR(one.pvalue / (truth / 2), 1, 1e-13);
+}
+
+// The other side keeps its digits too: with m = n, D < 2 / n holds exactly when the labelling
+// alternates in pairs (xy or yx), 2^n of the C(2n, n) ways.
+TEST(Ks2Samp, TinyLowerTailHasTheExactValue) {
+    for (std::int64_t n : {50, 200, 400}) {
+        const bandcore::Ks2SampDistribution law(n, n);
+        long double ways = 1;  // C(2n, n) / 2^n = prod (n + k) / (2 k)
+        for (std::int64_t k = 1; k <= n; ++k) ways *= static_cast<long double>(n + k) / static_cast<long double>(2 * k);
+        const double truth = static_cast<double>(1 / ways);
+        const bandcore::KsProbabilities p = sf_cdf(law, 2.0 / static_cast<double>(n));
+        EXPECT_NEAR(p.cdf / truth, 1, 1e-13) << n << ": " << truth;
+    }
 }

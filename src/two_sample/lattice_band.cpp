@@ -4,7 +4,9 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "numerics/cancel_poll.hpp"
@@ -87,6 +89,14 @@ void block_distribution(std::int64_t K, std::int64_t L, std::int64_t t, std::int
     for (std::size_t i = 0; i < terms.size(); ++i) sink(low + static_cast<std::int64_t>(i), terms[i] * scale);
 }
 }  // namespace
+
+std::int64_t default_stepwise_block_limit() {
+    static const bool stepwise = [] {
+        const char* engine = std::getenv("BANDCORE_TWO_SAMPLE_ENGINE");
+        return engine != nullptr && std::string(engine) == "stepwise";
+    }();
+    return stepwise ? std::numeric_limits<std::int64_t>::max() : 16;
+}
 
 LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
     const std::int64_t m = band.m, n = band.n, M = m + n;

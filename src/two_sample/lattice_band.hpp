@@ -27,6 +27,10 @@ struct LatticeInterval {
     std::int64_t lo, hi;
 };
 
+// 16, or no limit (every block value by value, the plain chain kept to compare) when the
+// environment sets BANDCORE_TWO_SAMPLE_ENGINE=stepwise.
+std::int64_t default_stepwise_block_limit();
+
 // The band: at the end of every block (after ends[k] pooled values; ascending, the last
 // m + n; empty: every value is a block of its own) a must lie in interval(N).
 struct LatticeBand {
@@ -38,7 +42,7 @@ struct LatticeBand {
     // value: the stepwise chain costs t times the block's spread, the hypergeometric step the
     // band's width times the spread of the block's law (about sqrt(t)). The tests set it to
     // compare both ways.
-    std::int64_t stepwise_block_limit = 16;
+    std::int64_t stepwise_block_limit = default_stepwise_block_limit();
 };
 
 struct LatticeProbabilities {

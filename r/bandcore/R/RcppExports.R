@@ -17,6 +17,14 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_test`, x, d, alternative)
 }
 
+.bc_test_2samp <- function(x, y, alternative) {
+    .Call(`_bandcore_bc_test_2samp`, x, y, alternative)
+}
+
+.bc_test_2samp_counts <- function(values, x_counts, y_counts, alternative) {
+    .Call(`_bandcore_bc_test_2samp_counts`, values, x_counts, y_counts, alternative)
+}
+
 .bc_pks <- function(q, n, d, lower, log_p, alternative) {
     .Call(`_bandcore_bc_pks`, q, n, d, lower, log_p, alternative)
 }

@@ -174,7 +174,7 @@ resolve_distribution <- function(y, args) {
     return(list(fun = fun, args = args, label = y))
   }
   if (is.function(y)) return(list(fun = y, args = args, label = "function"))
-  if (is.numeric(y)) stop("'y' is numeric: the two-sample test is not provided; pass a distribution function")
+  if (is.numeric(y)) stop("'y' is numeric: a second sample is taken by exact.ks.test only; pass a distribution function")
   stop("'y' must be a distribution function: a name such as \"ppois\", a function, a step function or a bandcore distribution")
 }
 

@@ -6,7 +6,13 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
   if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
   .bc_require_finite(as.double(x))
-  if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
+  if (missing(y)) stop("'y' is missing: give the hypothesised distribution function or a second sample")
+  if (is.numeric(y)) {
+    if (length(list(...))) stop("no further arguments are taken with a second sample 'y'")
+    if (anyNA(y)) stop("'y' contains NA values; remove them first, e.g. y[!is.na(y)]")
+    res <- .bc_test_2samp(as.double(x), as.double(y), alternative)
+    return(two_sample_htest(res, paste(DNAME, "and", deparse1(substitute(y)))))
+  }
 
   # D^+ = sup (F_n - F) for "greater", D^- = sup (F - F_n) for "less", as in ks.test.
   statistic_name <- c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
@@ -41,6 +47,38 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
                  underflow = res$underflow,
                  warnings = res$warnings),
             class = "htest")
+}
+
+# The library's two-sample result as an htest in ks.test's words: "greater" is
+# D^+ = sup (F_x - F_y), the CDF of x above that of y, the library's meaning too.
+two_sample_htest <- function(res, data_name) {
+  if (isTRUE(res$underflow))
+    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
+  alternative <- c(`two-sided` = "two.sided", less = "less", greater = "greater")[[res$alternative]]
+  structure(list(statistic = setNames(res$statistic, c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]),
+                 p.value = res$p.value,
+                 alternative = c(two.sided = "two-sided",
+                                 less = "the CDF of x lies below that of y",
+                                 greater = "the CDF of x lies above that of y")[[alternative]],
+                 method = paste0("Exact two-sample Kolmogorov-Smirnov test",
+                                 if (isTRUE(res$ties)) " (with ties)" else ""),
+                 data.name = data_name,
+                 location = res$location,
+                 sign = res$sign,
+                 ties = res$ties,
+                 underflow = res$underflow),
+            class = "htest")
+}
+
+# The two-sample test for data that come counted: distinct values with their counts in x and y.
+ks2.counts <- function(values, x_counts, y_counts, alternative = c("two.sided", "less", "greater")) {
+  alternative <- match.arg(alternative)
+  DNAME <- sprintf("%s and %s at %s", deparse1(substitute(x_counts)), deparse1(substitute(y_counts)),
+                   deparse1(substitute(values)))
+  for (v in list(list(values, "values"), list(x_counts, "x_counts"), list(y_counts, "y_counts")))
+    check_numbers(v[[1L]], v[[2L]])
+  res <- .bc_test_2samp_counts(as.double(values), as.double(x_counts), as.double(y_counts), alternative)
+  two_sample_htest(res, DNAME)
 }
 
 # The law of D_n for the pks/qks functions: a distribution object, or any continuous F.

@@ -1,14 +1,19 @@
 \name{exact.ks.test}
 \alias{exact.ks.test}
-\title{Exact One-Sample Kolmogorov-Smirnov Test for Continuous, Discrete and Mixed F}
+\alias{ks2.counts}
+\title{Exact Kolmogorov-Smirnov Tests: One Sample against a Continuous, Discrete or Mixed F,
+  and Two Samples with Ties}
 \description{
   The one-sample Kolmogorov-Smirnov test of \code{x} against a hypothesised distribution
   function \code{y} with its exact p-value \eqn{P(D_n \ge d)}, valid whether \code{y} is
   continuous, purely discrete (count data) or mixed. The result is an \code{"htest"} object
-  like that of \code{\link[stats]{ks.test}}.
+  like that of \code{\link[stats]{ks.test}}. With a second sample \code{y} it is the
+  two-sample test, whose exact p-value holds also when the samples hold ties;
+  \code{ks2.counts} is that test for data that come counted.
 }
 \usage{
 exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
+ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "greater"))
 }
 \arguments{
   \item{x}{a numeric vector of data values, without \code{NA} and infinite values.}
@@ -16,14 +21,21 @@ exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
     \code{"ppois"}, \ldots) with its parameters in \code{...}; an R function (taken as
     continuous); a step function such as the \code{\link[stats]{ecdf}} of a reference sample
     (taken as discrete); or a distribution object made by \code{\link{bandcore_distribution}},
-    \code{\link{discrete_distribution}} or \code{\link{mixed_distribution}}.}
+    \code{\link{discrete_distribution}} or \code{\link{mixed_distribution}}; or a numeric
+    vector, a second sample, for the two-sample test (without \code{NA} and infinite values).}
   \item{\dots}{parameters of the distribution named by \code{y}.}
   \item{alternative}{the alternative hypothesis, as in \code{\link[stats]{ks.test}}:
     \code{"two.sided"} uses \eqn{D_n}, \code{"greater"} uses
     \eqn{D_n^+ = \sup_x (F_n(x) - F(x))}{D_n^+ = sup (F_n(x) - F(x))} (the CDF of \code{x} lies
     above F somewhere) and \code{"less"} uses
     \eqn{D_n^- = \sup_x (F(x) - F_n(x))}{D_n^- = sup (F(x) - F_n(x))}, each also over the left
-    limits.}
+    limits. For two samples F is the empirical distribution function of \code{y}:
+    \code{"greater"} uses \eqn{\sup_x (F_x(x) - F_y(x))}{sup (F_x(x) - F_y(x))}, the CDF of
+    \code{x} lying above that of \code{y}, as in \code{\link[stats]{ks.test}}.}
+  \item{values}{the distinct values of the pooled data, strictly ascending.}
+  \item{x_counts, y_counts}{the number of times each of \code{values} occurs in the first and
+    in the second sample: whole numbers \eqn{\ge 0}{>= 0} (a value may occur in one sample
+    only).}
 }
 \details{
   The statistic is \eqn{D_n = \sup_x |F_n(x) - F(x)|}, the supremum running also over the left
@@ -52,6 +64,19 @@ exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
   \code{"plnorm"}, \code{"pweibull"}, \code{"pchisq"}, \code{"pt"}, \code{"plogis"} and
   \code{"pcauchy"} with R's (central) parameters are the library's own families.
 }
+\section{Two samples}{
+  For samples \code{x} of size \eqn{m} and \code{y} of size \eqn{n} with empirical
+  distribution functions \eqn{F_m} and \eqn{G_n} the statistic is
+  \eqn{D = \sup_x |F_m(x) - G_n(x)|}{D = sup |F_m(x) - G_n(x)|} (or its one-sided forms), a
+  multiple of \eqn{1/(mn)}{1/(m n)}. Under \eqn{H_0} (both samples from one distribution,
+  continuous or not) every assignment of the pooled values to the two samples is equally
+  likely, so the exact p-value \eqn{P(D \ge d)} is conditional on the pooled sample's ties:
+  the bandcore library computes it from \eqn{m}, \eqn{n} and the sizes of the blocks of equal
+  pooled values, with full relative precision in the tail (samples that do not overlap give
+  \eqn{P(D = 1) = 2/{m+n \choose m}}{P(D = 1) = 2 / choose(m + n, m)}). The method text says
+  when the pooled sample holds ties. \code{ks2.counts(values, x_counts, y_counts)} gives the
+  same test as \code{exact.ks.test(rep(values, x_counts), rep(values, y_counts))}.
+}
 \section{Interrupting}{
   A long computation (at \eqn{n = 10^7} the test takes about half a minute) stops on a user
   interrupt (Ctrl-C) well within a second (measured: 0.06 s at \eqn{n = 10^7}): the library
@@ -65,20 +90,26 @@ exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
   A list of class \code{"htest"} with components
   \item{statistic}{the value of the statistic, named \code{"D"}, \code{"D^+"} or
     \code{"D^-"} as in \code{\link[stats]{ks.test}}.}
-  \item{p.value}{the exact p-value \eqn{P(D_n \ge d)} under \eqn{H_0}.}
+  \item{p.value}{the exact p-value \eqn{P(D_n \ge d)} under \eqn{H_0} (for two samples given
+    the pooled sample's ties).}
   \item{alternative}{a description of the alternative hypothesis.}
-  \item{method}{the test, with the kind of F (continuous, discrete or mixed).}
+  \item{method}{the test, with the kind of F (continuous, discrete or mixed), or
+    \code{"Exact two-sample Kolmogorov-Smirnov test"}, followed by \code{" (with ties)"} when
+    the pooled sample holds ties.}
   \item{data.name}{the name of the data.}
-  \item{location}{the sample value at which \eqn{D_n} is attained (at it or just left of it).}
-  \item{sign}{\code{+1} if \eqn{F_n} lies above F there, \code{-1} if below.}
-  \item{diagnostics}{the library's counts from the check of the sample against F: a list with
+  \item{location}{the sample value at which \eqn{D_n} is attained (at it or just left of it;
+    for two samples the pooled value at whose block it is attained).}
+  \item{sign}{\code{+1} if \eqn{F_n} lies above F there, \code{-1} if below (for two samples:
+    the CDF of \code{x} above or below that of \code{y}).}
+  \item{ties}{(two samples) \code{TRUE} when the pooled sample holds equal values.}
+  \item{diagnostics}{(one sample) the library's counts from the check of the sample against F: a list with
     \code{moved_to_atoms} (values taken as their nearest atom) and \code{largest_move},
     \code{off_atoms} (values of a discrete F's sample on no atom) and
     \code{largest_off_atom_distance}, \code{outside_support} and \code{ties} (repeated values
     under a continuous F).}
   \item{underflow}{\code{TRUE} when the p-value is below the smallest normal double and is
     reported as 0.}
-  \item{warnings}{the library's findings in words (a character vector, empty when the sample
+  \item{warnings}{(one sample) the library's findings in words (a character vector, empty when the sample
     fits F), with the notes of F (probabilities normalised to 1, say).}
 }
 \seealso{\code{\link{pks}} for the law of the statistic, \code{\link{ks.critical}},
@@ -101,5 +132,13 @@ withCallingHandlers(exact.ks.test(c(x, 4.5), "ppois", 4),
 
 ## against the empirical distribution of a reference sample
 exact.ks.test(c(1, 2, 2, 3, 5), ecdf(c(1, 1, 2, 2, 3, 4, 5, 5)))
+
+## two samples with ties: the p-value given the pooled sample's blocks of equal values
+a <- c(1, 2, 2, 3, 5, 5)
+b <- c(1, 2, 3, 3, 4, 4, 6)
+exact.ks.test(a, b)
+exact.ks.test(a, b, alternative = "greater")
+## the same data counted
+ks2.counts(1:6, c(1, 2, 1, 0, 2, 0), c(1, 1, 2, 2, 0, 1))
 }
 \keyword{htest}

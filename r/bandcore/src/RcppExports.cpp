@@ -54,6 +54,33 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_test_2samp
+Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
+RcppExport SEXP _bandcore_bc_test_2samp(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_test_2samp(x, y, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_test_2samp_counts
+Rcpp::List bc_test_2samp_counts(Rcpp::NumericVector values, Rcpp::NumericVector x_counts, Rcpp::NumericVector y_counts, std::string alternative);
+RcppExport SEXP _bandcore_bc_test_2samp_counts(SEXP valuesSEXP, SEXP x_countsSEXP, SEXP y_countsSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type values(valuesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x_counts(x_countsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y_counts(y_countsSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_test_2samp_counts(values, x_counts, y_counts, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_pks
 Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, bool lower, bool log_p, std::string alternative);
 RcppExport SEXP _bandcore_bc_pks(SEXP qSEXP, SEXP nSEXP, SEXP dSEXP, SEXP lowerSEXP, SEXP log_pSEXP, SEXP alternativeSEXP) {
@@ -146,6 +173,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_families", (DL_FUNC) &_bandcore_bc_families, 0},
     {"_bandcore_bc_require_finite", (DL_FUNC) &_bandcore_bc_require_finite, 1},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
+    {"_bandcore_bc_test_2samp", (DL_FUNC) &_bandcore_bc_test_2samp, 3},
+    {"_bandcore_bc_test_2samp_counts", (DL_FUNC) &_bandcore_bc_test_2samp_counts, 4},
     {"_bandcore_bc_pks", (DL_FUNC) &_bandcore_bc_pks, 6},
     {"_bandcore_bc_qks", (DL_FUNC) &_bandcore_bc_qks, 6},
     {"_bandcore_bc_band", (DL_FUNC) &_bandcore_bc_band, 3},

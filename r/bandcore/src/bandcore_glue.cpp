@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -33,6 +34,7 @@
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_2samp.hpp>
 #include <bandcore/ks_distribution.hpp>
 
 namespace {
@@ -99,6 +101,22 @@ int sample_size(double n) {
     return static_cast<int>(n);
 }
 
+// R's numbers as the library's counts of the two-sample data: a whole number is passed on as
+// it is (the library checks its range; one beyond an int64 is passed as the nearest value the
+// library refuses in its words); anything else cannot be converted.
+std::vector<std::int64_t> counts(const Rcpp::NumericVector& v) {
+    constexpr double beyond = static_cast<double>(bandcore::max_ks_2samp_size) + 1;
+    std::vector<std::int64_t> out;
+    out.reserve(v.size());
+    for (const double c : v) {
+        if (!(std::isfinite(c) && c == std::floor(c))) {
+            throw bandcore::input_error("a count must be a whole number >= 0, not " + number_text(c));
+        }
+        out.push_back(static_cast<std::int64_t>(c > beyond ? beyond : c < -1 ? -1 : c));
+    }
+    return out;
+}
+
 void check_interrupt(void* /*unused*/) { R_CheckUserInterrupt(); }
 
 // Whether an interrupt is pending. R_CheckUserInterrupt jumps out of the calling code when one
@@ -136,6 +154,14 @@ Rcpp::List to_list(const bandcore::KsTestResult& r) {
                               Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue,
                               Rcpp::_["diagnostics"] = to_list(r.diagnostics),
                               Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
+}
+
+Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
+    return Rcpp::List::create(Rcpp::_["alternative"] = bandcore::to_string(r.alternative),
+                              Rcpp::_["m"] = static_cast<double>(r.m), Rcpp::_["n"] = static_cast<double>(r.n),
+                              Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
+                              Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["cdf"] = r.cdf,
+                              Rcpp::_["ties"] = r.ties, Rcpp::_["underflow"] = r.underflow);
 }
 
 Rcpp::List to_list(const bandcore::KsCriticalValue& c) {
@@ -262,6 +288,24 @@ Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative)
     const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
     const bandcore::Alternative side = alternative_of(alternative);
     return to_list(interruptible([&] { return bandcore::ks_test(sample, F, side); }));
+}
+
+// The two-sample test of x and y.
+// [[Rcpp::export(.bc_test_2samp)]]
+Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative) {
+    const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_2samp(xs, ys, side); }));
+}
+
+// The two-sample test of data given as distinct values with their counts in x and in y.
+// [[Rcpp::export(.bc_test_2samp_counts)]]
+Rcpp::List bc_test_2samp_counts(Rcpp::NumericVector values, Rcpp::NumericVector x_counts, Rcpp::NumericVector y_counts,
+                                std::string alternative) {
+    const std::vector<double> v = Rcpp::as<std::vector<double>>(values);
+    const std::vector<std::int64_t> cx = counts(x_counts), cy = counts(y_counts);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_2samp_counts(v, cx, cy, side); }));
 }
 
 // The law's cdf P(D_n < q) or sf P(D_n >= q), or their logs, elementwise over q and n (of

@@ -11,7 +11,7 @@ test_that("bad input is an R error with a clear message", {
   expect_error(ks.band(c(0.5, -Inf)), finite, fixed = TRUE)
   expect_error(exact.ks.test("a", "pnorm"), "numeric")
   expect_error(exact.ks.test(1:3, "pnotadistribution"), "unknown distribution function")
-  expect_error(exact.ks.test(1:3, 42), "two-sample")
+  expect_error(pks(0.5, 3, 42), "a second sample is taken by exact.ks.test only")
   expect_error(exact.ks.test(1:3, list()), "distribution function")
   expect_error(exact.ks.test(1:3, function(x) 2 * x), "not a distribution function")
   expect_error(exact.ks.test(1:3, "pnorm", sd = "a"), "numbers")

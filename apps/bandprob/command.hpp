@@ -24,6 +24,7 @@ Command ecdf_command();
 Command poisson_command();
 Command ks_command();
 Command kstest_command();
+Command kstest2_command();
 Command critical_command();
 Command band_command();
 Command power_command();

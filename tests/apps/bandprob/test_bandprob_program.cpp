@@ -191,7 +191,7 @@ TEST_F(BandprobProgram, JsonHelpAndVersion) {
                    R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
         << json.output;
     for (const char* command :
-         {"", "ecdf ", "poisson ", "ks ", "kstest ", "critical ", "band ", "power ", "families "}) {
+         {"", "ecdf ", "poisson ", "ks ", "kstest ", "kstest2 ", "critical ", "band ", "power ", "families "}) {
         const ProgramResult help = run(std::string(command) + "--help");
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_EQ(help.output.rfind("Usage: bandprob", 0), 0u) << command;
@@ -216,9 +216,11 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     for (const bandcore::Family& family : bandcore::families()) family_names += family.name + ", ";
     const Case cases[] = {
         {"",
-         "expected a command: ecdf, poisson, ks, kstest, critical, band, power or families (see 'bandprob --help')"},
+         "expected a command: ecdf, poisson, ks, kstest, kstest2, critical, band, power or families (see 'bandprob "
+         "--help')"},
         {"frobnicate",
-         "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, critical, band, power or families)"},
+         "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, kstest2, critical, band, power or "
+         "families)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'bandprob ks --help')"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
@@ -704,4 +706,198 @@ TEST_F(BandprobProgram, JsonReadsBackToTheLibrarysDoubles) {
     const nlohmann::json never = parsed("critical 1 0.5 --dist discrete-uniform:1,2");
     EXPECT_TRUE(never.at("critical_value").is_null());
     EXPECT_EQ(never.at("attainable"), false);
+}
+
+#include <bandcore/ks_2samp.hpp>
+
+namespace {
+// The exact law of the two-sample statistic by definition: every labelling of the pooled
+// sample as m values of x and n of y, equally likely, with m n (F_m - G_n) evaluated at each
+// distinct pooled value. Returns P(D >= observed) and P(D < observed) for "two-sided",
+// "greater" or "less", and the observed statistic.
+struct Enumerated {
+    double statistic, sf, cdf;
+};
+
+Enumerated enumerate_labellings(const std::vector<double>& x, const std::vector<double>& y,
+                                const std::string& alternative) {
+    std::vector<double> pooled = x;
+    pooled.insert(pooled.end(), y.begin(), y.end());
+    std::sort(pooled.begin(), pooled.end());
+    const long m = static_cast<long>(x.size()), n = static_cast<long>(y.size());
+    const std::size_t total = pooled.size();
+    // The statistic's numerator for a labelling (bit i set: pooled[i] is an x).
+    const auto numerator = [&](unsigned long labels) {
+        long best = 0, cx = 0, cy = 0;
+        for (std::size_t i = 0; i < total; ++i) {
+            (labels >> i & 1U) != 0 ? ++cx : ++cy;
+            if (i + 1 < total && pooled[i + 1] == pooled[i]) continue;  // within a block of ties
+            const long difference = n * cx - m * cy;
+            const long value = alternative == "greater" ? difference
+                               : alternative == "less"  ? -difference
+                                                        : std::labs(difference);
+            best = std::max(best, value);
+        }
+        return best;
+    };
+    // The observed labelling: each x value takes a pooled place holding its value.
+    unsigned long observed = 0;
+    for (double value : x) {
+        for (std::size_t i = 0; i < total; ++i) {
+            if (pooled[i] == value && (observed >> i & 1U) == 0) {
+                observed |= 1UL << i;
+                break;
+            }
+        }
+    }
+    const long c = numerator(observed);
+    long above = 0, below = 0;
+    for (unsigned long labels = 0; labels < (1UL << total); ++labels) {
+        if (__builtin_popcountl(labels) != m) continue;
+        (numerator(labels) >= c ? above : below) += 1;
+    }
+    const double all = static_cast<double>(above + below);
+    return {static_cast<double>(c) / static_cast<double>(m * n), static_cast<double>(above) / all,
+            static_cast<double>(below) / all};
+}
+}  // namespace
+
+TEST_F(BandprobProgram, TwoSampleTestAgainstEveryLabelling) {
+    const std::vector<std::pair<std::vector<double>, std::vector<double>>> cases = {
+        {{1, 2, 2, 3, 5}, {2, 3, 3, 4, 1, 5}},        // C(11, 5) = 462 labellings, ties across samples
+        {{0, 0, 1, 1, 1, 2}, {0, 1, 2, 2, 3, 3, 3}},  // C(13, 6) = 1716, heavy ties
+        {{0.5, 2.5, 1.5}, {3.5, 4.5, 0.25, 5.5}},     // no ties
+    };
+    for (const auto& [x, y] : cases) {
+        std::string x_text, y_text;
+        for (double v : x) x_text += std::to_string(v) + " ";
+        for (double v : y) y_text += std::to_string(v) + " ";
+        write("x.txt", x_text + "\n");
+        write("y.txt", y_text + "\n");
+        for (const auto& [alternative, D] :
+             {std::pair<std::string, std::string>{"two-sided", "D"}, {"greater", "D+"}, {"less", "D-"}}) {
+            const Enumerated truth = enumerate_labellings(x, y, alternative);
+            const std::string arguments = "kstest2 x.txt y.txt --alternative " + alternative;
+            EXPECT_NEAR(value(arguments, "statistic " + D), truth.statistic, 1e-15) << arguments << x_text;
+            EXPECT_LT(relative(value(arguments, "p-value P(" + D + " >= observed)"), truth.sf), 1e-12)
+                << arguments << x_text;
+            if (truth.cdf > 0) {
+                EXPECT_LT(relative(value(arguments, "P(" + D + " < observed)"), truth.cdf), 1e-12) << arguments;
+            } else {
+                EXPECT_EQ(value(arguments, "P(" + D + " < observed)"), 0) << arguments;
+            }
+        }
+    }
+    const ProgramResult tied = run("kstest2 x.txt y.txt");
+    EXPECT_NE(tied.output.find("\nties: no\n"), std::string::npos) << tied.output;
+    write("x.txt", "1 2 2 3\n");
+    EXPECT_NE(run("kstest2 x.txt y.txt").output.find("\nties: yes\n"), std::string::npos);
+}
+
+// The smallest p-value, 2 / C(1200, 600) for disjoint samples, is below the smallest normal
+// double: printed as 0 with the bound.
+TEST_F(BandprobProgram, TwoSampleUnderflowIsTold) {
+    std::string x_text, y_text;
+    for (int i = 1; i <= 600; ++i) {
+        x_text += std::to_string(i) + "\n";
+        y_text += std::to_string(600 + i) + "\n";
+    }
+    write("x.txt", x_text);
+    write("y.txt", y_text);
+    const ProgramResult result = run("kstest2 x.txt y.txt");
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_NE(result.output.find("\nstatistic D: 1\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\nunderflow bound: 2.2250738585072014e-308\n"), std::string::npos) << result.output;
+    const nlohmann::json json = nlohmann::json::parse(run("kstest2 x.txt y.txt --json").output);
+    EXPECT_EQ(json.at("p_value").get<double>(), 0);
+    EXPECT_EQ(json.at("underflow_bound").get<double>(), 2.2250738585072014e-308);
+}
+
+TEST_F(BandprobProgram, TwoSampleInputsAsKstestReadsThem) {
+    write("x.txt", "1 2 2 3 5\n");
+    write("y.txt", "2, 3, 3, 4, 1, 5\n");
+    write("x.csv", "id,value\n1,1\n2,NA\n3,2\n4,2\n5,\n6,3\n7,5\n");
+    write("y.csv", "\"id\",\"value\"\n\"1\",2\n\"2\",3\n\"3\",3\n\"4\",4\n\"5\",1\n\"6\",5\n");
+    const std::string label = "p-value P(D >= observed)";
+    const double plain = value("kstest2 x.txt y.txt", label);
+    EXPECT_EQ(value("kstest2 - y.txt < x.txt", label), plain);
+    EXPECT_EQ(value("kstest2 x.txt - < y.txt", label), plain);
+    EXPECT_EQ(value("kstest2 x.csv y.csv --column value", label), plain);
+    EXPECT_EQ(value("kstest2 x.csv - --column 2 < y.csv", label), plain);
+    const ProgramResult dropped = run("kstest2 x.csv y.csv --column value");
+    EXPECT_NE(dropped.output.find("bandprob: notice: 2 missing values (NA, nan or empty) dropped"), std::string::npos)
+        << dropped.output;
+    EXPECT_NE(dropped.output.find("missing values dropped: 2"), std::string::npos) << dropped.output;
+}
+
+TEST_F(BandprobProgram, TwoSampleJsonIsTheLibrarysDoubles) {
+    const std::vector<double> x = {0.3, 1.7, 1.7, 2.2, 4.1, 0.9, 3.3};
+    const std::vector<double> y = {1.7, 2.2, 2.2, 5.0, 0.1, 3.3, 6.2, 4.4};
+    write("x.txt", "0.3 1.7 1.7 2.2 4.1 0.9 3.3\n");
+    write("y.txt", "1.7 2.2 2.2 5.0 0.1 3.3 6.2 4.4\n");
+    for (const auto& [name, alternative] : {std::pair{"two-sided", bandcore::Alternative::two_sided},
+                                            {"greater", bandcore::Alternative::greater},
+                                            {"less", bandcore::Alternative::less}}) {
+        const ProgramResult result = run(std::string("kstest2 x.txt y.txt --json --alternative ") + name);
+        ASSERT_EQ(result.exit_status, 0) << result.output;
+        const nlohmann::json json = nlohmann::json::parse(result.output);
+        const bandcore::Ks2SampResult truth = bandcore::ks_2samp(x, y, alternative);
+        EXPECT_EQ(json.at("command"), "kstest2");
+        EXPECT_EQ(json.at("m").get<double>(), 7);
+        EXPECT_EQ(json.at("n").get<double>(), 8);
+        EXPECT_EQ(json.at("alternative"), name);
+        EXPECT_EQ(json.at("statistic").get<double>(), truth.statistic) << name;
+        EXPECT_EQ(json.at("p_value").get<double>(), truth.pvalue) << name;
+        EXPECT_EQ(json.at("cdf").get<double>(), truth.cdf) << name;
+        EXPECT_EQ(json.at("location").get<double>(), truth.location) << name;
+        EXPECT_EQ(json.at("sign").get<double>(), truth.sign) << name;
+        EXPECT_EQ(json.at("ties").get<bool>(), true);
+        EXPECT_FALSE(json.contains("underflow_bound"));
+    }
+}
+
+TEST_F(BandprobProgram, TwoSampleTestPerGroup) {
+    write("x.csv", "site,value\na,1\nb,4\na,2\nb,2\na,2\nb,NA\n");
+    write("y.csv", "site,value\nb,1\na,3\nb,2\na,2\na,0\n");
+    write("xa.txt", "1 2 2\n");
+    write("ya.txt", "3 2 0\n");
+    write("xb.txt", "4 2\n");
+    write("yb.txt", "1 2\n");
+    const ProgramResult result = run("kstest2 x.csv y.csv --column value --by site --json");
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+    // After the notice of the dropped NA.
+    const nlohmann::json groups = nlohmann::json::parse(result.output.substr(result.output.find('{'))).at("groups");
+    ASSERT_EQ(groups.size(), 2u);
+    for (const nlohmann::json& group : groups) {
+        const std::string name = group.at("group");
+        EXPECT_EQ(group.at("p_value").get<double>(),
+                  value("kstest2 x" + name + ".txt y" + name + ".txt", "p-value P(D >= observed)"))
+            << name;
+    }
+    EXPECT_EQ(groups[0].at("group"), "a");
+    write("z.csv", "site,value\nb,1\nc,3\n");
+    const ProgramResult lone = run("kstest2 x.csv z.csv --column value --by site");
+    EXPECT_EQ(lone.exit_status, 1);
+    EXPECT_NE(lone.output.find("bandprob: group 'a' is in X 'x.csv' but not in Y 'z.csv'\n"), std::string::npos)
+        << lone.output;
+}
+
+TEST_F(BandprobProgram, TwoSampleErrors) {
+    write("x.txt", "1 2 3\n");
+    write("empty.txt", "# nothing\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"kstest2 x.txt", "expected bandprob kstest2 X Y (see --help)"},
+        {"kstest2 - - < x.txt", "X and Y cannot both be '-' (standard input)"},
+        {"kstest2 empty.txt x.txt", "sample file 'empty.txt' holds no values"},
+        {"kstest2 x.txt empty.txt", "sample file 'empty.txt' holds no values"},
+        {"kstest2 x.txt missing.txt", "cannot read sample file 'missing.txt': No such file or directory"},
+        {"kstest2 x.txt x.txt --alternative sideways",
+         "unknown alternative 'sideways' (expected two-sided, less or greater)"},
+        {"kstest2 x.txt x.txt --dist normal:0,1", "unknown option '--dist' (see 'bandprob kstest2 --help')"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const ProgramResult result = run(arguments);
+        EXPECT_EQ(result.output, "bandprob: " + message + "\n") << arguments;
+        EXPECT_EQ(result.exit_status, 1) << arguments;
+    }
 }

@@ -94,9 +94,7 @@ void run(const Arguments& arguments, Report& report) {
         out.value("location", "attained at", test.location);
         out.value("sign", "sign", test.sign);
         out.flag("ties", "ties", test.ties);
-        // The observed labelling alone gives P(D >= observed) >= 1 / C(m + n, m) > 0: a p-value
-        // below the smallest normal double has underflowed, whether or not the sum noticed it.
-        report_underflow(test.underflow || test.pvalue < std::numeric_limits<double>::min(), out);
+        report_underflow(test.underflow, out);
     };
     const double missing = static_cast<double>(x.missing + y.missing);
     if (!grouped) {

@@ -25,7 +25,7 @@ constexpr std::int64_t max_ks_2samp_size = 100000000;
 // of its runs of equal values in ascending order (summing to m + n); empty for no ties.
 class Ks2SampDistribution {
 public:
-    Ks2SampDistribution(std::int64_t m, std::int64_t n, std::vector<std::int64_t> tie_blocks = {},
+    Ks2SampDistribution(std::int64_t m, std::int64_t n, const std::vector<std::int64_t>& tie_blocks = {},
                         Alternative alternative = Alternative::two_sided);
 
     std::int64_t m() const noexcept { return m_; }

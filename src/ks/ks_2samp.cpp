@@ -120,7 +120,7 @@ Ks2SampResult test_pooled(const Pooled& pooled, Alternative alternative) {
 }
 }  // namespace
 
-Ks2SampDistribution::Ks2SampDistribution(Int m, Int n, std::vector<Int> tie_blocks, Alternative alternative)
+Ks2SampDistribution::Ks2SampDistribution(Int m, Int n, const std::vector<Int>& tie_blocks, Alternative alternative)
     : m_(m), n_(n), alternative_(alternative) {
     check_sizes(m, n);
     if (tie_blocks.empty()) return;

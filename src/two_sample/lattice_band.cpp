@@ -109,6 +109,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
     int scale = 0;
     PositiveSum outside;  // in units of 2^0
     bool outside_underflow = false;
+    bool lost = false;  // a reachable state's probability underflowed
     const auto add_outside = [&](double scaled) {
         if (scaled <= 0) return;
         const double value = std::ldexp(scaled, scale);
@@ -131,10 +132,12 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
                 const double weight = p[i];
                 block_distribution(m - a, n - (N - a), t, lo - a, hi - a, terms, [&](std::int64_t j, double f) {
                     const std::int64_t target = a + j;
+                    const double mass = weight * f;
+                    if (mass < std::numeric_limits<double>::min()) lost = true;
                     if (target >= lo && target <= hi) {
-                        next[static_cast<std::size_t>(target - lo)] += weight * f;
+                        next[static_cast<std::size_t>(target - lo)] += mass;
                     } else {
-                        left.add(weight * f);
+                        left.add(mass);
                     }
                 });
             }
@@ -145,7 +148,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
                 LatticeProbabilities none;
                 none.inside = 0;
                 none.outside = outside.value();
-                none.underflow = outside_underflow && none.outside < std::numeric_limits<double>::min();
+                none.underflow = (outside_underflow || lost) && none.outside < std::ldexp(1.0, -960);
                 return none;
             }
             p.swap(next);
@@ -179,16 +182,31 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
             LatticeProbabilities none;
             none.inside = 0;
             none.outside = outside.value();
-            none.underflow = outside_underflow && none.outside < std::numeric_limits<double>::min();
+            none.underflow = (outside_underflow || lost) && none.outside < std::ldexp(1.0, -960);
             return none;
         }
+        // A state the chain reaches whose probability is below the smallest normal double
+        // (an extreme labelling, 1 / C(m + n, m) and less) has lost its digits or become 0.
+        const std::int64_t reach_lo = std::max<std::int64_t>(0, N - n), reach_hi = std::min(N, m);
+        const auto note_lost = [&](std::int64_t a, double v) {
+            if (a >= reach_lo && a <= reach_hi && v < std::numeric_limits<double>::min()) lost = true;
+        };
         PositiveSum left;
-        for (std::int64_t a = first; a < lo; ++a) left.add(p[static_cast<std::size_t>(a - first)]);
-        for (std::int64_t a = hi + 1; a <= last; ++a) left.add(p[static_cast<std::size_t>(a - first)]);
+        for (std::int64_t a = first; a < lo; ++a) {
+            left.add(p[static_cast<std::size_t>(a - first)]);
+            note_lost(a, p[static_cast<std::size_t>(a - first)]);
+        }
+        for (std::int64_t a = hi + 1; a <= last; ++a) {
+            left.add(p[static_cast<std::size_t>(a - first)]);
+            note_lost(a, p[static_cast<std::size_t>(a - first)]);
+        }
         add_outside(left.value());
         p.erase(p.begin() + (hi - first + 1), p.end());
         p.erase(p.begin(), p.begin() + (lo - first));
         first = lo;
+        // The distribution of the states falls off towards its ends: they are where it underflows.
+        note_lost(first, p.front());
+        note_lost(first + static_cast<std::int64_t>(p.size()) - 1, p.back());
         const double largest = *std::max_element(p.begin(), p.end());
         if (largest > 0 && largest < std::ldexp(1.0, -rescale_below)) {
             const int exponent = std::ilogb(largest);
@@ -201,8 +219,10 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
     LatticeProbabilities result;
     result.inside = std::ldexp(stayed.value(), scale);
     result.outside = outside.value();
+    // Where a state underflowed, a crossing probability near the smallest doubles may have lost
+    // it: below 2^-960 (1e-289) it is reported as underflowed.
     result.underflow = (stayed.value() > 0 && result.inside < std::numeric_limits<double>::min()) ||
-                       (outside_underflow && result.outside < std::numeric_limits<double>::min());
+                       ((outside_underflow || lost) && result.outside < std::ldexp(1.0, -960));
     return result;
 }
 

@@ -139,6 +139,23 @@ TEST(Ks2Samp, SeparatedSamplesHaveTheExactTinyTail) {
     EXPECT_NEAR(one.pvalue / (truth / 2), 1, 1e-13);
 }
 
+// Beyond the smallest normal double the p-value is 0 with the underflow flag: separated
+// samples of 560 each have P(D = 1) = 2 / C(1120, 560), about 1e-336.
+TEST(Ks2Samp, ATailBeyondTheDoublesIsFlagged) {
+    for (int size : {520, 560, 1000}) {
+        std::vector<double> x, y;
+        for (int i = 0; i < size; ++i) {
+            x.push_back(i);
+            y.push_back(10000 + i);
+        }
+        const bandcore::Ks2SampResult r = bandcore::ks_2samp(x, y);
+        EXPECT_LT(r.pvalue, std::numeric_limits<double>::min()) << size;
+        EXPECT_TRUE(r.underflow) << size;
+    }
+    // Far above it no flag.
+    EXPECT_FALSE(bandcore::ks_2samp({0, 1, 2}, {3, 4, 5}).underflow);
+}
+
 // The other side keeps its digits too: with m = n, D < 2 / n holds exactly when the labelling
 // alternates in pairs (xy or yx), 2^n of the C(2n, n) ways.
 TEST(Ks2Samp, TinyLowerTailHasTheExactValue) {

@@ -3,6 +3,7 @@ on exact boundary-crossing probabilities of the empirical CDF and of the Poisson
 
     >>> import bandcore
     >>> bandcore.ks_1samp([3, 4, 4, 5, 2, 6], "poisson", args=(4,))
+    >>> bandcore.ks_2samp([1, 2, 2, 3], [2, 3, 3, 4, 5])
 
 Bad input raises ValueError (or TypeError for arguments of the wrong kind)."""
 
@@ -11,6 +12,7 @@ from ._crossing import (BandProbability, PoissonBandProbability, ecdf_crossing_p
                         ecdf_noncrossing_probability, ecdf_one_sided_noncrossing_probability,
                         poisson_noncrossing_probability)
 from ._ks import FitWarning, KstestResult, ks_1samp, kstest
+from ._ks2samp import Ks2sampResult, Ks2SampDistribution, ks_2samp, ks_2samp_counts, ks_2samp_dist
 from ._ks_dist import KsDistribution, ks_dist
 from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest, families,
                         fit_distribution, ks_confidence_band, ks_critical_value, ks_power)
@@ -26,5 +28,6 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
 __all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult", "KsDistribution", "FitWarning", "KsCriticalValue", "KsConfidenceBand",
            "BootstrapKstestResult", "ks_critical_value", "ks_confidence_band", "ks_power", "bootstrap_kstest",
            "fit_distribution", "BandProbability", "PoissonBandProbability",
-           "ks_1samp", "kstest", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",
+           "ks_1samp", "kstest", "ks_2samp", "ks_2samp_counts", "ks_2samp_dist", "Ks2sampResult",
+           "Ks2SampDistribution", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",
            "poisson_noncrossing_probability", "ecdf_one_sided_noncrossing_probability", "__version__"]

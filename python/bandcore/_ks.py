@@ -160,9 +160,11 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
 
 
 def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False):
-    """scipy.stats.kstest's argument order, one-sample only: rvs is the sample (or the name of
-    a scipy distribution to draw N values from, as scipy does); cdf as for ks_1samp. A sample
-    as `cdf` (the two-sample test) is not offered."""
+    """scipy.stats.kstest's argument order: rvs is the sample (or the name of a scipy
+    distribution to draw N values from, as scipy does); cdf as for ks_1samp, or a second
+    sample (an array-like of numbers), which makes it the exact two-sample test
+    bandcore.ks_2samp(rvs, cdf, alternative, method, axis=axis) (args, workers and strict do
+    not apply to it)."""
     if isinstance(rvs, str):
         from scipy import stats
 
@@ -171,5 +173,7 @@ def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, 
         rvs = rvs(*args, size=N)
     if not isinstance(cdf, str) and not callable(cdf) and not isinstance(cdf, _core.Distribution):
         if hasattr(cdf, "__len__") and not hasattr(cdf, "dist"):
-            raise NotImplementedError("bandcore.kstest is one-sample only: cdf must be a distribution, not a sample")
+            from ._ks2samp import ks_2samp
+
+            return ks_2samp(rvs, cdf, alternative, method, axis=axis)
     return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict)

@@ -16,6 +16,7 @@ namespace py = pybind11;
 
 void bind_distribution(py::module_& m);
 void bind_ks(py::module_& m);
+void bind_ks_2samp(py::module_& m);
 void bind_crossing(py::module_& m);
 
 // A C-contiguous array of doubles (numpy converts or copies whatever it is given).

@@ -10,5 +10,6 @@ PYBIND11_MODULE(_core, m) {
     m.attr("__version__") = BANDCORE_VERSION;
     bandcore_python::bind_distribution(m);
     bandcore_python::bind_ks(m);
+    bandcore_python::bind_ks_2samp(m);
     bandcore_python::bind_crossing(m);
 }

@@ -60,7 +60,7 @@ def test_distribution_binding():
     (lambda: bandcore.ecdf_noncrossing_probability(3, [0.5, 0.2], [0, 0, 0]), ValueError),
     (lambda: bandcore.ecdf_noncrossing_probability(2, [0.1, 0.2, 0.3], [0, 0]), ValueError),
     (lambda: bandcore.ecdf_one_sided_noncrossing_probability(2, [0.1], "lower", "fast"), ValueError),
-    (lambda: bandcore.kstest([1, 2], [3, 4]), NotImplementedError),
+    (lambda: bandcore.kstest([1, 2], [np.nan, 4]), ValueError),
 ])
 def test_bad_input_raises(call, error):
     with pytest.raises(error):

@@ -59,6 +59,7 @@ def long_calls():
     lower = ks_band_steps(30000, 0.01)[0]
     rows = np.random.default_rng(3).uniform(size=(3, 10**6))
     sample = normal_sample(1000)
+    first, second = normal_sample(10**6, seed=6), normal_sample(10**6, seed=7)
     return {
         "ks_dist.sf": lambda: bandcore.ks_dist(10**6).sf(0.003),
         "ks_dist.cdf on two threads": lambda: bandcore.ks_dist(10**6, workers=2).cdf([0.003, 0.0031, 0.0032]),
@@ -70,12 +71,15 @@ def long_calls():
         "poisson_noncrossing_probability": lambda: bandcore.poisson_noncrossing_probability(10**6, *band),
         "one-sided polynomial method": lambda: bandcore.ecdf_one_sided_noncrossing_probability(
             30000, lower, side="lower", method="polynomial"),
+        "ks_2samp": lambda: bandcore.ks_2samp(first, second),
+        "ks_2samp_dist.sf": lambda: bandcore.ks_2samp_dist(3 * 10**5, 3 * 10**5 + 1).sf(0.01),
     }
 
 
 LONG_CALL_NAMES = ["ks_dist.sf", "ks_dist.cdf on two threads", "ks_1samp of rows on two threads",
                    "ks_critical_value", "ks_power", "bootstrap_kstest", "ecdf_crossing_probability",
-                   "poisson_noncrossing_probability", "one-sided polynomial method"]
+                   "poisson_noncrossing_probability", "one-sided polynomial method", "ks_2samp",
+                   "ks_2samp_dist.sf"]
 
 
 def test_signal_handlers_run_while_the_engine_computes():

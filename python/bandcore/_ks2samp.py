@@ -1,0 +1,138 @@
+"""The exact two-sample Kolmogorov-Smirnov test with scipy's interface, ties included, over the
+library's bandcore::ks_2samp, ks_2samp_counts and Ks2SampDistribution.
+
+For samples x (size m) and y (size n) with empirical CDFs F_m and G_n the statistic is
+D = sup |F_m - G_n| ('two-sided'), D+ = sup (F_m - G_n) ('greater') or D- = sup (G_n - F_m)
+('less'), scipy's meaning. Under the null hypothesis the labelling of the pooled sample is
+uniform given the pooled values, so the p-value P(D >= observed) is exact whether or not the
+data hold ties: the law depends on m, n and the sizes of the pooled sample's blocks of equal
+values."""
+
+import numpy as np
+
+from . import _core
+from ._ks import METHODS, KstestResult
+
+
+class Ks2sampResult(KstestResult):
+    """Like scipy's two-sample KstestResult: unpacks to (statistic, pvalue); statistic_location
+    is the pooled value at which the statistic is attained and statistic_sign is +1 where the
+    empirical CDF of data1 lies above that of data2 there, -1 where below. ties: the pooled
+    sample holds equal values (the p-value is exact given them); underflow: the p-value is
+    below the smallest normal double and reported as 0. Arrays for a batch, scalars for one
+    pair of samples."""
+
+    __slots__ = ("ties",)
+
+    def __init__(self, statistic, pvalue, statistic_location, statistic_sign, ties=False, underflow=False):
+        super().__init__(statistic, pvalue, statistic_location, statistic_sign, (), underflow, None)
+        self.ties = ties
+
+    def __repr__(self):
+        return (f"Ks2sampResult(statistic={self.statistic!r}, pvalue={self.pvalue!r}, "
+                f"statistic_location={self.statistic_location!r}, statistic_sign={self.statistic_sign!r}, "
+                f"ties={self.ties!r})")
+
+
+def _present(result):
+    return Ks2sampResult(float(result.statistic), float(result.pvalue), float(result.location), int(result.sign),
+                         bool(result.ties), bool(result.underflow))
+
+
+def _method_argument(method):
+    if method not in METHODS:
+        raise ValueError(f"method must be 'exact' or 'auto' (bandcore computes exact p-values only), not {method!r}")
+
+
+def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0):
+    """Exact two-sample KS test of data1 against data2, with or without ties.
+
+    alternative (scipy's meaning): 'two-sided' uses D = sup |F_m - G_n|, 'greater' uses
+    D+ = sup (F_m - G_n) and 'less' uses D- = sup (G_n - F_m), F_m and G_n the empirical CDFs
+    of data1 and data2. The p-value is P(D >= observed) under the null hypothesis given the
+    pooled sample's ties, computed exactly by the library.
+
+    Arrays with more than one dimension are a batch (scipy's meaning): one test per pair of
+    slices along `axis`, the other dimensions broadcast against each other; the sizes along
+    `axis` may differ. axis=None flattens both.
+    method: 'exact' (or 'auto', which is the same here): no approximation is offered."""
+    _method_argument(method)
+    x = np.asarray(data1, dtype=float)
+    y = np.asarray(data2, dtype=float)
+    if axis is None:
+        x, y, axis = x.ravel(), y.ravel(), 0
+    x = x.reshape(1) if x.ndim == 0 else x
+    y = y.reshape(1) if y.ndim == 0 else y
+    ndim = max(x.ndim, y.ndim)
+    x = x.reshape((1,) * (ndim - x.ndim) + x.shape)
+    y = y.reshape((1,) * (ndim - y.ndim) + y.shape)
+    x = np.moveaxis(x, axis, -1)
+    y = np.moveaxis(y, axis, -1)
+    batch_shape = np.broadcast_shapes(x.shape[:-1], y.shape[:-1])
+    x = np.broadcast_to(x, batch_shape + x.shape[-1:])
+    y = np.broadcast_to(y, batch_shape + y.shape[-1:])
+    rows = int(np.prod(batch_shape, dtype=np.int64))
+    x_rows = np.ascontiguousarray(x.reshape(rows, x.shape[-1]))
+    y_rows = np.ascontiguousarray(y.reshape(rows, y.shape[-1]))
+    results = _core.ks_2samp_rows(x_rows, y_rows, alternative)
+    if not batch_shape:
+        return _present(results[0])
+    count = len(results)
+
+    def field(name, kind):
+        return np.fromiter((getattr(r, name) for r in results), kind, count).reshape(batch_shape)
+
+    return Ks2sampResult(field("statistic", float), field("pvalue", float), field("location", float),
+                         field("sign", int), field("ties", bool), field("underflow", bool))
+
+
+def ks_2samp_counts(values, counts1, counts2, alternative="two-sided"):
+    """The exact two-sample test of counted data: `values` distinct and ascending, counts1[k]
+    and counts2[k] the number of times values[k] occurs in the first and the second sample
+    (whole numbers >= 0). The same test as ks_2samp on the expanded samples, without
+    expanding them."""
+    return _present(_core.ks_2samp_counts(np.asarray(values, dtype=float), counts1, counts2, alternative))
+
+
+class Ks2SampDistribution:
+    """The law of the two-sample statistic for sizes m, n and the pooled sample's blocks of
+    ties (their sizes in ascending order of the values, summing to m + n; None or empty for
+    untied data). sf(d) = P(D >= d) (the p-value of an observed d), cdf(d) = P(D < d), logsf,
+    and isf(q): the exact critical value, the smallest value v that D takes with sf(v) <= q
+    (+inf when none is that rare). Scalars or arrays (elementwise)."""
+
+    def __init__(self, m, n, tie_blocks=None, alternative="two-sided"):
+        self.law = _core.Ks2SampDistribution(m, n, tie_blocks, alternative)
+        self.m = self.law.m
+        self.n = self.law.n
+        self.alternative = self.law.alternative
+
+    @staticmethod
+    def _apply(method, x):
+        values = np.vectorize(method, otypes=[float])(np.asarray(x, dtype=float))
+        return float(values) if np.ndim(x) == 0 else values
+
+    def sf(self, d):
+        """P(D >= d), with full relative precision."""
+        return self._apply(self.law.sf, d)
+
+    def cdf(self, d):
+        """P(D < d)."""
+        return self._apply(self.law.cdf, d)
+
+    def logsf(self, d):
+        """log P(D >= d) (-inf where P underflows)."""
+        return self._apply(self.law.log_sf, d)
+
+    def isf(self, q):
+        """The exact critical value: the smallest value v that D takes with P(D >= v) <= q."""
+        return self._apply(self.law.isf, q)
+
+    def __repr__(self):
+        return f"Ks2SampDistribution(m={self.m}, n={self.n}, alternative={self.alternative!r})"
+
+
+def ks_2samp_dist(m, n, tie_blocks=None, alternative="two-sided"):
+    """The law of the two-sample KS statistic for sizes m and n, given the pooled sample's
+    blocks of ties (None: no ties), as a Ks2SampDistribution: .sf, .cdf, .logsf, .isf."""
+    return Ks2SampDistribution(m, n, tie_blocks, alternative)

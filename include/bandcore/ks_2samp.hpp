@@ -40,7 +40,8 @@ private:
     std::vector<std::int64_t> ends_;
 };
 
-// P(D >= d) and P(D < d), each from its own sum of positive terms (full relative precision).
+// P(D >= d) and P(D < d), each from its own sum of positive terms (full relative precision);
+// NaN for a NaN d.
 KsProbabilities sf_cdf(const Ks2SampDistribution& law, double d);
 double sf(const Ks2SampDistribution& law, double d);
 double cdf(const Ks2SampDistribution& law, double d);

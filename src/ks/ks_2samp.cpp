@@ -141,6 +141,9 @@ Ks2SampDistribution::Ks2SampDistribution(Int m, Int n, const std::vector<Int>& t
 }
 
 KsProbabilities sf_cdf(const Ks2SampDistribution& law, double d) {
+    // NaN in, NaN out, as the one-sample law and scipy's and R's distributions do.
+    if (std::isnan(d))
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), false};
     const Int c = threshold_of(d, law.m(), law.n());
     if (c <= 0) return {1, 0, false};
     return probabilities_at(law.m(), law.n(), law.block_ends(), law.alternative(), c);
@@ -151,6 +154,7 @@ double cdf(const Ks2SampDistribution& law, double d) { return sf_cdf(law, d).cdf
 double log_sf(const Ks2SampDistribution& law, double d) { return std::log(sf(law, d)); }
 
 double isf(const Ks2SampDistribution& law, double q) {
+    if (std::isnan(q)) return std::numeric_limits<double>::quiet_NaN();
     if (!(q > 0 && q < 1)) throw input_error("the level must lie in (0, 1)");
     const Int m = law.m(), n = law.n(), top = m * n;
     const auto tail = [&](Int c) { return probabilities_at(m, n, law.block_ends(), law.alternative(), c).sf; };

@@ -15,8 +15,9 @@ namespace bandcore {
 // - '#' starts a comment; blank lines are skipped.
 // - The first line is a header when none of its fields is a number.
 // - Missing values, "NA", "nan", "NaN" (in any case) and empty fields, are dropped and counted.
-// - Without a column every number of every line belongs to the sample; with a column (a
-//   header name, or a position counted from 1) only that field of each line does.
+// - Without a column every number of every line belongs to the sample (a list of numbers);
+//   with a column (a header name, or a position counted from 1) only that field of each line
+//   does. A table whose header names several columns needs the column.
 // - With a group column, each line's value goes to the group named by that field (groups in
 //   the order they first appear).
 struct SampleReadOptions {

@@ -137,6 +137,14 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
             table.has_header = std::none_of(fields.begin(), fields.end(), is_number) &&
                                !std::all_of(fields.begin(), fields.end(), is_missing);
             if (table.has_header) header = fields;
+            // The numbers of several columns pooled into one sample are no sample at all
+            // (airquality.csv's six columns as one test of 874 values).
+            if (table.has_header && header.size() > 1 && options.column.empty() && options.group_by.empty()) {
+                std::string names;
+                for (const std::string& name : header) names += (names.empty() ? "" : ", ") + detail::escaped(name);
+                invalid(source + ": a table of " + std::to_string(header.size()) +
+                        " columns needs the column of the values (--column): " + names);
+            }
             if (!options.column.empty()) value_column = column_index(options.column, header, source, "column");
             if (!options.group_by.empty())
                 group_column = column_index(options.group_by, header, source, "group column");

@@ -89,7 +89,8 @@ TEST(SampleTable, ErrorsNameTheProblem) {
         {"NA\n\n", {}, "test holds no values"},
         {"a,b\n1,2\n", {"", "a"}, "test: a group column needs the column of the values (--column)"},
         // The numbers of several columns are not one sample: they used to be pooled.
-        {"Ozone,Solar.R,Wind\n41,190,7.4\nNA,NA,14.3\n", {},
+        {"Ozone,Solar.R,Wind\n41,190,7.4\nNA,NA,14.3\n",
+         {},
          "test: a table of 3 columns needs the column of the values (--column): Ozone, Solar.R, Wind"},
         // An open quote took the rest of the line as one field.
         {"site,count\n\"a,3\n", {"count", ""}, "test, line 2: a quoted field is not closed (a '\"' is missing)"},

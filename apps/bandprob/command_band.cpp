@@ -21,7 +21,8 @@ const char* const help =
     "row per distinct sample value x: F_n(x) and the band on [x, next value), clipped to\n"
     "[0, 1]; left of the first value the band is [0, min(d, 1)).\n"
     "\n"
-    "  --column C        the column of a table holding the values (a header name or a position)\n"
+    "  --column C        the column of a table holding the values (a header name or a position);\n"
+    "                    needed when the header names several columns\n"
     "  --by G            one band per group named by column G of a long-format table\n";
 
 // The band of one sample; its rows are indented by `indent` in the text.

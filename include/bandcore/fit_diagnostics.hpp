@@ -42,6 +42,12 @@ struct CheckedSample {
 // for the readers to drop before (NA in a sample file); to the library a NaN is no value.
 void require_finite_sample(const std::vector<double>& sample);
 
+// Throws input_error, naming the first fault, unless the values F_at_x that a distribution
+// function given as code (a callable, an R function) takes at the points x lie in [0, 1] and
+// do not decrease along x: such a function is tested through its values at the sample, and a
+// 2 * Phi(t) would otherwise give a plausible p-value.
+void require_distribution_values(const std::vector<double>& x, const std::vector<double>& F_at_x);
+
 // Checks a sample (finite values, require_finite_sample) against F and moves the values that
 // are atoms but for rounding onto them.
 CheckedSample check_sample_against(const std::vector<double>& sample, const Distribution& F);

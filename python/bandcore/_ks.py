@@ -128,8 +128,7 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     scaled = rows
     if hypothesis.transform is not None:
         scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))
-        if np.isnan(scaled).any():
-            raise ValueError("the CDF gives NaN at a sample value")
+        _core.require_distribution_rows(rows, scaled)  # a 2 * norm.cdf is no distribution function
     # A continuous F is nondecreasing, so sorting is kept by the transform and
     # sup (F_n - F), sup (F - F_n) are the same on both scales: every alternative carries over.
     results = _core.ks_test_rows(scaled, hypothesis.distribution, threads, alternative)

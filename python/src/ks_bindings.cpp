@@ -66,6 +66,27 @@ void require_finite_rows(const DoubleArray& samples) {
     }
 }
 
+// The library's rule on a distribution function given as code, row by row: its values at the
+// sample lie in [0, 1] and do not decrease.
+void require_distribution_rows(const DoubleArray& samples, const DoubleArray& values) {
+    if (samples.ndim() != 2 || values.ndim() != 2 || samples.shape(0) != values.shape(0) ||
+        samples.shape(1) != values.shape(1)) {
+        throw std::invalid_argument("expected two two-dimensional arrays of one shape (one sample per row)");
+    }
+    const auto rows = static_cast<std::size_t>(samples.shape(0)), n = static_cast<std::size_t>(samples.shape(1));
+    for (std::size_t row = 0; row < rows; ++row) {
+        const double* x = samples.data() + row * n;
+        const double* F = values.data() + row * n;
+        try {
+            bandcore::require_distribution_values(std::vector<double>(x, x + n), std::vector<double>(F, F + n));
+        } catch (const std::invalid_argument& e) {
+            if (rows == 1) throw;
+            throw std::invalid_argument("sample " + std::to_string(row + 1) + " of " + std::to_string(rows) + ": " +
+                                        e.what());
+        }
+    }
+}
+
 std::vector<std::vector<double>> to_rows(const DoubleArray& samples) {
     if (samples.ndim() != 2) throw std::invalid_argument("expected a two-dimensional array (one sample per row)");
     const auto rows = static_cast<std::size_t>(samples.shape(0)), n = static_cast<std::size_t>(samples.shape(1));
@@ -306,6 +327,9 @@ void bind_ks(py::module_& m) {
         "(D_n, location, sign) of a sample against F, left limits included (D_n+ for 'greater', D_n- for 'less').");
     m.def("require_finite_rows", &require_finite_rows, py::arg("samples"),
           "Raises ValueError when a value of a row of the 2-D array is infinite or NaN, naming it.");
+    m.def("require_distribution_rows", &require_distribution_rows, py::arg("samples"), py::arg("values"),
+          "Raises ValueError unless the values of a distribution function at each row lie in [0, 1] and do not "
+          "decrease.");
     m.def("ks_test_rows", &ks_test_rows, py::arg("samples"), py::arg("F"), py::arg("workers") = 1,
           py::arg("alternative") = "two-sided", "A KsTestResult per row of a 2-D array (bandcore::ks_test_batch).");
     m.def("continuous_support_diagnostics", &support_diagnostics_rows, py::arg("samples"), py::arg("low"),

@@ -236,3 +236,14 @@ def test_one_version(bandprob):
     shown = subprocess.run([bandprob, "--version"], capture_output=True, text=True, check=True).stdout.split()
     assert shown == ["bandprob", bandcore.__version__]
     assert importlib.metadata.version("bandcore") == bandcore.__version__
+
+
+def test_a_callable_that_is_no_distribution_function_is_refused():
+    # 2 * Phi(t) exceeds 1 above the median, and used to give p = 1.95e-5 as if it were an F.
+    z = np.array([-1.2, -0.3, 0.1, 0.8, 1.9])
+    with pytest.raises(ValueError, match=r"gives 1\.0796\d* at 0\.1\d*, outside \[0, 1\]: it is not a distribution function"):
+        bandcore.ks_1samp(z, lambda t: 2 * stats.norm.cdf(t))
+    with pytest.raises(ValueError, match="decreases from .*: it is not a distribution function"):
+        bandcore.ks_1samp(z, lambda t: 1 - stats.norm.cdf(t))
+    with pytest.raises(ValueError, match="sample 2 of 2: .*not a distribution function"):
+        bandcore.ks_1samp(np.array([[0.1, 0.5], [-2.0, 3.0]]), lambda t: np.clip(t, 0, 2), axis=1)

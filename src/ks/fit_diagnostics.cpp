@@ -114,4 +114,29 @@ FitDiagnostics continuous_support_diagnostics(const std::vector<double>& sample,
     return d;
 }
 
+void require_distribution_values(const std::vector<double>& x, const std::vector<double>& F_at_x) {
+    if (x.size() != F_at_x.size())
+        throw input_error("the distribution function gave a value count unlike the sample's");
+    std::vector<std::size_t> order(x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    const auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        if (!(F_at_x[i] >= 0 && F_at_x[i] <= 1)) {
+            throw input_error("the distribution function gives " + number(F_at_x[i]) + " at " + number(x[i]) +
+                              ", outside [0, 1]: it is not a distribution function");
+        }
+        if (k > 0 && F_at_x[i] < F_at_x[order[k - 1]]) {
+            throw input_error("the distribution function decreases from " + number(F_at_x[order[k - 1]]) + " at " +
+                              number(x[order[k - 1]]) + " to " + number(F_at_x[i]) + " at " + number(x[i]) +
+                              ": it is not a distribution function");
+        }
+    }
+}
+
 }  // namespace bandcore

@@ -11,6 +11,7 @@
 
 #include <bandcore/batch.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
@@ -147,4 +148,26 @@ TEST(RoundedDistribution, GridsWithTooManyPointsAreRefused) {
         EXPECT_NEAR(far.cdf(1e15 + k), Phi(k + 0.5), 1e-15) << k;
         EXPECT_NEAR(far.cdf(1e15 + k) - far.left_limit(1e15 + k), Phi(k + 0.5) - Phi(k - 0.5), 1e-15) << k;
     }
+}
+
+// A function given as the distribution function is checked at the sample: 2 * Phi(t) is
+// above 1 beyond the median, and a decreasing one is no distribution function either.
+TEST(FitDiagnostics, DistributionValuesMustBeAProbabilityThatDoesNotDecrease) {
+    const std::vector<double> x = {0.3, -1.2, 2.0, 0.0};
+    EXPECT_NO_THROW(bandcore::require_distribution_values(x, {0.6, 0.1, 0.9, 0.5}));
+    const auto message = [&](const std::vector<double>& F) -> std::string {
+        try {
+            bandcore::require_distribution_values(x, F);
+        } catch (const bandcore::input_error& e) {
+            return e.what();
+        }
+        return "(no error)";
+    };
+    EXPECT_EQ(message({1.2, 0.2, 1.9, 1.0}),
+              "the distribution function gives 1.2 at 0.29999999999999999, outside [0, 1]: it is not a distribution "
+              "function");
+    EXPECT_EQ(message({0.4, 0.1, 0.9, 0.5}),
+              "the distribution function decreases from 0.5 at 0 to 0.40000000000000002 at 0.29999999999999999: it is "
+              "not a distribution function");
+    EXPECT_NE(message({0.6, std::nan(""), 0.9, 0.5}), "(no error)");
 }

@@ -13,6 +13,10 @@ bandcore_families <- function() {
     invisible(.Call(`_bandcore_bc_require_finite`, x))
 }
 
+.bc_require_distribution_values <- function(x, Fx) {
+    invisible(.Call(`_bandcore_bc_require_distribution_values`, x, Fx))
+}
+
 .bc_test <- function(x, d, alternative) {
     .Call(`_bandcore_bc_test`, x, d, alternative)
 }

@@ -182,7 +182,8 @@ resolve_distribution <- function(y, args) {
 values_from_function <- function(r, x) {
   ux <- sort(unique(x))
   Fx <- do.call(r$fun, c(list(ux), r$args))
-  if (!is.numeric(Fx) || length(Fx) != length(ux) || anyNA(Fx) || any(Fx < 0 | Fx > 1) || is.unsorted(Fx))
-    stop("'y' did not return non-decreasing values in [0, 1] at the sample: it is not a distribution function")
+  if (!is.numeric(Fx) || length(Fx) != length(ux))
+    stop("'y' did not return one number per sample value: it is not a distribution function")
+  .bc_require_distribution_values(as.double(ux), as.double(Fx))
   list(kind = "values", x = as.double(ux), Fx = as.double(Fx))
 }

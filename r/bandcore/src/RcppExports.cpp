@@ -41,6 +41,17 @@ BEGIN_RCPP
     return R_NilValue;
 END_RCPP
 }
+// bc_require_distribution_values
+void bc_require_distribution_values(Rcpp::NumericVector x, Rcpp::NumericVector Fx);
+RcppExport SEXP _bandcore_bc_require_distribution_values(SEXP xSEXP, SEXP FxSEXP) {
+BEGIN_RCPP
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type Fx(FxSEXP);
+    bc_require_distribution_values(x, Fx);
+    return R_NilValue;
+END_RCPP
+}
 // bc_test
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative);
 RcppExport SEXP _bandcore_bc_test(SEXP xSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
@@ -172,6 +183,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_info", (DL_FUNC) &_bandcore_bc_info, 1},
     {"_bandcore_bc_families", (DL_FUNC) &_bandcore_bc_families, 0},
     {"_bandcore_bc_require_finite", (DL_FUNC) &_bandcore_bc_require_finite, 1},
+    {"_bandcore_bc_require_distribution_values", (DL_FUNC) &_bandcore_bc_require_distribution_values, 2},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
     {"_bandcore_bc_test_2samp", (DL_FUNC) &_bandcore_bc_test_2samp, 3},
     {"_bandcore_bc_test_2samp_counts", (DL_FUNC) &_bandcore_bc_test_2samp_counts, 4},

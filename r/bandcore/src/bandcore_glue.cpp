@@ -282,6 +282,13 @@ Rcpp::DataFrame bc_families() {
 // [[Rcpp::export(.bc_require_finite)]]
 void bc_require_finite(Rcpp::NumericVector x) { bandcore::require_finite_sample(Rcpp::as<std::vector<double>>(x)); }
 
+// The library's rule on a distribution function given as an R function: its values at the
+// sample lie in [0, 1] and do not decrease.
+// [[Rcpp::export(.bc_require_distribution_values)]]
+void bc_require_distribution_values(Rcpp::NumericVector x, Rcpp::NumericVector Fx) {
+    bandcore::require_distribution_values(Rcpp::as<std::vector<double>>(x), Rcpp::as<std::vector<double>>(Fx));
+}
+
 // [[Rcpp::export(.bc_test)]]
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative) {
     const Distribution F = make_distribution(d);

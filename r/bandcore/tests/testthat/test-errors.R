@@ -14,6 +14,7 @@ test_that("bad input is an R error with a clear message", {
   expect_error(pks(0.5, 3, 42), "a second sample is taken by exact.ks.test only")
   expect_error(exact.ks.test(1:3, list()), "distribution function")
   expect_error(exact.ks.test(1:3, function(x) 2 * x), "not a distribution function")
+  expect_error(exact.ks.test(c(-1, 0.2, 1), function(x) 1 - pnorm(x)), "decreases from .*not a distribution function")
   expect_error(exact.ks.test(1:3, "pnorm", sd = "a"), "numbers")
   expect_error(exact.ks.test(1:3, "ppois", -1), "invalid parameters")
   expect_error(exact.ks.test(1:3, "pnorm", alternative = "sideways"))

@@ -95,22 +95,34 @@ class BootstrapKstestResult:
     """statistic: D_n of the sample against its fitted F (`fit_spec`, `parameters`,
     `distribution`); pvalue: (1 + #{replicates with D* >= D_n}) / (replicates + 1), with its
     Monte-Carlo standard_error. Unpacks to (statistic, pvalue). `result` is the library's
-    bandcore._core.BootstrapKsTest it presents."""
+    bandcore._core.BootstrapKsTest it presents; for a batch, the list of them, and every field
+    is an array of the batch's shape."""
 
-    __slots__ = ("result",)
+    __slots__ = ("result", "_shape")
 
-    def __init__(self, result):
+    def __init__(self, result, shape=None):
         self.result = result
+        self._shape = shape
 
-    statistic = property(lambda self: self.result.statistic)
-    pvalue = property(lambda self: self.result.pvalue)
-    standard_error = property(lambda self: self.result.standard_error)
-    replicates = property(lambda self: self.result.replicates)
-    seed = property(lambda self: self.result.seed)
-    family = property(lambda self: self.result.fit.family)
-    parameters = property(lambda self: self.result.fit.parameters)
-    fit_spec = property(lambda self: self.result.fit.spec)
-    distribution = property(lambda self: self.result.fit.distribution)
+    def _field(self, get, numeric=True):
+        if self._shape is None:
+            return get(self.result)
+        values = [get(r) for r in self.result]
+        if numeric:
+            return np.array(values).reshape(self._shape)
+        out = np.empty(len(values), dtype=object)
+        out[:] = values
+        return out.reshape(self._shape)
+
+    statistic = property(lambda self: self._field(lambda r: r.statistic))
+    pvalue = property(lambda self: self._field(lambda r: r.pvalue))
+    standard_error = property(lambda self: self._field(lambda r: r.standard_error))
+    replicates = property(lambda self: self._field(lambda r: r.replicates))
+    seed = property(lambda self: self._field(lambda r: r.seed))
+    family = property(lambda self: self._field(lambda r: r.fit.family, numeric=False))
+    parameters = property(lambda self: self._field(lambda r: r.fit.parameters, numeric=False))
+    fit_spec = property(lambda self: self._field(lambda r: r.fit.spec, numeric=False))
+    distribution = property(lambda self: self._field(lambda r: r.fit.distribution, numeric=False))
 
     def __iter__(self):
         return iter((self.statistic, self.pvalue))
@@ -126,21 +138,33 @@ def _whole_number(value, name):
     return int(value)
 
 
-def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1):
+def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0):
     """The KS test of x against the member of `family` fitted to it by maximum likelihood, with
     the p-value of the parametric bootstrap (the exact p-value of a fixed F is not valid for a
     fitted one). Replicate b draws from a generator seeded by (seed, b): the result does not
     depend on `workers` (0 or negative: every CPU the process may use).
 
+    x with more than one dimension is a batch, as in ks_1samp: one test per slice along
+    `axis` (axis=None flattens), each with the same seed.
+
     The families with fittable=True in bandcore.families(): FITTABLE."""
-    x = np.ascontiguousarray(np.asarray(x, dtype=float).ravel())
+    x = np.asarray(x, dtype=float)
+    if axis is None or x.ndim <= 1:
+        x = x.ravel()
     # C's int and uint64_t; the range of replicates is the library's to check.
     replicates = min(max(_whole_number(replicates, "replicates"), -1), 2**31 - 1)
     seed = _whole_number(seed, "seed")
     if not 0 <= seed < 2**64:
         raise ValueError(f"seed must be a whole number in [0, 2^64), not {seed!r}")
-    return BootstrapKstestResult(_core.bootstrap_ks_test(x, str(family), replicates, seed,
-                                                         workers_argument(workers)))
+    threads = workers_argument(workers)
+    if x.ndim == 1:
+        return BootstrapKstestResult(_core.bootstrap_ks_test(np.ascontiguousarray(x), str(family), replicates, seed,
+                                                             threads))
+    x = np.moveaxis(x, axis, -1)
+    rows = x.reshape(-1, x.shape[-1])
+    results = [_core.bootstrap_ks_test(np.ascontiguousarray(row), str(family), replicates, seed, threads)
+               for row in rows]
+    return BootstrapKstestResult(results, x.shape[:-1])
 
 
 def _fittable():

@@ -268,3 +268,18 @@ def test_the_law_reports_underflow():
     # 2 (1 - d)^n for d >= 1 - 1/n: 2e-400 at n = 100, d = 0.9999 is below the doubles.
     sf, cdf, underflow = bandcore.ks_dist(100).law.sf_cdf(np.array([0.5, 0.9999]))
     assert underflow.tolist() == [False, True] and sf[1] == 0 and cdf[1] == 1
+
+
+def test_bootstrap_follows_axis_as_ks_1samp_does():
+    # A 2-D sample used to be flattened into one sample of 40 values.
+    x = np.random.default_rng(5).normal(size=(2, 20))
+    batch = bandcore.bootstrap_kstest(x, "normal", replicates=200, seed=4, axis=1)
+    assert batch.statistic.shape == (2,) and batch.pvalue.shape == (2,)
+    for i in range(2):
+        one = bandcore.bootstrap_kstest(x[i], "normal", replicates=200, seed=4)
+        assert batch.statistic[i] == one.statistic and batch.pvalue[i] == one.pvalue
+        assert batch.fit_spec[i] == one.fit_spec
+    columns = bandcore.bootstrap_kstest(x.T, "normal", replicates=200, seed=4)  # axis=0
+    assert np.array_equal(columns.pvalue, batch.pvalue)
+    pooled = bandcore.bootstrap_kstest(x, "normal", replicates=200, seed=4, axis=None)
+    assert pooled.statistic == bandcore.bootstrap_kstest(x.ravel(), "normal", replicates=200, seed=4).statistic

@@ -8,6 +8,7 @@
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
 
+#include "ks/ks_checks.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "two_sided/engine_memory.hpp"
 
@@ -19,10 +20,7 @@ enum class Wanted { sf, cdf, both };
 // the band is built until the engine is done (the engine's own hold is then inside it); n is
 // checked first, so that an n out of range is reported as such.
 KsProbabilities probabilities(const BandStatistic& statistic, int n, double t, const Distribution& F, Wanted wanted) {
-    if (n < 0 || n > max_ks_n) {
-        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " + std::to_string(max_ks_n));
-    }
-    if (std::isnan(t)) throw input_error("the statistic value d is not a number");
+    detail::check_ks_n_and_d(n, t);
     const detail::EngineMemoryHold memory(detail::ks_engine_bytes(n, F.jumps().size()),
                                           [n] { return "n = " + std::to_string(n); });
     const BoundarySteps band = statistic.band(n, t, F);

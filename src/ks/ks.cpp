@@ -12,6 +12,7 @@
 #include <bandcore/ks_distribution.hpp>
 
 #include "ks/ks_band_steps.hpp"
+#include "ks/ks_checks.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -34,12 +35,7 @@ std::size_t values_on_unresolved_atoms(const std::vector<double>& values, const 
     return count;
 }
 
-void check_n_and_d(int n, double d) {
-    if (n < 0 || n > max_ks_n) {
-        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " + std::to_string(max_ks_n));
-    }
-    if (std::isnan(d)) throw input_error("the statistic value d is not a number");
-}
+using detail::check_ks_n_and_d;
 
 // The jumps' probability ranges of ks_band for a list given by its caller (those of a
 // Distribution hold by construction).
@@ -76,7 +72,7 @@ BoundarySteps band_of_jumps(int n, double d, const std::vector<double>& bottom, 
 // the band is built until the engine is done (the engine's own hold is then inside it); n is
 // checked first, so that an n out of range is reported as such.
 detail::EngineMemoryHold ks_memory(int n, double d, const Distribution& F, std::uint64_t extra = 0) {
-    check_n_and_d(n, d);
+    check_ks_n_and_d(n, d);
     return detail::EngineMemoryHold(detail::ks_engine_bytes(n, F.jumps().size()) + extra,
                                     [n] { return "n = " + std::to_string(n); });
 }
@@ -102,7 +98,7 @@ const char* to_string(Alternative alternative) {
 }
 
 BoundarySteps ks_band(int n, double d, const Distribution& F) {
-    check_n_and_d(n, d);
+    check_ks_n_and_d(n, d);
     std::vector<double> bottom, top;
     bottom.reserve(F.jumps().size());
     top.reserve(F.jumps().size());
@@ -115,7 +111,7 @@ BoundarySteps ks_band(int n, double d, const Distribution& F) {
 
 BoundarySteps ks_band(int n, double d, const std::vector<double>& jump_bottoms, const std::vector<double>& jump_tops,
                       double tolerance) {
-    check_n_and_d(n, d);
+    check_ks_n_and_d(n, d);
     check_jumps(jump_bottoms, jump_tops, tolerance);
     return band_of_jumps(n, d, jump_bottoms, jump_tops, tolerance);
 }
@@ -211,7 +207,7 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, A
 }
 
 KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F, Alternative alternative) {
-    check_n_and_d(n, 0);
+    check_ks_n_and_d(n, 0);
     if (n < 1) throw input_error("the critical value needs a sample size n >= 1");
     if (!(alpha > 0 && alpha < 1)) throw input_error("the level alpha must lie in (0, 1)");
     return isf_details(KsDistribution(n, F, alternative), alpha, QuantileRule::attained);

@@ -10,6 +10,7 @@
 
 #include <bandcore/errors.hpp>
 
+#include "ks/ks_checks.hpp"
 #include "ks/smirnov_tail.hpp"
 #include "numerics/parallel_for.hpp"
 
@@ -281,9 +282,7 @@ std::vector<double> each(const std::vector<double>& x, int workers, Scalar&& sca
 
 KsDistribution::KsDistribution(int n, Distribution F, Alternative alternative)
     : n_(n), F_(std::move(F)), alternative_(alternative) {
-    if (n < 0 || n > max_ks_n) {
-        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " + std::to_string(max_ks_n));
-    }
+    detail::check_ks_sample_size(n);
 }
 
 KsProbabilities sf_cdf(const KsDistribution& law, double d) {

@@ -13,6 +13,7 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
 
+#include "ks/ks_checks.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "two_sided/engine_memory.hpp"
@@ -73,10 +74,7 @@ const Distribution::Jump* jump_holding(const Distribution& F, double p, bool low
 }  // namespace
 
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
-    if (n < 0 || n > max_ks_n) {
-        throw input_error("sample size " + std::to_string(n) + " is outside 0 .. " + std::to_string(max_ks_n));
-    }
-    if (std::isnan(d)) throw input_error("the statistic value d is not a number");
+    detail::check_ks_n_and_d(n, d);
     BoundarySteps steps;
     if (n == 0) return steps;
     const double N = n;

@@ -116,6 +116,17 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
         if (value == 0 || !std::isnormal(value)) outside_underflow = true;
         outside.add(value);
     };
+    // The result once the chain has ended, with `stayed` (times 2^scale) still inside. Where a
+    // state underflowed, a crossing probability near the smallest doubles may have lost it:
+    // below 2^-960 (1e-289) it is reported as underflowed.
+    const auto result_with = [&](double stayed) {
+        LatticeProbabilities result;
+        result.inside = std::ldexp(stayed, scale);
+        result.outside = outside.value();
+        result.underflow = (stayed > 0 && result.inside < std::numeric_limits<double>::min()) ||
+                           ((outside_underflow || lost) && result.outside < std::ldexp(1.0, -960));
+        return result;
+    };
     for (std::size_t k = 0; k < blocks; ++k) {
         const std::int64_t end = band.ends.empty() ? static_cast<std::int64_t>(k) + 1 : band.ends[k];
         if (end - N > band.stepwise_block_limit) {
@@ -144,13 +155,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
             poll();
             add_outside(left.value());
             N = end;
-            if (lo > hi) {
-                LatticeProbabilities none;
-                none.inside = 0;
-                none.outside = outside.value();
-                none.underflow = (outside_underflow || lost) && none.outside < std::ldexp(1.0, -960);
-                return none;
-            }
+            if (lo > hi) return result_with(0);
             p.swap(next);
             first = lo;
         }
@@ -179,11 +184,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
             PositiveSum all;
             for (double v : p) all.add(v);
             add_outside(all.value());
-            LatticeProbabilities none;
-            none.inside = 0;
-            none.outside = outside.value();
-            none.underflow = (outside_underflow || lost) && none.outside < std::ldexp(1.0, -960);
-            return none;
+            return result_with(0);
         }
         // A state the chain reaches whose probability is below the smallest normal double
         // (an extreme labelling, 1 / C(m + n, m) and less) has lost its digits or become 0.
@@ -216,14 +217,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
     }
     PositiveSum stayed;
     for (double v : p) stayed.add(v);
-    LatticeProbabilities result;
-    result.inside = std::ldexp(stayed.value(), scale);
-    result.outside = outside.value();
-    // Where a state underflowed, a crossing probability near the smallest doubles may have lost
-    // it: below 2^-960 (1e-289) it is reported as underflowed.
-    result.underflow = (stayed.value() > 0 && result.inside < std::numeric_limits<double>::min()) ||
-                       ((outside_underflow || lost) && result.outside < std::ldexp(1.0, -960));
-    return result;
+    return result_with(stayed.value());
 }
 
 }  // namespace bandcore::detail

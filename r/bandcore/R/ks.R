@@ -1,17 +1,25 @@
 # The exact Kolmogorov-Smirnov test and the law of its statistic.
 
-exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "greater")) {
+exact.ks.test <- function(x, ...) UseMethod("exact.ks.test")
+
+exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less", "greater"),
+                                  exact = NULL, estimate = FALSE, B = 10000, seed = 1) {
   alternative <- match.arg(alternative)
+  given_exact <- !is.null(exact)
+  exact <- exact_choice(exact)
   DNAME <- deparse1(substitute(x))
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
   if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
   .bc_require_finite(as.double(x))
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function or a second sample")
+  if (estimate_choice(estimate))
+    return(estimated_test(x, y, list(...), alternative, given_exact, B, seed, 1, DNAME))
   if (is.numeric(y)) {
     if (length(list(...))) stop("no further arguments are taken with a second sample 'y'")
     if (anyNA(y)) stop("'y' contains NA values; remove them first, e.g. y[!is.na(y)]")
-    res <- .bc_test_2samp(as.double(x), as.double(y), alternative)
-    return(two_sample_htest(res, paste(DNAME, "and", deparse1(substitute(y)))))
+    res <- if (exact) .bc_test_2samp(as.double(x), as.double(y), alternative)
+           else .bc_test_2samp_asymptotic(as.double(x), as.double(y), alternative)
+    return(two_sample_htest(res, paste(DNAME, "and", deparse1(substitute(y))), exact))
   }
 
   # D^+ = sup (F_n - F) for "greater", D^- = sup (F - F_n) for "less", as in ks.test.
@@ -25,7 +33,7 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
     data <- values_from_function(r, x)
     kind <- "continuous F"
   }
-  res <- .bc_test(as.double(x), data, alternative)
+  res <- if (exact) .bc_test(as.double(x), data, alternative) else .bc_test_asymptotic(as.double(x), data, alternative)
   # What the library found about the fit of x to F (values off the atoms of a discrete F,
   # outside the support, ties under a continuous F) and F's notes, each as an R warning.
   for (w in res$warnings) warning(w, call. = FALSE)
@@ -39,8 +47,9 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
                  alternative = c(two.sided = "two-sided",
                                  less = "the CDF of x lies below the null hypothesis",
                                  greater = "the CDF of x lies above the null hypothesis")[[alternative]],
-                 method = sprintf("Exact one-sample Kolmogorov-Smirnov test (%s)", kind),
+                 method = one_sample_method(kind, exact),
                  data.name = DNAME,
+                 exact = exact,
                  location = res$location,
                  sign = res$sign,
                  diagnostics = res$diagnostics[setdiff(names(res$diagnostics), "warnings")],
@@ -51,7 +60,7 @@ exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "great
 
 # The library's two-sample result as an htest in ks.test's words: "greater" is
 # D^+ = sup (F_x - F_y), the CDF of x above that of y, the library's meaning too.
-two_sample_htest <- function(res, data_name) {
+two_sample_htest <- function(res, data_name, exact = TRUE) {
   if (isTRUE(res$underflow))
     warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
   alternative <- c(`two-sided` = "two.sided", less = "less", greater = "greater")[[res$alternative]]
@@ -60,14 +69,37 @@ two_sample_htest <- function(res, data_name) {
                  alternative = c(two.sided = "two-sided",
                                  less = "the CDF of x lies below that of y",
                                  greater = "the CDF of x lies above that of y")[[alternative]],
-                 method = paste0("Exact two-sample Kolmogorov-Smirnov test",
-                                 if (isTRUE(res$ties)) " (with ties)" else ""),
+                 method = paste0(if (exact) "Exact" else "Asymptotic", " two-sample Kolmogorov-Smirnov test",
+                                 if (isTRUE(res$ties)) " (with ties)" else "",
+                                 if (exact) "" else asymptotic_note(if (isTRUE(res$ties)) "ties" else "continuous")),
                  data.name = data_name,
+                 exact = exact,
                  location = res$location,
                  sign = res$sign,
                  ties = res$ties,
                  underflow = res$underflow),
             class = "htest")
+}
+
+# ks.test's `exact`: NULL or TRUE the exact p-value (always available here), FALSE the limiting law.
+exact_choice <- function(exact) {
+  if (is.null(exact)) return(TRUE)
+  if (!is.logical(exact) || length(exact) != 1L || is.na(exact)) stop("'exact' must be NULL, TRUE or FALSE")
+  exact
+}
+
+# The htest's method: the kind of F, and with exact = FALSE what the p-value is.
+one_sample_method <- function(kind, exact) {
+  if (exact) return(sprintf("Exact one-sample Kolmogorov-Smirnov test (%s)", kind))
+  sprintf("Asymptotic one-sample Kolmogorov-Smirnov test (%s)%s", kind,
+          asymptotic_note(if (kind == "continuous F") "continuous" else "jumps"))
+}
+
+asymptotic_note <- function(case) {
+  paste0("; exact = FALSE: the p-value of the limiting law",
+         switch(case, continuous = "",
+                jumps = ", conservative for an F with jumps",
+                ties = ", conservative with ties"))
 }
 
 # The two-sample test for data that come counted: distinct values with their counts in x and y.
@@ -100,18 +132,34 @@ nan_warning <- function(out, given) {
   out
 }
 
+# R's recycling of a p or q function's two vector arguments: the length of the longer (0 if
+# either is empty), and the attributes (names, dim) of the first that has that length.
+recycled <- function(out, a, b) {
+  len <- length(out)
+  from <- if (length(a) == len) a else b
+  if (!is.null(dim(from))) {
+    dim(out) <- dim(from)
+    dimnames(out) <- dimnames(from)
+  } else if (!is.null(names(from))) {
+    names(out) <- names(from)
+  }
+  out
+}
+
+recycled_length <- function(a, b) if (!length(a) || !length(b)) 0L else max(length(a), length(b))
+
 pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater")) {
   alternative <- match.arg(alternative)
   if (!is.numeric(q)) stop("'q' must be numeric")
   check_size(n)
   data <- if (missing(y)) law_data() else law_data(y, list(...))
-  if (!length(q)) return(numeric())
-  len <- max(length(q), length(n))
+  len <- recycled_length(q, n)
+  if (!len) return(numeric())
+  # Values of q off [0, 1] are the library's too: P(D_n < q) is 0 below 0 and 1 above 1.
   out <- .bc_pks(rep_len(as.double(q), len), rep_len(as.double(n), len), data,
                  isTRUE(lower.tail), isTRUE(log.p), alternative)
-  if (!is.null(dim(q))) dim(out) <- dim(q)
-  out
+  recycled(out, q, n)
 }
 
 qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
@@ -121,14 +169,18 @@ qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
   if (!is.numeric(p)) stop("'p' must be numeric")
   check_size(n)
   data <- if (missing(y)) law_data() else law_data(y, list(...))
-  if (!length(p)) return(numeric())
-  shape <- dim(p)
-  if (isTRUE(log.p)) p <- exp(p)
-  len <- max(length(p), length(n))
-  p <- rep_len(as.double(p), len)
-  out <- nan_warning(.bc_qks(p, rep_len(as.double(n), len), data, isTRUE(lower.tail), alternative, rule), p)
-  if (!is.null(shape)) dim(out) <- shape
-  out
+  len <- recycled_length(p, n)
+  if (!len) return(numeric())
+  given <- rep_len(as.double(p), len)
+  upper <- !isTRUE(lower.tail)
+  level <- given
+  if (isTRUE(log.p)) {
+    # A log probability near 0 keeps its digits as the other tail: P = exp(lp) is 1 - (-expm1(lp)).
+    level <- if (upper) exp(given) else -expm1(given)
+    upper <- TRUE
+  }
+  out <- nan_warning(.bc_qks(level, rep_len(as.double(n), len), data, !upper, alternative, rule), given)
+  recycled(out, p, n)
 }
 
 check_steps <- function(v, what) {

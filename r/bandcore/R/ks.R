@@ -122,7 +122,7 @@ law_data <- function(y, args) {
 
 # R's side of a sample size: numbers; the library checks the values.
 check_size <- function(n) {
-  if (!is.numeric(n) || !length(n)) stop("'n' must be a whole number")
+  if (!is.numeric(n)) stop("'n' must be a whole number")
   n
 }
 

@@ -132,11 +132,16 @@ nan_warning <- function(out, given) {
   out
 }
 
-# R's recycling of a p or q function's two vector arguments: the length of the longer (0 if
-# either is empty), and the attributes (names, dim) of the first that has that length.
+# R's recycling in its p and q functions: every vector argument (q or p, n, and the
+# distribution's numeric parameters, as in ppois(q, lambda = 1:3)) is recycled to the longest
+# (none if one is empty); the result has the attributes (names, dim) of q or p if it has that
+# length, else of n.
+recycled_length <- function(vectors) if (any(lengths(vectors) == 0L)) 0L else max(lengths(vectors))
+
 recycled <- function(out, a, b) {
   len <- length(out)
   from <- if (length(a) == len) a else b
+  if (length(from) != len) return(out)
   if (!is.null(dim(from))) {
     dim(out) <- dim(from)
     dimnames(out) <- dimnames(from)
@@ -146,19 +151,45 @@ recycled <- function(out, a, b) {
   out
 }
 
-recycled_length <- function(a, b) if (!length(a) || !length(b)) 0L else max(length(a), length(b))
+# The distribution's numeric parameters of more than one value (those that recycle).
+vector_parameters <- function(args) vapply(args, function(a) is.numeric(a) && length(a) != 1L, NA)
+
+# The laws behind the entries 1..len: one per distinct combination of the recycled parameters,
+# as list(index, data).
+recycled_laws <- function(y, args, len) {
+  if (is.null(y)) return(list(list(index = seq_len(len), data = law_data())))
+  vary <- vector_parameters(args)
+  if (!any(vary)) return(list(list(index = seq_len(len), data = law_data(y, args))))
+  values <- lapply(args[vary], function(v) rep_len(v, len))
+  key <- do.call(paste, c(lapply(values, format_number), sep = "\r"))
+  lapply(split(seq_len(len), factor(key, unique(key))), function(index) {
+    one <- args
+    one[vary] <- lapply(values, `[`, index[1L])
+    list(index = index, data = law_data(y, one))
+  })
+}
+
+# f(index, data) over the laws of recycled_laws, into one vector of length len.
+over_recycled_laws <- function(y, args, len, f) {
+  out <- numeric(len)
+  for (law in recycled_laws(y, args, len)) out[law$index] <- f(law$index, law$data)
+  out
+}
 
 pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater")) {
   alternative <- match.arg(alternative)
   if (!is.numeric(q)) stop("'q' must be numeric")
   check_size(n)
-  data <- if (missing(y)) law_data() else law_data(y, list(...))
-  len <- recycled_length(q, n)
+  args <- list(...)
+  if (missing(y)) y <- NULL
+  len <- recycled_length(c(list(q, n), args[vector_parameters(args)]))
   if (!len) return(numeric())
+  qs <- rep_len(as.double(q), len)
+  ns <- rep_len(as.double(n), len)
   # Values of q off [0, 1] are the library's too: P(D_n < q) is 0 below 0 and 1 above 1.
-  out <- .bc_pks(rep_len(as.double(q), len), rep_len(as.double(n), len), data,
-                 isTRUE(lower.tail), isTRUE(log.p), alternative)
+  out <- over_recycled_laws(y, args, len, function(i, data)
+    .bc_pks(qs[i], ns[i], data, isTRUE(lower.tail), isTRUE(log.p), alternative))
   recycled(out, q, n)
 }
 
@@ -168,10 +199,12 @@ qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
   rule <- match.arg(rule)
   if (!is.numeric(p)) stop("'p' must be numeric")
   check_size(n)
-  data <- if (missing(y)) law_data() else law_data(y, list(...))
-  len <- recycled_length(p, n)
+  args <- list(...)
+  if (missing(y)) y <- NULL
+  len <- recycled_length(c(list(p, n), args[vector_parameters(args)]))
   if (!len) return(numeric())
   given <- rep_len(as.double(p), len)
+  ns <- rep_len(as.double(n), len)
   upper <- !isTRUE(lower.tail)
   level <- given
   if (isTRUE(log.p)) {
@@ -179,8 +212,9 @@ qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
     level <- if (upper) exp(given) else -expm1(given)
     upper <- TRUE
   }
-  out <- nan_warning(.bc_qks(level, rep_len(as.double(n), len), data, !upper, alternative, rule), given)
-  recycled(out, p, n)
+  out <- over_recycled_laws(y, args, len, function(i, data)
+    .bc_qks(level[i], ns[i], data, !upper, alternative, rule))
+  recycled(nan_warning(out, given), p, n)
 }
 
 check_steps <- function(v, what) {

@@ -16,9 +16,11 @@ qks(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
   \item{q}{vector of values of the statistic (any numbers: below 0 the lower tail is 0,
     above 1 it is 1).}
   \item{p}{vector of probabilities.}
-  \item{n}{the sample size (whole numbers). \code{q} (or \code{p}) and \code{n} are
-    recycled as in R's p and q functions: the result has the length of the longer (none if
-    either is empty) and its names or dimensions.}
+  \item{n}{the sample size (whole numbers). \code{q} (or \code{p}), \code{n} and the
+    numeric parameters in \code{\dots} are recycled as in R's p and q functions
+    (\code{pks(0.25, 20, "ppois", lambda = 1:3)}): the result has the length of the longest
+    (none if one is empty) and the names or dimensions of \code{q} (or \code{p}) if it has
+    that length, else of \code{n}.}
   \item{y}{the distribution F, as for \code{\link{exact.ks.test}}; missing, or any continuous
     F, gives Kolmogorov's law, which does not depend on F.}
   \item{\dots}{parameters of the distribution named by \code{y}.}

@@ -90,6 +90,13 @@ test_that("pks and qks follow R's p/q rules off the range of the statistic and i
   expect_identical(names(pks(c(lo = 0.1, hi = 0.4), 10)), c("lo", "hi"))
   expect_identical(names(pks(0.2, c(small = 5, large = 50))), c("small", "large"))
   expect_identical(names(qks(c(a = 0.5), 10)), "a")
+  # the distribution's parameters recycle too, as in ppois(q, lambda = 1:3): one law per value
+  lambdas <- c(1, 3, 1, 5)
+  expect_identical(pks(0.25, 20, "ppois", lambda = lambdas, lower.tail = FALSE),
+                   vapply(lambdas, function(l) pks(0.25, 20, "ppois", l, lower.tail = FALSE), 0))
+  expect_identical(qks(0.05, c(10, 20), "pbinom", 4, c(0.3, 0.5), lower.tail = FALSE),
+                   c(qks(0.05, 10, "pbinom", 4, 0.3, lower.tail = FALSE), qks(0.05, 20, "pbinom", 4, 0.5, lower.tail = FALSE)))
+  expect_identical(pks(0.2, 10, "ppois", numeric()), numeric())
   # qks: a p outside [0, 1] is NaN with a warning (also as a log), NA stays NA
   expect_warning(expect_identical(qks(c(-0.1, 1.1, NA), 10), c(NaN, NaN, NA_real_)), "NaNs produced")
   expect_warning(expect_true(is.nan(qks(0.1, 10, log.p = TRUE))), "NaNs produced")

@@ -53,9 +53,9 @@ check_count <- function(v, what) {
 }
 
 # The names of the fitted parameters, those of the library's family after its fixed ones.
-fitted_parameter_names <- function(spec) {
+fitted_parameter_names <- function(fitted) {
   families <- bandcore_families()
-  row <- families[!families$form & families$name == sub(":.*", "", spec), ]
+  row <- families[!families$form & families$name == sub(":.*", "", fitted), ]
   if (nrow(row) != 1L) return(NULL)
   names <- strsplit(row$parameters, ",", fixed = TRUE)[[1L]]
   names[seq_along(names) > row$fixed_parameters]
@@ -69,9 +69,9 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
   family <- fit_family(y, args)
   res <- .bc_bootstrap(as.double(x), family, check_count(B, "B"), check_count(seed, "seed"),
                        check_count(workers, "workers"))
-  fixed <- length(res$parameters) - length(fitted_parameter_names(res$spec))
+  fixed <- length(res$parameters) - length(fitted_parameter_names(res$fitted))
   estimate <- res$parameters[seq_along(res$parameters) > fixed]
-  names(estimate) <- fitted_parameter_names(res$spec)
+  names(estimate) <- fitted_parameter_names(res$fitted)
   structure(list(statistic = c(D = res$statistic),
                  p.value = res$p.value,
                  alternative = "two-sided",
@@ -80,7 +80,7 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
                  data.name = data_name,
                  exact = FALSE,
                  estimate = estimate,
-                 fit = res$spec,
+                 fit = res$fitted,
                  standard.error = res$standard_error,
                  replicates = res$replicates,
                  seed = res$seed),

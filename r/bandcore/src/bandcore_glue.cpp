@@ -168,7 +168,7 @@ Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
 
 Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
     return Rcpp::List::create(Rcpp::_["family"] = b.fit.family, Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters),
-                              Rcpp::_["spec"] = b.fit.spec, Rcpp::_["statistic"] = b.statistic,
+                              Rcpp::_["fitted"] = b.fit.spec, Rcpp::_["statistic"] = b.statistic,
                               Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
                               Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed));
 }

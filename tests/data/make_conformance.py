@@ -127,6 +127,16 @@ for n, spec, weights, alternative in [(6, "binomial:3,0.5", [1, 3, 3, 1], "two-s
 row("sf", 25, "binomial:3,0.5", "two-sided", "0.2", tail(exact_law(25, [1, 3, 3, 1], "two-sided"), Fraction(1, 5)),
     1e-13, "exact law by enumeration")
 
+# Off the range of the statistic (D_n, D_n+, D_n- lie in [0, 1]; D_0 = 0): exact 0 and 1, as
+# R's pks(-0.1, 10) = 0 and pks(1.5, 10) = 1 and scipy's kstwo.sf(-0.1, 10) = 1.
+for function, n, family, alternative, argument, expected in [
+        ("sf", 10, U, "two-sided", "-0.1", 1), ("cdf", 10, U, "two-sided", "-0.1", 0),
+        ("log_sf", 10, U, "two-sided", "-0.1", 0), ("sf", 10, "poisson:3", "less", "-2.5", 1),
+        ("cdf", 10, "poisson:3", "greater", "-0.1", 0), ("sf", 10, U, "two-sided", "1.5", 0),
+        ("cdf", 10, "poisson:3", "two-sided", "1.5", 1), ("sf", 0, U, "two-sided", "0", 1),
+        ("cdf", 0, U, "two-sided", "0.5", 1)]:
+    row(function, n, family, alternative, argument, expected, 0.0, "the statistic lies in [0, 1] (D_0 = 0)")
+
 # The test of a sample: its statistic, and the exact tail there.
 sample = [0, 1, 1, 2, 3, 3]
 law = exact_law(6, [1, 3, 3, 1], "two-sided")

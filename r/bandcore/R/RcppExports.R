@@ -21,8 +21,20 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_test`, x, d, alternative)
 }
 
+.bc_test_asymptotic <- function(x, d, alternative) {
+    .Call(`_bandcore_bc_test_asymptotic`, x, d, alternative)
+}
+
 .bc_test_2samp <- function(x, y, alternative) {
     .Call(`_bandcore_bc_test_2samp`, x, y, alternative)
+}
+
+.bc_test_2samp_asymptotic <- function(x, y, alternative) {
+    .Call(`_bandcore_bc_test_2samp_asymptotic`, x, y, alternative)
+}
+
+.bc_bootstrap <- function(x, family, replicates, seed, workers) {
+    .Call(`_bandcore_bc_bootstrap`, x, family, replicates, seed, workers)
 }
 
 .bc_test_2samp_counts <- function(values, x_counts, y_counts, alternative) {

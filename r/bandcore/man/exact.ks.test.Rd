@@ -1,5 +1,7 @@
 \name{exact.ks.test}
 \alias{exact.ks.test}
+\alias{exact.ks.test.default}
+\alias{exact.ks.test.formula}
 \alias{ks2.counts}
 \title{Exact Kolmogorov-Smirnov Tests: One Sample against a Continuous, Discrete or Mixed F,
   and Two Samples with Ties}
@@ -12,7 +14,10 @@
   \code{ks2.counts} is that test for data that come counted.
 }
 \usage{
-exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
+exact.ks.test(x, ...)
+\method{exact.ks.test}{default}(x, y, ..., alternative = c("two.sided", "less", "greater"),
+              exact = NULL, estimate = FALSE, B = 10000, seed = 1)
+\method{exact.ks.test}{formula}(formula, data, subset, na.action, ...)
 ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "greater"))
 }
 \arguments{
@@ -23,7 +28,27 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
     (taken as discrete); or a distribution object made by \code{\link{bandcore_distribution}},
     \code{\link{discrete_distribution}} or \code{\link{mixed_distribution}}; or a numeric
     vector, a second sample, for the two-sample test (without \code{NA} and infinite values).}
-  \item{\dots}{parameters of the distribution named by \code{y}.}
+  \item{\dots}{parameters of the distribution named by \code{y}; for the formula method, the
+    arguments of the default method (\code{y}, its parameters, \code{alternative},
+    \code{exact}, \ldots).}
+  \item{exact}{as in \code{\link[stats]{ks.test}}: \code{NULL} (the default) or \code{TRUE}
+    gives the exact p-value, which is always available here (at any \eqn{n}, with ties, for
+    any F); \code{FALSE} gives the p-value of the limiting law instead, for comparison with the
+    classical approximation (see Asymptotic p-values).}
+  \item{estimate}{if \code{TRUE}, the parameters of the family named by \code{y} are
+    estimated from \code{x} by maximum likelihood and the p-value is that of the parametric
+    bootstrap, as \code{\link{bootstrap.ks.test}} (two-sided only; \code{exact} is not taken).}
+  \item{B, seed}{the number of bootstrap replicates and the seed of the bootstrap's generator,
+    with \code{estimate = TRUE}.}
+  \item{formula}{a formula \code{v ~ 1} (one sample: \code{v} against the distribution
+    given as \code{y = }) or \code{v ~ g} (two samples: the values of \code{v} in the two
+    groups of the factor \code{g}, which must have exactly two levels).}
+  \item{data}{an optional data frame (or matrix) holding the variables of the formula.}
+  \item{subset}{an optional vector selecting the observations to use. It is the third
+    argument, as in every formula method: give the distribution as \code{y = "pnorm"}, not
+    in third place (which is refused with a message saying so).}
+  \item{na.action}{what to do with \code{NA}s, \code{getOption("na.action")} (which drops
+    them) by default.}
   \item{alternative}{the alternative hypothesis, as in \code{\link[stats]{ks.test}}:
     \code{"two.sided"} uses \eqn{D_n}, \code{"greater"} uses
     \eqn{D_n^+ = \sup_x (F_n(x) - F(x))}{D_n^+ = sup (F_n(x) - F(x))} (the CDF of \code{x} lies
@@ -64,6 +89,27 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
   \code{"plnorm"}, \code{"pweibull"}, \code{"pchisq"}, \code{"pt"}, \code{"plogis"} and
   \code{"pcauchy"} with R's (central) parameters are the library's own families.
 }
+\section{Asymptotic p-values}{
+  With \code{exact = FALSE} the statistic, its location and the checks of the sample are those
+  of the exact test; only the p-value comes from the limiting law, computed by the library
+  (\code{bandcore::ks_asymptotic_sf}, no exact law is computed for one sample): for
+  \code{"two.sided"} Kolmogorov's law of \eqn{\sqrt{n} D_n}{sqrt(n) D_n},
+  \eqn{P(K \ge t) = 2 \sum_{k \ge 1} (-1)^{k-1} e^{-2 k^2 t^2}}{P(K >= t) = 2 sum (-1)^(k-1) exp(-2 k^2 t^2)},
+  and for the one-sided statistics Smirnov's \eqn{e^{-2 n d^2}}{exp(-2 n d^2)}, as
+  \code{\link[stats]{ks.test}(exact = FALSE)}; for two samples the same at
+  \eqn{n = m n / (m + n)}{n = m n / (m + n)}. The method text says so, and that the limit is
+  conservative for an F with jumps and for two samples with ties. At small \eqn{n} the limit
+  may be far from the exact p-value.
+}
+\section{The formula method}{
+  As \code{\link[stats]{ks.test}}'s formula method (R \eqn{\ge}{>=} 4.1):
+  \code{exact.ks.test(v ~ g, data)} is the two-sample test of the values of \code{v} in the
+  first level of \code{g} against those in the second, with the level names in the
+  alternative (\code{"the CDF of control lies below that of treated"}), the data name
+  \code{"v by g"} and the components \code{response} and \code{groups};
+  \code{exact.ks.test(v ~ 1, data, y = "ppois", lambda = 4)} is the one-sample test of
+  \code{v}. The model frame drops \code{NA}s by default.
+}
 \section{Two samples}{
   For samples \code{x} of size \eqn{m} and \code{y} of size \eqn{n} with empirical
   distribution functions \eqn{F_m} and \eqn{G_n} the statistic is
@@ -95,8 +141,13 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
   \item{alternative}{a description of the alternative hypothesis.}
   \item{method}{the test, with the kind of F (continuous, discrete or mixed), or
     \code{"Exact two-sample Kolmogorov-Smirnov test"}, followed by \code{" (with ties)"} when
-    the pooled sample holds ties.}
+    the pooled sample holds ties; \code{"Asymptotic ..."} with a note on the limiting law
+    for \code{exact = FALSE}.}
   \item{data.name}{the name of the data.}
+  \item{exact}{\code{TRUE} for the exact p-value, \code{FALSE} for the limiting law's, as in
+    \code{\link[stats]{ks.test}}. These six components, in this order, are those of every
+    \code{"htest"}, so that its consumers (\code{print}, \code{broom::tidy}) read it as
+    they read \code{\link[stats]{ks.test}}'s; the following are this package's.}
   \item{location}{the sample value at which \eqn{D_n} is attained (at it or just left of it;
     for two samples the pooled value at whose block it is attained).}
   \item{sign}{\code{+1} if \eqn{F_n} lies above F there, \code{-1} if below (for two samples:
@@ -112,7 +163,8 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
   \item{warnings}{(one sample) the library's findings in words (a character vector, empty when the sample
     fits F), with the notes of F (probabilities normalised to 1, say).}
 }
-\seealso{\code{\link{pks}} for the law of the statistic, \code{\link{ks.critical}},
+\seealso{\code{\link{pks}} for the law of the statistic, \code{\link{bootstrap.ks.test}} for
+  estimated parameters, \code{\link{ks.critical}},
   \code{\link{ks.band}}, \code{\link{ks.power}}, \code{\link[stats]{ks.test}}.}
 \examples{
 ## counts from a hypothesised Poisson(4) distribution
@@ -140,5 +192,17 @@ exact.ks.test(a, b)
 exact.ks.test(a, b, alternative = "greater")
 ## the same data counted
 ks2.counts(1:6, c(1, 2, 1, 0, 2, 0), c(1, 1, 2, 2, 0, 1))
+
+## the limiting law, as ks.test(exact = FALSE), beside the exact p-value
+exact.ks.test(z, "pnorm", exact = FALSE)$p.value
+exact.ks.test(x, "ppois", 4, exact = FALSE)$method
+
+## the formula method
+d <- data.frame(v = c(a, b), g = rep(c("a", "b"), c(length(a), length(b))))
+exact.ks.test(v ~ g, data = d)
+exact.ks.test(v ~ 1, data = d, y = "ppois", lambda = 3)
+
+## parameters estimated from the data: the parametric bootstrap
+exact.ks.test(z, "pnorm", estimate = TRUE, B = 2000)
 }
 \keyword{htest}

@@ -65,6 +65,19 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_test_asymptotic
+Rcpp::List bc_test_asymptotic(Rcpp::NumericVector x, Rcpp::List d, std::string alternative);
+RcppExport SEXP _bandcore_bc_test_asymptotic(SEXP xSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_test_asymptotic(x, d, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_test_2samp
 Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
 RcppExport SEXP _bandcore_bc_test_2samp(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
@@ -75,6 +88,34 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
     Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_test_2samp(x, y, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_test_2samp_asymptotic
+Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
+RcppExport SEXP _bandcore_bc_test_2samp_asymptotic(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_test_2samp_asymptotic(x, y, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_bootstrap
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers);
+RcppExport SEXP _bandcore_bc_bootstrap(SEXP xSEXP, SEXP familySEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP workersSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< std::string >::type family(familySEXP);
+    Rcpp::traits::input_parameter< double >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_bootstrap(x, family, replicates, seed, workers));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -185,7 +226,10 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_require_finite", (DL_FUNC) &_bandcore_bc_require_finite, 1},
     {"_bandcore_bc_require_distribution_values", (DL_FUNC) &_bandcore_bc_require_distribution_values, 2},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
+    {"_bandcore_bc_test_asymptotic", (DL_FUNC) &_bandcore_bc_test_asymptotic, 3},
     {"_bandcore_bc_test_2samp", (DL_FUNC) &_bandcore_bc_test_2samp, 3},
+    {"_bandcore_bc_test_2samp_asymptotic", (DL_FUNC) &_bandcore_bc_test_2samp_asymptotic, 3},
+    {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 5},
     {"_bandcore_bc_test_2samp_counts", (DL_FUNC) &_bandcore_bc_test_2samp_counts, 4},
     {"_bandcore_bc_pks", (DL_FUNC) &_bandcore_bc_pks, 6},
     {"_bandcore_bc_qks", (DL_FUNC) &_bandcore_bc_qks, 6},

@@ -31,10 +31,12 @@
 #include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
 #include <bandcore/errors.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
+#include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
 
 namespace {
@@ -162,6 +164,13 @@ Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
                               Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
                               Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["cdf"] = r.cdf,
                               Rcpp::_["ties"] = r.ties, Rcpp::_["underflow"] = r.underflow);
+}
+
+Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
+    return Rcpp::List::create(Rcpp::_["family"] = b.fit.family, Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters),
+                              Rcpp::_["fitted"] = b.fit.spec, Rcpp::_["statistic"] = b.statistic,
+                              Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
+                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed));
 }
 
 Rcpp::List to_list(const bandcore::KsCriticalValue& c) {
@@ -297,12 +306,51 @@ Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative)
     return to_list(interruptible([&] { return bandcore::ks_test(sample, F, side); }));
 }
 
+// The one-sample test with the p-value of the limiting law (R's exact = FALSE).
+// [[Rcpp::export(.bc_test_asymptotic)]]
+Rcpp::List bc_test_asymptotic(Rcpp::NumericVector x, Rcpp::List d, std::string alternative) {
+    const Distribution F = make_distribution(d);
+    const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_test_asymptotic(sample, F, side); }));
+}
+
 // The two-sample test of x and y.
 // [[Rcpp::export(.bc_test_2samp)]]
 Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative) {
     const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
     const bandcore::Alternative side = alternative_of(alternative);
     return to_list(interruptible([&] { return bandcore::ks_2samp(xs, ys, side); }));
+}
+
+// ... with the p-value of the limiting law.
+// [[Rcpp::export(.bc_test_2samp_asymptotic)]]
+Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative) {
+    const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_2samp_asymptotic(xs, ys, side); }));
+}
+
+// The parametric-bootstrap test of x against the member of `family` fitted to it, on one
+// thread unless the caller asks for more (workers, <bandcore/workers.hpp>).
+// [[Rcpp::export(.bc_bootstrap)]]
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers) {
+    const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+    // R's numbers as C's int and uint64_t; their ranges are the library's to check.
+    if (!(std::isfinite(replicates) && replicates == std::floor(replicates))) {
+        throw bandcore::input_error("the number of bootstrap replicates must be a whole number");
+    }
+    if (!(std::isfinite(seed) && seed == std::floor(seed) && seed >= 0 && seed < 18446744073709551616.0)) {
+        throw bandcore::input_error("the seed must be a whole number in [0, 2^64)");
+    }
+    if (!(std::isfinite(workers) && workers == std::floor(workers))) {
+        throw bandcore::input_error("workers must be a whole number (0 or negative: every CPU)");
+    }
+    constexpr double int_max = std::numeric_limits<int>::max();
+    const int B = static_cast<int>(std::max(-1.0, std::min(replicates, int_max)));
+    const int threads = static_cast<int>(std::max(-1.0, std::min(workers, int_max)));
+    const auto s = static_cast<std::uint64_t>(seed);
+    return to_list(interruptible([&] { return bandcore::bootstrap_ks_test(sample, family, B, s, threads); }));
 }
 
 // The two-sample test of data given as distinct values with their counts in x and in y.

@@ -23,6 +23,9 @@ public:
 
     virtual double cdf(double x) const = 0;
     virtual double left_limit(double x) const = 0;
+    // Whether x is an atom beyond the listed jumps: a whole number of a family's support whose
+    // probability lies below the tail the listing cuts (poisson:33 at 100).
+    virtual bool is_unlisted_atom(double /*x*/) const { return false; }
     const std::vector<Jump>& jumps() const { return jumps_; }
     const std::string& name() const { return name_; }
 
@@ -36,6 +39,7 @@ struct DistributionAccess {
     static Distribution wrap(std::shared_ptr<const DistributionModel> model) { return Distribution(std::move(model)); }
     static void rename(Distribution& F, std::string name) { F.name_ = std::move(name); }
     static void add_note(Distribution& F, std::string note) { F.notes_.push_back(std::move(note)); }
+    static bool is_unlisted_atom(const Distribution& F, double x) { return F.model_->is_unlisted_atom(x); }
 };
 
 // Distribution::discrete with the subject of its messages: `what` ("discrete distribution",
@@ -44,7 +48,11 @@ Distribution discrete_distribution(const std::vector<double>& atoms, const std::
                                    const std::string& what, const std::string& probabilities_named);
 
 // The models the parser builds besides the continuous families.
+// The whole numbers lowest .. highest beyond the listed first .. first + size - 1 are the
+// family's atoms below the tail cut (Distribution::on_whole_numbers); by default there are none.
 Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name);
+Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name, long lowest,
+                                  long highest);
 
 // "round:H:FAMILY:PARAMETERS": the distribution of a continuous variable recorded to the
 // nearest multiple of H.

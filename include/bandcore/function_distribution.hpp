@@ -20,8 +20,13 @@ using DistributionFunction = std::function<std::vector<double>(const std::vector
 // further down, from x-- to x-. A continuous F rises by about its density times the spacing of
 // the doubles on both (a steep one by more than the threshold), a step function only at its
 // jump; a rise below the threshold cannot move a KS statistic or p-value in the digits given.
+// F also jumps at x when it jumps just below it: constant on [x - 5e-8, x] and on
+// [x - 4e-7, x - 2e-7], rising by more than the threshold in between (R's discrete distribution
+// functions, ppois and the like, take floor(q + 1e-7) and so jump at k - 1e-7; a continuous F
+// would rise on all three pieces).
 constexpr double function_jump_threshold = 1e-12;
 constexpr double function_jump_ratio = 1e3;
+constexpr double function_jump_offsets[3] = {5e-8, 2e-7, 4e-7};
 
 struct FunctionJumps {
     std::size_t count = 0;          // distinct sample values at which F jumps

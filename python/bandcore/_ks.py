@@ -5,7 +5,8 @@ import warnings
 import numpy as np
 
 from . import _core
-from ._distributions import resolve
+from ._distributions import for_sample, resolve
+from ._nan_policy import each_sample, split_missing
 
 METHODS = ("exact", "auto")
 
@@ -89,7 +90,8 @@ def _report(row_warnings, strict):
     warnings.warn(text, FitWarning, stacklevel=3)
 
 
-def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False):
+def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False,
+             nan_policy="omit"):
     """Exact one-sample KS test of x against F, for continuous, discrete and mixed F.
 
     cdf: a scipy.stats distribution name ('norm', 'poisson', with `args`), a scipy distribution
@@ -107,7 +109,15 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     x with more than one dimension is a batch: one test per slice along `axis` (scipy's
     meaning; axis=None flattens), computed on `workers` threads (0 or negative, scipy's -1
     among them: every CPU the process may use).
-    method: 'exact' (or 'auto', which is the same here): no approximation is offered."""
+    method: 'exact' (or 'auto', which is the same here): no approximation is offered.
+
+    nan_policy (the library's one policy): 'omit' (default) drops NaN values with a
+    bandcore.MissingValueWarning, 'raise' refuses them, 'propagate' gives NaN for a sample that
+    holds one; an infinite value is a ValueError under every policy."""
+    x, nan_rows = split_missing(x, axis, nan_policy)
+    if nan_rows is not None:  # each sample on its own, its NaN dropped (or its result NaN)
+        return each_sample(nan_rows, lambda row: ks_1samp(row, cdf, args, alternative, method, workers=workers,
+                                                          strict=strict), KstestResult)
     if method not in METHODS:
         raise ValueError(f"method must be 'exact' or 'auto' (bandcore computes exact p-values only), not {method!r}")
     threads = workers_argument(workers)
@@ -125,6 +135,7 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     batch_shape = x.shape[:-1]
     rows = np.ascontiguousarray(x.reshape(-1, n))
     _core.require_finite_rows(rows)  # on the sample's own scale, before any transform
+    hypothesis = for_sample(hypothesis, rows)  # a callable that jumps at the sample is no continuous F
     scaled = rows
     if hypothesis.transform is not None:
         scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))
@@ -158,7 +169,8 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
                         underflow.reshape(batch_shape), objects(row_diagnostics))
 
 
-def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False):
+def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False,
+           nan_policy="omit"):
     """scipy.stats.kstest's argument order: rvs is the sample (or the name of a scipy
     distribution to draw N values from, as scipy does); cdf as for ks_1samp, or a second
     sample (an array-like of numbers), which makes it the exact two-sample test
@@ -175,4 +187,5 @@ def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, 
             from ._ks2samp import ks_2samp
 
             return ks_2samp(rvs, cdf, alternative, method, axis=axis)
-    return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict)
+    return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict,
+                    nan_policy=nan_policy)

@@ -24,6 +24,9 @@ std::string number(double v) {
     return text;
 }
 
+// As integer_support lists a law on the whole numbers: until less than this is left in a tail.
+constexpr double negligible_function_tail = 1e-18;
+
 double below(double x) { return std::nextafter(x, -std::numeric_limits<double>::infinity()); }
 
 // F at the points, checked to be one number per point.
@@ -50,22 +53,33 @@ FunctionJumps find_function_jumps(const std::vector<double>& sample, const Distr
     require_finite_sample(sample);
     const std::vector<double> x = distinct_sorted(sample);
     const std::size_t n = x.size();
-    std::vector<double> points(3 * n);
+    // Per value: x, the two doubles below it, and the three points of the rule for a jump
+    // just below x (R's discrete distribution functions jump at k - 1e-7).
+    constexpr std::size_t probes = 6;
+    std::vector<double> points(probes * n);
     for (std::size_t i = 0; i < n; ++i) {
         points[i] = x[i];
         points[n + i] = below(x[i]);
         points[2 * n + i] = below(points[n + i]);
+        points[3 * n + i] = x[i] - function_jump_offsets[0];
+        points[4 * n + i] = x[i] - function_jump_offsets[1];
+        points[5 * n + i] = x[i] - function_jump_offsets[2];
     }
     const std::vector<double> values = values_at(F, points);
     require_distribution_values(points, values);
     FunctionJumps found;
     for (std::size_t i = 0; i < n; ++i) {
-        const double rise = values[i] - values[n + i], rise_below = values[n + i] - values[2 * n + i];
-        if (!(rise > function_jump_threshold && rise > function_jump_ratio * rise_below)) continue;
+        const auto at = [&](std::size_t probe) { return values[probe * n + i]; };
+        const double rise = at(0) - at(1);
+        const bool at_x = rise > function_jump_threshold && rise > function_jump_ratio * (at(1) - at(2));
+        const double rise_near = at(3) - at(4);
+        const bool just_below = at(0) == at(3) && rise_near > function_jump_threshold && at(4) == at(5);
+        if (!at_x && !just_below) continue;
+        const double jump = at_x ? rise : rise_near;
         ++found.count;
         found.on_whole_numbers = found.on_whole_numbers && std::floor(x[i]) == x[i];
-        if (rise > found.largest) {
-            found.largest = rise;
+        if (jump > found.largest) {
+            found.largest = jump;
             found.largest_at = x[i];
         }
     }
@@ -92,18 +106,26 @@ std::optional<Distribution> discrete_distribution_from_function(const std::vecto
     const auto [low, high] = std::minmax_element(sample.begin(), sample.end());
     const IntegerSupport reach{static_cast<long>(std::ceil(std::max(*low, -9.0e15))),
                                static_cast<long>(std::floor(std::min(*high, 9.0e15)))};
-    const IntegerSupport support = integer_support(
-        -unbounded_support, unbounded_support, x[x.size() / 2], one, [&one](long k) { return 1 - one(k); },
-        "the distribution function", reach);
-    // F at each whole number k listed, and in between: at k + 1/2 and just below k + 1 it must
-    // keep F(k), or F is no step function on the whole numbers.
+    // Its lowest whole number: below the sample's smallest value, where F falls under the tail
+    // the listing cuts (searched by doubling steps; integer_support bisects from there).
+    long lowest = reach.first, step = 1;
+    while (lowest > -unbounded_support && one(lowest) >= negligible_function_tail) {
+        lowest = std::max(-unbounded_support, lowest - step);
+        step *= 2;
+    }
+    const IntegerSupport support =
+        integer_support(lowest, unbounded_support, x[x.size() / 2], one, [&one](long k) { return 1 - one(k); },
+                        "the distribution function", reach);
+    // F at each whole number k listed, and in between: at k + 1/2 and at k + 1 - 1e-6 (short of
+    // the jump at k + 1, also where it lies 1e-7 early) it must keep F(k), or F is no step
+    // function on the whole numbers.
     const std::size_t count = static_cast<std::size_t>(support.last - support.first + 1);
     std::vector<double> points(3 * count);
     for (std::size_t i = 0; i < count; ++i) {
         const double k = static_cast<double>(support.first + static_cast<long>(i));
         points[i] = k;
         points[count + i] = k + 0.5;
-        points[2 * count + i] = below(k + 1);
+        points[2 * count + i] = k + 1 - 1e-6;
     }
     const std::vector<double> values = values_at(F, points);
     require_distribution_values(points, values);

@@ -22,8 +22,8 @@ const char* to_string(NanPolicy policy);
 // The notice of dropped values: "2 missing values (NaN or NA) dropped".
 std::string missing_values_notice(std::size_t dropped);
 
-// The message of a refused missing value: "the sample holds 2 missing values (NaN or NA),
-// refused under the policy raise".
+// The message of refused missing values (the policy raise): "the sample holds 2 missing
+// values (NaN or NA)".
 std::string refused_missing_values_message(std::size_t count);
 
 // The message of an infinite value, `text` as written ("inf", "-Inf"), `where` the position

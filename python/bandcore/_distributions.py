@@ -114,6 +114,16 @@ def discrete_table(frozen):
     return _core.Distribution.step_function(atoms, values)
 
 
+def _check_scalar_parameters(frozen):
+    """One F for every sample: parameters given as arrays (one per row of a batch) would be
+    broadcast against the sample's values, not matched to its rows."""
+    values = list(frozen.args) + list(frozen.kwds.values())
+    if any(np.ndim(v) > 0 for v in values):
+        raise ValueError("the parameters (args) must be scalars: one F is tested against every sample of a "
+                         "batch; for parameters per sample, test each on its own, e.g. "
+                         "[ks_1samp(row, 'norm', args=(m, s)) for row, m, s in zip(x, means, sds)]")
+
+
 def _check_parameters(frozen):
     """A frozen scipy distribution with parameters outside its domain (its support is then NaN) is
     refused naming the fault: scipy's own cdf would give NaN, and a search of its tail would fail."""
@@ -142,6 +152,7 @@ def resolve(cdf, args=()):
         return resolve(_core.Distribution.parse(cdf), args)
     frozen = _freeze(cdf, args)
     if _is_discrete_scipy(frozen) or _is_continuous_scipy(frozen):
+        _check_scalar_parameters(frozen)
         _check_parameters(frozen)
     if _is_discrete_scipy(frozen):
         return Hypothesis(discrete_table(frozen), frozen=frozen)

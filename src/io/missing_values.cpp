@@ -36,7 +36,7 @@ std::string missing_values_notice(std::size_t dropped) {
 }
 
 std::string refused_missing_values_message(std::size_t count) {
-    return "the sample holds " + values_count(count, "missing value") + " (NaN or NA), refused under the policy raise";
+    return "the sample holds " + values_count(count, "missing value") + " (NaN or NA)";
 }
 
 std::string infinite_value_message(const std::string& text, const std::string& where) {

@@ -113,9 +113,14 @@ std::optional<Distribution> discrete_distribution_from_function(const std::vecto
         lowest = std::max(-unbounded_support, lowest - step);
         step *= 2;
     }
+    // Above, F's own rounding hides a tail within a few ulps of 1 (a sum of a series may stay
+    // that short of 1): such a tail is taken as 0.
+    const auto above = [&one](long k) {
+        const double tail = 1 - one(k);
+        return tail <= 4 * std::numeric_limits<double>::epsilon() ? 0.0 : tail;
+    };
     const IntegerSupport support =
-        integer_support(lowest, unbounded_support, x[x.size() / 2], one, [&one](long k) { return 1 - one(k); },
-                        "the distribution function", reach);
+        integer_support(lowest, unbounded_support, x[x.size() / 2], one, above, "the distribution function", reach);
     // F at each whole number k listed, and in between: at k + 1/2 and at k + 1 - 1e-6 (short of
     // the jump at k + 1, also where it lies 1e-7 early) it must keep F(k), or F is no step
     // function on the whole numbers.

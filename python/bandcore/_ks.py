@@ -135,11 +135,13 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     batch_shape = x.shape[:-1]
     rows = np.ascontiguousarray(x.reshape(-1, n))
     _core.require_finite_rows(rows)  # on the sample's own scale, before any transform
-    hypothesis = for_sample(hypothesis, rows)  # a callable that jumps at the sample is no continuous F
     scaled = rows
     if hypothesis.transform is not None:
         scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))
         _core.require_distribution_rows(rows, scaled)  # a 2 * norm.cdf is no distribution function
+    hypothesis = for_sample(hypothesis, rows)  # a callable that jumps at the sample is no continuous F
+    if hypothesis.transform is None:
+        scaled = rows
     # A continuous F is nondecreasing, so sorting is kept by the transform and
     # sup (F_n - F), sup (F - F_n) are the same on both scales: every alternative carries over.
     results = _core.ks_test_rows(scaled, hypothesis.distribution, threads, alternative)

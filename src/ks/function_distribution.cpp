@@ -66,7 +66,9 @@ FunctionJumps find_function_jumps(const std::vector<double>& sample, const Distr
         points[5 * n + i] = x[i] - function_jump_offsets[2];
     }
     const std::vector<double> values = values_at(F, points);
-    require_distribution_values(points, values);
+    // The rule on F's values at the sample itself; at the probes next to them, a continuous F
+    // computed in double precision may step down by its rounding (Phi at -1.2 and one double below).
+    require_distribution_values(x, std::vector<double>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n)));
     FunctionJumps found;
     for (std::size_t i = 0; i < n; ++i) {
         const auto at = [&](std::size_t probe) { return values[probe * n + i]; };
@@ -133,7 +135,8 @@ std::optional<Distribution> discrete_distribution_from_function(const std::vecto
         points[2 * count + i] = k + 1 - 1e-6;
     }
     const std::vector<double> values = values_at(F, points);
-    require_distribution_values(points, values);
+    require_distribution_values(std::vector<double>(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(count)),
+                                std::vector<double>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count)));
     for (std::size_t i = 0; i < count; ++i) {
         if (!same_value(values[count + i], values[i]) || !same_value(values[2 * count + i], values[i])) {
             refuse("it is not constant between the whole numbers " + number(points[i]) + " and " +

@@ -20,7 +20,7 @@ test_that("every row of the conformance table holds through the R functions", {
       next
     }
     F <- bandcore_distribution(r$distribution)
-    expect_equal(sum(!is.na(x)), n)
+    if (startsWith(r[["function"]], "kstest_")) expect_equal(sum(!is.na(x)), n)
     got <- suppressWarnings(switch(r[["function"]],
       sf = pks(x, n, F, lower.tail = FALSE, alternative = alt),
       cdf = pks(x, n, F, lower.tail = TRUE, alternative = alt),  # P(D_n < x), as the table's

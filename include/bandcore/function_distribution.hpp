@@ -29,10 +29,10 @@ constexpr double function_jump_ratio = 1e3;
 constexpr double function_jump_offsets[3] = {5e-8, 2e-7, 4e-7};
 
 struct FunctionJumps {
-    std::size_t count = 0;          // distinct sample values at which F jumps
-    double largest = 0;             // the largest of those jumps, F(x) - F(x-)
-    double largest_at = 0;          // and where
-    bool on_whole_numbers = true;   // every one at a whole number
+    std::size_t count = 0;         // distinct sample values at which F jumps
+    double largest = 0;            // the largest of those jumps, F(x) - F(x-)
+    double largest_at = 0;         // and where
+    bool on_whole_numbers = true;  // every one at a whole number
 };
 
 // The jumps of F at the sample's distinct values (F evaluated at them and at the two doubles

@@ -83,10 +83,10 @@ void bind_distribution(py::module_& m) {
             const auto F = [&](long k) { return cdf(k).cast<double>(); };
             const auto above = [&](long k) { return upper_tail(k).cast<double>(); };
             const bandcore::IntegerSupport range =
-                reach.is_none() ? bandcore::integer_support(lowest, highest, start, F, above, what)
-                                : bandcore::integer_support(lowest, highest, start, F, above, what,
-                                                            {reach[py::int_(0)].cast<long>(),
-                                                             reach[py::int_(1)].cast<long>()});
+                reach.is_none()
+                    ? bandcore::integer_support(lowest, highest, start, F, above, what)
+                    : bandcore::integer_support(lowest, highest, start, F, above, what,
+                                                {reach[py::int_(0)].cast<long>(), reach[py::int_(1)].cast<long>()});
             return py::make_tuple(range.first, range.last);
         },
         py::arg("lowest"), py::arg("highest"), py::arg("start"), py::arg("cdf"), py::arg("upper_tail"), py::arg("what"),
@@ -99,8 +99,8 @@ void bind_distribution(py::module_& m) {
         [](const DoubleArray& sample, const py::function& cdf, const std::string& how_to_pass) {
             // With the GIL held: the function is Python's, called on arrays of points.
             const bandcore::DistributionFunction F = [&](const std::vector<double>& points) {
-                const DoubleArray values = py::cast<DoubleArray>(cdf(py::array_t<double>(
-                    static_cast<py::ssize_t>(points.size()), points.data())));
+                const DoubleArray values = py::cast<DoubleArray>(
+                    cdf(py::array_t<double>(static_cast<py::ssize_t>(points.size()), points.data())));
                 return std::vector<double>(values.data(), values.data() + values.size());
             };
             const std::vector<double> x(sample.data(), sample.data() + sample.size());
@@ -112,9 +112,8 @@ void bind_distribution(py::module_& m) {
     m.def(
         "apply_nan_policy",
         [](const DoubleArray& sample, const std::string& policy) {
-            const bandcore::PolicySample out =
-                bandcore::apply_nan_policy(std::vector<double>(sample.data(), sample.data() + sample.size()),
-                                           bandcore::parse_nan_policy(policy));
+            const bandcore::PolicySample out = bandcore::apply_nan_policy(
+                std::vector<double>(sample.data(), sample.data() + sample.size()), bandcore::parse_nan_policy(policy));
             return py::make_tuple(py::array_t<double>(static_cast<py::ssize_t>(out.values.size()), out.values.data()),
                                   out.dropped, out.propagate_nan, out.notice);
         },

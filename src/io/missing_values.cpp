@@ -50,9 +50,8 @@ PolicySample apply_nan_policy(const std::vector<double>& sample, NanPolicy polic
     for (std::size_t i = 0; i < sample.size(); ++i) {
         const double x = sample[i];
         if (std::isinf(x)) {
-            throw input_error(infinite_value_message(x < 0 ? "-inf" : "inf",
-                                                     "value " + std::to_string(i + 1) + " of " +
-                                                         std::to_string(sample.size())));
+            throw input_error(infinite_value_message(
+                x < 0 ? "-inf" : "inf", "value " + std::to_string(i + 1) + " of " + std::to_string(sample.size())));
         }
         missing += std::isnan(x);
     }

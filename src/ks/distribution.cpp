@@ -194,8 +194,8 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
         if (at > 0) jumps.push_back(atom_jump(static_cast<double>(first + static_cast<long>(k)), below, at));
         below = at;
     }
-    return DistributionAccess::wrap(
-        std::make_shared<IntegerModel>(first, std::move(cumulative), std::move(jumps), std::move(name), lowest, highest));
+    return DistributionAccess::wrap(std::make_shared<IntegerModel>(first, std::move(cumulative), std::move(jumps),
+                                                                   std::move(name), lowest, highest));
 }
 }  // namespace detail
 

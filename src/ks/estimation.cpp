@@ -32,8 +32,9 @@ FitFamily family_of(const std::string& text) {
     const std::string name = text.substr(0, colon);
     const detail::FamilyEntry* entry = detail::find_family_entry(name);
     if (entry == nullptr && name == "round") {
-        invalid("rounded families (round:H:FAMILY) cannot be estimated yet: test against fixed parameters, "
-                "round:H:FAMILY:PARAMETERS");
+        invalid(
+            "rounded families (round:H:FAMILY) cannot be estimated yet: test against fixed parameters, "
+            "round:H:FAMILY:PARAMETERS");
     }
     if (entry == nullptr || !entry->family.fittable) {
         std::string names;

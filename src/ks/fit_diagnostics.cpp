@@ -57,8 +57,8 @@ void require_finite_sample(const std::vector<double>& sample) {
         if (std::isfinite(x)) continue;
         const char* text = std::isnan(x) ? "nan" : x < 0 ? "-inf" : "inf";
         if (std::isinf(x)) {
-            throw input_error(
-                infinite_value_message(text, "value " + std::to_string(i + 1) + " of " + std::to_string(sample.size())));
+            throw input_error(infinite_value_message(
+                text, "value " + std::to_string(i + 1) + " of " + std::to_string(sample.size())));
         }
         throw input_error(std::string("the sample holds a value that is not a finite number: ") + text + " (value " +
                           std::to_string(i + 1) + " of " + std::to_string(sample.size()) + ")");

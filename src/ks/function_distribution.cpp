@@ -68,7 +68,8 @@ FunctionJumps find_function_jumps(const std::vector<double>& sample, const Distr
     const std::vector<double> values = values_at(F, points);
     // The rule on F's values at the sample itself; at the probes next to them, a continuous F
     // computed in double precision may step down by its rounding (Phi at -1.2 and one double below).
-    require_distribution_values(x, std::vector<double>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n)));
+    require_distribution_values(x,
+                                std::vector<double>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n)));
     FunctionJumps found;
     for (std::size_t i = 0; i < n; ++i) {
         const auto at = [&](std::size_t probe) { return values[probe * n + i]; };
@@ -94,9 +95,9 @@ std::optional<Distribution> discrete_distribution_from_function(const std::vecto
     if (sample.empty()) invalid("the sample is empty");
     const FunctionJumps jumps = find_function_jumps(sample, F);
     if (jumps.count == 0) return std::nullopt;
-    const std::string found = "the distribution function jumps at " + std::to_string(jumps.count) + " of the sample's " +
-                              "values (by " + number(jumps.largest) + " at " + number(jumps.largest_at) +
-                              "), so it is not continuous";
+    const std::string found = "the distribution function jumps at " + std::to_string(jumps.count) +
+                              " of the sample's " + "values (by " + number(jumps.largest) + " at " +
+                              number(jumps.largest_at) + "), so it is not continuous";
     const auto refuse = [&](const std::string& why) {
         invalid(found + ", and " + why + ": its other jumps cannot be found from its values; " + how_to_pass);
     };
@@ -135,8 +136,9 @@ std::optional<Distribution> discrete_distribution_from_function(const std::vecto
         points[2 * count + i] = k + 1 - 1e-6;
     }
     const std::vector<double> values = values_at(F, points);
-    require_distribution_values(std::vector<double>(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(count)),
-                                std::vector<double>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count)));
+    require_distribution_values(
+        std::vector<double>(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(count)),
+        std::vector<double>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count)));
     for (std::size_t i = 0; i < count; ++i) {
         if (!same_value(values[count + i], values[i]) || !same_value(values[2 * count + i], values[i])) {
             refuse("it is not constant between the whole numbers " + number(points[i]) + " and " +

@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -93,9 +93,13 @@ TEST(FitDiagnostics, NonFiniteValuesAreRefused) {
     const Distribution poisson = Distribution::parse("poisson:3"), normal = Distribution::parse("normal:0,1");
     const std::string prefix = "the sample holds a value that is not a finite number: ";
     const std::string refused = ": infinite values are refused; remove them or mark them as missing (NaN or NA)";
-    EXPECT_EQ(message_of([&] { bandcore::ks_test({-inf, 1, 2}, poisson); }),
+    EXPECT_EQ(message_of([&] {
+                  bandcore::ks_test({-inf, 1, 2}, poisson);
+              }),
               "the sample holds an infinite value, -inf (value 1 of 3)" + refused);
-    EXPECT_EQ(message_of([&] { bandcore::ks_test({0, 1, inf}, poisson); }),
+    EXPECT_EQ(message_of([&] {
+                  bandcore::ks_test({0, 1, inf}, poisson);
+              }),
               "the sample holds an infinite value, inf (value 3 of 3)" + refused);
     EXPECT_EQ(message_of([&] { bandcore::ks_test({0.5, nan}, normal); }), prefix + "nan (value 2 of 2)");
     // Every entry point that takes a sample.

@@ -176,7 +176,7 @@ def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, 
     """scipy.stats.kstest's argument order: rvs is the sample (or the name of a scipy
     distribution to draw N values from, as scipy does); cdf as for ks_1samp, or a second
     sample (an array-like of numbers), which makes it the exact two-sample test
-    bandcore.ks_2samp(rvs, cdf, alternative, method, axis=axis) (args, workers and strict do
+    bandcore.ks_2samp(rvs, cdf, alternative, method, axis=axis, nan_policy=nan_policy) (args, workers and strict do
     not apply to it)."""
     if isinstance(rvs, str):
         from scipy import stats
@@ -188,6 +188,6 @@ def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, 
         if hasattr(cdf, "__len__") and not hasattr(cdf, "dist"):
             from ._ks2samp import ks_2samp
 
-            return ks_2samp(rvs, cdf, alternative, method, axis=axis)
+            return ks_2samp(rvs, cdf, alternative, method, axis=axis, nan_policy=nan_policy)
     return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict,
                     nan_policy=nan_policy)

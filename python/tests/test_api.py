@@ -62,7 +62,7 @@ def test_distribution_binding():
     (lambda: bandcore.ecdf_noncrossing_probability(3, [0.5, 0.2], [0, 0, 0]), ValueError),
     (lambda: bandcore.ecdf_noncrossing_probability(2, [0.1, 0.2, 0.3], [0, 0]), ValueError),
     (lambda: bandcore.ecdf_one_sided_noncrossing_probability(2, [0.1], "lower", "fast"), ValueError),
-    (lambda: bandcore.kstest([1, 2], [np.nan, 4]), ValueError),
+    (lambda: bandcore.kstest([1, 2], [np.nan, 4], nan_policy="raise"), ValueError),
 ])
 def test_bad_input_raises(call, error):
     with pytest.raises(error):
@@ -188,7 +188,8 @@ def test_counts_far_in_the_tail_lie_in_the_support():
         with warnings.catch_warnings():
             warnings.simplefilter("error", bandcore.FitWarning)
             assert bandcore.ks_1samp([30, 31, 35, 100], cdf, strict=True).warnings == ()
-    assert bandcore.ks_1samp([30, 31, -1], stats.poisson(33)).warnings  # a value it cannot take
+    with pytest.warns(bandcore.FitWarning, match="on no atom"):  # a value it cannot take
+        bandcore.ks_1samp([30, 31, -1], stats.poisson(33))
 
 
 @pytest.mark.parametrize("spec", ["round:1:cauchy:0,1", "round:1:student-t:1", "round:1:normal:0,1e16"])

@@ -50,10 +50,12 @@ public:
         return k >= static_cast<double>(cumulative_.size()) ? 1 : cumulative_[static_cast<std::size_t>(k)];
     }
     double left_limit(double x) const override { return cdf(std::ceil(x) - 1); }
-    bool is_unlisted_atom(double x) const override {
+    double nearest_unlisted_atom(double x) const override {
+        const double k = std::round(x);
         const double last = static_cast<double>(first_) + static_cast<double>(cumulative_.size()) - 1;
-        return std::floor(x) == x && x >= static_cast<double>(lowest_) && x <= static_cast<double>(highest_) &&
-               (x < static_cast<double>(first_) || x > last);
+        const bool unlisted = k >= static_cast<double>(lowest_) && k <= static_cast<double>(highest_) &&
+                              (k < static_cast<double>(first_) || k > last);
+        return unlisted ? k : std::numeric_limits<double>::quiet_NaN();
     }
 
 private:

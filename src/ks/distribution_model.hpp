@@ -1,6 +1,7 @@
 #ifndef BANDCORE_KS_DISTRIBUTION_MODEL_HPP
 #define BANDCORE_KS_DISTRIBUTION_MODEL_HPP
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,9 +24,15 @@ public:
 
     virtual double cdf(double x) const = 0;
     virtual double left_limit(double x) const = 0;
-    // Whether x is an atom beyond the listed jumps: a whole number of a family's support whose
-    // probability lies below the tail the listing cuts (poisson:33 at 100).
-    virtual bool is_unlisted_atom(double /*x*/) const { return false; }
+    // The atom beyond the listed jumps nearest to x, or NaN where there is none: a whole number
+    // of a family's support, or a point of a rounded family's grid, whose probability lies below
+    // the tail the listing cuts (poisson:33 at 100).
+    virtual double nearest_unlisted_atom(double /*x*/) const { return std::numeric_limits<double>::quiet_NaN(); }
+    // Where the law lives: F is 0 below the first and 1 above the second (a continuous
+    // family's, from Boost.Math; the whole line when the model does not say).
+    virtual std::pair<double, double> support() const {
+        return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    }
     const std::vector<Jump>& jumps() const { return jumps_; }
     const std::string& name() const { return name_; }
 
@@ -39,7 +46,9 @@ struct DistributionAccess {
     static Distribution wrap(std::shared_ptr<const DistributionModel> model) { return Distribution(std::move(model)); }
     static void rename(Distribution& F, std::string name) { F.name_ = std::move(name); }
     static void add_note(Distribution& F, std::string note) { F.notes_.push_back(std::move(note)); }
-    static bool is_unlisted_atom(const Distribution& F, double x) { return F.model_->is_unlisted_atom(x); }
+    static double nearest_unlisted_atom(const Distribution& F, double x) { return F.model_->nearest_unlisted_atom(x); }
+    static bool is_unlisted_atom(const Distribution& F, double x) { return F.model_->nearest_unlisted_atom(x) == x; }
+    static std::pair<double, double> support(const Distribution& F) { return F.model_->support(); }
 };
 
 // Distribution::discrete with the subject of its messages: `what` ("discrete distribution",

@@ -79,6 +79,10 @@ public:
         }
     }
     double left_limit(double x) const override { return cdf(x); }
+    std::pair<double, double> support() const override {
+        const auto ends = boost::math::support(d_);
+        return {ends.first, ends.second};
+    }
 
 private:
     Boost d_;

@@ -96,17 +96,17 @@ CheckedSample check_sample_against(const std::vector<double>& sample, const Dist
             if (discrete && nearest > 0) {
                 // A whole number of the family's support beyond the listed atoms, whose
                 // probability lies below the listing's tail cut (poisson:33 at 100): an atom.
-                if (detail::DistributionAccess::is_unlisted_atom(F, x)) continue;
-                const double whole = std::round(x);
-                if (detail::DistributionAccess::is_unlisted_atom(F, whole) &&
-                    std::fabs(whole - x) <= atom_snap_tolerance * std::max(std::fabs(whole), std::fabs(x))) {
+                const double unlisted = detail::DistributionAccess::nearest_unlisted_atom(F, x);
+                if (unlisted == x) continue;
+                if (std::fabs(unlisted - x) <= atom_snap_tolerance * std::max(std::fabs(unlisted), std::fabs(x))) {
                     ++d.moved_to_atoms;
-                    d.largest_move = std::max(d.largest_move, std::fabs(whole - x));
-                    x = whole;
+                    d.largest_move = std::max(d.largest_move, std::fabs(unlisted - x));
+                    x = unlisted;
                     continue;
                 }
                 ++d.off_atoms;
-                d.largest_off_atom_distance = std::max(d.largest_off_atom_distance, nearest);
+                const double distance = std::isnan(unlisted) ? nearest : std::min(nearest, std::fabs(unlisted - x));
+                d.largest_off_atom_distance = std::max(d.largest_off_atom_distance, distance);
                 continue;  // off the atoms is the finding; outside the support would repeat it
             }
             // On an atom: in the support, also where the atom's probability is below the

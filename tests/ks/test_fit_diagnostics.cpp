@@ -38,6 +38,11 @@ TEST(FitDiagnostics, FindingsPerTrap) {
         {"a tail count written by a sum", "poisson:33", {30, 100.00000000000001}, 1, 0, 0, 0},
         {"values the family cannot take", "poisson:33", {30, -1, 100.5}, 0, 2, 0, 0},
         {"beyond a finite support", "binomial:10,0.5", {5, 11}, 0, 1, 0, 0},
+        // The same for a rounded family's grid: 9.5 is a value of a normal recorded to 0.1.
+        {"a grid point far in the tail", "round:0.1:normal:0,1", {0.1, 0.2, 9.5, -12.3}, 0, 0, 0, 0},
+        {"a tail grid point written by a sum", "round:0.1:normal:0,1", {0.1, 9.500000000000002}, 1, 0, 0, 0},
+        {"off the grid far in the tail", "round:0.1:normal:0,1", {0.1, 9.55}, 0, 1, 0, 0},
+        {"a grid point outside G's support", "round:1:exponential:1", {0, 1, 60, -1}, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         const bandcore::CheckedSample checked = bandcore::check_sample_against(c.sample, Distribution::parse(c.F));

@@ -96,7 +96,9 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
 
     cdf: a scipy.stats distribution name ('norm', 'poisson', with `args`), a scipy distribution
     (frozen or not, continuous or discrete), a bandcore.Distribution (also as a spec string
-    such as 'poisson:3'), or a callable taken as a continuous CDF. The statistic takes the left
+    such as 'poisson:3'), or a callable CDF: a frozen distribution's cdf is that distribution;
+    any other callable is continuous unless it jumps at the sample's values, where it is the
+    step function on the whole numbers it is (or refused). The statistic takes the left
     limits F(x-) into account, and the p-value is P(D_n >= observed) under F exactly.
 
     alternative (scipy's meaning): 'two-sided' uses D_n = sup |F_n - F|, 'greater' uses

@@ -31,6 +31,11 @@ FitFamily family_of(const std::string& text) {
     const std::size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
     const detail::FamilyEntry* entry = detail::find_family_entry(name);
+    if (entry == nullptr && name == "round") {
+        invalid(
+            "rounded families (round:H:FAMILY) cannot be estimated yet: test against fixed parameters, "
+            "round:H:FAMILY:PARAMETERS");
+    }
     if (entry == nullptr || !entry->family.fittable) {
         std::string names;
         for (const std::string& known : fittable_families()) names += (names.empty() ? "" : ", ") + known;

@@ -12,6 +12,7 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/ks_distribution.hpp>
 
+#include "ks/distribution_model.hpp"
 #include "ks/ks_band_steps.hpp"
 #include "ks/ks_checks.hpp"
 #include "ks/ks_test_parts.hpp"
@@ -25,14 +26,15 @@ namespace {
 constexpr double jump_test_tolerance = 1e-10;
 
 // The sample values that lie on an atom kept with F(x-) = F(x) (its probability below the
-// spacing of the doubles near F).
+// spacing of the doubles near F), or on one beyond the listed atoms (below the tail cut).
 std::size_t values_on_unresolved_atoms(const std::vector<double>& values, const Distribution& F) {
     const auto& jumps = F.jumps();
     std::size_t count = 0;
     for (double x : values) {
         const auto at = std::lower_bound(jumps.begin(), jumps.end(), x,
                                          [](const Distribution::Jump& jump, double v) { return jump.location < v; });
-        count += at != jumps.end() && at->location == x && at->bottom == at->top;
+        count += (at != jumps.end() && at->location == x && at->bottom == at->top) ||
+                 detail::DistributionAccess::is_unlisted_atom(F, x);
     }
     return count;
 }

@@ -4,8 +4,11 @@
 // not against G.
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -34,6 +37,39 @@ constexpr double max_search_reach = max_grid_points + 2;
 constexpr double max_median_index = 4503599627370496.0 - 4 * max_search_reach;
 
 [[noreturn]] void invalid(const std::string& message) { throw input_error(message); }
+
+// The rounded law: its listed grid points as a step function, and beyond them the grid points
+// whose interval ((k - 1/2) H, (k + 1/2) H] meets G's support, atoms of probability below the
+// tail the listing cuts (round:0.1:normal:0,1 at 9.5).
+class RoundedModel final : public DistributionModel {
+public:
+    RoundedModel(const Distribution& steps, double H, double per_unit, bool unit_fraction, double first, double last,
+                 std::pair<double, double> support, std::string name)
+        : DistributionModel(steps.jumps(), std::move(name)),
+          steps_(steps),
+          H_(H),
+          per_unit_(per_unit),
+          unit_fraction_(unit_fraction),
+          first_(first),
+          last_(last),
+          support_(support) {}
+    double cdf(double x) const override { return steps_.cdf(x); }
+    double left_limit(double x) const override { return steps_.left_limit(x); }
+    double nearest_unlisted_atom(double x) const override {
+        const double k = std::round(unit_fraction_ ? x * per_unit_ : x / H_);
+        const bool unlisted = (k < first_ || k > last_) && std::fabs(k) <= 4503599627370496.0 &&
+                              (k + 0.5) * H_ > support_.first && (k - 0.5) * H_ < support_.second;
+        return unlisted ? grid_point(k) : std::numeric_limits<double>::quiet_NaN();
+    }
+    double grid_point(double k) const { return unit_fraction_ ? k / per_unit_ : k * H_; }
+
+private:
+    Distribution steps_;
+    double H_, per_unit_;
+    bool unit_fraction_;
+    double first_, last_;
+    std::pair<double, double> support_;
+};
 
 [[noreturn]] void too_many_grid_points() {
     invalid("distribution round: more than 10^5 grid points hold probability; choose a larger step H");
@@ -118,9 +154,9 @@ Distribution rounded_distribution(const std::string& spec) {
         values.push_back(value);
         below = value;
     }
-    Distribution F = Distribution::step_function(atoms, values);
-    DistributionAccess::rename(F, spec);
-    return F;
+    return DistributionAccess::wrap(std::make_shared<RoundedModel>(Distribution::step_function(atoms, values), H,
+                                                                   per_unit, unit_fraction, first, last,
+                                                                   DistributionAccess::support(G), spec));
 }
 
 }  // namespace bandcore::detail

@@ -145,10 +145,30 @@ row("kstest_statistic", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, samp
 row("kstest_pvalue", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, sample)), tail(law, d), 1e-12,
     "exact law by enumeration")
 
+# The rules every interface applies alike. A missing value is dropped (the default policy, omit):
+# the p-value is that of the sample without it.
+with_missing = [0, 1, "nan", 1, 2, 3, 3]
+row("kstest_pvalue", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, with_missing)), tail(law, d), 1e-12,
+    "exact law by enumeration, the NaN dropped")
+# A discrete F given as code (each interface's own function of the binomial(3, 1/2) CDF) is the
+# step function it is, not a continuous F.
+row("kstest_pvalue_as_function", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, sample)), tail(law, d), 1e-12,
+    "exact law by enumeration")
+# Refusals, with the library's message (in `source`).
+row("kstest_error", 4, "binomial:3,0.5", "two-sided", "0 1 inf 2", math.nan, 0,
+    "the sample holds an infinite value, inf (value 3 of 4): infinite values are refused; remove them or mark them "
+    "as missing (NaN or NA)")
+row("kstest_error", 2, "poisson:-3", "two-sided", "1 2", math.nan, 0,
+    "distribution poisson:lambda needs 0 < lambda <= 10^7")
+row("kstest_error", 2, "normal:0,-1", "two-sided", "1 2", math.nan, 0, "distribution normal:mu,sigma needs sigma > 0")
+
 out = sys.stdout
 out.write("# The KS law and test through each interface; written by tests/data/make_conformance.py.\n")
 out.write("# function: sf = P(D_n >= x), cdf = P(D_n < x), log_sf, isf and quantile (attained rule), isf_infimum,\n")
 out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (values separated by spaces).\n")
+out.write("# kstest_pvalue_as_function: the p-value with F given as the interface's own function of the CDF;\n")
+out.write("# kstest_error: the test refuses the sample or F, with the message in `source`. A missing value (nan) in\n")
+out.write("# a sample is dropped; n counts the values kept.\n")
 out.write("# A result passes when |got - expected| <= tolerance * |expected|.\n")
 out.write("function\tn\tdistribution\talternative\targument\texpected\ttolerance\tsource\n")
 for r in rows:

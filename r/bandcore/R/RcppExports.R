@@ -17,6 +17,14 @@ bandcore_families <- function() {
     invisible(.Call(`_bandcore_bc_require_distribution_values`, x, Fx))
 }
 
+.bc_apply_nan_policy <- function(x, policy) {
+    .Call(`_bandcore_bc_apply_nan_policy`, x, policy)
+}
+
+.bc_discrete_from_function <- function(x, F, how_to_pass) {
+    .Call(`_bandcore_bc_discrete_from_function`, x, F, how_to_pass)
+}
+
 .bc_test <- function(x, d, alternative) {
     .Call(`_bandcore_bc_test`, x, d, alternative)
 }

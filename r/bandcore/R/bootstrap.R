@@ -87,7 +87,13 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
             class = "htest")
 }
 
-bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = 1) {
+bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = 1,
+                              nan.policy = c("omit", "raise", "propagate")) {
+  nan.policy <- match.arg(nan.policy)
+  data_name <- deparse1(substitute(x))
   if (missing(y)) stop("'y' is missing: give the family to fit, such as \"pnorm\" or \"normal\"")
-  estimated_test(x, y, list(...), "two.sided", FALSE, B, seed, workers, deparse1(substitute(x)))
+  if (!is.numeric(x)) stop("'x' must be a numeric vector")
+  x <- sample_by_policy(x, nan.policy)
+  if (is.null(x)) return(missing_htest(data_name, "two.sided"))
+  estimated_test(x, y, list(...), "two.sided", FALSE, B, seed, workers, data_name)
 }

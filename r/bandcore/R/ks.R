@@ -3,20 +3,24 @@
 exact.ks.test <- function(x, ...) UseMethod("exact.ks.test")
 
 exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less", "greater"),
-                                  exact = NULL, estimate = FALSE, B = 10000, seed = 1) {
+                                  exact = NULL, estimate = FALSE, B = 10000, seed = 1,
+                                  nan.policy = c("omit", "raise", "propagate")) {
   alternative <- match.arg(alternative)
+  nan.policy <- match.arg(nan.policy)
   given_exact <- !is.null(exact)
   exact <- exact_choice(exact)
   DNAME <- deparse1(substitute(x))
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
-  if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
-  .bc_require_finite(as.double(x))
+  x <- sample_by_policy(x, nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function or a second sample")
-  if (estimate_choice(estimate))
+  if (estimate_choice(estimate)) {
+    if (is.null(x)) return(missing_htest(DNAME, alternative))
     return(estimated_test(x, y, list(...), alternative, given_exact, B, seed, 1, DNAME))
+  }
   if (is.numeric(y)) {
     if (length(list(...))) stop("no further arguments are taken with a second sample 'y'")
-    if (anyNA(y)) stop("'y' contains NA values; remove them first, e.g. y[!is.na(y)]")
+    y <- sample_by_policy(y, nan.policy)
+    if (is.null(x) || is.null(y)) return(missing_htest(DNAME, alternative))
     res <- if (exact) .bc_test_2samp(as.double(x), as.double(y), alternative)
            else .bc_test_2samp_asymptotic(as.double(x), as.double(y), alternative)
     return(two_sample_htest(res, paste(DNAME, "and", deparse1(substitute(y))), exact))
@@ -25,7 +29,9 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   # D^+ = sup (F_n - F) for "greater", D^- = sup (F - F_n) for "less", as in ks.test.
   statistic_name <- c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
 
+  if (is.null(x)) return(missing_htest(DNAME, alternative))
   r <- resolve_distribution(y, list(...))
+  if (!inherits(r, "bandcore_distribution")) r <- stepped_function(r, x)  # an F that jumps is no continuous F
   if (inherits(r, "bandcore_distribution")) {
     data <- distribution_data(r)
     kind <- paste(r$type, "F")
@@ -55,6 +61,25 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
                  diagnostics = res$diagnostics[setdiff(names(res$diagnostics), "warnings")],
                  underflow = res$underflow,
                  warnings = res$warnings),
+            class = "htest")
+}
+
+# The library's policy on missing and infinite values (infinite ones are refused under every
+# policy): x without its NA and NaN, with the library's notice as a warning ("omit"); an error
+# ("raise"); NULL when x holds one ("propagate": the result is NA).
+sample_by_policy <- function(x, nan.policy) {
+  res <- .bc_apply_nan_policy(as.double(x), nan.policy)
+  if (isTRUE(res$propagate)) return(NULL)
+  if (nzchar(res$notice)) warning(res$notice, call. = FALSE)
+  res$values
+}
+
+# The test's result for a sample holding NA under nan.policy = "propagate".
+missing_htest <- function(data_name, alternative) {
+  structure(list(statistic = c(D = NA_real_), p.value = NA_real_,
+                 alternative = c(two.sided = "two-sided", less = "less", greater = "greater")[[alternative]],
+                 method = "Exact Kolmogorov-Smirnov test (the sample holds NA: nan.policy = \"propagate\")",
+                 data.name = data_name, exact = NA),
             class = "htest")
 }
 

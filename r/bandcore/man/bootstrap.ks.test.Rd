@@ -8,10 +8,12 @@
   chosen close to the data). \code{exact.ks.test(x, y, estimate = TRUE)} is the same test.
 }
 \usage{
-bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = 1)
+bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = 1,
+                  nan.policy = c("omit", "raise", "propagate"))
 }
 \arguments{
-  \item{x}{a numeric vector of data values (at least two, finite).}
+  \item{x}{a numeric vector of data values (at least two after missing values are dropped;
+    infinite values are refused).}
   \item{y}{the family: an R distribution function by name or unquoted (\code{"pnorm"},
     \code{pnorm}, \code{"pexp"}, \code{"punif"}, \code{"ppois"}, \code{"pbinom"}, \ldots) or
     a family of the library by its own name (\code{"normal"}, \code{"binomial:10"}, see
@@ -25,6 +27,7 @@ bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = 1)
     gives the same p-value, whatever \code{workers} (and the same as \code{bandprob kstest
     --estimate --seed} and Python's \code{bootstrap_kstest}).}
   \item{workers}{the number of threads (0 or negative: every CPU the process may use).}
+  \item{nan.policy}{what to do with missing values, as in \code{\link{exact.ks.test}}.}
 }
 \details{
   The library fits the family to \code{x} (normal: \eqn{\mu}{mu} the mean and

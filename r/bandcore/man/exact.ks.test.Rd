@@ -16,18 +16,22 @@
 \usage{
 exact.ks.test(x, ...)
 \method{exact.ks.test}{default}(x, y, ..., alternative = c("two.sided", "less", "greater"),
-              exact = NULL, estimate = FALSE, B = 10000, seed = 1)
+              exact = NULL, estimate = FALSE, B = 10000, seed = 1,
+              nan.policy = c("omit", "raise", "propagate"))
 \method{exact.ks.test}{formula}(formula, data, subset, na.action, ...)
 ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "greater"))
 }
 \arguments{
-  \item{x}{a numeric vector of data values, without \code{NA} and infinite values.}
+  \item{x}{a numeric vector of data values; \code{NA} and \code{NaN} are missing values
+    (see \code{nan.policy}), infinite values are refused.}
   \item{y}{the hypothesised distribution function: the name of one (\code{"pnorm"},
-    \code{"ppois"}, \ldots) with its parameters in \code{...}; an R function (taken as
-    continuous); a step function such as the \code{\link[stats]{ecdf}} of a reference sample
+    \code{"ppois"}, \ldots) or the function itself (\code{ppois}, as \code{ks.test} users write
+    it), with its parameters in \code{...}; any other R function (taken as continuous unless it
+    jumps at the sample's values, see Details); a step function such as the \code{\link[stats]{ecdf}} of a reference sample
     (taken as discrete); or a distribution object made by \code{\link{bandcore_distribution}},
     \code{\link{discrete_distribution}} or \code{\link{mixed_distribution}}; or a numeric
-    vector, a second sample, for the two-sample test (without \code{NA} and infinite values).}
+    vector, a second sample, for the two-sample test (its missing values under
+    \code{nan.policy} too).}
   \item{\dots}{parameters of the distribution named by \code{y}; for the formula method, the
     arguments of the default method (\code{y}, its parameters, \code{alternative},
     \code{exact}, \ldots).}
@@ -57,6 +61,12 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
     limits. For two samples F is the empirical distribution function of \code{y}:
     \code{"greater"} uses \eqn{\sup_x (F_x(x) - F_y(x))}{sup (F_x(x) - F_y(x))}, the CDF of
     \code{x} lying above that of \code{y}, as in \code{\link[stats]{ks.test}}.}
+  \item{nan.policy}{what to do with missing values (\code{NA}, \code{NaN}), by the bandcore
+    library's one policy (the same in Python's \code{nan_policy} and in \code{bandprob}):
+    \code{"omit"} (the default, as \code{\link[stats]{ks.test}} drops \code{NA}) drops them
+    with a warning that says how many; \code{"raise"} makes them an error; \code{"propagate"}
+    gives \code{NA} as the statistic and p-value. An infinite value is an error under every
+    policy: in a sample it is a fault of the data far more often than an observation.}
   \item{values}{the distinct values of the pooled data, strictly ascending.}
   \item{x_counts, y_counts}{the number of times each of \code{values} occurs in the first and
     in the second sample: whole numbers \eqn{\ge 0}{>= 0} (a value may occur in one sample
@@ -70,14 +80,25 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
   the jumps of F; the bandcore library computes it, and the p-value keeps its full relative
   precision however small it is.
 
-  The R discrete distributions \code{"ppois"}, \code{"pbinom"}, \code{"pgeom"},
-  \code{"pnbinom"}, \code{"phyper"}, \code{"psignrank"} and \code{"pwilcox"} are turned into
-  their atoms \eqn{0, 1, \ldots}{0, 1, ...} up to where less than \eqn{10^{-18}} of the mass
-  is left above. \code{"pnorm"}, \code{"pexp"} and \code{"punif"} are the library's own
-  families; any other name or function is taken as a continuous F and evaluated at the sample
-  (under a continuous F the law of \eqn{D_n} does not depend on F). Ties in \code{x} under such
-  an F give a warning: an F with jumps must be given as a step function or a distribution
-  object.
+  The R discrete distributions \code{ppois}, \code{pbinom}, \code{pgeom}, \code{pnbinom}
+  (with \code{prob} or \code{mu}) and \code{phyper}, by name or as the function, are the
+  library's families \code{poisson}, \code{binomial}, \code{geometric},
+  \code{negative-binomial} and \code{hypergeometric}; the library lists their atoms, and a
+  count far in the tail (100 under \code{ppois} with \code{lambda = 33}, of probability
+  \eqn{3.5 \times 10^{-21}}) lies in the support, without a warning. \code{psignrank} and
+  \code{pwilcox} are turned into their atoms \eqn{0, 1, \ldots}{0, 1, ...} up to where less
+  than \eqn{10^{-18}} of the mass is left above.
+
+  Any other function is tested by the library's jump rule at the sample's values: F jumps at
+  \eqn{x} when it rises by more than \eqn{10^{-12}} from the next double below \eqn{x} (and far
+  more than one double further down), or just below \eqn{x} (R's discrete functions jump at
+  \eqn{k - 10^{-7}}). A function that does not jump there is taken as a continuous F and
+  evaluated at the sample (under a continuous F the law of \eqn{D_n} does not depend on F);
+  ties in \code{x} under it give a warning, since its jumps may lie between the values. A
+  function that jumps at the sample and is constant between the whole numbers is the step
+  function on the whole numbers it is (\code{function(q) ppois(q, 4)} gives the exact test of
+  \code{ppois} with \code{lambda = 4}); one that jumps elsewhere is an error that says how to
+  give a discrete F: by name, as a step function or with \code{\link{discrete_distribution}}.
 
   Before the test the library checks the sample against F: values that lie on no atom of a
   discrete F, values outside the support of F and ties under a continuous F are each reported
@@ -170,6 +191,12 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
 ## counts from a hypothesised Poisson(4) distribution
 x <- c(3, 4, 4, 5, 2, 6, 4, 3, 8, 5, 4, 2, 3, 5, 4, 7, 3, 4, 5, 4)
 exact.ks.test(x, "ppois", 4)
+## the same test, the function given as ks.test users write it, or as a function of one's own
+exact.ks.test(x, ppois, 4)$p.value
+exact.ks.test(x, function(q) ppois(q, 4))$p.value
+
+## a missing value is dropped, with a warning; nan.policy = "raise" refuses it
+suppressWarnings(exact.ks.test(c(x, NA), ppois, 4))$p.value
 
 ## continuous F: the same p-value as ks.test(exact = TRUE)
 z <- c(0.42, 1.37, -0.21, 0.88, 2.10, -1.05, 0.13, 0.66, -0.47, 1.92)

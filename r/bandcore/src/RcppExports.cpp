@@ -52,6 +52,31 @@ BEGIN_RCPP
     return R_NilValue;
 END_RCPP
 }
+// bc_apply_nan_policy
+Rcpp::List bc_apply_nan_policy(Rcpp::NumericVector x, std::string policy);
+RcppExport SEXP _bandcore_bc_apply_nan_policy(SEXP xSEXP, SEXP policySEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< std::string >::type policy(policySEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_apply_nan_policy(x, policy));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_discrete_from_function
+SEXP bc_discrete_from_function(Rcpp::NumericVector x, Rcpp::Function F, std::string how_to_pass);
+RcppExport SEXP _bandcore_bc_discrete_from_function(SEXP xSEXP, SEXP FSEXP, SEXP how_to_passSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Function >::type F(FSEXP);
+    Rcpp::traits::input_parameter< std::string >::type how_to_pass(how_to_passSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_discrete_from_function(x, F, how_to_pass));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_test
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative);
 RcppExport SEXP _bandcore_bc_test(SEXP xSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
@@ -225,6 +250,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_families", (DL_FUNC) &_bandcore_bc_families, 0},
     {"_bandcore_bc_require_finite", (DL_FUNC) &_bandcore_bc_require_finite, 1},
     {"_bandcore_bc_require_distribution_values", (DL_FUNC) &_bandcore_bc_require_distribution_values, 2},
+    {"_bandcore_bc_apply_nan_policy", (DL_FUNC) &_bandcore_bc_apply_nan_policy, 2},
+    {"_bandcore_bc_discrete_from_function", (DL_FUNC) &_bandcore_bc_discrete_from_function, 3},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
     {"_bandcore_bc_test_asymptotic", (DL_FUNC) &_bandcore_bc_test_asymptotic, 3},
     {"_bandcore_bc_test_2samp", (DL_FUNC) &_bandcore_bc_test_2samp, 3},

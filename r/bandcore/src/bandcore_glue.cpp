@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -34,10 +35,12 @@
 #include <bandcore/estimation.hpp>
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
+#include <bandcore/function_distribution.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
 #include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
+#include <bandcore/missing_values.hpp>
 
 namespace {
 
@@ -296,6 +299,37 @@ void bc_require_finite(Rcpp::NumericVector x) { bandcore::require_finite_sample(
 // [[Rcpp::export(.bc_require_distribution_values)]]
 void bc_require_distribution_values(Rcpp::NumericVector x, Rcpp::NumericVector Fx) {
     bandcore::require_distribution_values(Rcpp::as<std::vector<double>>(x), Rcpp::as<std::vector<double>>(Fx));
+}
+
+// The library's policy on missing (NA, NaN) and infinite sample values: the values kept, the
+// count dropped, whether the result is NA (propagate) and the notice.
+// [[Rcpp::export(.bc_apply_nan_policy)]]
+Rcpp::List bc_apply_nan_policy(Rcpp::NumericVector x, std::string policy) {
+    const bandcore::PolicySample out =
+        bandcore::apply_nan_policy(Rcpp::as<std::vector<double>>(x), bandcore::parse_nan_policy(policy));
+    return Rcpp::List::create(Rcpp::_["values"] = Rcpp::wrap(out.values),
+                              Rcpp::_["dropped"] = static_cast<double>(out.dropped),
+                              Rcpp::_["propagate"] = out.propagate_nan, Rcpp::_["notice"] = out.notice);
+}
+
+// The library's jump rule on a distribution function given as an R function F (called on
+// vectors of points, on R's thread): NULL when F does not jump at the sample values, else the
+// step function on the whole numbers it is, as a distribution list of kind "step".
+// [[Rcpp::export(.bc_discrete_from_function)]]
+SEXP bc_discrete_from_function(Rcpp::NumericVector x, Rcpp::Function F, std::string how_to_pass) {
+    const bandcore::DistributionFunction values = [&F](const std::vector<double>& points) {
+        return Rcpp::as<std::vector<double>>(F(Rcpp::wrap(points)));
+    };
+    const std::optional<Distribution> stepped =
+        bandcore::discrete_distribution_from_function(Rcpp::as<std::vector<double>>(x), values, how_to_pass);
+    if (!stepped) return R_NilValue;
+    std::vector<double> atoms, tops;
+    for (const Distribution::Jump& jump : stepped->jumps()) {
+        atoms.push_back(jump.location);
+        tops.push_back(jump.top);
+    }
+    return Rcpp::List::create(Rcpp::_["kind"] = "step", Rcpp::_["atoms"] = Rcpp::wrap(atoms),
+                              Rcpp::_["values"] = Rcpp::wrap(tops));
 }
 
 // [[Rcpp::export(.bc_test)]]

@@ -19,11 +19,12 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   }
   if (is.numeric(y)) {
     if (length(list(...))) stop("no further arguments are taken with a second sample 'y'")
+    DNAME <- paste(DNAME, "and", deparse1(substitute(y)))  # before y is replaced by its values
     y <- sample_by_policy(y, nan.policy)
     if (is.null(x) || is.null(y)) return(missing_htest(DNAME, alternative))
     res <- if (exact) .bc_test_2samp(as.double(x), as.double(y), alternative)
            else .bc_test_2samp_asymptotic(as.double(x), as.double(y), alternative)
-    return(two_sample_htest(res, paste(DNAME, "and", deparse1(substitute(y))), exact))
+    return(two_sample_htest(res, DNAME, exact))
   }
 
   # D^+ = sup (F_n - F) for "greater", D^- = sup (F - F_n) for "less", as in ks.test.

@@ -17,6 +17,7 @@
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
+#include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/one_sided_noncrossing_probability.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2.hpp>

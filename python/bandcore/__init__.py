@@ -15,7 +15,7 @@ from ._ks import FitWarning, KstestResult, ks_1samp, kstest
 from ._ks2samp import Ks2sampResult, Ks2SampDistribution, ks_2samp, ks_2samp_counts, ks_2samp_dist
 from ._ks_dist import KsDistribution, ks_dist
 from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest, families,
-                        fit_distribution, ks_confidence_band, ks_critical_value, ks_power)
+                        fit_distribution, ks_asymptotic_sf, ks_confidence_band, ks_critical_value, ks_power)
 
 
 def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
@@ -26,7 +26,7 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
 
 
 __all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult", "KsDistribution", "FitWarning", "KsCriticalValue", "KsConfidenceBand",
-           "BootstrapKstestResult", "ks_critical_value", "ks_confidence_band", "ks_power", "bootstrap_kstest",
+           "BootstrapKstestResult", "ks_critical_value", "ks_asymptotic_sf", "ks_confidence_band", "ks_power", "bootstrap_kstest",
            "fit_distribution", "BandProbability", "PoissonBandProbability",
            "ks_1samp", "kstest", "ks_2samp", "ks_2samp_counts", "ks_2samp_dist", "Ks2sampResult",
            "Ks2SampDistribution", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",

@@ -20,6 +20,7 @@
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
 
 #include "bindings.hpp"
@@ -222,6 +223,8 @@ void bind_results(py::module_& m) {
         .def_readonly("discrete", &bandcore::Family::discrete)
         .def_readonly("fittable", &bandcore::Family::fittable,
                       "fit_distribution and bootstrap_kstest estimate its parameters")
+        .def_readonly("scipy_name", &bandcore::Family::scipy_name,
+                      "the name of the same family in scipy.stats ('norm'), which the fits accept too; '' if none")
         .def_readonly("fixed_parameters", &bandcore::Family::fixed_parameters,
                       "how many leading parameters are given with the family for a fit ('binomial:10')")
         .def_property_readonly("usage", &bandcore::Family::usage, "e.g. 'poisson:lambda'")
@@ -325,6 +328,23 @@ void bind_ks(py::module_& m) {
         },
         py::arg("sample"), py::arg("F"), py::arg("alternative") = "two-sided",
         "(D_n, location, sign) of a sample against F, left limits included (D_n+ for 'greater', D_n- for 'less').");
+    m.def(
+        "ks_asymptotic_sf",
+        [](double n, const DoubleArray& d, const std::string& alternative) {
+            const Alternative side = bandcore::parse_alternative(alternative);
+            return each_entry(d, [&](const std::vector<double>& x) {
+                std::vector<double> out(x.size());
+                for (std::size_t i = 0; i < x.size(); ++i) out[i] = bandcore::ks_asymptotic_sf(n, x[i], side);
+                return out;
+            });
+        },
+        py::arg("n"), py::arg("d"), py::arg("alternative") = "two-sided",
+        "P(D_n >= d) by the asymptotic law (Kolmogorov's for two-sided, exp(-2 n d^2) for one side), entrywise;\n"
+        "n > 0 need not be whole.");
+    m.def(
+        "parse_alternative",
+        [](const std::string& text) { return bandcore::to_string(bandcore::parse_alternative(text)); },
+        py::arg("alternative"), "The library's name of an alternative given in any of the forms it accepts.");
     m.def("require_finite_rows", &require_finite_rows, py::arg("samples"),
           "Raises ValueError when a value of a row of the 2-D array is infinite or NaN, naming it.");
     m.def("require_distribution_rows", &require_distribution_rows, py::arg("samples"), py::arg("values"),

@@ -90,9 +90,8 @@ Alternative parse_alternative(const std::string& text) {
     if (abbreviates("two-sided") || abbreviates("two.sided") || abbreviates("two_sided")) return Alternative::two_sided;
     if (abbreviates("less")) return Alternative::less;
     if (abbreviates("greater")) return Alternative::greater;
-    throw input_error(
-        "unknown alternative '" + text +
-        "' (expected two-sided, less or greater, or the start of one in any case, such as 't', 'l', 'g')");
+    throw input_error("unknown alternative '" + text +
+                      "' (expected two-sided, less or greater, or an abbreviation: 't', 'l', 'g')");
 }
 
 const char* to_string(Alternative alternative) {

@@ -17,6 +17,14 @@ bandcore_families <- function() {
     invisible(.Call(`_bandcore_bc_require_distribution_values`, x, Fx))
 }
 
+.bc_alternative <- function(alternative) {
+    .Call(`_bandcore_bc_alternative`, alternative)
+}
+
+.bc_ks_asymptotic_sf <- function(n, d, alternative) {
+    .Call(`_bandcore_bc_ks_asymptotic_sf`, n, d, alternative)
+}
+
 .bc_test <- function(x, d, alternative) {
     .Call(`_bandcore_bc_test`, x, d, alternative)
 }

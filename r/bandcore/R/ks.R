@@ -1,7 +1,7 @@
 # The exact Kolmogorov-Smirnov test and the law of its statistic.
 
 exact.ks.test <- function(x, y, ..., alternative = c("two.sided", "less", "greater")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   DNAME <- deparse1(substitute(x))
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
   if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
@@ -72,7 +72,7 @@ two_sample_htest <- function(res, data_name) {
 
 # The two-sample test for data that come counted: distinct values with their counts in x and y.
 ks2.counts <- function(values, x_counts, y_counts, alternative = c("two.sided", "less", "greater")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   DNAME <- sprintf("%s and %s at %s", deparse1(substitute(x_counts)), deparse1(substitute(y_counts)),
                    deparse1(substitute(values)))
   for (v in list(list(values, "values"), list(x_counts, "x_counts"), list(y_counts, "y_counts")))
@@ -102,7 +102,7 @@ nan_warning <- function(out, given) {
 
 pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   if (!is.numeric(q)) stop("'q' must be numeric")
   check_size(n)
   data <- if (missing(y)) law_data() else law_data(y, list(...))
@@ -116,7 +116,7 @@ pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
 
 qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater"), rule = c("attained", "infimum")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   rule <- match.arg(rule)
   if (!is.numeric(p)) stop("'p' must be numeric")
   check_size(n)

@@ -129,6 +129,22 @@ void bind_results(py::module_& m) {
         .def(
             "warnings", [](const bandcore::FitDiagnostics& d) { return to_tuple(d.warnings()); },
             "One sentence per finding; empty when the sample fits F.")
+        // Results that hold it pickle (to other processes, as scipy's results do).
+        .def(py::pickle(
+            [](const bandcore::FitDiagnostics& d) {
+                return py::make_tuple(d.moved_to_atoms, d.largest_move, d.off_atoms, d.largest_off_atom_distance,
+                                      d.outside_support, d.ties);
+            },
+            [](const py::tuple& state) {
+                bandcore::FitDiagnostics d;
+                d.moved_to_atoms = state[0].cast<std::size_t>();
+                d.largest_move = state[1].cast<double>();
+                d.off_atoms = state[2].cast<std::size_t>();
+                d.largest_off_atom_distance = state[3].cast<double>();
+                d.outside_support = state[4].cast<std::size_t>();
+                d.ties = state[5].cast<std::size_t>();
+                return d;
+            }))
         .def("__repr__", [](const bandcore::FitDiagnostics& d) {
             return "FitDiagnostics(moved_to_atoms=" + std::to_string(d.moved_to_atoms) +
                    ", off_atoms=" + std::to_string(d.off_atoms) +
@@ -275,6 +291,18 @@ void bind_ks_distribution(py::module_& m) {
             py::arg("d"), py::arg("workers") = 1,
             "(sf, cdf, underflow) from one run of the engine per entry; underflow: one of them is below the\n"
             "smallest normal double and reported as 0.")
+        .def(
+            "pdf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                return each_entry(d, [&](const std::vector<double>& x) { return pdf(law, x, workers); });
+            },
+            py::arg("d"), py::arg("workers") = 1, "The density of D_n (a continuous F).")
+        .def(
+            "pmf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                return each_entry(d, [&](const std::vector<double>& x) { return pmf(law, x, workers); });
+            },
+            py::arg("d"), py::arg("workers") = 1, "P(D_n = d) (a purely discrete F).")
         .def(
             "log_sf",
             [](const Law& law, const DoubleArray& d, int workers) {

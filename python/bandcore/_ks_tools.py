@@ -2,12 +2,10 @@
 over the library's functions of the same names; the results are the library's structs
 (bandcore.KsCriticalValue, bandcore.KsConfidenceBand) or thin presenters of them."""
 
-import math
-
 import numpy as np
 
 from . import _core
-from ._distributions import UNIFORM, resolve
+from ._distributions import UNIFORM, library_text, resolve
 from ._ks import workers_argument
 from ._results import result_type
 
@@ -63,35 +61,14 @@ def ks_confidence_band(x, alpha=0.05):
     return _core.ks_confidence_band(np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), alpha)
 
 
-# scipy's continuous distributions with a library family of the same law: scipy's name ->
-# (the family, its parameters from scipy's (shapes, loc, scale), or None where it has none).
-_SCIPY_FAMILIES = {
-    "norm": ("normal", lambda s, loc, scale: (loc, scale)),
-    "uniform": ("uniform", lambda s, loc, scale: (loc, loc + scale)),
-    "logistic": ("logistic", lambda s, loc, scale: (loc, scale)),
-    "cauchy": ("cauchy", lambda s, loc, scale: (loc, scale)),
-    "laplace": ("laplace", lambda s, loc, scale: (loc, scale)),
-    "expon": ("exponential", lambda s, loc, scale: (1 / scale,) if loc == 0 else None),
-    "gamma": ("gamma", lambda s, loc, scale: (s[0], scale) if loc == 0 else None),
-    "lognorm": ("lognormal", lambda s, loc, scale: (math.log(scale), s[0]) if loc == 0 else None),
-    "weibull_min": ("weibull", lambda s, loc, scale: (s[0], scale) if loc == 0 else None),
-    "beta": ("beta", lambda s, loc, scale: (s[0], s[1]) if (loc, scale) == (0, 1) else None),
-    "chi2": ("chi-squared", lambda s, loc, scale: (s[0],) if (loc, scale) == (0, 1) else None),
-    "t": ("student-t", lambda s, loc, scale: (s[0],) if (loc, scale) == (0, 1) else None),
-}
-
-
 def _scipy_continuous_spec(frozen):
-    """The library's spec string of a frozen continuous scipy distribution, where it has a family."""
-    name = frozen.dist.name
-    shapes, loc, scale = frozen.dist._parse_args(*frozen.args, **frozen.kwds)
-    family, parameters = _SCIPY_FAMILIES.get(name, (None, lambda s, loc, scale: None))
-    values = parameters([float(v) for v in shapes], float(loc), float(scale))
-    if values is None:
-        raise ValueError(f"ks_power needs F and G on one scale: scipy's {name} with these parameters has no "
-                         "bandcore family (norm, uniform, logistic, cauchy, laplace; expon, gamma, lognorm, "
+    """The library's text of a frozen continuous scipy distribution, where it has a family."""
+    text = library_text(frozen)
+    if text is None:
+        raise ValueError(f"ks_power needs F and G on one scale: scipy's {frozen.dist.name} with these parameters has "
+                         "no bandcore family (norm, uniform, logistic, cauchy, laplace; expon, gamma, lognorm, "
                          "weibull_min with loc=0; beta, chi2, t standard); pass a bandcore.Distribution")
-    return f"{family}:{','.join(repr(float(v)) for v in values)}"
+    return text
 
 
 def _distribution(cdf, args):

@@ -169,3 +169,27 @@ def test_rvs_follow_the_law():
     assert set(np.unique(discrete)) == {0.0, 0.5}
     assert abs(np.mean(discrete == 0.5) - 0.5) < 4 * math.sqrt(0.25 / 4000)
     assert isinstance(continuous.rvs(random_state=2), float)
+
+
+@pytest.mark.parametrize("frozen", [stats.norm(1.5, 2), stats.expon(scale=0.5), stats.gamma(2.5, scale=1.2),
+                                    stats.t(4), stats.lognorm(0.7, scale=2.0), stats.uniform(-1, 3)])
+def test_scipy_families_evaluated_by_the_library_agree_with_scipys_cdf(frozen):
+    # The library's family for scipy's law, against the plain path: scipy's own cdf through the
+    # probability integral transform (a lambda is taken as a callable continuous CDF).
+    x = frozen.rvs(size=40, random_state=11)
+    fast = bandcore.ks_1samp(x, frozen)
+    plain = bandcore.ks_1samp(x, lambda t: frozen.cdf(t))
+    assert bandcore._distributions.resolve(frozen).transform is None
+    assert fast.statistic == pytest.approx(plain.statistic, rel=1e-12)
+    assert fast.pvalue == pytest.approx(plain.pvalue, rel=1e-9)
+    assert fast.statistic_location == plain.statistic_location and fast.statistic_sign == plain.statistic_sign
+
+
+def test_a_name_is_resolved_once():
+    first = bandcore._distributions.resolve("poisson", (3,))
+    assert bandcore._distributions.resolve("poisson", (3,)) is first
+    frozen = stats.binom(6, 0.3)
+    assert bandcore._distributions.resolve(frozen) is bandcore._distributions.resolve(frozen)
+    # Arguments that are no key (an array) are resolved each time, as before.
+    assert bandcore.ks_1samp([1.0, 2.0], "norm", args=np.array([0.0, 1.0])).statistic == \
+        bandcore.ks_1samp([1.0, 2.0], "norm").statistic

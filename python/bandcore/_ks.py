@@ -57,13 +57,13 @@ def workers_argument(workers):
     return int(min(max(workers, -1), 2**31 - 1))  # C's int; more threads than items are not started anyway
 
 
-def _row_findings(hypothesis, rows, results):
+def _row_findings(hypothesis, rows, fields, threads):
     """(warnings, diagnostics) of every row: the library's, except for a continuous scipy F, whose
     support and ties the library counts on the sample's own scale (on the probability scale the
     far tails round to F = 0 or 1, and would look outside the support and tied)."""
     if hypothesis.support is None:
-        return [r.warnings for r in results], [r.diagnostics for r in results]
-    diagnostics = _core.continuous_support_diagnostics(rows, *hypothesis.support)
+        return fields["warnings"], fields["diagnostics"]
+    diagnostics = _core.continuous_support_diagnostics(rows, *hypothesis.support, threads)
     # The uniform F of the transform has no notes of its own to add.
     return [d.warnings() for d in diagnostics], diagnostics
 
@@ -154,15 +154,13 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
         _core.require_distribution_rows(rows, scaled)  # a 2 * norm.cdf is no distribution function
     # A continuous F is nondecreasing, so sorting is kept by the transform and
     # sup (F_n - F), sup (F - F_n) are the same on both scales: every alternative carries over.
-    results = _core.ks_test_rows(scaled, hypothesis.distribution, threads, alternative)
-    row_warnings, row_diagnostics = _row_findings(hypothesis, rows, results)
+    # The whole batch in one call on the library's pool, its fields as arrays.
+    fields = _core.ks_test_rows_fields(scaled, hypothesis.distribution, threads, alternative)
+    row_warnings, row_diagnostics = _row_findings(hypothesis, rows, fields, threads)
     _report(row_warnings, strict)
-    count = len(results)
-    statistic = np.fromiter((r.statistic for r in results), float, count)
-    pvalue = np.fromiter((r.pvalue for r in results), float, count)
-    location = np.fromiter((r.location for r in results), float, count)
-    sign = np.fromiter((r.sign for r in results), int, count)
-    underflow = np.fromiter((r.underflow for r in results), bool, count)
+    count = rows.shape[0]
+    statistic, pvalue, location = fields["statistic"], fields["pvalue"], fields["location"]
+    sign, underflow = fields["sign"].astype(int), fields["underflow"]
     if hypothesis.transform is not None:
         # The location on the probability scale is the transform of a sample value: find it.
         column = np.argmax(scaled == location[:, None], axis=1)

@@ -107,11 +107,44 @@ std::vector<bandcore::KsTestResult> ks_test_rows(const DoubleArray& samples, con
 }
 
 // The support and tie findings of every row against a continuous F with support [low, high].
-std::vector<bandcore::FitDiagnostics> support_diagnostics_rows(const DoubleArray& samples, double low, double high) {
-    std::vector<bandcore::FitDiagnostics> out;
-    for (const std::vector<double>& row : to_rows(samples)) {
-        out.push_back(bandcore::continuous_support_diagnostics(row, low, high));
+std::vector<bandcore::FitDiagnostics> support_diagnostics_rows(const DoubleArray& samples, double low, double high,
+                                                               int workers) {
+    const std::vector<std::vector<double>> rows = to_rows(samples);
+    // Linear in the values: short enough to need no watch for Ctrl-C (which costs a thread).
+    const py::gil_scoped_release release;
+    return bandcore::continuous_support_diagnostics_batch(rows, low, high, workers);
+}
+
+// The tests of every row as arrays, made without a Python object per row (a batch's fields are
+// arrays): a dict of statistic, pvalue, location, sign, underflow, and the lists warnings (a
+// tuple per row, one shared empty tuple where there are none) and diagnostics.
+py::dict ks_test_rows_fields(const DoubleArray& samples, const Distribution& F, int workers,
+                             const std::string& alternative) {
+    const std::vector<bandcore::KsTestResult> results = ks_test_rows(samples, F, workers, alternative);
+    const auto count = static_cast<py::ssize_t>(results.size());
+    py::array_t<double> statistic(count), pvalue(count), location(count);
+    py::array_t<long> sign(count);
+    py::array_t<bool> underflow(count);
+    py::list warnings(count), diagnostics(count);
+    const py::tuple none;
+    for (py::ssize_t i = 0; i < count; ++i) {
+        const bandcore::KsTestResult& r = results[static_cast<std::size_t>(i)];
+        statistic.mutable_data()[i] = r.statistic;
+        pvalue.mutable_data()[i] = r.pvalue;
+        location.mutable_data()[i] = r.location;
+        sign.mutable_data()[i] = r.sign;
+        underflow.mutable_data()[i] = r.underflow;
+        warnings[static_cast<std::size_t>(i)] = r.warnings.empty() ? none : to_tuple(r.warnings);
+        diagnostics[static_cast<std::size_t>(i)] = py::cast(r.diagnostics);
     }
+    py::dict out;
+    out["statistic"] = statistic;
+    out["pvalue"] = pvalue;
+    out["location"] = location;
+    out["sign"] = sign;
+    out["underflow"] = underflow;
+    out["warnings"] = warnings;
+    out["diagnostics"] = diagnostics;
     return out;
 }
 
@@ -380,8 +413,12 @@ void bind_ks(py::module_& m) {
           "decrease.");
     m.def("ks_test_rows", &ks_test_rows, py::arg("samples"), py::arg("F"), py::arg("workers") = 1,
           py::arg("alternative") = "two-sided", "A KsTestResult per row of a 2-D array (bandcore::ks_test_batch).");
+    m.def("ks_test_rows_fields", &ks_test_rows_fields, py::arg("samples"), py::arg("F"), py::arg("workers") = 1,
+          py::arg("alternative") = "two-sided",
+          "The tests of the rows of a 2-D array as a dict of arrays (statistic, pvalue, location, sign,\n"
+          "underflow) and lists (warnings, diagnostics).");
     m.def("continuous_support_diagnostics", &support_diagnostics_rows, py::arg("samples"), py::arg("low"),
-          py::arg("high"),
+          py::arg("high"), py::arg("workers") = 1,
           "Per row of a 2-D array, the support and tie findings against a continuous F with support [low, high],\n"
           "counted on the sample's scale.");
     m.def(

@@ -19,7 +19,25 @@ from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue
 
 
 def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
-    """Draws the ECDF, F, the exact KS band F +- d_alpha and D_n (matplotlib); see bandcore.plotting."""
+    """Draws the ECDF, F, the exact KS band F +- d_alpha and D_n (matplotlib).
+
+    Parameters
+    ----------
+    x : array_like
+        The sample.
+    cdf : optional
+        F, any F accepted by `ks_1samp`.
+    args : tuple, optional
+        Its parameters.
+    alpha : float, optional
+        The level of the band's critical value d_alpha.
+    ax : matplotlib Axes, optional
+        Where to draw (a new figure's when None).
+
+    Returns
+    -------
+    matplotlib Axes
+    """
     from .plotting import plot_ks as draw
 
     return draw(x, cdf, args, alpha, ax)

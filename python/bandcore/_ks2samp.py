@@ -176,6 +176,20 @@ class Ks2SampDistribution:
 
 
 def ks_2samp_dist(m, n, tie_blocks=None, alternative="two-sided"):
-    """The law of the two-sample KS statistic for sizes m and n, given the pooled sample's
-    blocks of ties (None: no ties), as a Ks2SampDistribution: .sf, .cdf, .logsf, .isf."""
+    """The law of the two-sample KS statistic for sizes m and n, given the pooled sample's ties.
+
+    Parameters
+    ----------
+    m, n : int
+        The sizes of the two samples.
+    tie_blocks : array_like of int, optional
+        The sizes of the pooled sample's blocks of equal values, in ascending order of the
+        values, summing to m + n (None: no ties).
+    alternative : {'two-sided', 'less', 'greater'}, optional
+
+    Returns
+    -------
+    Ks2SampDistribution
+        With .sf, .cdf, .logsf and .isf, elementwise over arrays.
+    """
     return Ks2SampDistribution(m, n, tie_blocks, alternative)

@@ -14,20 +14,42 @@ KsConfidenceBand = _core.KsConfidenceBand
 
 
 def families():
-    """Every family of distributions the library knows by name (as NAME:PARAMETERS, e.g.
-    'poisson:3'), from its registry: objects with name, parameters, conditions, description,
-    discrete, fittable (fit_distribution and bootstrap_kstest estimate it), fixed_parameters
-    and usage."""
+    """Every family of distributions the library knows by name, from its registry.
+
+    Returns
+    -------
+    list of Family
+        Objects with name (as in 'poisson:3'), scipy_name (the same family in scipy.stats,
+        '' if none), parameters, conditions, description, discrete, fittable
+        (fit_distribution and bootstrap_kstest estimate it), fixed_parameters and usage.
+    """
     return _core.families()
 
 
 def ks_critical_value(n, alpha, cdf=None, args=(), alternative="two-sided"):
-    """The exact critical value of the KS test of n samples against F (any F accepted by
-    ks_1samp; continuous when None) at level alpha: reject when the statistic (D_n, or D_n+ for
-    'greater', D_n- for 'less') is >= value. For a continuous F this is scipy's
-    kstwo.isf(alpha, n) (ksone.isf for one side); for a discrete F the smallest value the
-    statistic takes whose tail is <= alpha, so that the test has exact level `probability`
-    (ks_dist(n, F).isf(alpha), the attained rule)."""
+    """The exact critical value of the KS test of n samples against F at level alpha.
+
+    Parameters
+    ----------
+    n : int
+        The sample size.
+    alpha : float
+        The level, in (0, 1).
+    cdf : optional
+        F, any F accepted by `ks_1samp` (continuous when None).
+    args : tuple, optional
+        The parameters of a scipy name or distribution.
+    alternative : {'two-sided', 'less', 'greater'}, optional
+        D_n, D_n- or D_n+; any case and abbreviations.
+
+    Returns
+    -------
+    KsCriticalValue
+        value: reject when the statistic is >= value. For a continuous F scipy's
+        kstwo.isf(alpha, n) (ksone.isf for one side); for a discrete F the smallest value the
+        statistic takes whose tail is <= alpha, so that the test has exact level
+        `probability` (ks_dist(n, F).isf(alpha), the attained rule).
+    """
     F = UNIFORM if cdf is None else resolve(cdf, args).distribution
     return _core.ks_critical_value(n, alpha, F, alternative)
 
@@ -55,9 +77,21 @@ def ks_asymptotic_sf(n, d, alternative="two-sided"):
 
 
 def ks_confidence_band(x, alpha=0.05):
-    """The exact simultaneous confidence band for the continuous F a sample comes from: with
-    probability 1 - alpha, F lies strictly inside (F_n - d, F_n + d) everywhere, with d the
-    exact two-sided critical value for n = len(x). band.contains(F(x), F(x-)) checks an F."""
+    """The exact simultaneous confidence band for the continuous F a sample comes from.
+
+    Parameters
+    ----------
+    x : array_like
+        The sample (flattened).
+    alpha : float, optional
+        With probability 1 - alpha, F lies strictly inside (F_n - d, F_n + d) everywhere, d
+        the exact two-sided critical value for n = len(x).
+
+    Returns
+    -------
+    KsConfidenceBand
+        The band as a step table; band.contains(F(x), F(x-)) checks an F.
+    """
     return _core.ks_confidence_band(np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), alpha)
 
 
@@ -83,11 +117,27 @@ def _distribution(cdf, args):
 
 
 def ks_power(n, d, cdf, true_cdf, args=(), true_args=(), alternative="two-sided"):
-    """The exact power P(D_n(F) >= d) of the KS test against F (`cdf`, `args`) when the n
-    samples come from G (`true_cdf`, `true_args`): both any F accepted by ks_1samp except a
-    plain callable; scipy's continuous distributions are mapped onto the library's families.
-    With d = ks_critical_value(n, alpha, F).value it is the power of the level-alpha test;
-    for G = F it is the tail P(D_n >= d)."""
+    """The exact power P(D_n(F) >= d) of the KS test against F when the samples come from G.
+
+    Parameters
+    ----------
+    n : int
+        The sample size.
+    d : float
+        The critical value; with d = ks_critical_value(n, alpha, F).value, the power of the
+        level-alpha test.
+    cdf, true_cdf
+        F and G: any F accepted by `ks_1samp` except a plain callable; scipy's continuous
+        distributions are mapped onto the library's families.
+    args, true_args : tuple, optional
+        Their parameters.
+    alternative : {'two-sided', 'less', 'greater'}, optional
+
+    Returns
+    -------
+    float
+        For G = F, the tail P(D_n >= d).
+    """
     return _core.ks_power(n, d, _distribution(cdf, args), _distribution(true_cdf, true_args), alternative)
 
 

@@ -30,7 +30,7 @@ struct FitFamily {
 FitFamily family_of(const std::string& text) {
     const std::size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
-    const detail::FamilyEntry* entry = detail::find_family_entry(name);
+    const detail::FamilyEntry* entry = detail::find_family_entry_or_scipy_name(name);
     if (entry == nullptr && name == "round") {
         invalid(
             "rounded families (round:H:FAMILY) cannot be estimated yet: test against fixed parameters, "

@@ -5,7 +5,7 @@ exact.ks.test <- function(x, ...) UseMethod("exact.ks.test")
 exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less", "greater"),
                                   exact = NULL, estimate = FALSE, B = 10000, seed = 1,
                                   nan.policy = c("omit", "raise", "propagate")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   nan.policy <- match.arg(nan.policy)
   given_exact <- !is.null(exact)
   exact <- exact_choice(exact)
@@ -130,7 +130,7 @@ asymptotic_note <- function(case) {
 
 # The two-sample test for data that come counted: distinct values with their counts in x and y.
 ks2.counts <- function(values, x_counts, y_counts, alternative = c("two.sided", "less", "greater")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   DNAME <- sprintf("%s and %s at %s", deparse1(substitute(x_counts)), deparse1(substitute(y_counts)),
                    deparse1(substitute(values)))
   for (v in list(list(values, "values"), list(x_counts, "x_counts"), list(y_counts, "y_counts")))
@@ -204,7 +204,7 @@ over_recycled_laws <- function(y, args, len, f) {
 
 pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   if (!is.numeric(q)) stop("'q' must be numeric")
   check_size(n)
   args <- list(...)
@@ -221,7 +221,7 @@ pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
 
 qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater"), rule = c("attained", "infimum")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   rule <- match.arg(rule)
   if (!is.numeric(p)) stop("'p' must be numeric")
   check_size(n)

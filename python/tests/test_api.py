@@ -188,7 +188,7 @@ def test_a_call_too_large_for_the_memory_is_refused_at_once():
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
     assert done.returncode == 0, done.stderr
     message, growth = done.stdout.splitlines()
-    assert message.startswith("n = 10000000 needs about 1.1 GB for the engine; ")
+    assert message.startswith("n = 10000000 needs about 1.3 GB for the engine; ")
     assert message.endswith(" MB are available")
     assert int(growth) < 50e6
 

@@ -3,6 +3,7 @@
 #include <bandcore/errors.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -32,11 +33,16 @@ std::string full_digits(double value) {
     return text;
 }
 
-// F on whole numbers first, first + 1, ...: cumulative[k] = F(first + k), the last one 1.
+// F on whole numbers first, first + 1, ...: cumulative[k] = F(first + k), the last one 1;
+// upper_tails[k] = 1 - F(first + k) where the family gives it (else empty).
 class IntegerModel final : public DistributionModel {
 public:
-    IntegerModel(long first, std::vector<double> cumulative, std::vector<Jump> jumps, std::string name)
-        : DistributionModel(std::move(jumps), std::move(name)), first_(first), cumulative_(std::move(cumulative)) {}
+    IntegerModel(long first, std::vector<double> cumulative, std::vector<double> upper_tails, std::vector<Jump> jumps,
+                 std::string name)
+        : DistributionModel(std::move(jumps), std::move(name)),
+          first_(first),
+          cumulative_(std::move(cumulative)),
+          upper_tails_(std::move(upper_tails)) {}
 
     double cdf(double x) const override {
         if (std::isnan(x)) return std::numeric_limits<double>::quiet_NaN();
@@ -45,10 +51,18 @@ public:
         return k >= static_cast<double>(cumulative_.size()) ? 1 : cumulative_[static_cast<std::size_t>(k)];
     }
     double left_limit(double x) const override { return cdf(std::ceil(x) - 1); }
+    double upper_tail(double x) const override {
+        if (upper_tails_.empty() || std::isnan(x)) return 1 - cdf(x);
+        if (x < static_cast<double>(first_)) return 1;
+        const double k = std::floor(x) - static_cast<double>(first_);
+        return k >= static_cast<double>(upper_tails_.size()) ? 0 : upper_tails_[static_cast<std::size_t>(k)];
+    }
+    double upper_tail_from(double x) const override { return upper_tail(std::ceil(x) - 1); }
 
 private:
     long first_;
     std::vector<double> cumulative_;
+    std::vector<double> upper_tails_;
 };
 
 // F given by points xs with the values just left of them (left) and at them (right):
@@ -161,7 +175,13 @@ std::vector<Jump> atom_jumps(const std::vector<double>& atoms, const std::vector
 }  // namespace
 
 namespace detail {
-Distribution integer_distribution(long first, const std::vector<double>& cumulative_in, std::string name) {
+Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name) {
+    return integer_distribution(first, cumulative, {}, std::move(name));
+}
+
+Distribution integer_distribution(long first, const std::vector<double>& cumulative_in,
+                                  const std::vector<double>& upper_tails_in, std::string name) {
+    assert(upper_tails_in.empty() || upper_tails_in.size() == cumulative_in.size());
     std::vector<double> cumulative;
     std::vector<Jump> jumps;
     // Reserved: a support of 10^7 points grown by doubling would hold both storages at once.
@@ -177,8 +197,19 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
         if (at > 0) jumps.push_back(atom_jump(static_cast<double>(first + static_cast<long>(k)), below, at));
         below = at;
     }
-    return DistributionAccess::wrap(
-        std::make_shared<IntegerModel>(first, std::move(cumulative), std::move(jumps), std::move(name)));
+    // The tails as F: non-increasing against their rounding, 0 at the last point, which holds
+    // what lies above it; a tail whose F is still 0 (below the support's first atom) is 1.
+    std::vector<double> upper_tails;
+    upper_tails.reserve(upper_tails_in.size());
+    double above = 1;
+    for (std::size_t k = 0; k < upper_tails_in.size(); ++k) {
+        double tail = k + 1 == upper_tails_in.size() ? 0.0 : std::clamp(upper_tails_in[k], 0.0, 1.0);
+        if (cumulative[k] == 0 || std::isnan(tail)) tail = 1 - cumulative[k];
+        above = std::min(above, tail);
+        upper_tails.push_back(above);
+    }
+    return DistributionAccess::wrap(std::make_shared<IntegerModel>(first, std::move(cumulative), std::move(upper_tails),
+                                                                   std::move(jumps), std::move(name)));
 }
 }  // namespace detail
 
@@ -215,6 +246,10 @@ Distribution::Distribution(std::shared_ptr<const detail::DistributionModel> mode
 
 double Distribution::cdf(double x) const { return model_->cdf(x); }
 double Distribution::left_limit(double x) const { return std::min(model_->left_limit(x), model_->cdf(x)); }
+double Distribution::upper_tail(double x) const { return model_->upper_tail(x); }
+double Distribution::upper_tail_from(double x) const {
+    return std::max(model_->upper_tail_from(x), model_->upper_tail(x));
+}
 const std::vector<Distribution::Jump>& Distribution::jumps() const { return model_->jumps(); }
 bool Distribution::is_discrete() const {
     double mass = 0;

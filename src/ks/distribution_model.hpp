@@ -23,6 +23,10 @@ public:
 
     virtual double cdf(double x) const = 0;
     virtual double left_limit(double x) const = 0;
+    // 1 - F(x) and 1 - F(x-); a model that knows its upper tail gives it with full relative
+    // precision.
+    virtual double upper_tail(double x) const { return 1 - cdf(x); }
+    virtual double upper_tail_from(double x) const { return 1 - left_limit(x); }
     const std::vector<Jump>& jumps() const { return jumps_; }
     const std::string& name() const { return name_; }
 
@@ -43,8 +47,12 @@ struct DistributionAccess {
 Distribution discrete_distribution(const std::vector<double>& atoms, const std::vector<double>& probabilities,
                                    const std::string& what, const std::string& probabilities_named);
 
-// The models the parser builds besides the continuous families.
+// The models the parser builds besides the continuous families: F on the whole numbers from
+// `first` on, cumulative[k] = F(first + k), with upper_tails[k] = P(X > first + k) where the
+// family gives it (empty: 1 - F).
 Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name);
+Distribution integer_distribution(long first, const std::vector<double>& cumulative,
+                                  const std::vector<double>& upper_tails, std::string name);
 
 // "round:H:FAMILY:PARAMETERS": the distribution of a continuous variable recorded to the
 // nearest multiple of H.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <bandcore/band_statistic.hpp>
 #include <bandcore/boundary_crossing.hpp>
@@ -37,6 +38,39 @@ std::size_t values_on_unresolved_atoms(const std::vector<double>& values, const 
 
 using detail::check_ks_n_and_d;
 
+// The low part of a probability `value` (F(x) or F(x-)) near 1 from the upper tail 1 - value
+// that F's model gives with full relative precision: 1 - tail - value, with the difference
+// 1 - tail taken exactly (Knuth's two-sum). Up to 1/2 F itself is the precise one: 0 there, and
+// where the two disagree by more than the rounding of a double near 1 (a model whose tail is
+// not that of its F), F stands.
+double low_from_upper_tail(double value, double tail) {
+    if (!(value > 0.5) || !(tail >= 0 && tail <= 0.5)) return 0;
+    const double sum = 1 - tail;
+    const double v = sum - 1;
+    const double rest = (1 - (sum - v)) + (-tail - v);  // sum + rest = 1 - tail exactly
+    const double low = (sum - value) + rest;            // sum - value is exact (both in [1/2, 1])
+    return std::fabs(low) <= 4e-16 ? low : 0;
+}
+
+// Exact steps (double plus low part) that would decrease where the doubles do not (a jump's
+// end beside a continuous step on the same double, their low parts taken two ways): the step
+// takes the one before it, double and low part, so that the engine sees a non-decreasing list.
+// Compared as normalised pairs (the double the sum rounded to nearest, Knuth's two-sum), as
+// the engine's interface compares them.
+void keep_exact_steps_ascending(std::vector<double>& steps, std::vector<double>& lows) {
+    const auto normalised = [&](std::size_t i) {
+        const double sum = steps[i] + lows[i];
+        const double v = sum - steps[i];
+        return std::pair<double, double>(sum, (steps[i] - (sum - v)) + (lows[i] - v));
+    };
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        if (normalised(i) < normalised(i - 1)) {
+            steps[i] = steps[i - 1];
+            lows[i] = lows[i - 1];
+        }
+    }
+}
+
 // The jumps' probability ranges of ks_band for a list given by its caller (those of a
 // Distribution hold by construction).
 void check_jumps(const std::vector<double>& bottom, const std::vector<double>& top, double tolerance) {
@@ -55,16 +89,35 @@ void check_jumps(const std::vector<double>& bottom, const std::vector<double>& t
     if (!(tolerance >= 0 && tolerance < 1)) throw input_error("the jump tolerance must lie in [0, 1)");
 }
 
-// The band's steps: the continuous band with the steps inside a jump moved to its end.
+// The band's steps: the continuous band with the steps inside a jump moved to its end; with
+// their low parts when `with_lows` (the jumps' ends then with bottom_low and top_low).
 BoundarySteps band_of_jumps(int n, double d, const std::vector<double>& bottom, const std::vector<double>& top,
-                            double tolerance) {
+                            double tolerance, bool with_lows, const std::vector<double>& bottom_low = {},
+                            const std::vector<double>& top_low = {}) {
     BoundarySteps steps;
     if (n == 0) return steps;  // no samples: no steps
-    steps.g_steps.reserve(static_cast<std::size_t>(n));
-    steps.h_steps.reserve(static_cast<std::size_t>(n));
+    const auto count = static_cast<std::size_t>(n);
+    steps.g_steps.reserve(count);
+    steps.h_steps.reserve(count);
+    if (with_lows) {
+        steps.g_low.reserve(count);
+        steps.h_low.reserve(count);
+    }
     detail::ks_band_steps(
-        n, d, tolerance, bottom, top, static_cast<int>(bottom.size()), [&](double v) { steps.g_steps.push_back(v); },
-        [&](double v) { steps.h_steps.push_back(v); });
+        n, d, tolerance, bottom, top, static_cast<int>(bottom.size()),
+        [&](double v, double low) {
+            steps.g_steps.push_back(v);
+            if (with_lows) steps.g_low.push_back(low);
+        },
+        [&](double v, double low) {
+            steps.h_steps.push_back(v);
+            if (with_lows) steps.h_low.push_back(low);
+        },
+        bottom_low, top_low);
+    if (with_lows) {
+        keep_exact_steps_ascending(steps.g_steps, steps.g_low);
+        keep_exact_steps_ascending(steps.h_steps, steps.h_low);
+    }
     return steps;
 }
 
@@ -102,18 +155,26 @@ BoundarySteps ks_band(int n, double d, const Distribution& F) {
     std::vector<double> bottom, top;
     bottom.reserve(F.jumps().size());
     top.reserve(F.jumps().size());
+    std::vector<double> bottom_low, top_low;  // the jumps' ends near 1 from F's upper tail
+    bottom_low.reserve(F.jumps().size());
+    top_low.reserve(F.jumps().size());
     for (const Distribution::Jump& jump : F.jumps()) {
         bottom.push_back(jump.bottom);
         top.push_back(jump.top);
+        bottom_low.push_back(jump.bottom > 0.5 ? low_from_upper_tail(jump.bottom, F.upper_tail_from(jump.location))
+                                               : 0);
+        top_low.push_back(jump.top > 0.5 ? low_from_upper_tail(jump.top, F.upper_tail(jump.location)) : 0);
     }
-    return band_of_jumps(n, d, bottom, top, jump_test_tolerance);
+    return band_of_jumps(n, d, bottom, top, jump_test_tolerance, true, bottom_low, top_low);
 }
 
 BoundarySteps ks_band(int n, double d, const std::vector<double>& jump_bottoms, const std::vector<double>& jump_tops,
                       double tolerance) {
     check_ks_n_and_d(n, d);
     check_jumps(jump_bottoms, jump_tops, tolerance);
-    return band_of_jumps(n, d, jump_bottoms, jump_tops, tolerance);
+    // The doubles alone: these steps serve boundary files (bandrun's tables), whose lists of
+    // doubles are the steps.
+    return band_of_jumps(n, d, jump_bottoms, jump_tops, tolerance, false);
 }
 
 BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative alternative) {
@@ -121,8 +182,14 @@ BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative altern
     // The lower boundary n (t - d) is crossed exactly when F - F_n reaches d (D_n-), the upper
     // n (t + d) when F_n - F does (D_n+); the jump rule moves each step on its own, so each
     // half of the band is the band of its one-sided statistic.
-    if (alternative == Alternative::greater) steps.g_steps.clear();
-    if (alternative == Alternative::less) steps.h_steps.assign(steps.h_steps.size(), 0.0);
+    if (alternative == Alternative::greater) {
+        steps.g_steps.clear();
+        steps.g_low.clear();
+    }
+    if (alternative == Alternative::less) {
+        steps.h_steps.assign(steps.h_steps.size(), 0.0);
+        steps.h_low.clear();
+    }
     return steps;
 }
 

@@ -597,7 +597,9 @@ TEST_F(BandprobProgram, IgnoredInterruptStaysIgnored) {
     ASSERT_GT(child.pid, 0);
     kill(child.pid, SIGINT);
     EXPECT_EQ(wait_for(child.pid), 0);
-    EXPECT_NE(read_file(child.out).find("P(D_n >= d): 4.0932780235491239e-09"), std::string::npos)
+    // The double-double truth on the band's exact steps (precision_report --exact 100000:0.01)
+    // is 4.09327802354925409e-09.
+    EXPECT_NE(read_file(child.out).find("P(D_n >= d): 4.0932780235492546e-09"), std::string::npos)
         << read_file(child.out);
 }
 

@@ -115,6 +115,27 @@ TEST_F(BandprobProgram, ContinuousKSAgainstClosedForms) {
     EXPECT_EQ(value("ks 50 0.2 --dist exponential:0.5", "P(D_n >= d)"), value("ks 50 0.2", "P(D_n >= d)"));
 }
 
+// Narrow bands and a step near 1, where the rounded steps cost up to 1.5e-11 (and 5.5e-8 at
+// the atom near 1): the truths of the conformance table's rows, from the steps' exact
+// definitions (tests/data/make_conformance.py).
+TEST_F(BandprobProgram, NarrowBandsAndStepsNearOneAgainstExactTruths) {
+    struct Case {
+        const char* arguments;
+        const char* label;
+        long double truth;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"ks 100001 0.0003162261848898663", "P(D_n < d)", 2.35008915128389342e-52L, 1e-13},
+        {"ks 100000 0.0005808785733563707", "P(D_n < d)", 2.21236052547832008e-15L, 1e-13},
+        {"ks 140 0.007142857142857143", "P(D_n < d)", 4.6901312222989611e-60L, 1e-13},
+        {"ks 5000 0.004073636112496522", "P(D_n < d)", 3.81134221427654837e-06L, 1e-13},
+        {"ks 5 0.9999999834115365 --dist poisson:2 --alternative less", "P(D_n- >= d)", 8.6945097791883923e-43L,
+         1e-12},
+    };
+    for (const Case& c : cases) EXPECT_LT(relative(value(c.arguments, c.label), c.truth), c.tolerance) << c.arguments;
+}
+
 TEST_F(BandprobProgram, DiscreteKSAgainstTheMultinomialDistribution) {
     write("binomial.txt", "# Binomial(3, 1/2)\natom 0 0.125\natom 1 0.375\natom 2 0.375\natom 3 0.125\n");
     for (double q : {0.4, 0.2, 0.1, 0.04}) {

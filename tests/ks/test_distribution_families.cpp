@@ -112,8 +112,8 @@ TEST(DistributionFamilies, DiscreteAgainstClosedForms) {
 TEST(DistributionFamilies, UpperTailsWithFullRelativePrecision) {
     const auto poisson_tail = [](double lambda, int k) {
         long double total = 0;
-        for (int j = k + 1; j < k + 200; ++j) total += std::exp(j * std::log(static_cast<long double>(lambda)) - lambda -
-                                                              std::lgamma(j + 1.0L));
+        for (int j = k + 1; j < k + 200; ++j)
+            total += std::exp(j * std::log(static_cast<long double>(lambda)) - lambda - std::lgamma(j + 1.0L));
         return static_cast<double>(total);
     };
     struct Case {

@@ -130,8 +130,7 @@ TEST_F(BandprobProgram, NarrowBandsAndStepsNearOneAgainstExactTruths) {
         {"ks 100000 0.0005808785733563707", "P(D_n < d)", 2.21236052547832008e-15L, 1e-13},
         {"ks 140 0.007142857142857143", "P(D_n < d)", 4.6901312222989611e-60L, 1e-13},
         {"ks 5000 0.004073636112496522", "P(D_n < d)", 3.81134221427654837e-06L, 1e-13},
-        {"ks 5 0.9999999834115365 --dist poisson:2 --alternative less", "P(D_n- >= d)", 8.6945097791883923e-43L,
-         1e-12},
+        {"ks 5 0.9999999834115365 --dist poisson:2 --alternative less", "P(D_n- >= d)", 8.6945097791883923e-43L, 1e-12},
     };
     for (const Case& c : cases) EXPECT_LT(relative(value(c.arguments, c.label), c.truth), c.tolerance) << c.arguments;
 }

@@ -54,6 +54,11 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
 Distribution integer_distribution(long first, const std::vector<double>& cumulative,
                                   const std::vector<double>& upper_tails, std::string name);
 
+// Distribution::step_function with the upper tails 1 - F at the atoms, upper_tails[i] =
+// P(X > atoms[i]), where they are known beyond 1 - F (empty: 1 - F).
+Distribution step_function_with_tails(const std::vector<double>& atoms, const std::vector<double>& cdf_values,
+                                      const std::vector<double>& upper_tails);
+
 // "round:H:FAMILY:PARAMETERS": the distribution of a continuous variable recorded to the
 // nearest multiple of H.
 Distribution rounded_distribution(const std::string& spec);

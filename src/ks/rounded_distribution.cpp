@@ -106,7 +106,7 @@ Distribution rounded_distribution(const std::string& spec) {
     // decimals k/m as data files write them; k * 0.1 would be 4.3000000000000007 for 4.3.
     const double per_unit = std::round(1 / H);
     const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
-    std::vector<double> atoms, values;
+    std::vector<double> atoms, values, tails;
     double below = 0;
     for (double k = first; k <= last; ++k) {
         // Every grid point from first to last holds probability (the families' supports have
@@ -116,9 +116,11 @@ Distribution rounded_distribution(const std::string& spec) {
         const double value = k == last ? 1.0 : std::max(below, G.cdf((k + 0.5) * H));
         atoms.push_back(unit_fraction ? k / per_unit : k * H);
         values.push_back(value);
+        // G's upper tail, so that a value near 1 keeps its own digits.
+        tails.push_back(k == last ? 0.0 : G.upper_tail((k + 0.5) * H));
         below = value;
     }
-    Distribution F = Distribution::step_function(atoms, values);
+    Distribution F = step_function_with_tails(atoms, values, tails);
     DistributionAccess::rename(F, spec);
     return F;
 }

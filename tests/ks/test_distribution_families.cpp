@@ -140,9 +140,14 @@ TEST(DistributionFamilies, UpperTailsWithFullRelativePrecision) {
         EXPECT_NEAR(F.upper_tail(c.x) / c.tail, 1, 1e-13) << c.spec << " at " << c.x;
         EXPECT_NEAR(F.upper_tail_from(c.x) / c.tail_from, 1, 1e-13) << c.spec << " at " << c.x;
     }
-    const Distribution listed = Distribution::discrete({1, 2, 4}, {0.2, 0.5, 0.3});
-    EXPECT_EQ(listed.upper_tail(2), 1 - listed.cdf(2));
-    EXPECT_EQ(listed.upper_tail_from(2), 1 - listed.left_limit(2));
+    // Listed atoms: the tails summed from the top; a grid of a continuous family: its tail.
+    const Distribution listed = Distribution::discrete({0, 1, 2}, {1 - 3e-12, 2e-12, 1e-12});
+    EXPECT_NEAR(listed.upper_tail(0) / 3e-12, 1, 1e-13);
+    EXPECT_NEAR(listed.upper_tail_from(2) / 1e-12, 1, 1e-13);
+    EXPECT_EQ(listed.upper_tail(2), 0);
+    EXPECT_NEAR(Distribution::parse("round:1:exponential:1").upper_tail(30) / std::exp(-30.5), 1, 1e-13);
+    const Distribution function = Distribution::from_function([](double x) { return x < 0 ? 0 : 1 - std::exp(-x); });
+    EXPECT_EQ(function.upper_tail(30), 1 - function.cdf(30));
     EXPECT_EQ(Distribution::parse("poisson:2").upper_tail(-1), 1);
     EXPECT_EQ(Distribution::parse("poisson:2").upper_tail(1000), 0);
 }

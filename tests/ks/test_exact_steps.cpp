@@ -124,6 +124,10 @@ TEST(ExactSteps, DiscreteStepNearOneFromTheUpperTail) {
         {"poisson:2", 3, 0.99999999, poisson_upper_tail_quad(2, 14)},
         {"geometric:0.3", 4, 1 - 8e-7, powq(0.7Q, 40)},  // P(X > 39) = 0.7^40 = 6.4e-7
     };
+    // Listed atoms with their tails summed from the top.
+    const Distribution listed = Distribution::discrete({0, 1, 2}, {1 - 3e-12, 2e-12, 1e-12});
+    const double truth_listed = std::pow(3e-12, 3);
+    EXPECT_LT(relative(bandcore::ks_sf(3, 1 - 2.5e-12, listed, Alternative::less), truth_listed), 1e-12);
     for (const Case& c : cases) {
         const Distribution F = Distribution::parse(c.spec);
         const quad truth = powq(c.tail, c.n);

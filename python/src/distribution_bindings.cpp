@@ -131,7 +131,7 @@ void bind_distribution(py::module_& m) {
             [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, &Distribution::upper_tail); },
             py::arg("x"),
             "1 - F(x) = P(X > x), elementwise, with full relative precision for the library's families\n"
-            "(Boost.Math's complement); 1 - F(x) for the other distributions.")
+            "(Boost.Math's complement) and listed atoms; 1 - F(x) for F given by its values.")
         .def(
             "upper_tail_from",
             [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, &Distribution::upper_tail_from); },

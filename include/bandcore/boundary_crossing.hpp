@@ -43,8 +43,9 @@ double ecdf_band_crossing(int n, const std::vector<double>& g_steps, const std::
 struct BoundarySteps {
     std::vector<double> g_steps;
     std::vector<double> h_steps;
-    std::vector<double> g_low;
-    std::vector<double> h_low;
+    // Initialised here, so that BoundarySteps{g, h} (steps without low parts) is complete.
+    std::vector<double> g_low = {};
+    std::vector<double> h_low = {};
 };
 BandProbability ecdf_band_probability(int n, const BoundarySteps& steps);
 double ecdf_band_noncrossing(int n, const BoundarySteps& steps);

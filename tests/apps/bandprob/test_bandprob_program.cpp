@@ -109,7 +109,8 @@ TEST_F(BandprobProgram, ContinuousKSAgainstClosedForms) {
         EXPECT_LT(relative(tail, 2 * smirnov_birnbaum_tingey(n, d)), 1e-13) << n << " " << d;
     }
     const double below = value("ks 20 0.05", "P(D_n < d)");
-    EXPECT_LT(relative(below, small_d_two_sided_noncrossing(20, 0.05L)), 1e-12);
+    // At the double 0.05: the band's steps are taken exactly.
+    EXPECT_LT(relative(below, small_d_two_sided_noncrossing(20, static_cast<long double>(0.05))), 1e-13);
     // The result does not depend on which continuous F.
     EXPECT_EQ(value("ks 50 0.2 --dist normal:3,2", "P(D_n >= d)"), value("ks 50 0.2", "P(D_n >= d)"));
     EXPECT_EQ(value("ks 50 0.2 --dist exponential:0.5", "P(D_n >= d)"), value("ks 50 0.2", "P(D_n >= d)"));

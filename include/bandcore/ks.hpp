@@ -148,7 +148,8 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double al
 double ks_power(int n, double d, const Distribution& F, const Distribution& G,
                 Alternative alternative = Alternative::two_sided);
 
-// The boundary steps of that crossing problem (for the two-sided engine, as in ks_band).
+// The boundary steps of that crossing problem (for the two-sided engine, as in ks_band), a step
+// near 1 with its low part from G's upper tail.
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G,
                             Alternative alternative = Alternative::two_sided);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace bandcore::detail {
@@ -80,6 +81,39 @@ void ks_band_steps(int n, double q, double epsilon, const std::vector<double>& b
             low = 0;
         }
         upper(v, low);
+    }
+}
+
+// The low part of a probability `value` (F(x) or F(x-)) near 1 from the upper tail 1 - value
+// that F's model gives with full relative precision: 1 - tail - value, with the difference
+// 1 - tail taken exactly (Knuth's two-sum). Up to 1/2 F itself is the precise one: 0 there, and
+// where the two disagree by more than the rounding of a double near 1 (a model whose tail is
+// not that of its F), F stands.
+inline double low_from_upper_tail(double value, double tail) {
+    if (!(value > 0.5) || !(tail >= 0 && tail <= 0.5)) return 0;
+    const double sum = 1 - tail;
+    const double v = sum - 1;
+    const double rest = (1 - (sum - v)) + (-tail - v);  // sum + rest = 1 - tail exactly
+    const double low = (sum - value) + rest;            // sum - value is exact (both in [1/2, 1])
+    return std::fabs(low) <= 4e-16 ? low : 0;
+}
+
+// Exact steps (double plus low part) that would decrease where the doubles do not (a jump's
+// end beside a continuous step on the same double, their low parts taken two ways): the step
+// takes the one before it, double and low part, so that the engine sees a non-decreasing list.
+// Compared as normalised pairs (the double the sum rounded to nearest, Knuth's two-sum), as
+// the engine's interface compares them.
+inline void keep_exact_steps_ascending(std::vector<double>& steps, std::vector<double>& lows) {
+    const auto normalised = [&](std::size_t i) {
+        const double sum = steps[i] + lows[i];
+        const double v = sum - steps[i];
+        return std::pair<double, double>(sum, (steps[i] - (sum - v)) + (lows[i] - v));
+    };
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        if (normalised(i) < normalised(i - 1)) {
+            steps[i] = steps[i - 1];
+            lows[i] = lows[i - 1];
+        }
     }
 }
 

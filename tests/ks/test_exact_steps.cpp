@@ -136,6 +136,10 @@ TEST(ExactSteps, DiscreteStepNearOneFromTheUpperTail) {
         EXPECT_LT(relative(bandcore::ks_sf_cdf(c.n, c.d, F, Alternative::less).sf, static_cast<long double>(truth)),
                   1e-12)
             << c.spec << " n = " << c.n;
+        // The power with G = F is the tail: its steps near 1 come from G's upper tail.
+        EXPECT_LT(relative(bandcore::ks_power(c.n, c.d, F, F, Alternative::less), static_cast<long double>(truth)),
+                  1e-12)
+            << c.spec << " n = " << c.n;
     }
 }
 

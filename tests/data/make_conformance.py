@@ -1,7 +1,8 @@
 """Writes conformance.tsv: inputs and expected outputs of the KS law and test, computed once
 from independent truths (closed forms, the Smirnov-Birnbaum-Tingey sum in 60-digit arithmetic,
-exact enumeration of the multinomial counts in rationals, scipy's kstwo), which the C++,
-Python and R suites all check their interface against.
+exact enumeration of the multinomial counts in rationals, scipy's kstwo, and the values of a
+double-double recursion on the exact steps i/n + d of narrow bands, written out below), which
+the C++, Python and R suites all check their interface against.
 
     python3 tests/data/make_conformance.py > tests/data/conformance.tsv
 
@@ -136,6 +137,19 @@ for function, n, family, alternative, argument, expected in [
         ("cdf", 10, "poisson:3", "two-sided", "1.5", 1), ("sf", 0, U, "two-sided", "0", 1),
         ("cdf", 0, U, "two-sided", "0.5", 1)]:
     row(function, n, family, alternative, argument, expected, 0.0, "the statistic lies in [0, 1] (D_0 = 0)")
+# Narrow continuous bands, whose tiny probabilities sum the rounding of 2n gaps of about 1/n,
+# and a discrete step near 1: truths from the steps' exact definitions at the double d.
+d = mpmath.mpf(1 / 140)  # the double nearest 1/140 lies below it
+row("cdf", 140, U, "two-sided", repr(1 / 140), mpmath.factorial(140) * (2 * d - mpmath.mpf(1) / 140) ** 140, 1e-13,
+    "n! (2d - 1/n)^n for 1/(2n) <= d <= 1/n")
+exact_steps = "double-double recursion on the exact steps i/n + d, (i+1)/n - d (precision_report --exact)"
+for n, d_text, value in [(5000, "0.004073636112496522", 3.81134221427654837e-06),
+                         (100001, "0.0003162261848898663", 2.35008915128389342e-52),
+                         (100000, "0.0005808785733563707", 2.21236052547832008e-15)]:
+    row("cdf", n, U, "two-sided", d_text, value, 1e-13, exact_steps)
+poisson_tail = mpmath.mpf(1) - sum(mpmath.exp(-2) * mpmath.mpf(2) ** k / mpmath.factorial(k) for k in range(15))
+row("sf", 5, "poisson:2", "less", "0.9999999834115365", poisson_tail ** 5, 1e-12,
+    "P(X > 14)^5 in 60 digits: for d > 1 - 1/n, D_n- >= d when every sample exceeds the first atom with F >= d")
 
 # The test of a sample: its statistic, and the exact tail there.
 sample = [0, 1, 1, 2, 3, 3]

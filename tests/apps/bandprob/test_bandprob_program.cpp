@@ -109,10 +109,31 @@ TEST_F(BandprobProgram, ContinuousKSAgainstClosedForms) {
         EXPECT_LT(relative(tail, 2 * smirnov_birnbaum_tingey(n, d)), 1e-13) << n << " " << d;
     }
     const double below = value("ks 20 0.05", "P(D_n < d)");
-    EXPECT_LT(relative(below, small_d_two_sided_noncrossing(20, 0.05L)), 1e-12);
+    // At the double 0.05: the band's steps are taken exactly.
+    EXPECT_LT(relative(below, small_d_two_sided_noncrossing(20, static_cast<long double>(0.05))), 1e-13);
     // The result does not depend on which continuous F.
     EXPECT_EQ(value("ks 50 0.2 --dist normal:3,2", "P(D_n >= d)"), value("ks 50 0.2", "P(D_n >= d)"));
     EXPECT_EQ(value("ks 50 0.2 --dist exponential:0.5", "P(D_n >= d)"), value("ks 50 0.2", "P(D_n >= d)"));
+}
+
+// Narrow bands and a step near 1, where the rounded steps cost up to 1.5e-11 (and 5.5e-8 at
+// the atom near 1): the truths of the conformance table's rows, from the steps' exact
+// definitions (tests/data/make_conformance.py).
+TEST_F(BandprobProgram, NarrowBandsAndStepsNearOneAgainstExactTruths) {
+    struct Case {
+        const char* arguments;
+        const char* label;
+        long double truth;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"ks 100001 0.0003162261848898663", "P(D_n < d)", 2.35008915128389342e-52L, 1e-13},
+        {"ks 100000 0.0005808785733563707", "P(D_n < d)", 2.21236052547832008e-15L, 1e-13},
+        {"ks 140 0.007142857142857143", "P(D_n < d)", 4.6901312222989611e-60L, 1e-13},
+        {"ks 5000 0.004073636112496522", "P(D_n < d)", 3.81134221427654837e-06L, 1e-13},
+        {"ks 5 0.9999999834115365 --dist poisson:2 --alternative less", "P(D_n- >= d)", 8.6945097791883923e-43L, 1e-12},
+    };
+    for (const Case& c : cases) EXPECT_LT(relative(value(c.arguments, c.label), c.truth), c.tolerance) << c.arguments;
 }
 
 TEST_F(BandprobProgram, DiscreteKSAgainstTheMultinomialDistribution) {
@@ -633,7 +654,9 @@ TEST_F(BandprobProgram, IgnoredInterruptStaysIgnored) {
     ASSERT_GT(child.pid, 0);
     kill(child.pid, SIGINT);
     EXPECT_EQ(wait_for(child.pid), 0);
-    EXPECT_NE(read_file(child.out).find("P(D_n >= d): 4.0932780235491239e-09"), std::string::npos)
+    // The double-double truth on the band's exact steps (precision_report --exact 100000:0.01)
+    // is 4.09327802354925409e-09.
+    EXPECT_NE(read_file(child.out).find("P(D_n >= d): 4.0932780235492546e-09"), std::string::npos)
         << read_file(child.out);
 }
 

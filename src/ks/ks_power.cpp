@@ -14,6 +14,7 @@
 #include <bandcore/ks.hpp>
 
 #include "ks/ks_checks.hpp"
+#include "ks/power_steps.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "two_sided/engine_memory.hpp"
@@ -73,6 +74,23 @@ const Distribution::Jump* jump_holding(const Distribution& F, double p, bool low
 }
 }  // namespace
 
+double detail::g_where_f_at_most(const Distribution& F, const Distribution& G, double y) {
+    const double x = largest_at_most(F, y);
+    double t = x == infinity ? 1 : G.cdf(x);
+    if (x < infinity) {
+        const double next = std::nextafter(x, infinity);
+        if (F.left_limit(next) <= y) t = std::max(t, G.left_limit(next));
+    }
+    return t;
+}
+
+double detail::g_where_f_at_least(const Distribution& F, const Distribution& G, double y) {
+    const double x = smallest_at_least(F, y);
+    double t = x == -infinity ? 0 : G.cdf(x);
+    if (x > -infinity && F.left_limit(x) >= y) t = std::min(t, G.left_limit(x));
+    return t;
+}
+
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
     detail::check_ks_n_and_d(n, d);
     BoundarySteps steps;
@@ -101,12 +119,7 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
             } else if (y >= 1) {
                 t = 1;
             } else {
-                const double x = largest_at_most(F, y);
-                t = x == infinity ? 1 : G.cdf(x);
-                if (x < infinity) {
-                    const double next = std::nextafter(x, infinity);
-                    if (F.left_limit(next) <= y) t = std::max(t, G.left_limit(next));
-                }
+                t = detail::g_where_f_at_most(F, G, y);
             }
             steps.h_steps.push_back(std::clamp(t, 0.0, 1.0));
         }
@@ -130,9 +143,7 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
             } else if (y > 1) {
                 t = 1;
             } else {
-                const double x = smallest_at_least(F, y);
-                t = x == -infinity ? 0 : G.cdf(x);
-                if (x > -infinity && F.left_limit(x) >= y) t = std::min(t, G.left_limit(x));
+                t = detail::g_where_f_at_least(F, G, y);
             }
             steps.g_steps.push_back(std::clamp(t, 0.0, 1.0));
         }

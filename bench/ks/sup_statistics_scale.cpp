@@ -59,10 +59,8 @@ int main(int argc, char** argv) {
                 const bandcore::SupStatistic statistic = bandcore::parse_sup_statistic(name);
                 const bandcore::SupBandStatistic band_statistic(statistic);
                 bandcore::SupTestResult test;
-                const double test_time =
-                    median_seconds(repeats, [&] { test = bandcore::sup_test(x, F, statistic); });
-                const double band_time =
-                    median_seconds(repeats, [&] { (void)band_statistic.band(n, test.value, F); });
+                const double test_time = median_seconds(repeats, [&] { test = bandcore::sup_test(x, F, statistic); });
+                const double band_time = median_seconds(repeats, [&] { (void)band_statistic.band(n, test.value, F); });
                 std::printf("| %s | %d | %s | %.6g | %.6g | %.3g | %.3g |\n", spec.c_str(), n, name.c_str(), test.value,
                             test.pvalue, band_time, test_time);
                 std::fflush(stdout);

@@ -155,7 +155,8 @@ KsCriticalValue solve_quantile(const QuantileLaw& law, Target target, QuantileRu
         result.description = "n = 0: the statistic is 0";
         return result;
     }
-    const std::vector<double> values = result.discrete ? law.candidate_values(max_candidate_values) : std::vector<double>{};
+    const std::vector<double> values =
+        result.discrete ? law.candidate_values(max_candidate_values) : std::vector<double>{};
     if (!values.empty()) {
         // The tail is then a step function of t, constant between the values the statistic
         // takes (on (v_k, v_{k+1}] for P(T >= t) and P(T < t) alike), and is evaluated only
@@ -177,8 +178,8 @@ KsCriticalValue solve_quantile(const QuantileLaw& law, Target target, QuantileRu
             result.value = first == 0 ? values.front() : values[first - 1];
             result.probability = upper_tail(result.value);
             result.description = "F is discrete: value is the infimum of the d with P(" + T +
-                                 " >= d) <= alpha, the value of the statistic just below the smallest one with P(" +
-                                 T + " >= value) <= alpha";
+                                 " >= d) <= alpha, the value of the statistic just below the smallest one with P(" + T +
+                                 " >= value) <= alpha";
             return result;
         }
         const KsProbabilities plateau = first < count ? search.both(values[first]) : KsProbabilities{0, 1, false};
@@ -206,8 +207,8 @@ KsCriticalValue solve_quantile(const QuantileLaw& law, Target target, QuantileRu
         // Not reached at the lowest value but for an upper level of 1; beyond the highest no
         // sample reaches t.
         const auto [lowest, highest] = law.search_interval(target);
-        result.value = search.reached(lowest) ? lowest
-                                              : first_true(lowest, highest, [&](double t) { return search.reached(t); });
+        result.value =
+            search.reached(lowest) ? lowest : first_true(lowest, highest, [&](double t) { return search.reached(t); });
     }
     result.probability = upper_tail(result.value);
     if (F.is_continuous() && law.continuous_for_continuous_F()) {
@@ -216,11 +217,10 @@ KsCriticalValue solve_quantile(const QuantileLaw& law, Target target, QuantileRu
         result.description = "F is continuous: value is the smallest d with P(" + T +
                              " >= d) <= alpha (the statistic has atoms at the range's ends)";
     } else if (result.discrete) {
-        result.description = "F is discrete with too many candidate values: value is the infimum of the d with P(" +
-                             T + " >= d) <= alpha";
+        result.description = "F is discrete with too many candidate values: value is the infimum of the d with P(" + T +
+                             " >= d) <= alpha";
     } else {
-        result.description =
-            "F is mixed: value is the infimum of the d with P(" + T + " >= d) <= alpha (within 1e-10)";
+        result.description = "F is mixed: value is the infimum of the d with P(" + T + " >= d) <= alpha (within 1e-10)";
     }
     return result;
 }

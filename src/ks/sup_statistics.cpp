@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -80,9 +82,8 @@ double switch_point(double lo, double hi, double c, const Psi& psi) {
     const double fa = f(lo), fb = f(hi);
     if (fa > 0 && fb < 0) {
         std::uintmax_t iterations = 100;
-        const auto bracket =
-            boost::math::tools::toms748_solve(f, lo, hi, fa, fb, boost::math::tools::eps_tolerance<double>(50),
-                                              iterations);
+        const auto bracket = boost::math::tools::toms748_solve(
+            f, lo, hi, fa, fb, boost::math::tools::eps_tolerance<double>(50), iterations);
         // The bracket holds the sign change of f; the switch of the predicate lies within a
         // few doubles of it, widened until the predicate holds at one end and fails at the other.
         a = bracket.first;
@@ -139,15 +140,29 @@ SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int 
 }
 
 namespace {
+// A number for a message, to the digits that tell it apart (%.17g would show 0.1 as 0.10000000000000001).
+std::string number(double x) {
+    char text[32];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, x);
+        if (std::strtod(text, nullptr) == x) break;
+    }
+    return text;
+}
+
+std::string range_text(SupRange range) {
+    return "the range " + number(range.lower) + " <= F <= " + number(range.upper);
+}
+
 void check_range(SupStatistic statistic, SupRange range) {
-    const std::string text = "the range " + std::to_string(range.lower) + " <= F <= " + std::to_string(range.upper);
+    const std::string text = range_text(range);
     if (!(range.lower >= 0 && range.lower <= range.upper && range.upper <= 1)) {
         throw input_error(text + " is not an interval of [0, 1]");
     }
-    const bool bad_lower = range.lower == 0 && (statistic == SupStatistic::higher_criticism ||
-                                                statistic == SupStatistic::renyi);
-    const bool bad_upper = range.upper == 1 && (statistic == SupStatistic::higher_criticism ||
-                                                statistic == SupStatistic::renyi_upper);
+    const bool bad_lower =
+        range.lower == 0 && (statistic == SupStatistic::higher_criticism || statistic == SupStatistic::renyi);
+    const bool bad_upper =
+        range.upper == 1 && (statistic == SupStatistic::higher_criticism || statistic == SupStatistic::renyi_upper);
     if (bad_lower) throw input_error(text + " reaches F = 0, where " + to_string(statistic) + " is infinite");
     if (bad_upper) throw input_error(text + " reaches F = 1, where " + to_string(statistic) + " is infinite");
 }
@@ -169,8 +184,8 @@ SupRange SupBandStatistic::range(int n) const {
     if (range_) return *range_;
     const SupRange range = default_sup_range(statistic_, alternative_, n);
     if (range.lower > range.upper) {
-        throw input_error(std::string("the default range of ") + to_string(statistic_) + " is empty for n = " +
-                          std::to_string(n) + ": give a range");
+        throw input_error(std::string("the default range of ") + to_string(statistic_) +
+                          " is empty for n = " + std::to_string(n) + ": give a range");
     }
     check_range(statistic_, range);
     return range;
@@ -209,8 +224,7 @@ std::pair<double, double> attained_range(SupRange range, const Distribution& F) 
         if (jump.bottom < upper && upper < jump.top) upper = jump.bottom;
     }
     if (lower > upper) {
-        throw input_error("the range " + std::to_string(range.lower) + " <= F <= " + std::to_string(range.upper) +
-                          " holds no value that F takes");
+        throw input_error(range_text(range) + " holds no value that F takes");
     }
     return {lower, upper};
 }
@@ -224,8 +238,8 @@ const Distribution::Jump* gap_holding(const Distribution& F, double u) {
 }
 
 bool side_active(Alternative alternative, bool upper) {
-    return alternative == Alternative::two_sided || (upper ? alternative == Alternative::greater
-                                                           : alternative == Alternative::less);
+    return alternative == Alternative::two_sided ||
+           (upper ? alternative == Alternative::greater : alternative == Alternative::less);
 }
 }  // namespace
 
@@ -252,8 +266,8 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double c, co
             } else {
                 // psi- rises with u: the set is [end, b*]; on -u it falls.
                 if (!(psi(upper) >= c)) continue;
-                double end = psi(lower) >= c ? lower
-                                             : -switch_point(-upper, -lower, c, [&](double w) { return psi(-w); });
+                double end =
+                    psi(lower) >= c ? lower : -switch_point(-upper, -lower, c, [&](double w) { return psi(-w); });
                 if (const Distribution::Jump* jump = gap_holding(F, end)) end = jump->top;
                 out[static_cast<std::size_t>(k)] = end;
             }

@@ -227,9 +227,9 @@ TEST(SupStatistics, MatchesSimulatedDefinitionForContinuousDiscreteAndMixedF) {
                 const auto next = std::upper_bound(sorted.begin(), sorted.end(), sorted[at] * (1 + 1e-9) + 1e-12);
                 if (next == sorted.end() || !std::isfinite(*next)) continue;
                 const double cut = (sorted[at] + *next) / 2;
-                const double frequency =
-                    static_cast<double>(std::count_if(values.begin(), values.end(), [&](double v) { return v >= cut; })) /
-                    runs;
+                const double frequency = static_cast<double>(std::count_if(values.begin(), values.end(),
+                                                                           [&](double v) { return v >= cut; })) /
+                                         runs;
                 const double p = bandcore::band_statistic_sf(statistic, n, cut, model.F);
                 EXPECT_NEAR(frequency, p, 4.5 * std::sqrt(p * (1 - p) / runs) + 1e-9)
                     << model.name << " " << label(c) << " c " << cut;
@@ -392,9 +392,9 @@ TEST(SupStatistics, RefusesBadInput) {
     const SupBandStatistic bj(SupStatistic::berk_jones);
     EXPECT_THROW(bandcore::band_statistic_sf(bj, 10, NAN, F), bandcore::input_error);
     // A range inside a jump holds no value that F takes.
-    EXPECT_THROW(bandcore::band_statistic_sf(SupBandStatistic(SupStatistic::berk_jones, Alternative::two_sided,
-                                                              SupRange{0.4, 0.5}),
-                                             10, 0.1, mixed()),
-                 bandcore::input_error);
+    EXPECT_THROW(
+        bandcore::band_statistic_sf(
+            SupBandStatistic(SupStatistic::berk_jones, Alternative::two_sided, SupRange{0.4, 0.5}), 10, 0.1, mixed()),
+        bandcore::input_error);
     EXPECT_TRUE(std::isnan(isf(bandcore::SupDistribution(10, bj, F), 0)));
 }

@@ -237,6 +237,45 @@ const Distribution::Jump* gap_holding(const Distribution& F, double u) {
     return at != jumps.end() && at->bottom < u && u < at->top ? &*at : nullptr;
 }
 
+// The largest value u in [lo, hi] that F takes with psi(u) >= c, for psi non-increasing in u
+// and psi(lo) >= c (lo and hi values F takes). Near the switch psi may fall and rise again
+// within a few units in the last place, so that the switch found may lie a little below a
+// jump's top where psi >= c still holds, or a little above a jump's bottom where it no longer
+// does: the ends of F's jumps, the values a sample is measured at, are tested directly.
+template <typename Psi>
+double upper_end(const Psi& psi, double c, double lo, double hi, const Distribution& F) {
+    while (true) {
+        const double end = psi(hi) >= c ? hi : switch_point(lo, hi, c, psi);
+        const Distribution::Jump* jump = gap_holding(F, end);
+        if (jump == nullptr) return end;
+        if (psi(jump->top) >= c) {
+            lo = jump->top;  // above the bottom's gap: search on from its top
+        } else if (jump->bottom <= lo || psi(jump->bottom) >= c) {
+            return jump->bottom;
+        } else {
+            hi = jump->bottom;  // the bottom fails too: search below it
+        }
+    }
+}
+
+// The smallest such u for psi non-decreasing in u and psi(hi) >= c.
+template <typename Psi>
+double lower_end(const Psi& psi, double c, double lo, double hi, const Distribution& F) {
+    const auto mirrored = [&](double w) { return psi(-w); };
+    while (true) {
+        const double end = psi(lo) >= c ? lo : -switch_point(-hi, -lo, c, mirrored);
+        const Distribution::Jump* jump = gap_holding(F, end);
+        if (jump == nullptr) return end;
+        if (psi(jump->bottom) >= c) {
+            hi = jump->bottom;
+        } else if (jump->top >= hi || psi(jump->top) >= c) {
+            return jump->top;
+        } else {
+            lo = jump->top;
+        }
+    }
+}
+
 bool side_active(Alternative alternative, bool upper) {
     return alternative == Alternative::two_sided ||
            (upper ? alternative == Alternative::greater : alternative == Alternative::less);
@@ -260,16 +299,11 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double c, co
             if (upper_side) {
                 // psi+ falls with u: the set is [a*, end] cut to the values F takes.
                 if (!(psi(lower) >= c)) continue;
-                double end = psi(upper) >= c ? upper : switch_point(lower, upper, c, psi);
-                if (const Distribution::Jump* jump = gap_holding(F, end)) end = jump->bottom;
-                out[static_cast<std::size_t>(k)] = end;
+                out[static_cast<std::size_t>(k)] = upper_end(psi, c, lower, upper, F);
             } else {
                 // psi- rises with u: the set is [end, b*]; on -u it falls.
                 if (!(psi(upper) >= c)) continue;
-                double end =
-                    psi(lower) >= c ? lower : -switch_point(-upper, -lower, c, [&](double w) { return psi(-w); });
-                if (const Distribution::Jump* jump = gap_holding(F, end)) end = jump->top;
-                out[static_cast<std::size_t>(k)] = end;
+                out[static_cast<std::size_t>(k)] = lower_end(psi, c, lower, upper, F);
             }
         }
     }

@@ -157,7 +157,7 @@ TEST(SupStatistics, MatchesExactEnumerationForADiscreteF) {
         for (const Case& c : cases) {
             const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
             const SupRange range = statistic.range(n);
-            std::vector<double> values, probabilities;
+            std::vector<double> values, observed_values, probabilities;
             std::vector<int> counts(4, 0);
             // All compositions of n into four counts.
             for (counts[0] = 0; counts[0] <= n; ++counts[0]) {
@@ -172,12 +172,28 @@ TEST(SupStatistics, MatchesExactEnumerationForADiscreteF) {
                         }
                         const double value = definition(c.statistic, c.alternative, range, sample, F, quantile);
                         // The library's order-statistic form gives the same value.
-                        EXPECT_NEAR(statistic.observed(sample, F), value, 1e-12 * std::max(1.0, std::fabs(value)))
-                            << label(c) << " n " << n;
+                        const double observed = statistic.observed(sample, F);
+                        EXPECT_NEAR(observed, value, 1e-12 * std::max(1.0, std::fabs(value))) << label(c) << " n " << n;
                         values.push_back(value);
+                        observed_values.push_back(observed);
                         probabilities.push_back(std::exp(log_p));
                     }
                 }
+            }
+            // The p-value of a sample's own statistic: every sample whose statistic equals it
+            // counts (ties at the jumps' ends, where F_n is measured).
+            const auto tail_from = [&](double value) {
+                double total = 0;
+                for (std::size_t s = 0; s < values.size(); ++s) {
+                    total += values[s] >= value - 1e-12 * std::max(1.0, std::fabs(value)) ? probabilities[s] : 0;
+                }
+                return total;
+            };
+            for (std::size_t s = 0; s < values.size(); s += 3) {
+                const double truth = tail_from(values[s]);
+                EXPECT_NEAR(bandcore::band_statistic_sf(statistic, n, observed_values[s], F), truth,
+                            1e-13 + 1e-11 * truth)
+                    << label(c) << " n " << n << " sample " << s;
             }
             for (double cut : between_values(values)) {
                 double truth = 0;

@@ -18,96 +18,19 @@
 #include <bandcore/sup_statistics.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 
+#include "sup_truths.hpp"
+
 namespace {
 using bandcore::Alternative;
 using bandcore::Distribution;
 using bandcore::SupBandStatistic;
 using bandcore::SupRange;
 using bandcore::SupStatistic;
-
-// The local values written out from the papers' formulas (Donoho and Jin 2004; Berk and Jones
-// 1979; Jager and Wellner 2007; Renyi 1953), on the upper side (F_n = v above F = u) or the
-// lower one.
-double divergence(double x, double y) {
-    double total = 0;
-    if (x > 0) total += x * std::log(x / y);
-    if (x < 1) total += (1 - x) * std::log((1 - x) / (1 - y));
-    return total;
-}
-double psi(SupStatistic statistic, int n, double v, double u, bool upper) {
-    const double over = upper ? v - u : u - v;  // the deviation on this side
-    switch (statistic) {
-        case SupStatistic::higher_criticism:
-            return std::sqrt(n) * over / std::sqrt(u * (1 - u));
-        case SupStatistic::berk_jones:
-            return over > 0 ? divergence(v, u) : 0;
-        case SupStatistic::reversed_berk_jones: {
-            // F_n within [1/n, 1 - 1/n], where K(F, F_n) is finite.
-            const double w = upper ? std::min(v, 1 - 1.0 / n) : std::max(v, 1.0 / n);
-            return (upper ? w > u : w < u) ? divergence(u, w) : 0;
-        }
-        case SupStatistic::renyi:
-            return over / u;
-        case SupStatistic::renyi_upper:
-            return over / (1 - u);
-    }
-    return 0;
-}
-
-// T by its definition: the sup over the points t with a <= F(t) <= b (and left limits) of the
-// local value of each side the alternative takes; the points that can hold the sup are the
-// sample values, the range's ends F^-1(a), F^-1(b) and +-infinity, each at t and just left of t.
-double definition(SupStatistic statistic, Alternative alternative, SupRange range, std::vector<double> x,
-                  const Distribution& F, const std::function<double(double)>& quantile) {
-    std::sort(x.begin(), x.end());
-    const int n = static_cast<int>(x.size());
-    double best = -INFINITY;
-    const auto at = [&](double v, double u) {
-        if (u < range.lower || u > range.upper) return;
-        if (alternative != Alternative::less) best = std::max(best, psi(statistic, n, v, u, true));
-        if (alternative != Alternative::greater) best = std::max(best, psi(statistic, n, v, u, false));
-    };
-    const auto both = [&](double t) {
-        const double up_to = static_cast<double>(std::upper_bound(x.begin(), x.end(), t) - x.begin());
-        const double below = static_cast<double>(std::lower_bound(x.begin(), x.end(), t) - x.begin());
-        at(up_to / n, F.cdf(t));
-        at(below / n, F.left_limit(t));
-    };
-    for (double t : x) both(t);
-    both(quantile(range.lower));
-    both(quantile(range.upper));
-    at(0, 0);
-    at(1, 1);
-    return best;
-}
-
-// The smallest x with F(x) >= p, by bisection on F (for the tests' F on [lo, hi]).
-std::function<double(double)> quantile_of(const Distribution& F, double lo, double hi, bool whole_numbers) {
-    return [=](double p) {
-        if (whole_numbers) {
-            double k = lo;
-            while (k < hi && F.cdf(k) < p) ++k;
-            return k;
-        }
-        double a = lo, b = hi;
-        for (int i = 0; i < 200; ++i) {
-            const double m = (a + b) / 2;
-            (F.cdf(m) >= p ? b : a) = m;
-        }
-        return b;
-    };
-}
-
-// A mixed F on [0, 1]: slope 0.6 up to 0.5, a jump from 0.3 to 0.6 there, slope 0.8 after.
-Distribution mixed() {
-    return Distribution::from_function(
-        [](double x) {
-            if (x < 0) return 0.0;
-            if (x < 0.5) return 0.6 * x;
-            return std::min(1.0, 0.6 + 0.8 * (x - 0.5));
-        },
-        {{0.5, 0.3, 0.6}}, "mixed");
-}
+using sup_truths::definition;
+using sup_truths::divergence;
+using sup_truths::mixed;
+using sup_truths::psi;
+using sup_truths::quantile_of;
 
 struct Case {
     SupStatistic statistic;
@@ -149,55 +72,29 @@ std::vector<double> between_values(std::vector<double> values) {
 // Every sample of n from a four-point F, with its multinomial probability.
 TEST(SupStatistics, MatchesExactEnumerationForADiscreteF) {
     const Distribution F = Distribution::parse("binomial:3,0.35");
-    const std::vector<double> atoms = {0, 1, 2, 3};
-    std::vector<double> mass;
-    for (double k : atoms) mass.push_back(F.cdf(k) - F.left_limit(k));
     const auto quantile = quantile_of(F, 0, 3, true);
     for (int n : {4, 7}) {
         for (const Case& c : cases) {
             const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
-            const SupRange range = statistic.range(n);
-            std::vector<double> values, observed_values, probabilities;
-            std::vector<int> counts(4, 0);
-            // All compositions of n into four counts.
-            for (counts[0] = 0; counts[0] <= n; ++counts[0]) {
-                for (counts[1] = 0; counts[0] + counts[1] <= n; ++counts[1]) {
-                    for (counts[2] = 0; counts[0] + counts[1] + counts[2] <= n; ++counts[2]) {
-                        counts[3] = n - counts[0] - counts[1] - counts[2];
-                        std::vector<double> sample;
-                        double log_p = std::lgamma(n + 1.0);
-                        for (int j = 0; j < 4; ++j) {
-                            sample.insert(sample.end(), static_cast<std::size_t>(counts[j]), atoms[j]);
-                            log_p += counts[j] * std::log(mass[j]) - std::lgamma(counts[j] + 1.0);
-                        }
-                        const double value = definition(c.statistic, c.alternative, range, sample, F, quantile);
-                        // The library's order-statistic form gives the same value.
-                        const double observed = statistic.observed(sample, F);
-                        EXPECT_NEAR(observed, value, 1e-12 * std::max(1.0, std::fabs(value))) << label(c) << " n " << n;
-                        values.push_back(value);
-                        observed_values.push_back(observed);
-                        probabilities.push_back(std::exp(log_p));
-                    }
+            const std::vector<sup_truths::Outcome> law =
+                sup_truths::enumerate_law(c.statistic, c.alternative, statistic.range(n), n, F, {0, 1, 2, 3}, quantile);
+            std::vector<double> values;
+            for (std::size_t s = 0; s < law.size(); ++s) {
+                const double value = law[s].value;
+                values.push_back(value);
+                // The library's order-statistic form gives the same value, and the p-value of
+                // a sample's own statistic counts every sample whose statistic equals it (ties
+                // at the jumps' ends, where F_n is measured).
+                const double observed = statistic.observed(law[s].sample, F);
+                EXPECT_NEAR(observed, value, 1e-12 * std::max(1.0, std::fabs(value))) << label(c) << " n " << n;
+                if (s % 3 == 0) {
+                    const double truth = sup_truths::enumerated_tail(law, value);
+                    EXPECT_NEAR(bandcore::band_statistic_sf(statistic, n, observed, F), truth, 1e-13 + 1e-11 * truth)
+                        << label(c) << " n " << n << " sample " << s;
                 }
-            }
-            // The p-value of a sample's own statistic: every sample whose statistic equals it
-            // counts (ties at the jumps' ends, where F_n is measured).
-            const auto tail_from = [&](double value) {
-                double total = 0;
-                for (std::size_t s = 0; s < values.size(); ++s) {
-                    total += values[s] >= value - 1e-12 * std::max(1.0, std::fabs(value)) ? probabilities[s] : 0;
-                }
-                return total;
-            };
-            for (std::size_t s = 0; s < values.size(); s += 3) {
-                const double truth = tail_from(values[s]);
-                EXPECT_NEAR(bandcore::band_statistic_sf(statistic, n, observed_values[s], F), truth,
-                            1e-13 + 1e-11 * truth)
-                    << label(c) << " n " << n << " sample " << s;
             }
             for (double cut : between_values(values)) {
-                double truth = 0;
-                for (std::size_t s = 0; s < values.size(); ++s) truth += values[s] >= cut ? probabilities[s] : 0;
+                const double truth = sup_truths::enumerated_tail(law, cut);
                 const bandcore::KsProbabilities p = bandcore::band_statistic_probabilities(statistic, n, cut, F);
                 EXPECT_NEAR(p.sf, truth, 1e-13 + 1e-11 * truth) << label(c) << " n " << n << " c " << cut;
                 EXPECT_NEAR(p.cdf, 1 - truth, 1e-13) << label(c) << " n " << n << " c " << cut;
@@ -264,43 +161,9 @@ TEST(SupStatistics, MatchesABandBuiltByBisectionThroughTheReferenceRecursion) {
         const SupRange range = statistic.range(n);
         for (double p_target : {0.5, 0.05}) {
             const double cut = isf(bandcore::SupDistribution(n, statistic, F), p_target);
-            std::vector<double> g(n, 1.0), h(n, 0.0);
-            // Upper side: count i + 1 crosses up to the largest u with psi+ >= c.
-            if (c.alternative != Alternative::less) {
-                for (int i = 0; i < n; ++i) {
-                    const double v = (i + 1.0) / n;
-                    h[i] = i > 0 ? h[i - 1] : 0.0;
-                    if (psi(c.statistic, n, v, range.lower, true) < cut) continue;
-                    double a = range.lower, b = range.upper;
-                    if (psi(c.statistic, n, v, b, true) >= cut) {
-                        a = b;
-                    } else {
-                        for (int k = 0; k < 200; ++k) {
-                            const double m = (a + b) / 2;
-                            (psi(c.statistic, n, v, m, true) >= cut ? a : b) = m;
-                        }
-                    }
-                    h[i] = std::max(a, i > 0 ? h[i - 1] : 0.0);
-                }
-            }
-            if (c.alternative != Alternative::greater) {
-                for (int i = n - 1; i >= 0; --i) {
-                    const double v = static_cast<double>(i) / n;
-                    const double above = i + 1 < n ? g[i + 1] : 1.0;
-                    g[i] = above;
-                    if (psi(c.statistic, n, v, range.upper, false) < cut) continue;
-                    double a = range.lower, b = range.upper;
-                    if (psi(c.statistic, n, v, a, false) >= cut) {
-                        b = a;
-                    } else {
-                        for (int k = 0; k < 200; ++k) {
-                            const double m = (a + b) / 2;
-                            (psi(c.statistic, n, v, m, false) >= cut ? b : a) = m;
-                        }
-                    }
-                    g[i] = std::min(b, above);
-                }
-            }
+            const sup_truths::BisectedBand bisected =
+                sup_truths::bisected_band(c.statistic, c.alternative, range, n, cut);
+            const std::vector<double>&g = bisected.g, &h = bisected.h;
             const double reference = 1 - ecdf_noncrossing_probability_reference(n, g, h, false);
             const double sf = bandcore::band_statistic_sf(statistic, n, cut, F);
             EXPECT_NEAR(sf, reference, 1e-12) << label(c) << " " << p_target;

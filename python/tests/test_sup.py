@@ -32,9 +32,11 @@ def berk_jones(counts, tops, n):
     return best
 
 
-@pytest.mark.parametrize("n", [3, 6])
-def test_berk_jones_against_enumeration_for_a_discrete_f(n):
-    F = stats.binom(3, 0.35)
+# Binomial(3, 1/2) is symmetric: K(x, y) = K(1 - x, 1 - y) makes ties that double rounds apart.
+@pytest.mark.parametrize("n", [3, 6, 9])
+@pytest.mark.parametrize("p", [0.35, 0.5])
+def test_berk_jones_against_enumeration_for_a_discrete_f(n, p):
+    F = stats.binom(3, p)
     atoms = [0, 1, 2, 3]
     mass = [F.pmf(k) for k in atoms]
     tops = [F.cdf(k) for k in atoms]
@@ -46,9 +48,9 @@ def test_berk_jones_against_enumeration_for_a_discrete_f(n):
         for count, m in zip(counts, mass):
             probability *= m ** count / math.factorial(count)
         law.append((berk_jones(counts, tops, n), probability, counts))
-    for value, _, counts in law[:: max(1, len(law) // 8)]:
+    for value, _, counts in law[:: max(1, len(law) // 40)]:
         sample = np.repeat(atoms, counts)
-        result = bandcore.sup_test(sample, "binom", args=(3, 0.35), statistic="bj")
+        result = bandcore.sup_test(sample, "binom", args=(3, p), statistic="bj")
         assert result.statistic == pytest.approx(value, rel=1e-12, abs=1e-15)
         truth = sum(p for v, p, _ in law if v >= value * (1 - 1e-12))
         assert result.pvalue == pytest.approx(truth, rel=1e-11)

@@ -65,9 +65,13 @@ public:
                 }
             }
         }
+        // Values within the tie tolerance are one value of the statistic (the first kept).
         std::sort(values.begin(), values.end());
-        values.erase(std::unique(values.begin(), values.end()), values.end());
-        return values;
+        std::vector<double> merged;
+        for (double v : values) {
+            if (merged.empty() || v - merged.back() > 2 * sup_tie_tolerance * std::fabs(v)) merged.push_back(v);
+        }
+        return merged;
     }
 
     // From the statistic's typical value, doubling away until the target changes between the

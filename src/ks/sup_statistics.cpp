@@ -282,8 +282,12 @@ bool side_active(Alternative alternative, bool upper) {
 }
 }  // namespace
 
-SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double c, const Distribution& F) {
-    check_ks_n_and_d(n, c);
+SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, const Distribution& F) {
+    check_ks_n_and_d(n, t);
+    // Ties: a value within a relative sup_tie_tolerance of t counts as reaching t, so that two
+    // samples whose statistics are equal in exact arithmetic but round apart (K(x, y) =
+    // K(1 - x, 1 - y) at the mirrored atoms of a symmetric F) count alike.
+    const double c = t - sup_tie_tolerance * std::fabs(t);
     const auto [lower, upper] = attained_range(statistic.range(n), F);
     SupBandEnds ends;
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -70,10 +70,14 @@ std::vector<double> between_values(std::vector<double> values) {
 }  // namespace
 
 // Every sample of n from a four-point F, with its multinomial probability.
-TEST(SupStatistics, MatchesExactEnumerationForADiscreteF) {
-    const Distribution F = Distribution::parse("binomial:3,0.35");
+// Binomial(3, 1/2) is symmetric: K(x, y) = K(1 - x, 1 - y) makes ties in exact arithmetic
+// that double rounds apart.
+class SupEnumeration : public testing::TestWithParam<std::string> {};
+
+TEST_P(SupEnumeration, MatchesExactEnumerationForADiscreteF) {
+    const Distribution F = Distribution::parse(GetParam());
     const auto quantile = quantile_of(F, 0, 3, true);
-    for (int n : {4, 7}) {
+    for (int n : {4, 7, 9}) {
         for (const Case& c : cases) {
             const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
             const std::vector<sup_truths::Outcome> law =
@@ -102,6 +106,8 @@ TEST(SupStatistics, MatchesExactEnumerationForADiscreteF) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SupStatistics, SupEnumeration, testing::Values("binomial:3,0.35", "binomial:3,0.5"));
 
 // The definition on simulated samples: P(T >= c) within 4.5 standard errors of the frequency,
 // at thresholds between the simulated values near the 0.3 and 0.8 quantiles.
@@ -222,7 +228,8 @@ TEST(SupStatistics, TestLawCriticalValueAndPowerAgree) {
         // its law); the value it takes just below (the infimum rule) is not rare enough.
         ASSERT_TRUE(critical.attainable) << label(c);
         EXPECT_LE(critical.probability, 0.05) << label(c);
-        EXPECT_LT(sf(law, std::nextafter(critical.value, INFINITY)), critical.probability) << label(c);
+        // (Just above it, beyond the tie tolerance, the tail is smaller.)
+        EXPECT_LT(sf(law, critical.value + 1e-10 * std::fabs(critical.value)), critical.probability) << label(c);
         const double infimum = isf(law, 0.05, bandcore::QuantileRule::infimum);
         EXPECT_LT(infimum, critical.value) << label(c);
         EXPECT_GT(sf(law, infimum), 0.05) << label(c);

@@ -150,26 +150,28 @@ inline double enumerated_tail(const std::vector<Outcome>& law, double value) {
 }
 
 // The band of a continuous F by 200 halvings of [a, b] at every count on the inequality
-// psi(v, u) >= cut: the upper steps h (count i + 1 crosses up to h[i]) and lower steps g
+// psi(v, u) >= cut (1 - 1e-12): the upper steps h (count i + 1 crosses up to h[i]) and lower steps g
 // (count i crosses from g[i] on), made monotone as running maximum and minimum.
 struct BisectedBand {
     std::vector<double> g, h;
 };
 inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternative, SupRange range, int n, double cut) {
+    // A statistic within a relative 1e-12 of cut counts as reaching it (the library's tie rule).
+    const double reach = cut - 1e-12 * std::fabs(cut);
     std::vector<double> g(n, 1.0), h(n, 0.0);
     // Upper side: count i + 1 crosses up to the largest u with psi+ >= c.
     if (alternative != Alternative::less) {
         for (int i = 0; i < n; ++i) {
             const double v = (i + 1.0) / n;
             h[i] = i > 0 ? h[i - 1] : 0.0;
-            if (psi(statistic, n, v, range.lower, true) < cut) continue;
+            if (psi(statistic, n, v, range.lower, true) < reach) continue;
             double a = range.lower, b = range.upper;
-            if (psi(statistic, n, v, b, true) >= cut) {
+            if (psi(statistic, n, v, b, true) >= reach) {
                 a = b;
             } else {
                 for (int k = 0; k < 200; ++k) {
                     const double m = (a + b) / 2;
-                    (psi(statistic, n, v, m, true) >= cut ? a : b) = m;
+                    (psi(statistic, n, v, m, true) >= reach ? a : b) = m;
                 }
             }
             h[i] = std::max(a, i > 0 ? h[i - 1] : 0.0);
@@ -180,14 +182,14 @@ inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternativ
             const double v = static_cast<double>(i) / n;
             const double above = i + 1 < n ? g[i + 1] : 1.0;
             g[i] = above;
-            if (psi(statistic, n, v, range.upper, false) < cut) continue;
+            if (psi(statistic, n, v, range.upper, false) < reach) continue;
             double a = range.lower, b = range.upper;
-            if (psi(statistic, n, v, a, false) >= cut) {
+            if (psi(statistic, n, v, a, false) >= reach) {
                 b = a;
             } else {
                 for (int k = 0; k < 200; ++k) {
                     const double m = (a + b) / 2;
-                    (psi(statistic, n, v, m, false) >= cut ? b : a) = m;
+                    (psi(statistic, n, v, m, false) >= reach ? b : a) = m;
                 }
             }
             g[i] = std::min(b, above);

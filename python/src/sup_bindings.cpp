@@ -27,8 +27,8 @@ std::optional<bandcore::SupRange> to_range(const std::optional<std::pair<double,
 
 bandcore::SupBandStatistic statistic_of(const std::string& statistic, const std::string& alternative,
                                         const std::optional<std::pair<double, double>>& range) {
-    return bandcore::SupBandStatistic(bandcore::parse_sup_statistic(statistic), bandcore::parse_alternative(alternative),
-                                      to_range(range));
+    return bandcore::SupBandStatistic(bandcore::parse_sup_statistic(statistic),
+                                      bandcore::parse_alternative(alternative), to_range(range));
 }
 }  // namespace
 
@@ -38,8 +38,8 @@ void bind_sup(py::module_& m) {
                                [](const bandcore::SupTestResult& r) { return bandcore::to_string(r.statistic); })
         .def_property_readonly("alternative",
                                [](const bandcore::SupTestResult& r) { return bandcore::to_string(r.alternative); })
-        .def_property_readonly("range",
-                               [](const bandcore::SupTestResult& r) { return py::make_tuple(r.range.lower, r.range.upper); })
+        .def_property_readonly(
+            "range", [](const bandcore::SupTestResult& r) { return py::make_tuple(r.range.lower, r.range.upper); })
         .def_readonly("n", &bandcore::SupTestResult::n)
         .def_readonly("statistic", &bandcore::SupTestResult::value)
         .def_readonly("location", &bandcore::SupTestResult::location)

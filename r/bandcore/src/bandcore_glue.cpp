@@ -159,13 +159,13 @@ Rcpp::List to_list(const bandcore::KsTestResult& r) {
 }
 
 Rcpp::List to_list(const bandcore::SupTestResult& r) {
-    return Rcpp::List::create(
-        Rcpp::_["statistic_name"] = bandcore::to_string(r.statistic),
-        Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
-        Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
-        Rcpp::_["statistic"] = r.value, Rcpp::_["location"] = r.location, Rcpp::_["level"] = r.level,
-        Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["diagnostics"] = to_list(r.diagnostics),
-        Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
+    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::to_string(r.statistic),
+                              Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
+                              Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
+                              Rcpp::_["statistic"] = r.value, Rcpp::_["location"] = r.location,
+                              Rcpp::_["level"] = r.level, Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue,
+                              Rcpp::_["diagnostics"] = to_list(r.diagnostics),
+                              Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
 }
 
 Rcpp::List to_list(const bandcore::Ks2SampResult& r) {

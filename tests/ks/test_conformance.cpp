@@ -12,6 +12,7 @@
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_distribution.hpp>
+#include <bandcore/sup_statistics.hpp>
 
 namespace {
 struct Row {
@@ -54,12 +55,20 @@ std::vector<Row> read_table() {
 double evaluate(const Row& row) {
     const bandcore::Distribution F = bandcore::Distribution::parse(row.distribution);
     const bandcore::Alternative alternative = bandcore::parse_alternative(row.alternative);
+    std::vector<double> sample;
+    std::istringstream values(row.argument);
+    for (double x = 0; values >> x;) sample.push_back(x);
     if (row.function.rfind("kstest_", 0) == 0) {
-        std::vector<double> sample;
-        std::istringstream values(row.argument);
-        for (double x = 0; values >> x;) sample.push_back(x);
         const bandcore::KsTestResult result = bandcore::ks_test(sample, F, alternative);
         return row.function == "kstest_statistic" ? result.statistic : result.pvalue;
+    }
+    // suptest_statistic_S, suptest_pvalue_S: the test by the sup statistic S.
+    for (const std::string kind : {"statistic", "pvalue"}) {
+        const std::string prefix = "suptest_" + kind + "_";
+        if (row.function.rfind(prefix, 0) != 0) continue;
+        const bandcore::SupTestResult result = bandcore::sup_test(
+            sample, F, bandcore::parse_sup_statistic(row.function.substr(prefix.size())), alternative);
+        return kind == "statistic" ? result.value : result.pvalue;
     }
     const bandcore::KsDistribution law(row.n, F, alternative);
     const double x = std::stod(row.argument);

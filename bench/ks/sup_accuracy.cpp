@@ -32,26 +32,9 @@ using bandcore::SupBandStatistic;
 using bandcore::SupRange;
 using bandcore::SupStatistic;
 
-struct Case {
-    SupStatistic statistic;
-    Alternative alternative;
-    std::optional<SupRange> range;
-};
-
-const std::vector<Case> cases = {
-    {SupStatistic::higher_criticism, Alternative::greater, std::nullopt},
-    {SupStatistic::higher_criticism, Alternative::two_sided, std::nullopt},
-    {SupStatistic::higher_criticism, Alternative::less, SupRange{0.05, 0.7}},
-    {SupStatistic::berk_jones, Alternative::two_sided, std::nullopt},
-    {SupStatistic::berk_jones, Alternative::greater, std::nullopt},
-    {SupStatistic::berk_jones, Alternative::less, SupRange{0.1, 0.9}},
-    {SupStatistic::reversed_berk_jones, Alternative::two_sided, std::nullopt},
-    {SupStatistic::reversed_berk_jones, Alternative::greater, std::nullopt},
-    {SupStatistic::renyi, Alternative::greater, SupRange{0.2, 1}},
-    {SupStatistic::renyi, Alternative::two_sided, std::nullopt},
-    {SupStatistic::renyi_upper, Alternative::less, std::nullopt},
-    {SupStatistic::renyi_upper, Alternative::two_sided, std::nullopt},
-};
+using sup_truths::Case;
+using sup_truths::label;
+const std::vector<Case>& cases = sup_truths::cases();
 
 std::map<std::string, double> worst;  // "statistic|truth" -> worst figure
 

@@ -15,18 +15,9 @@
 #include <bandcore/ks.hpp>
 #include <bandcore/sup_statistics.hpp>
 
+#include "median_time.hpp"
+
 namespace {
-template <typename Run>
-double median_seconds(int repeats, Run&& run) {
-    std::vector<double> seconds;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
-}
 
 // n draws from F: uniforms for the continuous F, Poisson(lambda) counts for the discrete one.
 std::vector<double> sample_of(int n, bool poisson, double lambda) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -14,6 +13,7 @@
 #include <bandcore/ks.hpp>
 
 #include "ks/ks_checks.hpp"
+#include "ks/ordered_doubles.hpp"
 #include "ks/power_steps.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
@@ -26,19 +26,8 @@ namespace {
 constexpr double jump_test_tolerance = 1e-10;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The doubles from -infinity to +infinity in order, as unsigned integers, so that bisection
-// over them ends on adjacent doubles.
-std::uint64_t ordered(double x) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-double from_ordered(std::uint64_t key) {
-    const std::uint64_t bits = (key >> 63) ? key & ~(std::uint64_t{1} << 63) : ~key;
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
+using detail::from_ordered;
+using detail::ordered;
 
 // The largest double x (-infinity .. +infinity) with F(x) <= y, for 0 <= y; F(-inf) = 0.
 double largest_at_most(const Distribution& F, double y) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -21,6 +20,7 @@
 #include <bandcore/errors.hpp>
 
 #include "ks/ks_checks.hpp"
+#include "ks/ordered_doubles.hpp"
 #include "ks/power_steps.hpp"
 #include "ks/sup_band_ends.hpp"
 #include "numerics/cancel_poll.hpp"
@@ -42,18 +42,8 @@ double bernoulli_divergence(double x, double y) {
     return term(x, y) + term(1 - x, 1 - y);
 }
 
-// The doubles in order as unsigned integers, so that bisection over them ends on neighbours.
-std::uint64_t ordered(double x) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-double from_ordered(std::uint64_t key) {
-    const std::uint64_t bits = (key >> 63) ? key & ~(std::uint64_t{1} << 63) : ~key;
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
+using detail::from_ordered;
+using detail::ordered;
 
 // The last double in [lo, hi] at which a non-increasing predicate holds, given that it holds
 // at lo and not at hi.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -104,6 +106,35 @@ inline Distribution mixed() {
             return std::min(1.0, 0.6 + 0.8 * (x - 0.5));
         },
         {{0.5, 0.3, 0.6}}, "mixed");
+}
+
+// The statistics, alternatives and ranges that the test and the accuracy program check.
+struct Case {
+    SupStatistic statistic;
+    Alternative alternative;
+    std::optional<SupRange> range;
+};
+
+inline const std::vector<Case>& cases() {
+    static const std::vector<Case> list = {
+        {SupStatistic::higher_criticism, Alternative::greater, std::nullopt},
+        {SupStatistic::higher_criticism, Alternative::two_sided, std::nullopt},
+        {SupStatistic::higher_criticism, Alternative::less, SupRange{0.05, 0.7}},
+        {SupStatistic::berk_jones, Alternative::two_sided, std::nullopt},
+        {SupStatistic::berk_jones, Alternative::greater, std::nullopt},
+        {SupStatistic::berk_jones, Alternative::less, SupRange{0.1, 0.9}},
+        {SupStatistic::reversed_berk_jones, Alternative::two_sided, std::nullopt},
+        {SupStatistic::reversed_berk_jones, Alternative::greater, std::nullopt},
+        {SupStatistic::renyi, Alternative::greater, SupRange{0.2, 1}},
+        {SupStatistic::renyi, Alternative::two_sided, std::nullopt},
+        {SupStatistic::renyi_upper, Alternative::less, std::nullopt},
+        {SupStatistic::renyi_upper, Alternative::two_sided, std::nullopt},
+    };
+    return list;
+}
+
+inline std::string label(const Case& c) {
+    return std::string(bandcore::to_string(c.statistic)) + " " + bandcore::to_string(c.alternative);
 }
 
 // Every sample of n on the atoms (ascending, probabilities `mass`) with its statistic by the

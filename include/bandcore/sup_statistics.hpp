@@ -46,16 +46,17 @@
 // The band: T >= c exactly when, for some count i, n F_n reaches i where psi(i/n, u) >= c.
 // At each count the set of such u is an interval of [a*, b*] cut to the values F takes; its
 // end is the root of a monotone function of u, found by Boost.Math's TOMS 748 and then moved
-// to the double at which the inequality psi(i/n, u) >= c (1 - 1e-12) switches (for c < 0,
-// c (1 + 1e-12)): a value within a relative 1e-12 of c counts as reaching c, as a distance
-// within 1e-10 of d counts for D_n, so that statistics equal in exact arithmetic but rounded
-// apart (K(x, y) = K(1 - x, 1 - y) at the mirrored atoms of a symmetric F) count alike. The ends
-// of F's jumps, where a sample is measured, are tested directly; an end inside a jump of F moves
-// to the jump's end, as ks_band does.
+// to the double at which the inequality psi(i/n, u) >= c switches; an end inside a jump of F
+// moves to the jump's end, as ks_band does. The ends of F's jumps and of the range, where a
+// sample is measured, are tested directly, and there a value within a relative 1e-12 of c
+// counts as reaching c (as a distance within 1e-10 of d does for D_n), so that statistics equal
+// in exact arithmetic but rounded apart (K(x, y) = K(1 - x, 1 - y) at the mirrored atoms of a
+// symmetric F) count alike.
 
 namespace bandcore {
 
-// Statistics within this relative distance of t count as reaching t.
+// At the ends of F's jumps and of the range, statistics within this relative distance of t
+// count as reaching t.
 constexpr double sup_tie_tolerance = 1e-12;
 
 enum class SupStatistic { higher_criticism, berk_jones, reversed_berk_jones, renyi, renyi_upper };

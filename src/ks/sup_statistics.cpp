@@ -228,19 +228,21 @@ const Distribution::Jump* gap_holding(const Distribution& F, double u) {
 }
 
 // The largest value u in [lo, hi] that F takes with psi(u) >= c, for psi non-increasing in u
-// and psi(lo) >= c (lo and hi values F takes). Near the switch psi may fall and rise again
-// within a few units in the last place, so that the switch found may lie a little below a
-// jump's top where psi >= c still holds, or a little above a jump's bottom where it no longer
-// does: the ends of F's jumps, the values a sample is measured at, are tested directly.
+// and psi(lo) >= reach (lo and hi values F takes). In F's continuous part the end is where
+// psi >= c switches; the ends of F's jumps and of the range, the values a sample is measured
+// at, are tested against reach (c less the tie tolerance), so that ties there count. Near the
+// switch psi may fall and rise again within a few units in the last place, so that the switch
+// found may lie a little below a jump's top that still qualifies, or a little above a bottom
+// that no longer does: both are tested directly.
 template <typename Psi>
-double upper_end(const Psi& psi, double c, double lo, double hi, const Distribution& F) {
+double upper_end(const Psi& psi, double c, double reach, double lo, double hi, const Distribution& F) {
     while (true) {
-        const double end = psi(hi) >= c ? hi : switch_point(lo, hi, c, psi);
+        const double end = psi(hi) >= reach ? hi : switch_point(lo, hi, c, psi);
         const Distribution::Jump* jump = gap_holding(F, end);
         if (jump == nullptr) return end;
-        if (psi(jump->top) >= c) {
+        if (psi(jump->top) >= reach) {
             lo = jump->top;  // above the bottom's gap: search on from its top
-        } else if (jump->bottom <= lo || psi(jump->bottom) >= c) {
+        } else if (jump->bottom <= lo || psi(jump->bottom) >= reach) {
             return jump->bottom;
         } else {
             hi = jump->bottom;  // the bottom fails too: search below it
@@ -248,17 +250,17 @@ double upper_end(const Psi& psi, double c, double lo, double hi, const Distribut
     }
 }
 
-// The smallest such u for psi non-decreasing in u and psi(hi) >= c.
+// The smallest such u for psi non-decreasing in u and psi(hi) >= reach.
 template <typename Psi>
-double lower_end(const Psi& psi, double c, double lo, double hi, const Distribution& F) {
+double lower_end(const Psi& psi, double c, double reach, double lo, double hi, const Distribution& F) {
     const auto mirrored = [&](double w) { return psi(-w); };
     while (true) {
-        const double end = psi(lo) >= c ? lo : -switch_point(-hi, -lo, c, mirrored);
+        const double end = psi(lo) >= reach ? lo : -switch_point(-hi, -lo, c, mirrored);
         const Distribution::Jump* jump = gap_holding(F, end);
         if (jump == nullptr) return end;
-        if (psi(jump->bottom) >= c) {
+        if (psi(jump->bottom) >= reach) {
             hi = jump->bottom;
-        } else if (jump->top >= hi || psi(jump->top) >= c) {
+        } else if (jump->top >= hi || psi(jump->top) >= reach) {
             return jump->top;
         } else {
             lo = jump->top;
@@ -274,10 +276,12 @@ bool side_active(Alternative alternative, bool upper) {
 
 SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, const Distribution& F) {
     check_ks_n_and_d(n, t);
-    // Ties: a value within a relative sup_tie_tolerance of t counts as reaching t, so that two
-    // samples whose statistics are equal in exact arithmetic but round apart (K(x, y) =
-    // K(1 - x, 1 - y) at the mirrored atoms of a symmetric F) count alike.
-    const double c = t - sup_tie_tolerance * std::fabs(t);
+    // Ties: at the values a sample is measured at (the ends of F's jumps and of the range), a
+    // value within a relative sup_tie_tolerance of t counts as reaching t, so that two samples
+    // whose statistics are equal in exact arithmetic but round apart (K(x, y) = K(1 - x, 1 - y)
+    // at the mirrored atoms of a symmetric F) count alike; in F's continuous part, where a tie
+    // has probability 0, the band keeps t itself.
+    const double c = t, reach = t - sup_tie_tolerance * std::fabs(t);
     const auto [lower, upper] = attained_range(statistic.range(n), F);
     SupBandEnds ends;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -292,12 +296,12 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
             const auto psi = [&](double u) { return statistic.local_value(n, v, u, upper_side); };
             if (upper_side) {
                 // psi+ falls with u: the set is [a*, end] cut to the values F takes.
-                if (!(psi(lower) >= c)) continue;
-                out[static_cast<std::size_t>(k)] = upper_end(psi, c, lower, upper, F);
+                if (!(psi(lower) >= reach)) continue;
+                out[static_cast<std::size_t>(k)] = upper_end(psi, c, reach, lower, upper, F);
             } else {
                 // psi- rises with u: the set is [end, b*]; on -u it falls.
-                if (!(psi(upper) >= c)) continue;
-                out[static_cast<std::size_t>(k)] = lower_end(psi, c, lower, upper, F);
+                if (!(psi(upper) >= reach)) continue;
+                out[static_cast<std::size_t>(k)] = lower_end(psi, c, reach, lower, upper, F);
             }
         }
     }

@@ -265,3 +265,22 @@ TEST(SupStatistics, RefusesBadInput) {
         bandcore::input_error);
     EXPECT_TRUE(std::isnan(isf(bandcore::SupDistribution(10, bj, F), 0)));
 }
+
+// Far tails in closed form. Daniels (1945): for a continuous F, P(sup F_n / F >= x) = 1/x
+// for x >= 1, at every n; the Renyi ratio over F >= 1e-300 differs from it only where a
+// sample falls below 1e-300 x. And for n = 1, M+ = K(1, U) = -log U, so P(M+ >= c) = e^-c.
+// (The side near F = 1, -log(1 - U) >= c, has its step at 1 - e^-c, which double holds only
+// to 1e-16 absolute: its tail is as precise as that.)
+TEST(SupStatistics, FarTailsKeepTheirRelativePrecision) {
+    const Distribution F = Distribution::parse("uniform:0,1");
+    const SupBandStatistic renyi(SupStatistic::renyi, Alternative::greater, SupRange{1e-300, 1});
+    for (int n : {1, 10, 200}) {
+        for (double x : {2.0, 10.0, 1e10, 1e100, 1e250}) {
+            EXPECT_NEAR(bandcore::band_statistic_sf(renyi, n, x - 1, F) * x, 1, 1e-13) << n << " " << x;
+        }
+    }
+    const SupBandStatistic bj(SupStatistic::berk_jones, Alternative::greater);
+    for (double c : {1.0, 30.0, 230.0, 700.0}) {
+        EXPECT_NEAR(bandcore::band_statistic_sf(bj, 1, c, F) / std::exp(-c), 1, 1e-13) << c;
+    }
+}

@@ -181,13 +181,14 @@ inline double enumerated_tail(const std::vector<Outcome>& law, double value) {
 }
 
 // The band of a continuous F by 200 halvings of [a, b] at every count on the inequality
-// psi(v, u) >= cut (1 - 1e-12): the upper steps h (count i + 1 crosses up to h[i]) and lower steps g
-// (count i crosses from g[i] on), made monotone as running maximum and minimum.
+// psi(v, u) >= cut (at the range's ends within the tie tolerance): the upper steps h (count i + 1 crosses up to h[i])
+// and lower steps g (count i crosses from g[i] on), made monotone as running maximum and minimum.
 struct BisectedBand {
     std::vector<double> g, h;
 };
 inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternative, SupRange range, int n, double cut) {
-    // A statistic within a relative 1e-12 of cut counts as reaching it (the library's tie rule).
+    // At the range's ends a statistic within a relative 1e-12 of cut counts as reaching it (the
+    // library's tie rule at the values a sample is measured at); inside, cut itself.
     const double reach = cut - 1e-12 * std::fabs(cut);
     std::vector<double> g(n, 1.0), h(n, 0.0);
     // Upper side: count i + 1 crosses up to the largest u with psi+ >= c.
@@ -202,7 +203,7 @@ inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternativ
             } else {
                 for (int k = 0; k < 200; ++k) {
                     const double m = (a + b) / 2;
-                    (psi(statistic, n, v, m, true) >= reach ? a : b) = m;
+                    (psi(statistic, n, v, m, true) >= cut ? a : b) = m;
                 }
             }
             h[i] = std::max(a, i > 0 ? h[i - 1] : 0.0);
@@ -220,7 +221,7 @@ inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternativ
             } else {
                 for (int k = 0; k < 200; ++k) {
                     const double m = (a + b) / 2;
-                    (psi(statistic, n, v, m, false) >= reach ? b : a) = m;
+                    (psi(statistic, n, v, m, false) >= cut ? b : a) = m;
                 }
             }
             g[i] = std::min(b, above);

@@ -77,13 +77,13 @@ SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int 
 
 // Where the statistic of a sample is attained.
 struct SupObserved {
-    double value = 0;     // T
+    double value = 0;  // T
     // The sample value on whose step of F_n it is attained: the upper side at or after it, the
     // lower side just left of it (after the largest value: that value; before the smallest on
     // the upper side: the smallest).
     double location = 0;
-    double level = 0;     // the value of F there (a range end where the sup sits on one)
-    int sign = 0;         // +1 on the upper side (F_n above F), -1 on the lower
+    double level = 0;  // the value of F there (a range end where the sup sits on one)
+    int sign = 0;      // +1 on the upper side (F_n above F), -1 on the lower
 };
 
 // One of the statistics with its alternative and range (the default for the sample size when

@@ -922,9 +922,9 @@ TEST_F(BandprobProgram, SupStatisticsThroughKstestCriticalAndPower) {
                 0.5 * std::log(0.5 / 0.3) + 0.5 * std::log(0.5 / 0.7), 1e-14);
     EXPECT_EQ(value(greater + " --statistic bj", "attained at"), 0);
     // Daniels (1945): P(sup F_n / F >= x) = 1/x for a continuous F, at every n.
-    EXPECT_LT(relative(value("ks 50 9 --statistic renyi --alternative greater --range 1e-300,1", "P(renyi+ >= d)"),
-                       0.1L),
-              1e-13);
+    EXPECT_LT(
+        relative(value("ks 50 9 --statistic renyi --alternative greater --range 1e-300,1", "P(renyi+ >= d)"), 0.1L),
+        1e-13);
     // The critical value of a continuous F, and the power against G = F there, is alpha.
     const double d = value("critical 30 0.05 --statistic bj", "critical value d");
     EXPECT_NEAR(value("critical 30 0.05 --statistic bj", "P(bj >= d)"), 0.05, 1e-12);

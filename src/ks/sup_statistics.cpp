@@ -281,7 +281,7 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     // whose statistics are equal in exact arithmetic but round apart (K(x, y) = K(1 - x, 1 - y)
     // at the mirrored atoms of a symmetric F) count alike; in F's continuous part, where a tie
     // has probability 0, the band keeps t itself.
-    const double c = t, reach = t - sup_tie_tolerance * std::fabs(t);
+    const double c = t, reach = std::isfinite(t) ? t - sup_tie_tolerance * std::fabs(t) : t;
     const auto [lower, upper] = attained_range(statistic.range(n), F);
     SupBandEnds ends;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -347,6 +347,8 @@ BoundarySteps steps_of_ends(const SupBandEnds& ends, int n) {
 }  // namespace detail
 
 BoundarySteps SupBandStatistic::band(int n, double t, const Distribution& F) const {
+    detail::check_ks_n_and_d(n, t);
+    if (n == 0) return {};  // no sample: no steps (and no range to take for it)
     return detail::steps_of_ends(detail::sup_band_ends(*this, n, t, F), n);
 }
 

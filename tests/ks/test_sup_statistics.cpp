@@ -264,6 +264,11 @@ TEST(SupStatistics, RefusesBadInput) {
             SupBandStatistic(SupStatistic::berk_jones, Alternative::two_sided, SupRange{0.4, 0.5}), 10, 0.1, mixed()),
         bandcore::input_error);
     EXPECT_TRUE(std::isnan(isf(bandcore::SupDistribution(10, bj, F), 0)));
+    // No sample: the statistic is not exceeded; infinite thresholds are the ends.
+    const SupBandStatistic hc(SupStatistic::higher_criticism, Alternative::greater);
+    EXPECT_EQ(bandcore::band_statistic_sf(hc, 0, 1.0, F), 0);
+    EXPECT_EQ(bandcore::band_statistic_sf(hc, 10, INFINITY, F), 0);
+    EXPECT_EQ(bandcore::band_statistic_sf(hc, 10, -INFINITY, F), 1);
 }
 
 // Far tails in closed form. Daniels (1945): for a continuous F, P(sup F_n / F >= x) = 1/x

@@ -63,7 +63,10 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     below, 'two-sided' either. The p-value is P(T >= observed) under F exactly, a crossing
     probability with full relative precision."""
     hypothesis = resolve(cdf, args)
-    row = np.ascontiguousarray(np.asarray(x, dtype=float).ravel()).reshape(1, -1)
+    x = np.asarray(x, dtype=float)
+    if x.ndim > 1:
+        raise ValueError("sup_test takes one sample: x must be one-dimensional")
+    row = np.ascontiguousarray(x.ravel()).reshape(1, -1)
     if row.shape[1] == 0:
         raise ValueError("the sample is empty")
     _core.require_finite_rows(row)

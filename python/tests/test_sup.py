@@ -93,3 +93,5 @@ def test_bad_input_is_a_value_error():
         bandcore.sup_test([1, 2, 3], "poisson", args=(2,), statistic="hc", range=(0, 0.5))
     with pytest.raises(ValueError, match="empty"):
         bandcore.sup_test([], "norm")
+    with pytest.raises(ValueError, match="one-dimensional"):
+        bandcore.sup_test(np.zeros((2, 3)), "norm")

@@ -10,6 +10,7 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
   .bc_require_finite(as.double(x))
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
+  if (is.numeric(y)) stop("'y' must be a distribution function: exact.sup.test has no two-sample form")
   if (!is.null(range) && (!is.numeric(range) || length(range) != 2L)) stop("'range' must be NULL or c(a, b)")
   r <- resolve_distribution(y, list(...))
   if (inherits(r, "bandcore_distribution")) {

@@ -39,4 +39,5 @@ test_that("a continuous F given as a function and as a name agree, and bad input
   expect_equal(unname(by_name$parameter), c(1 / 8, 1 / 2))
   expect_error(exact.sup.test(x, "pnorm", statistic = "hc", range = c(0, 0.5)), "reaches F = 0")
   expect_error(exact.sup.test(x, "pnorm", range = 0.5), "'range' must be NULL or c\\(a, b\\)")
+  expect_error(exact.sup.test(x, c(1, 2, 3)), "no two-sample form")
 })

@@ -29,8 +29,8 @@
 // (Donoho and Jin 2004; its two-sided form the sup-weighted Anderson-Darling statistic of
 // Eicker 1979), bj Berk and Jones (1979), rbj the reversed Berk-Jones statistic of Jager and
 // Wellner (2007), with F_n taken within [1/n, 1 - 1/n] (at F_n = 0 or 1 it is infinite; for a
-// continuous F this is their sup over X_(1) <= x < X_(n)), renyi
-// the Renyi ratio statistic with its upper-tail form. hc and renyi are signed (they may be
+// continuous F this is their sup over X_(1) <= x < X_(n)), renyi the Renyi ratio statistic
+// with its upper-tail form. hc and renyi are signed (they may be
 // negative where F_n stays on the other side); bj and rbj are >= 0.
 //
 // The order-statistic form that observed() evaluates: with the distinct sample values
@@ -43,8 +43,9 @@
 // does not meet [a*, b*] adds nothing). For a continuous F and the full range this is
 // max_i psi+(i/n, u_(i)) and max_i psi-((i-1)/n, u_(i)), u_(i) = F(x_(i)).
 //
-// The band: T >= c exactly when, for some count i, n F_n reaches i where psi(i/n, u) >= c.
-// At each count the set of such u is an interval of [a*, b*] cut to the values F takes; its
+// The band: psi+ rises and psi- falls with F_n, so T >= c exactly when, for some count i,
+// n F_n is at least i (upper side) or at most i (lower side) at a value u of F with
+// psi(i/n, u) >= c. At each count the set of such u is an interval of [a*, b*] cut to the values F takes; its
 // end is the root of a monotone function of u, found by Boost.Math's TOMS 748 and then moved
 // to the double at which the inequality psi(i/n, u) >= c switches; an end inside a jump of F
 // moves to the jump's end, as ks_band does. The ends of F's jumps and of the range, where a

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/distributions/normal.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -219,25 +221,39 @@ TEST(SupStatistics, TestLawCriticalValueAndPowerAgree) {
 
 // The power against G by the definition on samples from G.
 TEST(SupStatistics, PowerMatchesSimulationUnderTheAlternative) {
-    const Distribution F = Distribution::parse("poisson:3");
-    const Distribution G = Distribution::parse("poisson:4");
-    const auto G_quantile = quantile_of(G, 0, 60, true);
-    const auto F_quantile = quantile_of(F, 0, 60, true);
+    struct Pair {
+        Distribution F, G;
+        std::function<double(double)> F_quantile, G_quantile;
+    };
+    const Distribution poisson3 = Distribution::parse("poisson:3"), poisson4 = Distribution::parse("poisson:4");
+    const boost::math::normal null(0, 1), shifted(0.4, 1);
+    const std::vector<Pair> pairs = {
+        {poisson3, poisson4, quantile_of(poisson3, 0, 60, true), quantile_of(poisson4, 0, 60, true)},
+        {Distribution::parse("normal:0,1"), Distribution::parse("normal:0.4,1"),
+         [&](double p) { return p <= 0   ? -INFINITY
+                                : p >= 1 ? INFINITY
+                                         : boost::math::quantile(null, p); },
+         [&](double p) { return p <= 0 ? -INFINITY : boost::math::quantile(shifted, p); }},
+    };
     const int n = 30, runs = 6000;
     std::mt19937_64 random(2027);
     std::uniform_real_distribution<double> unit(0, 1);
-    for (const Case& c : {cases[1], cases[3], cases[6]}) {
-        const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
-        const double cut = isf(bandcore::SupDistribution(n, statistic, F), 0.1);
-        int rejected = 0;
-        for (int r = 0; r < runs; ++r) {
-            std::vector<double> sample(n);
-            for (double& x : sample) x = G_quantile(unit(random));
-            rejected += definition(c.statistic, c.alternative, statistic.range(n), sample, F, F_quantile) >= cut;
+    for (const Pair& pair : pairs) {
+        for (const Case& c : {cases[1], cases[3], cases[6]}) {
+            const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
+            const double cut = isf(bandcore::SupDistribution(n, statistic, pair.F), 0.1);
+            int rejected = 0;
+            for (int r = 0; r < runs; ++r) {
+                std::vector<double> sample(n);
+                for (double& x : sample) x = pair.G_quantile(unit(random));
+                // Ties at the critical value (a value the statistic takes) count, as in the library.
+                rejected += definition(c.statistic, c.alternative, statistic.range(n), sample, pair.F,
+                                       pair.F_quantile) >= cut - 1e-12 * std::fabs(cut);
+            }
+            const double power = bandcore::sup_power(n, cut, statistic, pair.F, pair.G);
+            EXPECT_NEAR(static_cast<double>(rejected) / runs, power, 4.5 * std::sqrt(power * (1 - power) / runs))
+                << label(c);
         }
-        const double power = bandcore::sup_power(n, cut, statistic, F, G);
-        EXPECT_NEAR(static_cast<double>(rejected) / runs, power, 4.5 * std::sqrt(power * (1 - power) / runs))
-            << label(c);
     }
 }
 

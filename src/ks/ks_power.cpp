@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -15,6 +14,8 @@
 
 #include "ks/ks_band_steps.hpp"
 #include "ks/ks_checks.hpp"
+#include "ks/ordered_doubles.hpp"
+#include "ks/power_steps.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "two_sided/engine_memory.hpp"
@@ -26,19 +27,8 @@ namespace {
 constexpr double jump_test_tolerance = 1e-10;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The doubles from -infinity to +infinity in order, as unsigned integers, so that bisection
-// over them ends on adjacent doubles.
-std::uint64_t ordered(double x) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-double from_ordered(std::uint64_t key) {
-    const std::uint64_t bits = (key >> 63) ? key & ~(std::uint64_t{1} << 63) : ~key;
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
+using detail::from_ordered;
+using detail::ordered;
 
 // The largest double x (-infinity .. +infinity) with F(x) <= y, for 0 <= y; F(-inf) = 0.
 double largest_at_most(const Distribution& F, double y) {
@@ -88,7 +78,35 @@ const Distribution::Jump* jump_holding(const Distribution& F, double p, bool low
     if (at == jumps.end()) return nullptr;
     return (lower ? at->bottom <= p && p < at->top : at->bottom < p && p <= at->top) ? &*at : nullptr;
 }
+
+
+// sup{G(x), G(x-)} and inf{G(x), G(x-)} of g_where_f_at_most and g_where_f_at_least, with
+// their upper tails.
+GValue g_at_most(const Distribution& F, const Distribution& G, double y) {
+    const double x = largest_at_most(F, y);
+    GValue t = x == infinity ? GValue{1, 0} : at(G, x);
+    if (x < infinity) {
+        const double next = std::nextafter(x, infinity);
+        if (F.left_limit(next) <= y) t = larger(t, left_of(G, next));
+    }
+    return t;
+}
+
+GValue g_at_least(const Distribution& F, const Distribution& G, double y) {
+    const double x = smallest_at_least(F, y);
+    GValue t = x == -infinity ? GValue{0, 1} : at(G, x);
+    if (x > -infinity && F.left_limit(x) >= y) t = smaller(t, left_of(G, x));
+    return t;
+}
 }  // namespace
+
+double detail::g_where_f_at_most(const Distribution& F, const Distribution& G, double y) {
+    return g_at_most(F, G, y).value;
+}
+
+double detail::g_where_f_at_least(const Distribution& F, const Distribution& G, double y) {
+    return g_at_least(F, G, y).value;
+}
 
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
     detail::check_ks_n_and_d(n, d);
@@ -118,12 +136,7 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
             } else if (y >= 1) {
                 t = {1, 0};
             } else {
-                const double x = largest_at_most(F, y);
-                t = x == infinity ? GValue{1, 0} : at(G, x);
-                if (x < infinity) {
-                    const double next = std::nextafter(x, infinity);
-                    if (F.left_limit(next) <= y) t = larger(t, left_of(G, next));
-                }
+                t = g_at_most(F, G, y);
             }
             const double value = std::clamp(t.value, 0.0, 1.0);
             steps.h_steps.push_back(value);
@@ -150,9 +163,7 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
             } else if (y > 1) {
                 t = {1, 0};
             } else {
-                const double x = smallest_at_least(F, y);
-                t = x == -infinity ? GValue{0, 1} : at(G, x);
-                if (x > -infinity && F.left_limit(x) >= y) t = smaller(t, left_of(G, x));
+                t = g_at_least(F, G, y);
             }
             const double value = std::clamp(t.value, 0.0, 1.0);
             steps.g_steps.push_back(value);

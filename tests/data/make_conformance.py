@@ -196,6 +196,64 @@ for n, d in [(20, "0.1"), (20, "0.3"), (100, "0.05"), (1000, "0.06")]:
         "Kolmogorov: 1 - theta_4(0, exp(-2 n d^2)) in 60 digits")
 for n, d, side in [(20, "0.3", "greater"), (100, "0.05", "less")]:
     row("asymptotic_sf", n, U, side, d, mpmath.exp(-2 * n * mpmath.mpf(d) ** 2), 1e-14, "Smirnov: exp(-2 n d^2)")
+# The sup statistics' test of the same sample: Berk-Jones M = sup K(F_n, F) and higher criticism
+# over its default two-sided range 1/6 <= F <= 5/6 (where F takes the value 1/2 only), with the
+# exact law by enumeration in 60 digits. Binomial(3, 1/2) is symmetric, so that
+# K(x, y) = K(1 - x, 1 - y) makes ties in exact arithmetic (within 1e-40 here) that every
+# interface must count as ties.
+
+
+def mp(x):
+    """A rational as a 60-digit number."""
+    x = Fraction(x)
+    return mpmath.mpf(x.numerator) / x.denominator
+
+
+def divergence(x, y):
+    x, y = mp(x), mp(y)
+    total = mpmath.mpf(0)
+    if x > 0:
+        total += x * mpmath.log(x / y)
+    if x < 1:
+        total += (1 - x) * mpmath.log((1 - x) / (1 - y))
+    return total
+
+
+def sup_statistic(counts, F, n, name):
+    """M or two-sided HC of a sample with these counts at the atoms: F_n and F meet at (0, 0) and
+    at (cumulative count / n, F(atom)); HC's range holds the value 1/2 alone."""
+    best, below = mpmath.mpf(0) if name == "bj" else None, 0
+    for c, f in zip(counts, F):
+        below += c
+        v = Fraction(below, n)
+        if name == "bj":
+            best = max(best, divergence(v, f))
+        elif f == Fraction(1, 2):
+            best = abs(mpmath.sqrt(n) * (mp(v) - mp(f)) / mpmath.sqrt(mp(f) * (1 - mp(f))))
+    return best
+
+
+def sup_tail(n, weights, name, observed):
+    W = sum(weights)
+    F = [Fraction(sum(weights[:k + 1]), W) for k in range(len(weights))]
+    total = Fraction(0)
+    for counts in compositions(n, len(weights)):
+        if sup_statistic(counts, F, n, name) >= observed - mpmath.mpf(10) ** -40:
+            p = Fraction(math.factorial(n))
+            for c, w in zip(counts, weights):
+                p *= Fraction(w, W) ** c / math.factorial(c)
+            total += p
+    return total
+
+
+for name, counts in (("bj", [1, 2, 1, 2]), ("hc", [1, 1, 2, 2])):
+    F = [Fraction(1, 8), Fraction(1, 2), Fraction(7, 8), Fraction(1)]
+    t = sup_statistic(counts, F, 6, name)
+    values = " ".join(str(k) for k, c in enumerate(counts) for _ in range(c))
+    row(f"suptest_statistic_{name}", 6, "binomial:3,0.5", "two-sided", values, float(t), 1e-14,
+        "exact statistic, 60 digits")
+    row(f"suptest_pvalue_{name}", 6, "binomial:3,0.5", "two-sided", values, sup_tail(6, [1, 3, 3, 1], name, t),
+        1e-12, "exact law by enumeration, ties within 1e-40")
 
 out = sys.stdout
 out.write("# The KS law and test through each interface; written by tests/data/make_conformance.py.\n")
@@ -205,6 +263,8 @@ out.write("# kstest_pvalue_as_function: the p-value with F given as the interfac
 out.write("# kstest_error: the test refuses the sample or F, with the message in `source`. A missing value (nan) in\n")
 out.write("# a sample is dropped; n counts the values kept.\n")
 out.write("# asymptotic_sf = P(D_n >= x) by the asymptotic law (scipy's method='asymp', R's exact = FALSE).\n")
+out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (values separated by spaces);\n")
+out.write("# suptest_statistic_S and suptest_pvalue_S the same for the sup statistic S (bj, hc) of sup_test.\n")
 out.write("# A result passes when |got - expected| <= tolerance * |expected|.\n")
 out.write("function\tn\tdistribution\talternative\targument\texpected\ttolerance\tsource\n")
 for r in rows:

@@ -960,3 +960,50 @@ TEST_F(BandprobProgram, TwoSampleErrors) {
         EXPECT_EQ(result.exit_status, 1) << arguments;
     }
 }
+
+TEST_F(BandprobProgram, SupStatisticsThroughKstestCriticalAndPower) {
+    // Bernoulli(0.7) takes one value inside (0, 1), F(0) = 1 - 0.7: there higher criticism is
+    // a multiple of D_n and M+ an increasing function of D_n+, so their p-values are KS ones.
+    write("bernoulli.txt", "0 0 0 0 0 1 1 1 1 1\n");
+    const std::string F = " --dist bernoulli:0.7";
+    const double ks = value("kstest bernoulli.txt" + F, "p-value P(D_n >= observed)");
+    EXPECT_LT(
+        relative(value("kstest bernoulli.txt" + F + " --statistic hc --range 0.30000000000000004,0.30000000000000004",
+                       "p-value P(hc >= observed)"),
+                 ks),
+        1e-13);
+    const std::string greater = "kstest bernoulli.txt" + F + " --alternative greater";
+    EXPECT_LT(relative(value(greater + " --statistic bj", "p-value P(bj+ >= observed)"),
+                       value(greater, "p-value P(D_n+ >= observed)")),
+              1e-13);
+    // M+ = K(1/2, 0.3) at the value 0, where F = 0.3.
+    EXPECT_NEAR(value(greater + " --statistic bj", "statistic bj+"),
+                0.5 * std::log(0.5 / 0.3) + 0.5 * std::log(0.5 / 0.7), 1e-14);
+    EXPECT_EQ(value(greater + " --statistic bj", "attained at"), 0);
+    // Daniels (1945): P(sup F_n / F >= x) = 1/x for a continuous F, at every n.
+    EXPECT_LT(
+        relative(value("ks 50 9 --statistic renyi --alternative greater --range 1e-300,1", "P(renyi+ >= d)"), 0.1L),
+        1e-13);
+    // The critical value of a continuous F, and the power against G = F there, is alpha.
+    const double d = value("critical 30 0.05 --statistic bj", "critical value d");
+    EXPECT_NEAR(value("critical 30 0.05 --statistic bj", "P(bj >= d)"), 0.05, 1e-12);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", d);
+    EXPECT_NEAR(value(std::string("power 30 ") + text + " --statistic bj --dist uniform:0,1 --true uniform:0,1",
+                      "power P(bj >= d)"),
+                0.05, 1e-12);
+    for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
+             {"kstest bernoulli.txt" + F + " --range 0,1",
+              "--range goes with --statistic hc, bj, rbj, renyi or renyi-upper"},
+             {"kstest bernoulli.txt" + F + " --statistic bk",
+              "unknown statistic 'bk' (expected hc, bj, rbj, renyi or renyi-upper)"},
+             {"kstest bernoulli.txt" + F + " --statistic bj --range 0.5", "--range '0.5' is not two numbers A,B"},
+             {"kstest bernoulli.txt --dist normal --estimate --statistic bj", "--estimate gives the KS test only"},
+             {"critical 20 0.05 --statistic hc --range 0,0.5",
+              "the range 0 <= F <= 0.5 reaches F = 0, where hc is infinite"},
+         }) {
+        const ProgramResult result = run(arguments);
+        EXPECT_EQ(result.exit_status, 1) << arguments;
+        EXPECT_EQ(result.output, "bandprob: " + message + "\n") << arguments;
+    }
+}

@@ -108,7 +108,7 @@ double pmf_from_values(const KsDistribution& law, const std::vector<double>& val
     const KsProbabilities beyond = sf_cdf(law, *next);
     const double mass = here.sf < 0.5 ? here.sf - beyond.sf : beyond.cdf - here.cdf;
     const double scale = here.sf < 0.5 ? here.sf : beyond.cdf;
-    return mass > plateau_tolerance * scale ? mass : 0;
+    return mass > detail::plateau_tolerance * scale ? mass : 0;
 }
 
 std::vector<double> pmf_values(const KsDistribution& law) {
@@ -117,9 +117,9 @@ std::vector<double> pmf_values(const KsDistribution& law) {
                               ? "D_n of a continuous F has a density (pdf), not a pmf"
                               : "D_n of a mixed F has neither a pmf nor a density: use cdf and sf");
     }
-    std::vector<double> values = distance_values(law.n(), law.distribution(), max_candidate_values);
+    std::vector<double> values = distance_values(law.n(), law.distribution(), detail::max_candidate_values);
     if (values.empty()) {
-        throw input_error("the statistic takes more than " + std::to_string(max_candidate_values) +
+        throw input_error("the statistic takes more than " + std::to_string(detail::max_candidate_values) +
                           " values here: its pmf is not listed; use cdf and sf");
     }
     return values;

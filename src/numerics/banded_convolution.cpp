@@ -84,37 +84,43 @@ bool has_avx2_and_fma() {
     return supported;
 }
 
-// tails[k] += sum_u weights[u] high[u + k + 1 - first] for the terms inside the band: the
-// source k counts below the vector's end reaches landing count u past it through the term
-// j = u + k + 1. One contiguous multiply-add per weight, which the compiler vectorises.
+// tails[k - k_low] += sum_u weights[u] high[u + k + 1 - first] for the terms inside the band
+// and the sources k = k_low .. sources-1: the source k counts below the vector's end reaches landing
+// count u past it through the term j = u + k + 1. One contiguous multiply-add per weight,
+// which the compiler vectorises.
 __attribute__((always_inline)) inline void overflow_tails(const KernelBand& band, const double* weights, int landing,
-                                                          int sources, double* __restrict tails) {
+                                                          int k_low, int sources, double* __restrict tails) {
     for (int u = 0; u < landing; ++u) {
         const double w = weights[u];
-        const int k_begin = std::max(0, band.first - u - 1);
+        const int k_begin = std::max(k_low, band.first - u - 1);
         const int k_end = std::min(sources - 1, band.last - u - 1);
         const double* __restrict h = band.high + (u + 1 - band.first);
-        for (int k = k_begin; k <= k_end; ++k) tails[k] += w * h[k];
+        for (int k = k_begin; k <= k_end; ++k) tails[k - k_low] += w * h[k];
     }
 }
 
 __attribute__((target("avx2,fma"))) void overflow_tails_avx2(const KernelBand& band, const double* weights, int landing,
-                                                             int sources, double* tails) {
-    overflow_tails(band, weights, landing, sources, tails);
+                                                             int k_low, int sources, double* tails) {
+    overflow_tails(band, weights, landing, k_low, sources, tails);
 }
 
-void overflow_tails_generic(const KernelBand& band, const double* weights, int landing, int sources, double* tails) {
-    overflow_tails(band, weights, landing, sources, tails);
+void overflow_tails_generic(const KernelBand& band, const double* weights, int landing, int k_low, int sources,
+                            double* tails) {
+    overflow_tails(band, weights, landing, k_low, sources, tails);
 }
 
-// One output in the order of the vector blocks: low parts, small terms, main terms.
-double single_output(int i, const KernelBand& band, const double* input) {
+// One output in the order of the vector blocks: low parts, small terms, main terms. Only the
+// terms whose input lies in support_begin .. support_end (outside it the input is 0) are
+// added: the others are +0, which leaves a sum of non-negative terms as it is.
+double single_output(int i, const KernelBand& band, const double* input, int support_begin, int support_end) {
     double sum = 0;
-    const int low_top = std::min(i, band.low_last);
-    for (int j = band.low_first; j <= low_top; ++j) sum += band.low[j - band.low_first] * input[i - j];
-    const int top = std::min(i, band.last);
+    const int j_low = i - support_end, j_high = i - support_begin;
+    const int low_top = std::min({i, band.low_last, j_high});
+    for (int j = std::max(band.low_first, j_low); j <= low_top; ++j) sum += band.low[j - band.low_first] * input[i - j];
+    const int top = std::min({i, band.last, j_high});
     const auto add = [&](int from, int to) {  // j = to down to from
-        for (int j = std::min(to, top); j >= from; --j) sum += band.high[j - band.first] * input[i - j];
+        for (int j = std::min(to, top); j >= std::max(from, j_low); --j)
+            sum += band.high[j - band.first] * input[i - j];
     };
     add(band.main_last + 1, band.last);
     add(band.first, std::min(band.main_first - 1, band.last));
@@ -131,11 +137,16 @@ void convolve_banded(int size, const KernelBand& band, const double* input, doub
         return;
     }
     std::fill(output, output + band.first, 0.0);
+    // The inputs that may differ from 0 (after a jump of a discrete F most of a window is
+    // empty, and the one-by-one outputs below would add its zeros).
+    int support_begin = 0, support_end = size - 1;
+    while (support_end > 0 && input[support_end] == 0) --support_end;
+    while (support_begin < support_end && input[support_begin] == 0) ++support_begin;
     // Below `top` the band is cut short by j <= i; from `top` on every term is present.
-    for (int i = band.first; i < top; ++i) output[i] = single_output(i, band, input);
+    for (int i = band.first; i < top; ++i) output[i] = single_output(i, band, input, support_begin, support_end);
     int i = has_avx2_and_fma() ? full_band_avx2(top, size, band, top, input, output)
                                : full_band_generic(top, size, band, top, input, output);
-    for (; i < size; ++i) output[i] = single_output(i, band, input);
+    for (; i < size; ++i) output[i] = single_output(i, band, input, support_begin, support_end);
 }
 
 int convolve_banded_padded(int size, const KernelBand& band, const double* input, double* output) {
@@ -159,31 +170,47 @@ int convolve_banded_padded(int size, const KernelBand& band, const double* input
 
 double weighted_overflow(int size, const KernelBand& band, const double* input, const double* weights, int landing) {
     // The sources within the band's reach of the end: k = 0 .. sources-1 counts below it.
-    const int sources = std::min(band.last, size);
+    const double* top = input + size - 1;
+    int sources = std::min(band.last, size);
     if (sources <= 0 || landing <= 0) return 0;
+    // Only the sources that hold mass: after a jump of a discrete F the window is far wider
+    // than its mass (the upper edge rose by the jump, the paths are still near the lower
+    // one), and the tails of the empty sources would cost landing x band multiply-adds for
+    // nothing. k_low is a multiple of 4, so every product keeps its partial sum below and
+    // the result is that of all the sources to the last bit (the skipped products are +0).
+    // The end is rounded up likewise where the sum over all would go on by fours.
+    const int all_sources = sources;
+    while (sources > 0 && top[-(sources - 1)] == 0) --sources;
+    if (sources == 0) return 0;
+    sources = std::min(all_sources, (sources + 3) / 4 * 4);
+    int k_low = 0;
+    while (top[-k_low] == 0) ++k_low;
+    k_low -= k_low % 4;
+    landing = std::min(landing, band.last - k_low);  // farther landing counts only from empty sources
     // A source's share of the weighted mass past the end, for the sources of a short band.
     constexpr int stack_sources = 256;
     double stack_tails[stack_sources];
     std::vector<double> heap_tails;
+    // tails[k - k_low] for the source k.
     double* tails = stack_tails;
-    if (sources > stack_sources) {
-        heap_tails.assign(static_cast<std::size_t>(sources), 0.0);
+    const int kept = sources - k_low;
+    if (kept > stack_sources) {
+        heap_tails.assign(static_cast<std::size_t>(kept), 0.0);
         tails = heap_tails.data();
     } else {
-        std::fill(tails, tails + sources, 0.0);
+        std::fill(tails, tails + kept, 0.0);
     }
     if (has_avx2_and_fma()) {
-        overflow_tails_avx2(band, weights, landing, sources, tails);
+        overflow_tails_avx2(band, weights, landing, k_low, sources, tails);
     } else {
-        overflow_tails_generic(band, weights, landing, sources, tails);
+        overflow_tails_generic(band, weights, landing, k_low, sources, tails);
     }
     double total[4] = {0, 0, 0, 0};
-    const double* top = input + size - 1;
-    int k = 0;
+    int k = k_low;
     for (; k + 3 < sources; k += 4) {
-        for (int a = 0; a < 4; ++a) total[a] += top[-(k + a)] * tails[k + a];
+        for (int a = 0; a < 4; ++a) total[a] += top[-(k + a)] * tails[k + a - k_low];
     }
-    for (; k < sources; ++k) total[0] += top[-k] * tails[k];
+    for (; k < sources; ++k) total[0] += top[-k] * tails[k - k_low];
     return (total[0] + total[1]) + (total[2] + total[3]);
 }
 

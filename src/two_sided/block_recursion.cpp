@@ -130,10 +130,10 @@ double fast_weighted_overshoot(int len, const KernelBand& band, const double* x,
     return weighted_overflow(len, band, x, weights.data(), reach - len + 1);
 }
 
-// A block's interior is split among the threads in chunks of at least this many outputs
-// (a multiple of every banded kernel's block, so that each output is summed as in one call),
-// about chunks_per_thread per thread; below parallel_interior outputs it stays in one piece.
-constexpr int interior_chunk_multiple = 112;
+// A block's interior is split among the threads in chunks of a multiple of
+// banded_block_multiple outputs (each output is then summed as in one call), about
+// chunks_per_thread per thread; below parallel_interior outputs it stays in one piece.
+constexpr int interior_chunk_multiple = banded_block_multiple;
 constexpr int chunks_per_thread = 3;
 constexpr int parallel_interior = 1024;
 // Below this many counts (about n = 10^5 on the KS band) one call takes one thread: the

@@ -139,6 +139,11 @@ constexpr int parallel_interior = 1024;
 // Below this many counts (about n = 10^5 on the KS band) one call takes one thread: the
 // blocks' interiors are too short to pay for handing out their chunks.
 constexpr int parallel_counts = 200000;
+// Each strip goes step by step on one thread, and on the KS band the two strips are about 45%
+// of a block's multiply-adds (n = 10^6 and 10^7): a block takes at least one strip's time, so
+// that about five threads already reach the limit, and more only wait for the strips (measured
+// on a shared machine: no gain beyond 4 to 8 threads, losses from spinning threads beyond).
+constexpr int useful_threads = 6;
 
 // The crossing and truncation terms of a strip, kept in the order they come so that they
 // go into the run's sums in that order whichever thread ran the strip.
@@ -530,10 +535,10 @@ private:
 };
 
 // The threads of one run: options.threads, or for 0 the call's share (threads_for_one_call)
-// where the windows can be wide enough to split.
+// where the windows can be wide enough to split, at most useful_threads.
 int block_engine_threads(const TwoSidedEngineOptions& options, int counts) {
     if (options.threads > 0) return options.threads;
-    return counts < parallel_counts ? 1 : threads_for_one_call();
+    return counts < parallel_counts ? 1 : std::min(useful_threads, threads_for_one_call());
 }
 }  // namespace
 

@@ -36,8 +36,9 @@ inline int threads_for_one_call() {
 // throws, no index above the failing one starts, and the exception of the smallest failing
 // index is rethrown after every thread has stopped: the same one whatever the number of
 // threads. A call that body makes takes resolve_workers(workers) / count threads (at least 1)
-// for its own sums (threads_for_one_call). Every thread watches the caller's cancellation token (a CancelScope of it);
-// once it is set no index starts, and Cancelled is thrown after the threads have stopped.
+// for its own sums (threads_for_one_call). Every thread watches the caller's cancellation
+// token (a CancelScope of it); once it is set no index starts, and Cancelled is thrown after
+// the threads have stopped.
 template <typename Body>
 void parallel_for(std::size_t count, int workers, const Body& body) {
     if (count == 0) return;

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 
 #include "numerics/parallel_for.hpp"
 
@@ -21,6 +23,15 @@ namespace bandcore::detail {
 // of the library's pool (parallel_for) stay with the computation and wait for each phase
 // instead of being started for it. The computation runs on the calling thread and hands out
 // phases with run(); between phases the other threads spin a little, then yield, then sleep.
+// A short wait in a spinning loop (it frees the core's shared resources for its twin thread).
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 class WorkTeam {
 public:
     using Task = std::function<void(std::size_t)>;
@@ -45,7 +56,7 @@ public:
         finished_.store(0, std::memory_order_relaxed);
         state_.store(generation << index_bits, std::memory_order_release);
         take_tasks();
-        while (finished_.load(std::memory_order_acquire) < count) _mm_pause();
+        while (finished_.load(std::memory_order_acquire) < count) spin_pause();
         if (error_) {
             std::exception_ptr error;
             std::swap(error, error_);
@@ -65,7 +76,7 @@ public:
                 take_tasks();
                 idle = 0;
             } else if (++idle < spins_before_yield) {
-                _mm_pause();
+                spin_pause();
             } else if (idle < spins_before_sleep) {
                 std::this_thread::yield();
             } else {

@@ -4,7 +4,8 @@
 // block engine at n = 10^6 on the KS band sqrt(3/n) (the interior of a block: 3464 outputs
 // with the Poisson(35) band; a strip: 240 outputs with a step's Poisson(0.55) band), counting
 // every multiply-add of the sum (high and low parts).
-// Usage: kernel_rate [seconds per measurement, default 0.3]   (pin it: taskset -c K)
+// Usage: kernel_rate [seconds per measurement, default 0.2] [rounds, default 7]
+//        (pin it: taskset -c K; BANDCORE_NO_AVX512=1 or BANDCORE_NO_AVX2=1 for the other kernels)
 
 #include <algorithm>
 #include <chrono>
@@ -91,14 +92,15 @@ double kernel_rate(int size, const KernelBand& band, double budget) {
 }
 }  // namespace
 
+// The median of the values.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 int main(int argc, char** argv) {
-    const double budget = argc > 1 ? std::atof(argv[1]) : 0.3;
-    std::printf("| measurement | G multiply-adds/s | share of the peak |\n|---|---|---|\n");
-    const double chains4 = fma_peak<4>(budget), chains8 = fma_peak<8>(budget), chains12 = fma_peak<12>(budget);
-    const double peak = std::max({chains4, chains8, chains12});
-    std::printf("| peak, 4 chains | %.2f | %.2f |\n", chains4 / 1e9, chains4 / peak);
-    std::printf("| peak, 8 chains | %.2f | %.2f |\n", chains8 / 1e9, chains8 / peak);
-    std::printf("| peak, 12 chains | %.2f | %.2f |\n", chains12 / 1e9, chains12 / peak);
+    const double budget = argc > 1 ? std::atof(argv[1]) : 0.2;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     // The bands of the block engine at n = 10^6 (first run, tail bound 2^-88; low parts for
     // the terms of at least 1e-3 of the largest, as the engine keeps them).
     const long double tail = 0x1p-88L;
@@ -106,10 +108,27 @@ int main(int argc, char** argv) {
     PoissonPMFBands strip_bands(1000001, static_cast<double>(tail), 1e-3L);
     const KernelBand interior = block_bands.band(35.0L).kernel();
     const KernelBand strip = strip_bands.band(0.55L).kernel();
-    const double interior_rate = kernel_rate(3464, interior, budget);
-    const double strip_rate = kernel_rate(240, strip, budget);
+    // Rounds of the peak and the kernel one after the other, so that each ratio compares
+    // rates measured under the same load; the medians over the rounds.
+    std::vector<double> peak4, peak8, peak12, interior_rate, strip_rate, interior_share, strip_share;
+    for (int r = 0; r < rounds; ++r) {
+        peak4.push_back(fma_peak<4>(budget / 2));
+        peak8.push_back(fma_peak<8>(budget / 2));
+        peak12.push_back(fma_peak<12>(budget));
+        const double peak = std::max({peak4.back(), peak8.back(), peak12.back()});
+        interior_rate.push_back(kernel_rate(3464, interior, budget));
+        strip_rate.push_back(kernel_rate(240, strip, budget));
+        interior_share.push_back(interior_rate.back() / peak);
+        strip_share.push_back(strip_rate.back() / peak);
+    }
+    const double peak = std::max({median(peak4), median(peak8), median(peak12)});
+    std::printf("| measurement (median of %d rounds) | G multiply-adds/s | share of the peak |\n|---|---|---|\n",
+                rounds);
+    std::printf("| peak, 4 chains | %.2f | %.2f |\n", median(peak4) / 1e9, median(peak4) / peak);
+    std::printf("| peak, 8 chains | %.2f | %.2f |\n", median(peak8) / 1e9, median(peak8) / peak);
+    std::printf("| peak, 12 chains | %.2f | %.2f |\n", median(peak12) / 1e9, median(peak12) / peak);
     std::printf("| interior: 3464 outputs, %d terms | %.2f | %.2f |\n", interior.last - interior.first + 1,
-                interior_rate / 1e9, interior_rate / peak);
-    std::printf("| strip: 240 outputs, %d terms | %.2f | %.2f |\n", strip.last - strip.first + 1, strip_rate / 1e9,
-                strip_rate / peak);
+                median(interior_rate) / 1e9, median(interior_share));
+    std::printf("| strip: 240 outputs, %d terms | %.2f | %.2f |\n", strip.last - strip.first + 1,
+                median(strip_rate) / 1e9, median(strip_share));
 }

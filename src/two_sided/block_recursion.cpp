@@ -406,7 +406,7 @@ private:
             }
         };
         if (chunks > 1) {
-            team_->run(static_cast<std::size_t>(2 + chunks), task);
+            team_->run(2 + static_cast<std::size_t>(chunks), task);
         } else {
             for (std::size_t t = 0; t < 3; ++t) task(t);
         }

@@ -14,6 +14,7 @@
 #include "ks_truths.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "quad_recursion.hpp"
+#include "two_sided/crossing_estimate.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
 using bandcore::detail::poisson_pmf;
@@ -235,5 +236,35 @@ TEST(BlockEngine, ThreadsGiveTheSingleThreadResultToTheLastBit) {
             ASSERT_EQ(split.probs.size(), one.probs.size());
             EXPECT_TRUE(split.probs == one.probs) << c.n << " " << threads;
         }
+    }
+}
+
+// The estimate behind the first tail bound of a small crossing probability: from below (else
+// the first run would not certify and a second would follow) and not far below (else the
+// bands would be longer than needed), against the Smirnov-Birnbaum-Tingey closed forms: the
+// upper or the lower edge alone crosses with probability SBT(n, d), both with 2 SBT(n, d) for
+// d > 1/2. The estimate is the largest chance of being outside the window at one time.
+TEST(CrossingEstimate, IsBelowTheCrossingProbabilityAndNotFarBelow) {
+    using bandcore::detail::pointwise_crossing_estimate;
+    struct EstimateCase {
+        int n;
+        double d;
+        int edges;  // 1: the upper edge alone, -1: the lower edge alone, 2: both
+    };
+    for (const EstimateCase c : {EstimateCase{1000, 0.03, 1},
+                                 {1000, 0.08, -1},
+                                 {3000, 0.05, 1},
+                                 {10000, 0.03, -1},
+                                 {300, 0.55, 2},
+                                 {500, 0.6, 2}}) {
+        const KSBand band = ks_band(c.n, c.d);
+        // No lower edge: no lower steps; no upper edge: n upper steps at 0 (ecdf_upper_steps_for).
+        const std::vector<double> no_g, no_h(static_cast<std::size_t>(c.n), 0.0);
+        const std::vector<double> h_n(band.h_steps.begin(), band.h_steps.begin() + c.n);
+        const long double truth = (c.edges == 2 ? 2 : 1) * smirnov_birnbaum_tingey(c.n, c.d);
+        const double estimate =
+            pointwise_crossing_estimate(c.n, c.edges == 1 ? no_g : band.g_steps, c.edges == -1 ? no_h : h_n);
+        EXPECT_LE(estimate, truth) << c.n << " " << c.d;
+        EXPECT_GE(estimate, truth / 1000) << c.n << " " << c.d;
     }
 }

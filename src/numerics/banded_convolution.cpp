@@ -121,29 +121,39 @@ int full_band(int begin, int end, const KernelBand& band, int top, const double*
     return full_band_generic(begin, end, band, top, input, output);
 }
 
-// tails[k - k_low] += sum_u weights[u] high[u + k + 1 - first] for the terms inside the band
-// and the sources k = k_low .. sources-1: the source k counts below the vector's end reaches landing
-// count u past it through the term j = u + k + 1. One contiguous multiply-add per weight,
-// which the compiler vectorises.
+// tails[k - k_low] = sum_u weights[u] high[u + k + 1 - first] for the terms inside the band
+// and the sources k = k_low .. sources-1 (rounded up to fours: tails has room for them): the
+// source k counts below the vector's end reaches landing count u past it through the term
+// j = u + k + 1. Four sources at a time, one multiply-add per weight, u ascending for each as
+// in a sum per source, on a copy of the band with four zeros on each side: a term outside the
+// band is then +0 in the lanes it does not concern, which leaves their sums as they are. The
+// short bands of the strips' steps (20 to 40 terms) cost no loop overhead per weight this way.
 __attribute__((always_inline)) inline void overflow_tails(const KernelBand& band, const double* weights, int landing,
-                                                          int k_low, int sources, double* __restrict tails) {
-    for (int u = 0; u < landing; ++u) {
-        const double w = weights[u];
-        const int k_begin = std::max(k_low, band.first - u - 1);
-        const int k_end = std::min(sources - 1, band.last - u - 1);
-        const double* __restrict h = band.high + (u + 1 - band.first);
-        for (int k = k_begin; k <= k_end; ++k) tails[k - k_low] += w * h[k];
+                                                          int k_low, int sources, double* __restrict tails,
+                                                          double* __restrict padded) {
+    const int terms = band.last - band.first + 1;
+    std::fill(padded, padded + 4, 0.0);
+    std::copy(band.high, band.high + terms, padded + 4);
+    std::fill(padded + 4 + terms, padded + 8 + terms, 0.0);
+    for (int k = k_low; k < sources; k += 4) {
+        // The weights whose terms reach one of the sources k .. k+3.
+        const int u_begin = std::max(0, band.first - k - 4);
+        const int u_end = std::min(landing - 1, band.last - k - 1);
+        const double* h = padded + 4 + (k + 1 - band.first);  // h[u + a]: the term of source k + a
+        Vec4 sum = {0, 0, 0, 0};
+        for (int u = u_begin; u <= u_end; ++u) sum += weights[u] * *reinterpret_cast<const UnalignedVec4*>(h + u);
+        *reinterpret_cast<UnalignedVec4*>(tails + (k - k_low)) = sum;
     }
 }
 
 __attribute__((target("avx2,fma"))) void overflow_tails_avx2(const KernelBand& band, const double* weights, int landing,
-                                                             int k_low, int sources, double* tails) {
-    overflow_tails(band, weights, landing, k_low, sources, tails);
+                                                             int k_low, int sources, double* tails, double* padded) {
+    overflow_tails(band, weights, landing, k_low, sources, tails, padded);
 }
 
 void overflow_tails_generic(const KernelBand& band, const double* weights, int landing, int k_low, int sources,
-                            double* tails) {
-    overflow_tails(band, weights, landing, k_low, sources, tails);
+                            double* tails, double* padded) {
+    overflow_tails(band, weights, landing, k_low, sources, tails, padded);
 }
 
 // One output in the order of the vector blocks: low parts, small terms, main terms. Only the
@@ -229,23 +239,27 @@ double weighted_overflow(int size, const KernelBand& band, const double* input, 
     while (top[-k_low] == 0) ++k_low;
     k_low -= k_low % 4;
     landing = std::min(landing, band.last - k_low);  // farther landing counts only from empty sources
-    // A source's share of the weighted mass past the end, for the sources of a short band.
-    constexpr int stack_sources = 256;
-    double stack_tails[stack_sources];
-    std::vector<double> heap_tails;
-    // tails[k - k_low] for the source k.
+    // A source's share of the weighted mass past the end (tails[k - k_low] for the source k,
+    // in fours), and the band with its zeros, on the stack for the short bands of the strips.
+    constexpr int stack_size = 256;
+    double stack_tails[stack_size], stack_padded[stack_size];
+    std::vector<double> heap_tails, heap_padded;
+    const int kept = (sources - k_low + 3) / 4 * 4;
     double* tails = stack_tails;
-    const int kept = sources - k_low;
-    if (kept > stack_sources) {
-        heap_tails.assign(static_cast<std::size_t>(kept), 0.0);
+    if (kept > stack_size) {
+        heap_tails.resize(static_cast<std::size_t>(kept));
         tails = heap_tails.data();
-    } else {
-        std::fill(tails, tails + kept, 0.0);
+    }
+    const int padded_size = band.last - band.first + 1 + 8;
+    double* padded = stack_padded;
+    if (padded_size > stack_size) {
+        heap_padded.resize(static_cast<std::size_t>(padded_size));
+        padded = heap_padded.data();
     }
     if (has_avx2_and_fma()) {
-        overflow_tails_avx2(band, weights, landing, k_low, sources, tails);
+        overflow_tails_avx2(band, weights, landing, k_low, sources, tails, padded);
     } else {
-        overflow_tails_generic(band, weights, landing, k_low, sources, tails);
+        overflow_tails_generic(band, weights, landing, k_low, sources, tails, padded);
     }
     double total[4] = {0, 0, 0, 0};
     int k = k_low;

@@ -136,8 +136,9 @@ double fast_weighted_overshoot(int len, const KernelBand& band, const double* x,
 constexpr int interior_chunk_multiple = banded_block_multiple;
 constexpr int chunks_per_thread = 3;
 constexpr int parallel_interior = 1024;
-// Below this many counts (about n = 10^5 on the KS band) one call takes one thread: the
-// blocks' interiors are too short to pay for handing out their chunks.
+// Below this many counts (n + 1 for the ECDF) one call takes one thread: the blocks'
+// interiors (a window of 1550 counts at n = 2 x 10^5 on the KS band) are too short to pay for
+// handing out their chunks.
 constexpr int parallel_counts = 200000;
 // Each strip goes step by step on one thread, and on the KS band the two strips are about 45%
 // of a block's multiply-adds (n = 10^6 and 10^7): a block takes at least one strip's time, so

@@ -34,7 +34,7 @@ struct TwoSidedEngineOptions {
     // Print the one-line notice of the programs' interface when the boundaries cross.
     bool print_crossing_notice = true;
     // Threads of the block engine's banded sums: 0 for the call's share (threads_for_one_call
-    // of numerics/parallel_for.hpp, at most 6) from about n = 10^5 on, else this many. The
+    // of numerics/parallel_for.hpp, at most 6) from n = 2 x 10^5 on, else this many. The
     // result is the same to the last bit for every number.
     int threads = 0;
 };

@@ -202,9 +202,10 @@ BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, co
         // A small crossing probability wanted to its own precision: a first run short enough
         // for it, where one for p would be certified only by a second run. The truncation
         // bound of a run is about n times its tail bound (measured on the KS bands, n = 10^4
-        // .. 10^6: 1.1 n to 1.2 n for the normalised values), and the estimate is already
-        // below the value (15 to 30 times on the KS bands c / sqrt(n), c = 3, 4): no margin.
-        // Near the floor of the normal doubles the floor's own certification takes over.
+        // .. 10^6: 1.1 n to 1.2 n for the normalised values; 1.5 n is taken), and the estimate
+        // is already below the value (15 to 30 times on the KS bands c / sqrt(n), c = 3, 4):
+        // no other margin. An estimate that is too large costs the second run, as before. Near
+        // the floor of the normal doubles the floor's own certification takes over.
         if (wanted != EcdfWanted::noncrossing) {
             const double estimate = pointwise_crossing_estimate(n, g_steps, h_n);
             if (estimate >= smallest_estimate_aimed_at) {

@@ -18,11 +18,6 @@
 
 namespace bandcore::detail {
 
-// A team of threads for one long computation whose parallel work comes in many short phases
-// (the banded sums of one block of the two-sided recursion take microseconds): the threads
-// of the library's pool (parallel_for) stay with the computation and wait for each phase
-// instead of being started for it. The computation runs on the calling thread and hands out
-// phases with run(); between phases the other threads spin a little, then yield, then sleep.
 // A short wait in a spinning loop (it frees the core's shared resources for its twin thread).
 inline void spin_pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -32,6 +27,11 @@ inline void spin_pause() {
 #endif
 }
 
+// A team of threads for one long computation whose parallel work comes in many short phases
+// (the banded sums of one block of the two-sided recursion take microseconds): the threads
+// of the library's pool (parallel_for) stay with the computation and wait for each phase
+// instead of being started for it. The computation runs on one of them and hands out phases
+// with run(); between phases the others spin a little, then yield, then sleep.
 class WorkTeam {
 public:
     using Task = std::function<void(std::size_t)>;

@@ -31,15 +31,10 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   statistic_name <- c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
 
   if (is.null(x)) return(missing_htest(DNAME, alternative))
-  r <- resolve_distribution(y, list(...))
-  if (!inherits(r, "bandcore_distribution")) r <- stepped_function(r, x)  # an F that jumps is no continuous F
-  if (inherits(r, "bandcore_distribution")) {
-    data <- distribution_data(r)
-    kind <- paste(r$type, "F")
-  } else {
-    data <- values_from_function(r, x)
-    kind <- "continuous F"
-  }
+  h <- hypothesis_for_sample(y, list(...), x)
+  r <- h$r
+  data <- h$data
+  kind <- h$kind
   res <- if (exact) .bc_test(as.double(x), data, alternative) else .bc_test_asymptotic(as.double(x), data, alternative)
   # What the library found about the fit of x to F (values off the atoms of a discrete F,
   # outside the support, ties under a continuous F) and F's notes, each as an R warning.
@@ -63,6 +58,16 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
                  underflow = res$underflow,
                  warnings = res$warnings),
             class = "htest")
+}
+
+# F for the test of the sample x: y resolved with its arguments, as the library's distribution
+# (an R function that jumps at the sample's values is the step function it is) or as a
+# continuous function's values at x; with the kind of F for the htest's method.
+hypothesis_for_sample <- function(y, args, x) {
+  r <- resolve_distribution(y, args)
+  if (!inherits(r, "bandcore_distribution")) r <- stepped_function(r, x)  # an F that jumps is no continuous F
+  if (inherits(r, "bandcore_distribution")) return(list(r = r, data = distribution_data(r), kind = paste(r$type, "F")))
+  list(r = r, data = values_from_function(r, x), kind = "continuous F")
 }
 
 # The library's policy on missing and infinite values (infinite ones are refused under every

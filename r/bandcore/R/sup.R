@@ -18,15 +18,9 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
     res$method <- "Exact one-sample sup test (the sample holds NA: nan.policy = \"propagate\")"
     return(res)
   }
-  r <- resolve_distribution(y, list(...))
-  if (!inherits(r, "bandcore_distribution")) r <- stepped_function(r, x)  # an F that jumps is no continuous F
-  if (inherits(r, "bandcore_distribution")) {
-    data <- distribution_data(r)
-    kind <- paste(r$type, "F")
-  } else {
-    data <- values_from_function(r, x)
-    kind <- "continuous F"
-  }
+  h <- hypothesis_for_sample(y, list(...), x)
+  data <- h$data
+  kind <- h$kind
   res <- .bc_sup_test(as.double(x), data, statistic, alternative, if (is.null(range)) NULL else as.double(range))
   for (w in res$warnings) warning(w, call. = FALSE)
   if (isTRUE(res$underflow))

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
 
 TEST(Estimation, ClosedFormFits) {
@@ -66,4 +71,202 @@ TEST(Estimation, BootstrapIsReproducibleWhateverTheWorkers) {
     EXPECT_EQ(one.pvalue, many.pvalue);
     EXPECT_EQ(one.statistic, many.statistic);
     EXPECT_GT(one.standard_error, 0);
+}
+
+namespace {
+// R's warpbreaks$breaks: overdispersed counts (variance 174 against a mean of 28).
+const std::vector<double> warpbreaks = {26, 30, 54, 25, 70, 52, 51, 26, 67, 18, 21, 29, 17, 12, 18, 35, 30, 36,
+                                        36, 21, 24, 18, 10, 43, 28, 15, 26, 27, 14, 29, 19, 29, 31, 41, 20, 44,
+                                        42, 26, 19, 16, 39, 28, 21, 39, 29, 20, 21, 24, 17, 13, 15, 15, 16, 28};
+
+// The log-likelihood of a two-parameter family, from its textbook density (logarithms taken
+// by hand, so that a steep density far from its maximum does not underflow to log 0).
+using LogLikelihood = double (*)(const std::vector<double>& x, double a, double b);
+
+double negative_binomial_ll(const std::vector<double>& x, double r, double p) {
+    double total = 0;
+    for (double v : x) total += std::lgamma(v + r) - std::lgamma(r) - std::lgamma(v + 1) + r * std::log(p) + v * std::log1p(-p);
+    return total;
+}
+double gamma_ll(const std::vector<double>& x, double k, double theta) {
+    double total = 0;
+    for (double v : x) total += -std::lgamma(k) - k * std::log(theta) + (k - 1) * std::log(v) - v / theta;
+    return total;
+}
+double lognormal_ll(const std::vector<double>& x, double mu, double sigma) {
+    double total = 0;
+    for (double v : x) {
+        const double z = (std::log(v) - mu) / sigma;
+        total += -std::log(v * sigma * std::sqrt(2 * M_PI)) - z * z / 2;
+    }
+    return total;
+}
+double weibull_ll(const std::vector<double>& x, double k, double lambda) {
+    double total = 0;
+    for (double v : x) total += std::log(k / lambda) + (k - 1) * std::log(v / lambda) - std::pow(v / lambda, k);
+    return total;
+}
+
+// The second method: Nelder and Mead's (1965) simplex search for the maximum of the
+// log-likelihood, in coordinates that keep each parameter in its range (log of a positive
+// one, logit of a probability), restarted from its best point until it no longer moves.
+std::vector<double> simplex_maximum(const std::function<double(const std::vector<double>&)>& f,
+                                    std::vector<double> start) {
+    const std::size_t d = start.size();
+    for (int restart = 0; restart < 6; ++restart) {
+        std::vector<std::vector<double>> points(d + 1, start);
+        for (std::size_t i = 0; i < d; ++i) points[i + 1][i] += 0.05;
+        std::vector<double> values(d + 1);
+        for (std::size_t i = 0; i <= d; ++i) values[i] = -f(points[i]);
+        for (int iteration = 0; iteration < 5000; ++iteration) {
+            std::vector<std::size_t> order(d + 1);
+            for (std::size_t i = 0; i <= d; ++i) order[i] = i;
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+            const std::size_t best = order[0], worst = order[d], second = order[d - 1];
+            if (std::fabs(values[worst] - values[best]) <= 1e-15 * std::fabs(values[best])) break;
+            std::vector<double> centre(d, 0);
+            for (std::size_t i = 0; i <= d; ++i) {
+                if (i == worst) continue;
+                for (std::size_t j = 0; j < d; ++j) centre[j] += points[i][j] / static_cast<double>(d);
+            }
+            const auto along = [&](double t) {
+                std::vector<double> q(d);
+                for (std::size_t j = 0; j < d; ++j) q[j] = centre[j] + t * (points[worst][j] - centre[j]);
+                return q;
+            };
+            const std::vector<double> reflected = along(-1);
+            const double fr = -f(reflected);
+            if (fr < values[best]) {
+                const std::vector<double> expanded = along(-2);
+                const double fe = -f(expanded);
+                points[worst] = fe < fr ? expanded : reflected;
+                values[worst] = std::min(fe, fr);
+            } else if (fr < values[second]) {
+                points[worst] = reflected;
+                values[worst] = fr;
+            } else {
+                const std::vector<double> contracted = along(0.5);
+                const double fc = -f(contracted);
+                if (fc < values[worst]) {
+                    points[worst] = contracted;
+                    values[worst] = fc;
+                } else {
+                    for (std::size_t i = 0; i <= d; ++i) {
+                        if (i == best) continue;
+                        for (std::size_t j = 0; j < d; ++j) points[i][j] = (points[i][j] + points[best][j]) / 2;
+                        values[i] = -f(points[i]);
+                    }
+                }
+            }
+        }
+        start = points[static_cast<std::size_t>(std::min_element(values.begin(), values.end()) - values.begin())];
+    }
+    return start;
+}
+}  // namespace
+
+TEST(Estimation, LognormalMatchesItsClosedForm) {
+    // log x = 0, 1, 2: mu = 1, sigma = sqrt(2/3).
+    const auto fit = bandcore::fit_distribution("lognormal", {1, std::exp(1.0), std::exp(2.0)});
+    EXPECT_NEAR(fit.parameters[0], 1, 1e-15);
+    EXPECT_NEAR(fit.parameters[1], std::sqrt(2.0 / 3), 1e-15);
+}
+
+TEST(Estimation, NumericalFitsAreTheMaximumOfTheLikelihood) {
+    // Spread over orders of magnitude (a gamma shape below 1) and tightly clustered (a large
+    // Weibull shape), besides the counts.
+    const std::vector<double> spread = {0.003, 0.02, 0.4, 1.1, 2.5, 7, 30, 0.07, 0.9, 5};
+    const std::vector<double> clustered = {9.8, 10.1, 10.0, 9.9, 10.2, 10.05, 9.95, 10.15};
+    const std::vector<double> counts = {0, 0, 0, 1, 0, 3, 0, 7, 2, 0, 0, 12, 1, 0, 4};
+    struct Case {
+        const char* family;
+        const std::vector<double>* sample;
+        LogLikelihood log_likelihood;
+        bool second_is_probability;  // the negative binomial's p, else a positive parameter
+        bool first_is_location;      // lognormal's mu
+    };
+    const Case cases[] = {
+        {"negative-binomial", &warpbreaks, negative_binomial_ll, true, false},
+        {"negative-binomial", &counts, negative_binomial_ll, true, false},
+        {"gamma", &warpbreaks, gamma_ll, false, false},
+        {"gamma", &spread, gamma_ll, false, false},
+        {"gamma", &clustered, gamma_ll, false, false},
+        {"weibull", &warpbreaks, weibull_ll, false, false},
+        {"weibull", &spread, weibull_ll, false, false},
+        {"weibull", &clustered, weibull_ll, false, false},
+        {"lognormal", &spread, lognormal_ll, false, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double>& x = *c.sample;
+        const auto fit = bandcore::fit_distribution(c.family, x);
+        ASSERT_EQ(fit.parameters.size(), 2U) << c.family;
+        const double a = fit.parameters[0], b = fit.parameters[1];
+        const auto ll = [&](double u, double v) { return c.log_likelihood(x, u, v); };
+        // Score 0: the derivatives in each parameter, by central differences scaled to the
+        // parameter (so that they are comparable across families), vanish to a part in 10^6 of n.
+        const double n = static_cast<double>(x.size());
+        const double ha = 1e-5 * (c.first_is_location ? 1 : a), hb = 1e-5 * (c.second_is_probability ? b * (1 - b) : b);
+        EXPECT_NEAR((ll(a + ha, b) - ll(a - ha, b)) / 2, 0, 1e-6 * n) << c.family;
+        EXPECT_NEAR((ll(a, b + hb) - ll(a, b - hb)) / 2, 0, 1e-6 * n) << c.family;
+        // The simplex search from a point away from the fit finds the same maximum.
+        const auto to_parameters = [&](const std::vector<double>& z) {
+            const double first = c.first_is_location ? z[0] : std::exp(z[0]);
+            const double second = c.second_is_probability ? 1 / (1 + std::exp(-z[1])) : std::exp(z[1]);
+            return std::pair<double, double>(first, second);
+        };
+        const auto objective = [&](const std::vector<double>& z) {
+            const auto [u, v] = to_parameters(z);
+            const double value = ll(u, v);
+            return std::isfinite(value) ? value : -HUGE_VAL;
+        };
+        const std::vector<double> start = {c.first_is_location ? a + 0.3 : std::log(a) + 0.3,
+                                           c.second_is_probability ? std::log(b / (1 - b)) - 0.3 : std::log(b) - 0.3};
+        const auto [u, v] = to_parameters(simplex_maximum(objective, start));
+        EXPECT_NEAR(u / a, 1, 1e-5) << c.family << " " << a << " " << u;
+        EXPECT_NEAR(v / b, 1, 1e-5) << c.family << " " << b << " " << v;
+        EXPECT_GE(ll(a, b), ll(u, v) - 1e-10 * std::fabs(ll(u, v))) << c.family;
+    }
+}
+
+TEST(Estimation, NumericalFitsAtTheEdgesOfTheirFamilies) {
+    // Counts no more spread than a Poisson's: the likelihood rises with r toward the Poisson
+    // limit, and the fit is the family's largest r with the sample's mean.
+    const auto flat = bandcore::fit_distribution("negative-binomial", {2, 3, 2, 3, 2, 3});
+    EXPECT_EQ(flat.parameters[0], 1e7);
+    EXPECT_NEAR(flat.parameters[0] * (1 - flat.parameters[1]) / flat.parameters[1], 2.5, 1e-9);
+    const struct {
+        const char* family;
+        std::vector<double> sample;
+        const char* message;
+    } refused[] = {
+        {"negative-binomial", {0, 0, 0}, "the mean is 0"},
+        {"negative-binomial", {1, 2.5}, "whole numbers >= 0"},
+        {"negative-binomial", {-1, 2}, "whole numbers >= 0"},
+        {"gamma", {0, 1, 2}, "must be > 0"},
+        {"gamma", {3, 3, 3}, "all values are equal"},
+        {"weibull", {-1, 2}, "must be > 0"},
+        {"weibull", {2, 2}, "all values are equal"},
+        {"lognormal", {0.5, 0}, "must be > 0"},
+        {"lognormal", {4, 4}, "all values are equal"},
+    };
+    for (const auto& c : refused) {
+        try {
+            bandcore::fit_distribution(c.family, c.sample);
+            ADD_FAILURE() << c.family << " fitted";
+        } catch (const bandcore::input_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Estimation, BootstrapSeparatesPoissonFromNegativeBinomialOnWarpbreaks) {
+    // The Poisson's variance is its mean, 28, where the counts' is 174: no replicate of the
+    // Poisson fit comes near the observed statistic; the negative binomial fits.
+    const auto poisson = bandcore::bootstrap_ks_test(warpbreaks, "poisson", 999, 1, 4);
+    const auto negative_binomial = bandcore::bootstrap_ks_test(warpbreaks, "negative-binomial", 999, 1, 4);
+    EXPECT_EQ(poisson.pvalue, 1.0 / 1000);
+    EXPECT_GT(negative_binomial.pvalue, 0.05);
+    // The fitted mean of the negative binomial is the sample's (its score in p is 0 there).
+    const double r = negative_binomial.fit.parameters[0], p = negative_binomial.fit.parameters[1];
+    EXPECT_NEAR(r * (1 - p) / p, 1520.0 / 54, 1e-12);
 }

@@ -50,6 +50,9 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
 // nearest multiple of H.
 Distribution rounded_distribution(const std::string& spec);
 
+// The grid point k H as rounded_distribution places it (k / m for a step H = 1/m).
+double grid_point(double k, double H);
+
 }  // namespace bandcore::detail
 
 #endif

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <boost/math/special_functions/digamma.hpp>
 #include <boost/math/tools/toms748_solve.hpp>
@@ -160,6 +161,75 @@ std::vector<double> fit_weibull(const std::vector<double>& x) {
     const double guess = 1.2825498301618641 / deviation;
     const double k = root_of_decreasing(negative_score, guess, "weibull");
     return {k, largest * std::pow(power_mean(k), 1 / k)};
+}
+
+std::vector<double> simplex_maximum(const std::function<double(const std::vector<double>&)>& f,
+                                    std::vector<double> start, const std::vector<double>& steps) {
+    const std::size_t d = start.size();
+    constexpr double tolerance = 1e-14;
+    double best_value = f(start);
+    for (int restart = 0; restart < 20; ++restart) {
+        // The search minimises g = -f.
+        std::vector<std::vector<double>> points(d + 1, start);
+        for (std::size_t i = 0; i < d; ++i) points[i + 1][i] += steps[i];
+        std::vector<double> g(d + 1);
+        for (std::size_t i = 0; i <= d; ++i) g[i] = -f(points[i]);
+        std::vector<std::size_t> order(d + 1);
+        for (int iteration = 0; iteration < 5000; ++iteration) {
+            for (std::size_t i = 0; i <= d; ++i) order[i] = i;
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g[a] < g[b]; });
+            const std::size_t best = order[0], worst = order[d], second = order[d - 1];
+            if (g[worst] - g[best] <= tolerance * std::fabs(g[best])) break;
+            std::vector<double> centre(d, 0);
+            for (std::size_t i = 0; i <= d; ++i) {
+                if (i == worst) continue;
+                for (std::size_t j = 0; j < d; ++j) centre[j] += points[i][j] / static_cast<double>(d);
+            }
+            const auto along = [&](double t) {
+                std::vector<double> q(d);
+                for (std::size_t j = 0; j < d; ++j) q[j] = centre[j] + t * (points[worst][j] - centre[j]);
+                return q;
+            };
+            const auto replace_worst = [&](std::vector<double> q, double value) {
+                points[worst] = std::move(q);
+                g[worst] = value;
+            };
+            std::vector<double> reflected = along(-1);
+            const double g_reflected = -f(reflected);
+            if (g_reflected < g[best]) {
+                std::vector<double> expanded = along(-2);
+                const double g_expanded = -f(expanded);
+                if (g_expanded < g_reflected) {
+                    replace_worst(std::move(expanded), g_expanded);
+                } else {
+                    replace_worst(std::move(reflected), g_reflected);
+                }
+            } else if (g_reflected < g[second]) {
+                replace_worst(std::move(reflected), g_reflected);
+            } else {
+                std::vector<double> contracted = along(0.5);
+                const double g_contracted = -f(contracted);
+                if (g_contracted < g[worst]) {
+                    replace_worst(std::move(contracted), g_contracted);
+                } else {  // shrink toward the best point
+                    for (std::size_t i = 0; i <= d; ++i) {
+                        if (i == best) continue;
+                        for (std::size_t j = 0; j < d; ++j) points[i][j] = (points[i][j] + points[best][j]) / 2;
+                        g[i] = -f(points[i]);
+                    }
+                }
+            }
+        }
+        const std::size_t best =
+            static_cast<std::size_t>(std::min_element(g.begin(), g.end()) - g.begin());
+        const bool moved = -g[best] > best_value + tolerance * std::fabs(best_value);
+        if (-g[best] >= best_value) {
+            start = points[best];
+            best_value = -g[best];
+        }
+        if (!moved && restart > 0) break;
+    }
+    return start;
 }
 
 }  // namespace bandcore::detail

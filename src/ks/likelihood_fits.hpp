@@ -7,6 +7,7 @@
 // relative tolerance of likelihood_tolerance in the solved parameter. The sample is finite and
 // non-empty; a sample the family cannot have throws input_error.
 
+#include <functional>
 #include <vector>
 
 namespace bandcore::detail {
@@ -32,6 +33,14 @@ std::vector<double> fit_lognormal(const std::vector<double>& x);
 // {shape k, scale lambda}: sum x^k log x / sum x^k - 1/k = mean(log x), lambda = mean(x^k)^(1/k)
 // (x > 0).
 std::vector<double> fit_weibull(const std::vector<double>& x);
+
+// The point where f (finite near `start`, -infinity where it is not defined) is largest, by
+// Nelder and Mead's (1965) simplex search from `start` with first steps `steps`, restarted from
+// its best point until a restart no longer raises f by more than a relative 1e-14. For smooth
+// f the result lies within about 1e-7 (relative, from the square root of the tolerance on f)
+// of the maximum.
+std::vector<double> simplex_maximum(const std::function<double(const std::vector<double>&)>& f,
+                                    std::vector<double> start, const std::vector<double>& steps);
 
 }  // namespace bandcore::detail
 

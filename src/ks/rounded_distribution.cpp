@@ -65,6 +65,14 @@ double first_grid_index_above(const Distribution& G, double H, double level, dou
 }
 }  // namespace
 
+double grid_point(double k, double H) {
+    // For a step 1/m (0.1, 0.25, 0.01) the grid points are k / m, the doubles nearest to the
+    // decimals k/m as data files write them; k * 0.1 would be 4.3000000000000007 for 4.3.
+    const double per_unit = std::round(1 / H);
+    const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
+    return unit_fraction ? k / per_unit : k * H;
+}
+
 Distribution rounded_distribution(const std::string& spec) {
     const std::string rest = spec.substr(6);  // after "round:"
     const std::size_t colon = rest.find(':');
@@ -102,10 +110,6 @@ Distribution rounded_distribution(const std::string& spec) {
     // ends at the first point whose interval reaches that.
     const double last = first_grid_index_above(G, H, std::nextafter(1.0, 0.0), k0);
     if (!(last - first + 1 <= max_grid_points)) too_many_grid_points();
-    // For a step 1/m (0.1, 0.25, 0.01) the grid points are k / m, the doubles nearest to the
-    // decimals k/m as data files write them; k * 0.1 would be 4.3000000000000007 for 4.3.
-    const double per_unit = std::round(1 / H);
-    const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
     std::vector<double> atoms, values;
     double below = 0;
     for (double k = first; k <= last; ++k) {
@@ -114,7 +118,7 @@ Distribution rounded_distribution(const std::string& spec) {
         // point stays an atom all the same (Distribution::step_function). The maximum guards
         // against G's rounding.
         const double value = k == last ? 1.0 : std::max(below, G.cdf((k + 0.5) * H));
-        atoms.push_back(unit_fraction ? k / per_unit : k * H);
+        atoms.push_back(grid_point(k, H));
         values.push_back(value);
         below = value;
     }

@@ -206,8 +206,8 @@ TEST(Estimation, NumericalFitsAreTheMaximumOfTheLikelihood) {
         // parameter (so that they are comparable across families), vanish to a part in 10^6 of n.
         const double n = static_cast<double>(x.size());
         const double ha = 1e-5 * (c.first_is_location ? 1 : a), hb = 1e-5 * (c.second_is_probability ? b * (1 - b) : b);
-        EXPECT_NEAR((ll(a + ha, b) - ll(a - ha, b)) / 2, 0, 1e-6 * n) << c.family;
-        EXPECT_NEAR((ll(a, b + hb) - ll(a, b - hb)) / 2, 0, 1e-6 * n) << c.family;
+        EXPECT_NEAR((ll(a + ha, b) - ll(a - ha, b)) / (2e-5), 0, 1e-6 * n) << c.family;
+        EXPECT_NEAR((ll(a, b + hb) - ll(a, b - hb)) / (2e-5), 0, 1e-6 * n) << c.family;
         // The simplex search from a point away from the fit finds the same maximum.
         const auto to_parameters = [&](const std::vector<double>& z) {
             const double first = c.first_is_location ? z[0] : std::exp(z[0]);
@@ -269,4 +269,83 @@ TEST(Estimation, BootstrapSeparatesPoissonFromNegativeBinomialOnWarpbreaks) {
     // The fitted mean of the negative binomial is the sample's (its score in p is 0 there).
     const double r = negative_binomial.fit.parameters[0], p = negative_binomial.fit.parameters[1];
     EXPECT_NEAR(r * (1 - p) / p, 1520.0 / 54, 1e-12);
+}
+
+TEST(Estimation, RoundedNormalMaximisesTheLikelihoodOfTheCells) {
+    // Normal values recorded to steps of H: cells (k +- 1/2) H with probability
+    // Phi(b) - Phi(a), written here with erfc, the score in closed form.
+    std::mt19937_64 rng(5);
+    std::normal_distribution<double> normal(3, 0.4);
+    const struct {
+        double H;
+        const char* family;
+    } grids[] = {{0.1, "round:0.1:normal"}, {0.5, "round:0.5:normal"}, {1, "round:1:normal"}};
+    for (const auto& grid : grids) {
+        std::vector<double> x(80);
+        for (double& v : x) v = std::round(normal(rng) / grid.H) * grid.H;
+        const auto fit = bandcore::fit_distribution(grid.family, x);
+        ASSERT_EQ(fit.parameters.size(), 2U);
+        const double mu = fit.parameters[0], sigma = fit.parameters[1];
+        const auto Phi = [](double z) { return std::erfc(-z / std::sqrt(2.0)) / 2; };
+        const auto phi = [](double z) { return std::exp(-z * z / 2) / std::sqrt(2 * M_PI); };
+        const auto log_likelihood = [&](double m, double s) {
+            double total = 0;
+            for (double v : x) total += std::log(Phi((v + grid.H / 2 - m) / s) - Phi((v - grid.H / 2 - m) / s));
+            return total;
+        };
+        // d/dmu and sigma d/dsigma of the log-likelihood.
+        double score_mu = 0, score_sigma = 0;
+        for (double v : x) {
+            const double a = (v - grid.H / 2 - mu) / sigma, b = (v + grid.H / 2 - mu) / sigma;
+            const double cell = Phi(b) - Phi(a);
+            score_mu += (phi(a) - phi(b)) / (sigma * cell);
+            score_sigma += (a * phi(a) - b * phi(b)) / cell;
+        }
+        EXPECT_NEAR(sigma * score_mu, 0, 1e-6 * 80) << grid.family;
+        EXPECT_NEAR(score_sigma, 0, 1e-6 * 80) << grid.family;
+        const auto objective = [&](const std::vector<double>& z) {
+            const double value = log_likelihood(z[0], std::exp(z[1]));
+            return std::isfinite(value) ? value : -HUGE_VAL;
+        };
+        const std::vector<double> best = simplex_maximum(objective, {mu + 0.2, std::log(sigma) + 0.3});
+        EXPECT_NEAR(best[0], mu, 1e-5 * sigma) << grid.family;
+        EXPECT_NEAR(std::exp(best[1]) / sigma, 1, 1e-5) << grid.family;
+        EXPECT_EQ(fit.spec.rfind(std::string(grid.family) + ":", 0), 0U) << fit.spec;
+    }
+}
+
+TEST(Estimation, RoundedFamiliesInTheBootstrap) {
+    // Values of a rounded normal: its fit on the grid is not rejected, the replicates land on
+    // the grid's atoms (a value off them would make D* = 1 and p tiny), and the continuous fit
+    // of the same values is rejected for its ties.
+    std::mt19937_64 rng(9);
+    std::normal_distribution<double> normal(10, 0.3);
+    std::vector<double> x(60);
+    for (double& v : x) v = std::round(normal(rng) * 10) / 10;
+    const auto rounded = bandcore::bootstrap_ks_test(x, "round:0.1:normal", 400, 3, 4);
+    const auto continuous = bandcore::bootstrap_ks_test(x, "normal", 400, 3, 4);
+    EXPECT_GT(rounded.pvalue, 0.05);
+    EXPECT_LT(continuous.pvalue, rounded.pvalue);
+    const auto gamma = bandcore::fit_distribution("round:0.1:gamma", x);
+    EXPECT_EQ(gamma.spec.rfind("round:0.1:gamma:", 0), 0U);
+    const struct {
+        const char* family;
+        std::vector<double> sample;
+        const char* message;
+    } refused[] = {
+        {"round:0.5:normal", {1, 1.5, 2.2}, "the value 2.2000000000000002 is not a multiple of the step 0.5"},
+        {"round:0.1:uniform", {1, 2}, "cannot be estimated"},
+        {"round:0.1:poisson", {1, 2}, "needs a continuous FAMILY"},
+        {"round:0:normal", {1, 2}, "is not a number > 0"},
+        {"round:0.1", {1, 2}, "needs a step H and a family"},
+        {"round:0.1:cauchy", {1, 2}, "cannot estimate the parameters of 'cauchy'"},
+    };
+    for (const auto& c : refused) {
+        try {
+            bandcore::fit_distribution(c.family, c.sample);
+            ADD_FAILURE() << c.family << " fitted";
+        } catch (const bandcore::input_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }

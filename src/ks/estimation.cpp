@@ -117,8 +117,9 @@ detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double
     for (std::size_t i = fixed; i < start.size(); ++i) {
         detail::Parameters negated = start;
         negated[i] = -start[i];
-        logarithmic[i] = start[i] > 0 && std::any_of(family.entry->checks.begin(), family.entry->checks.end(),
-                                                      [&](const detail::ParameterCheck& c) { return !c.holds(negated); });
+        logarithmic[i] =
+            start[i] > 0 && std::any_of(family.entry->checks.begin(), family.entry->checks.end(),
+                                        [&](const detail::ParameterCheck& c) { return !c.holds(negated); });
     }
     const auto parameters_at = [&](const std::vector<double>& z) {
         detail::Parameters p = start;
@@ -145,7 +146,8 @@ detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double
         steps.push_back(logarithmic[i] ? 0.1 : 0.1 * std::max(std::fabs(start[i]), H));
     }
     if (!std::isfinite(log_likelihood(z))) {
-        invalid("family round:" + family.step_text + ":" + name + ": the fit to the recorded values gives a cell probability 0");
+        invalid("family round:" + family.step_text + ":" + name +
+                ": the fit to the recorded values gives a cell probability 0");
     }
     return parameters_at(detail::simplex_maximum(log_likelihood, z, steps));
 }

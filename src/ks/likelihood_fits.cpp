@@ -78,7 +78,8 @@ std::vector<double> fit_negative_binomial(const std::vector<double>& x) {
     double squares = 0;
     for (double v : x) squares += (v - mean) * (v - mean);
     const double variance = squares / n;
-    if (!(variance > mean)) return {max_negative_binomial_r, max_negative_binomial_r / (max_negative_binomial_r + mean)};
+    if (!(variance > mean))
+        return {max_negative_binomial_r, max_negative_binomial_r / (max_negative_binomial_r + mean)};
     // psi(v + r) - psi(r) = sum_{j < v} 1 / (r + j), where the difference of digammas would
     // cancel at large r: for the values up to small_value, as sum_j #{x_i > j} / (r + j).
     constexpr double small_value = 10000;
@@ -220,8 +221,7 @@ std::vector<double> simplex_maximum(const std::function<double(const std::vector
                 }
             }
         }
-        const std::size_t best =
-            static_cast<std::size_t>(std::min_element(g.begin(), g.end()) - g.begin());
+        const std::size_t best = static_cast<std::size_t>(std::min_element(g.begin(), g.end()) - g.begin());
         const bool moved = -g[best] > best_value + tolerance * std::fabs(best_value);
         if (-g[best] >= best_value) {
             start = points[best];

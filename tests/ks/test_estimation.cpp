@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/math/special_functions/digamma.hpp>
+
 #include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
 
@@ -85,7 +87,8 @@ using LogLikelihood = double (*)(const std::vector<double>& x, double a, double 
 
 double negative_binomial_ll(const std::vector<double>& x, double r, double p) {
     double total = 0;
-    for (double v : x) total += std::lgamma(v + r) - std::lgamma(r) - std::lgamma(v + 1) + r * std::log(p) + v * std::log1p(-p);
+    for (double v : x)
+        total += std::lgamma(v + r) - std::lgamma(r) - std::lgamma(v + 1) + r * std::log(p) + v * std::log1p(-p);
     return total;
 }
 double gamma_ll(const std::vector<double>& x, double k, double theta) {
@@ -105,6 +108,44 @@ double weibull_ll(const std::vector<double>& x, double k, double lambda) {
     double total = 0;
     for (double v : x) total += std::log(k / lambda) + (k - 1) * std::log(v / lambda) - std::pow(v / lambda, k);
     return total;
+}
+
+// The scores: the derivatives of the log-likelihood in each parameter.
+using Score = std::pair<double, double> (*)(const std::vector<double>& x, double a, double b);
+
+std::pair<double, double> negative_binomial_score(const std::vector<double>& x, double r, double p) {
+    double dr = 0, dp = 0;
+    for (double v : x) {
+        dr += boost::math::digamma(v + r) - boost::math::digamma(r) + std::log(p);
+        dp += r / p - v / (1 - p);
+    }
+    return {dr, dp};
+}
+std::pair<double, double> gamma_score(const std::vector<double>& x, double k, double theta) {
+    double dk = 0, dtheta = 0;
+    for (double v : x) {
+        dk += std::log(v / theta) - boost::math::digamma(k);
+        dtheta += v / (theta * theta) - k / theta;
+    }
+    return {dk, dtheta};
+}
+std::pair<double, double> lognormal_score(const std::vector<double>& x, double mu, double sigma) {
+    double dmu = 0, dsigma = 0;
+    for (double v : x) {
+        const double z = (std::log(v) - mu) / sigma;
+        dmu += z / sigma;
+        dsigma += (z * z - 1) / sigma;
+    }
+    return {dmu, dsigma};
+}
+std::pair<double, double> weibull_score(const std::vector<double>& x, double k, double lambda) {
+    double dk = 0, dlambda = 0;
+    for (double v : x) {
+        const double t = v / lambda, power = std::pow(t, k);
+        dk += 1 / k + std::log(t) - power * std::log(t);
+        dlambda += k / lambda * (power - 1);
+    }
+    return {dk, dlambda};
 }
 
 // The second method: Nelder and Mead's (1965) simplex search for the maximum of the
@@ -182,19 +223,20 @@ TEST(Estimation, NumericalFitsAreTheMaximumOfTheLikelihood) {
         const char* family;
         const std::vector<double>* sample;
         LogLikelihood log_likelihood;
+        Score score;
         bool second_is_probability;  // the negative binomial's p, else a positive parameter
         bool first_is_location;      // lognormal's mu
     };
     const Case cases[] = {
-        {"negative-binomial", &warpbreaks, negative_binomial_ll, true, false},
-        {"negative-binomial", &counts, negative_binomial_ll, true, false},
-        {"gamma", &warpbreaks, gamma_ll, false, false},
-        {"gamma", &spread, gamma_ll, false, false},
-        {"gamma", &clustered, gamma_ll, false, false},
-        {"weibull", &warpbreaks, weibull_ll, false, false},
-        {"weibull", &spread, weibull_ll, false, false},
-        {"weibull", &clustered, weibull_ll, false, false},
-        {"lognormal", &spread, lognormal_ll, false, true},
+        {"negative-binomial", &warpbreaks, negative_binomial_ll, negative_binomial_score, true, false},
+        {"negative-binomial", &counts, negative_binomial_ll, negative_binomial_score, true, false},
+        {"gamma", &warpbreaks, gamma_ll, gamma_score, false, false},
+        {"gamma", &spread, gamma_ll, gamma_score, false, false},
+        {"gamma", &clustered, gamma_ll, gamma_score, false, false},
+        {"weibull", &warpbreaks, weibull_ll, weibull_score, false, false},
+        {"weibull", &spread, weibull_ll, weibull_score, false, false},
+        {"weibull", &clustered, weibull_ll, weibull_score, false, false},
+        {"lognormal", &spread, lognormal_ll, lognormal_score, false, true},
     };
     for (const Case& c : cases) {
         const std::vector<double>& x = *c.sample;
@@ -202,12 +244,12 @@ TEST(Estimation, NumericalFitsAreTheMaximumOfTheLikelihood) {
         ASSERT_EQ(fit.parameters.size(), 2U) << c.family;
         const double a = fit.parameters[0], b = fit.parameters[1];
         const auto ll = [&](double u, double v) { return c.log_likelihood(x, u, v); };
-        // Score 0: the derivatives in each parameter, by central differences scaled to the
-        // parameter (so that they are comparable across families), vanish to a part in 10^6 of n.
+        // Score 0: the textbook score, each component times its parameter (times p (1 - p) for a
+        // probability) so that they are comparable across families, vanishes to a part in 10^6 of n.
         const double n = static_cast<double>(x.size());
-        const double ha = 1e-5 * (c.first_is_location ? 1 : a), hb = 1e-5 * (c.second_is_probability ? b * (1 - b) : b);
-        EXPECT_NEAR((ll(a + ha, b) - ll(a - ha, b)) / (2e-5), 0, 1e-6 * n) << c.family;
-        EXPECT_NEAR((ll(a, b + hb) - ll(a, b - hb)) / (2e-5), 0, 1e-6 * n) << c.family;
+        const auto [score_a, score_b] = c.score(x, a, b);
+        EXPECT_NEAR(score_a * (c.first_is_location ? 1 : a), 0, 1e-6 * n) << c.family;
+        EXPECT_NEAR(score_b * (c.second_is_probability ? b * (1 - b) : b), 0, 1e-6 * n) << c.family;
         // The simplex search from a point away from the fit finds the same maximum.
         const auto to_parameters = [&](const std::vector<double>& z) {
             const double first = c.first_is_location ? z[0] : std::exp(z[0]);
@@ -239,14 +281,10 @@ TEST(Estimation, NumericalFitsAtTheEdgesOfTheirFamilies) {
         std::vector<double> sample;
         const char* message;
     } refused[] = {
-        {"negative-binomial", {0, 0, 0}, "the mean is 0"},
-        {"negative-binomial", {1, 2.5}, "whole numbers >= 0"},
-        {"negative-binomial", {-1, 2}, "whole numbers >= 0"},
-        {"gamma", {0, 1, 2}, "must be > 0"},
-        {"gamma", {3, 3, 3}, "all values are equal"},
-        {"weibull", {-1, 2}, "must be > 0"},
-        {"weibull", {2, 2}, "all values are equal"},
-        {"lognormal", {0.5, 0}, "must be > 0"},
+        {"negative-binomial", {0, 0, 0}, "the mean is 0"},    {"negative-binomial", {1, 2.5}, "whole numbers >= 0"},
+        {"negative-binomial", {-1, 2}, "whole numbers >= 0"}, {"gamma", {0, 1, 2}, "must be > 0"},
+        {"gamma", {3, 3, 3}, "all values are equal"},         {"weibull", {-1, 2}, "must be > 0"},
+        {"weibull", {2, 2}, "all values are equal"},          {"lognormal", {0.5, 0}, "must be > 0"},
         {"lognormal", {4, 4}, "all values are equal"},
     };
     for (const auto& c : refused) {

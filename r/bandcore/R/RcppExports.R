@@ -49,6 +49,10 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_confidence_band`, x, alpha)
 }
 
+.bc_bootstrap <- function(x, family, replicates, seed, workers) {
+    .Call(`_bandcore_bc_bootstrap`, x, family, replicates, seed, workers)
+}
+
 .bc_power <- function(n, d, f, g, alternative) {
     .Call(`_bandcore_bc_power`, n, d, f, g, alternative)
 }

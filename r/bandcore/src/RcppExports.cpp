@@ -163,6 +163,21 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_bootstrap
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers);
+RcppExport SEXP _bandcore_bc_bootstrap(SEXP xSEXP, SEXP familySEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP workersSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< std::string >::type family(familySEXP);
+    Rcpp::traits::input_parameter< double >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_bootstrap(x, family, replicates, seed, workers));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_power
 Rcpp::NumericVector bc_power(double n, Rcpp::NumericVector d, Rcpp::List f, Rcpp::List g, std::string alternative);
 RcppExport SEXP _bandcore_bc_power(SEXP nSEXP, SEXP dSEXP, SEXP fSEXP, SEXP gSEXP, SEXP alternativeSEXP) {
@@ -192,6 +207,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_band", (DL_FUNC) &_bandcore_bc_band, 3},
     {"_bandcore_bc_critical", (DL_FUNC) &_bandcore_bc_critical, 4},
     {"_bandcore_bc_confidence_band", (DL_FUNC) &_bandcore_bc_confidence_band, 2},
+    {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 5},
     {"_bandcore_bc_power", (DL_FUNC) &_bandcore_bc_power, 5},
     {NULL, NULL, 0}
 };

@@ -31,6 +31,7 @@
 #include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
 #include <bandcore/errors.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
@@ -360,6 +361,31 @@ Rcpp::List bc_critical(double n, double alpha, Rcpp::List d, std::string alterna
 Rcpp::List bc_confidence_band(Rcpp::NumericVector x, double alpha) {
     const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
     return to_list(interruptible([&] { return bandcore::ks_confidence_band(sample, alpha); }));
+}
+
+// The parametric-bootstrap test of x against `family` fitted to it. R has no unsigned 64-bit
+// integer: the seed is a whole double in 0 .. 2^53.
+// [[Rcpp::export(.bc_bootstrap)]]
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers) {
+    const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+    if (!(replicates == std::floor(replicates) && std::fabs(replicates) <= 1e9)) {
+        throw bandcore::input_error("the number of bootstrap replicates must be a whole number, not " +
+                                    number_text(replicates));
+    }
+    if (!(seed == std::floor(seed) && seed >= 0 && seed <= 9007199254740992.0)) {
+        throw bandcore::input_error("the seed must be a whole number in 0 .. 2^53, not " + number_text(seed));
+    }
+    if (!(workers == std::floor(workers) && std::fabs(workers) <= 1e6)) {
+        throw bandcore::input_error("workers must be a whole number, not " + number_text(workers));
+    }
+    const bandcore::BootstrapKsTest r = interruptible([&] {
+        return bandcore::bootstrap_ks_test(sample, family, static_cast<int>(replicates),
+                                           static_cast<std::uint64_t>(seed), static_cast<int>(workers));
+    });
+    return Rcpp::List::create(Rcpp::_["statistic"] = r.statistic, Rcpp::_["p.value"] = r.pvalue,
+                              Rcpp::_["standard_error"] = r.standard_error, Rcpp::_["replicates"] = r.replicates,
+                              Rcpp::_["seed"] = static_cast<double>(r.seed), Rcpp::_["family"] = r.fit.family,
+                              Rcpp::_["parameters"] = Rcpp::wrap(r.fit.parameters), Rcpp::_["spec"] = r.fit.spec);
 }
 
 // P(D_n(F) >= d) for n samples from G, elementwise over d.

@@ -110,7 +110,16 @@ detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double
         if (counts.empty() || counts.back().first != k) counts.emplace_back(k, 0);
         counts.back().second += 1;
     }
-    const detail::Parameters start = family.entry->fit(sample, family.fixed);
+    // The start: FAMILY's fit to the values as recorded; for a family of positive values, a
+    // recorded 0 stands for the middle of its cell's positive half, H/4.
+    detail::Parameters start;
+    try {
+        start = family.entry->fit(sample, family.fixed);
+    } catch (const input_error&) {
+        std::vector<double> positive = sample;
+        for (double& x : positive) x = x > 0 ? x : H / 4;
+        start = family.entry->fit(positive, family.fixed);
+    }
     const std::size_t fixed = family.fixed.size();
     // A free parameter that must be positive (its check fails for its negative) moves on a log scale.
     std::vector<bool> logarithmic(start.size(), false);
@@ -147,7 +156,7 @@ detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double
     }
     if (!std::isfinite(log_likelihood(z))) {
         invalid("family round:" + family.step_text + ":" + name +
-                ": the fit to the recorded values gives a cell probability 0");
+                ": a value's cell has probability 0 under the family's fit to the values as recorded");
     }
     return parameters_at(detail::simplex_maximum(log_likelihood, z, steps));
 }

@@ -366,6 +366,9 @@ TEST(Estimation, RoundedFamiliesInTheBootstrap) {
     EXPECT_LT(continuous.pvalue, rounded.pvalue);
     const auto gamma = bandcore::fit_distribution("round:0.1:gamma", x);
     EXPECT_EQ(gamma.spec.rfind("round:0.1:gamma:", 0), 0U);
+    // A recorded 0 of a positive family: the gamma's cell (-1/2, 1/2) holds probability.
+    const auto counts = bandcore::fit_distribution("round:1:gamma", {0, 1, 1, 2, 3, 2, 5, 1});
+    EXPECT_GT(counts.parameters[0], 0);
     const struct {
         const char* family;
         std::vector<double> sample;
@@ -377,6 +380,7 @@ TEST(Estimation, RoundedFamiliesInTheBootstrap) {
         {"round:0:normal", {1, 2}, "is not a number > 0"},
         {"round:0.1", {1, 2}, "needs a step H and a family"},
         {"round:0.1:cauchy", {1, 2}, "cannot estimate the parameters of 'cauchy'"},
+        {"round:1:gamma", {-1, 1, 2}, "a value's cell has probability 0"},
     };
     for (const auto& c : refused) {
         try {

@@ -24,6 +24,9 @@ ROWS = _rows()
 def _compute(row):
     n, F, side, argument = int(row["n"]), row["distribution"], row["alternative"], row["argument"]
     function = row["function"]
+    if function.startswith("fit_"):  # the distribution column names a family
+        sample = np.array(argument.split(), dtype=float)
+        return bandcore.fit_distribution(sample, F)[1][int(function[4:]) - 1]
     if function.startswith("kstest_"):
         sample = np.array(argument.split(), dtype=float)
         assert sample.size == n
@@ -36,7 +39,7 @@ def _compute(row):
 
 
 def test_the_table_is_there():
-    assert len(ROWS) > 40 and {row["function"] for row in ROWS} >= {"sf", "isf_infimum", "kstest_pvalue"}
+    assert len(ROWS) > 40 and {row["function"] for row in ROWS} >= {"sf", "isf_infimum", "kstest_pvalue", "fit_1"}
 
 
 @pytest.mark.parametrize("row", ROWS, ids=[f"{r['function']}-{r['n']}-{r['distribution']}-{r['alternative']}-"

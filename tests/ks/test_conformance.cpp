@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_distribution.hpp>
 
@@ -52,12 +53,16 @@ std::vector<Row> read_table() {
 }
 
 double evaluate(const Row& row) {
+    std::vector<double> sample;
+    std::istringstream values(row.argument);
+    for (double x = 0; values >> x;) sample.push_back(x);
+    if (row.function.rfind("fit_", 0) == 0) {  // the distribution column names a family
+        const std::size_t i = std::stoul(row.function.substr(4)) - 1;
+        return bandcore::fit_distribution(row.distribution, sample).parameters.at(i);
+    }
     const bandcore::Distribution F = bandcore::Distribution::parse(row.distribution);
     const bandcore::Alternative alternative = bandcore::parse_alternative(row.alternative);
     if (row.function.rfind("kstest_", 0) == 0) {
-        std::vector<double> sample;
-        std::istringstream values(row.argument);
-        for (double x = 0; values >> x;) sample.push_back(x);
         const bandcore::KsTestResult result = bandcore::ks_test(sample, F, alternative);
         return row.function == "kstest_statistic" ? result.statistic : result.pvalue;
     }

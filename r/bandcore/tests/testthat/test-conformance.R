@@ -9,19 +9,24 @@ test_that("every row of the conformance table holds through the R functions", {
   for (i in seq_len(nrow(rows))) {
     r <- rows[i, ]
     n <- as.numeric(r$n)
-    F <- bandcore_distribution(r$distribution)
     alt <- if (r$alternative == "two-sided") "two.sided" else r$alternative
     x <- as.numeric(strsplit(r$argument, " ")[[1]])
-    got <- switch(r[["function"]],
-      sf = pks(x, n, F, lower.tail = FALSE, alternative = alt),
-      cdf = pks(x, n, F, lower.tail = TRUE, alternative = alt),  # P(D_n < x), as the table's
-      log_sf = pks(x, n, F, lower.tail = FALSE, log.p = TRUE, alternative = alt),
-      isf = qks(x, n, F, lower.tail = FALSE, alternative = alt),
-      isf_infimum = qks(x, n, F, lower.tail = FALSE, alternative = alt, rule = "infimum"),
-      quantile = qks(x, n, F, alternative = alt),
-      kstest_statistic = unname(exact.ks.test(x, F, alternative = alt)$statistic),
-      kstest_pvalue = exact.ks.test(x, F, alternative = alt)$p.value,
-      stop("unknown function in the table: ", r[["function"]]))
+    fit <- regmatches(r[["function"]], regexec("^fit_([0-9]+)$", r[["function"]]))[[1]]
+    if (length(fit)) {  # the distribution column names a family
+      got <- ks.bootstrap(x, r$distribution, replicates = 1)$estimate[[as.integer(fit[2])]]
+    } else {
+      F <- bandcore_distribution(r$distribution)
+      got <- switch(r[["function"]],
+        sf = pks(x, n, F, lower.tail = FALSE, alternative = alt),
+        cdf = pks(x, n, F, lower.tail = TRUE, alternative = alt),  # P(D_n < x), as the table's
+        log_sf = pks(x, n, F, lower.tail = FALSE, log.p = TRUE, alternative = alt),
+        isf = qks(x, n, F, lower.tail = FALSE, alternative = alt),
+        isf_infimum = qks(x, n, F, lower.tail = FALSE, alternative = alt, rule = "infimum"),
+        quantile = qks(x, n, F, alternative = alt),
+        kstest_statistic = unname(exact.ks.test(x, F, alternative = alt)$statistic),
+        kstest_pvalue = exact.ks.test(x, F, alternative = alt)$p.value,
+        stop("unknown function in the table: ", r[["function"]]))
+    }
     expected <- as.numeric(r$expected)
     expect(abs(got - expected) <= as.numeric(r$tolerance) * abs(expected),
            sprintf("row %d (%s n=%s %s %s %s): got %.17g, expected %.17g", i, r[["function"]], r$n,

@@ -147,7 +147,9 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0)
     x with more than one dimension is a batch, as in ks_1samp: one test per slice along
     `axis` (axis=None flattens), each with the same seed.
 
-    The families with fittable=True in bandcore.families(): FITTABLE."""
+    The families with fittable=True in bandcore.families(): FITTABLE; and 'round:H:FAMILY' for
+    a continuous one of them but uniform, recorded to steps of H, fitted on the likelihood of
+    the grid's cells."""
     x = np.asarray(x, dtype=float)
     if axis is None or x.ndim <= 1:
         x = x.ravel()

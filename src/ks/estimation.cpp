@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ks/distribution_model.hpp"
 #include "ks/family_registry.hpp"
@@ -87,19 +90,16 @@ FitFamily family_of(const std::string& text) {
     return fit;
 }
 
-// The multinomial log-likelihood of the grid's cells, sum_k c_k log(G((k + 1/2) H) - G((k - 1/2) H)),
-// is largest at the fitted parameters of round:H:FAMILY: a simplex search over the parameters
-// not fixed (positive ones on a log scale), from FAMILY's fit to the values as recorded.
-detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double>& sample) {
+// The cells k H of a sample recorded on the grid of round:H:FAMILY, with how many values each holds.
+std::vector<std::pair<double, double>> grid_cells(const FitFamily& family, const std::vector<double>& sample) {
     const double H = family.step;
-    const std::string name = family.entry->family.name;
     std::vector<double> cells;  // k of each value, sorted
     for (double x : sample) {
         const double k = std::round(x / H);
         if (!(std::fabs(x / H - k) <= 1e-6) || !(std::fabs(k) < 4503599627370496.0)) {
             char value[40];
             std::snprintf(value, sizeof value, "%.17g", x);
-            invalid("family round:" + family.step_text + ":" + name + ": the value " + value +
+            invalid("family round:" + family.step_text + ":" + family.entry->family.name + ": the value " + value +
                     " is not a multiple of the step " + family.step_text);
         }
         cells.push_back(k);
@@ -110,6 +110,16 @@ detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double
         if (counts.empty() || counts.back().first != k) counts.emplace_back(k, 0);
         counts.back().second += 1;
     }
+    return counts;
+}
+
+// The multinomial log-likelihood of the grid's cells, sum_k c_k log(G((k + 1/2) H) - G((k - 1/2) H)),
+// is largest at the fitted parameters of round:H:FAMILY: a simplex search over the parameters
+// not fixed (positive ones on a log scale), from FAMILY's fit to the values as recorded.
+detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double>& sample) {
+    const double H = family.step;
+    const std::string name = family.entry->family.name;
+    const std::vector<std::pair<double, double>> counts = grid_cells(family, sample);
     // The start: FAMILY's fit to the values as recorded; for a family of positive values, a
     // recorded 0 stands for the middle of its cell's positive half, H/4.
     detail::Parameters start;
@@ -142,10 +152,14 @@ detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double
         }
         const Distribution G = family.entry->make(p, name);
         double total = 0;
-        for (const auto& [k, c] : counts) {
-            const double cell = G.cdf((k + 0.5) * H) - G.cdf((k - 0.5) * H);
-            if (!(cell > 0)) return -HUGE_VAL;
-            total += c * std::log(cell);
+        try {
+            for (const auto& [k, c] : counts) {
+                const double cell = G.cdf((k + 0.5) * H) - G.cdf((k - 0.5) * H);
+                if (!(cell > 0)) return -HUGE_VAL;
+                total += c * std::log(cell);
+            }
+        } catch (const input_error&) {  // parameters where G cannot be evaluated lie outside the search
+            return -HUGE_VAL;
         }
         return total;
     };

@@ -75,6 +75,17 @@ long count_option(const Arguments& arguments, const std::string& name, long fall
     return value;
 }
 
+int workers_option(const Arguments& arguments) {
+    if (!arguments.has("workers")) return 0;
+    const std::string& text = arguments.option("workers");
+    long value = 0;
+    if (bandcore::parse_long(text, value) != bandcore::NumberError::none || value < -2147483647L ||
+        value > 2147483647L) {
+        throw input_error("--workers '" + text + "' is not a whole number (0 or negative: every CPU)");
+    }
+    return static_cast<int>(value);
+}
+
 bandcore::Distribution distribution_option(const Arguments& arguments) {
     return bandcore::Distribution::parse(arguments.has("dist") ? arguments.option("dist") : "uniform:0,1");
 }

@@ -35,6 +35,9 @@ double parse_real(const std::string& text, const std::string& what);
 double parse_level(const std::string& text);
 // --NAME B: a whole number from 0 to `largest`, or `fallback` without the option.
 long count_option(const Arguments& arguments, const std::string& name, long fallback, long largest);
+// --workers W: threads, as the library means workers (<bandcore/workers.hpp>: 0 or negative is
+// every CPU of the affinity mask); every CPU without it.
+int workers_option(const Arguments& arguments);
 
 // --dist, or the continuous F (uniform) without it.
 bandcore::Distribution distribution_option(const Arguments& arguments);

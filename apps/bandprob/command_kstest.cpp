@@ -20,14 +20,15 @@ namespace {
 const std::string help =
     "Usage: bandprob kstest FILE --dist DISTRIBUTION [--alternative ALT] [--column C] [--by G]\n"
     "                       [--strict] [--json]\n"
-    "       bandprob kstest FILE --dist FAMILY --estimate [--replicates B] [--seed S] ...\n"
+    "       bandprob kstest FILE --dist FAMILY --estimate [--replicates B] [--seed S] [--workers W] ...\n"
     "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
     "limits at jumps count), where it is attained (the sample value x, at x or just left of\n"
     "it) with its sign (+1: F_n above F there, -1: below), and its exact p-value\n"
     "P(D_n >= observed), precise to about 1e-13 of its own size. FILE ('-' for standard input) holds numbers separated "
     "by white space or\n"
     "commas, or a table: a header line, CSV with double quotes; '#' starts a comment; NA, nan\n"
-    "and empty fields are dropped (the count is reported). DISTRIBUTION: see 'bandprob ks\n"
+    "and empty fields are missing values, dropped with a notice (refused under --strict); an\n"
+    "infinite value is an error. DISTRIBUTION: see 'bandprob ks\n"
     "--help'; round:H:FAMILY:PARAMETERS is a continuous family recorded on a grid of step H.\n"
     "\n"
     "Warnings (on standard error, and as \"warnings\" in --json): values off the atoms of a\n"
@@ -39,11 +40,12 @@ const std::string help =
     "  --column C        the column of a table holding the values (a header name or a position);\n"
     "                    needed when the header names several columns\n"
     "  --by G            one test per group named by column G of a long-format table\n"
-    "  --strict          any warning is an error\n"
+    "  --strict          any warning is an error, and so is a missing value\n"
     "  --estimate        fit FAMILY's parameters by maximum likelihood and give the parametric-\n"
     "                    bootstrap p-value, with its Monte-Carlo standard error: the exact\n"
     "                    p-value of a fixed F is not valid for parameters fitted to the data\n"
-    "  --replicates B    bootstrap replicates (default 10000), on every core\n"
+    "  --replicates B    bootstrap replicates (default 10000)\n"
+    "  --workers W       threads of the bootstrap (default: every CPU; 0 or negative: every CPU)\n"
     "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n";
 
 // The families --estimate fits, from the library's registry.
@@ -75,6 +77,7 @@ void run(const Arguments& arguments, Report& report) {
     const bandcore::SampleTable table = read_samples(arguments, arguments.positional[0]);
     const long replicates = count_option(arguments, "replicates", 10000, 10000000);
     const long seed = count_option(arguments, "seed", 1, 2147483647);
+    const int workers = workers_option(arguments);
     if (estimate && replicates < 1) throw bandcore::input_error("--replicates must be at least 1");
     const bandcore::Alternative alternative = alternative_option(arguments);
     if (estimate && alternative != bandcore::Alternative::two_sided) {
@@ -98,7 +101,7 @@ void run(const Arguments& arguments, Report& report) {
         if (estimate) {
             const bandcore::BootstrapKsTest test = in_group(where, [&] {
                 return bandcore::bootstrap_ks_test(group.values, dist, static_cast<int>(replicates),
-                                                   static_cast<std::uint64_t>(seed), 0);
+                                                   static_cast<std::uint64_t>(seed), workers);
             });
             // The fit's warnings only: the exact p-value of the fitted F is not wanted here.
             const std::vector<std::string> warnings = in_group(where, [&] {
@@ -157,7 +160,8 @@ Command kstest_command() {
                             {"strict", false},
                             {"estimate", false},
                             {"replicates", true},
-                            {"seed", true}});
+                            {"seed", true},
+                            {"workers", true}});
     return command;
 }
 

@@ -7,6 +7,7 @@
 
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/errors.hpp>
+#include <bandcore/missing_values.hpp>
 
 namespace bandprob {
 
@@ -40,10 +41,11 @@ bandcore::SampleTable read_samples(const Arguments& arguments, const std::string
     if (arguments.has("column")) read.column = arguments.option("column");
     if (arguments.has("by")) read.group_by = arguments.option("by");
     bandcore::SampleTable table = bandcore::read_sample_table(path, read);
-    if (table.missing > 0) {
-        std::cerr << "bandprob: notice: " << table.missing << " missing value" << (table.missing == 1 ? "" : "s")
-                  << " (NA, nan or empty) dropped\n";
+    // The library's policy: missing values dropped with a notice, refused under --strict.
+    if (table.missing > 0 && arguments.has("strict")) {
+        throw bandcore::input_error("--strict: " + bandcore::refused_missing_values_message(table.missing));
     }
+    if (table.missing > 0) std::cerr << "bandprob: notice: " << bandcore::missing_values_notice(table.missing) << "\n";
     return table;
 }
 

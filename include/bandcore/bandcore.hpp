@@ -15,9 +15,12 @@
 #include <bandcore/estimation.hpp>
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
+#include <bandcore/function_distribution.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
+#include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
+#include <bandcore/missing_values.hpp>
 #include <bandcore/one_sided_noncrossing_probability.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2.hpp>
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>

@@ -29,6 +29,11 @@ struct IntegerSupport {
 constexpr long unbounded_support = 9007199254740992L;  // 2^53: no upper end
 IntegerSupport integer_support(long lowest, long highest, double start, const std::function<double(long)>& cdf,
                                const std::function<double(long)>& upper_tail, const std::string& what);
+// The same range widened to take in reach.first .. reach.last (clamped to lowest .. highest):
+// the smallest and largest values of a sample that a law tabulated for it must list.
+IntegerSupport integer_support(long lowest, long highest, double start, const std::function<double(long)>& cdf,
+                               const std::function<double(long)>& upper_tail, const std::string& what,
+                               IntegerSupport reach);
 
 namespace detail {
 class DistributionModel;
@@ -87,6 +92,13 @@ public:
     // equals the one before holds a probability below the spacing of the doubles there and is
     // kept as such (see Jump).
     static Distribution step_function(const std::vector<double>& atoms, const std::vector<double>& cdf_values);
+
+    // The law on the whole numbers lowest .. highest (either may be -/+unbounded_support) listed
+    // on first, first + 1, ... (the range integer_support gives): F(first + k) = cumulative[k],
+    // the last value taken as 1. The whole numbers of lowest .. highest beyond the list are atoms
+    // too, of probability below the tail that integer_support cuts: a sample value there lies
+    // in the support, on an atom whose probability F does not resolve (see Jump).
+    static Distribution on_whole_numbers(long first, const std::vector<double>& cumulative, long lowest, long highest);
 
     // The piecewise-linear F through `points` (x, F(x)), with the jumps as vertical pieces:
     // the form of a distribution file's jump and point lines.

@@ -14,6 +14,7 @@ from ._crossing import (BandProbability, PoissonBandProbability, ecdf_crossing_p
 from ._ks import FitWarning, KstestResult, ks_1samp, kstest
 from ._ks2samp import Ks2sampResult, Ks2SampDistribution, ks_2samp, ks_2samp_counts, ks_2samp_dist
 from ._ks_dist import KsDistribution, ks_dist
+from ._nan_policy import MissingValueWarning
 from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest, families,
                         fit_distribution, ks_confidence_band, ks_critical_value, ks_power)
 
@@ -25,7 +26,7 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
     return draw(x, cdf, args, alpha, ax)
 
 
-__all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult", "KsDistribution", "FitWarning", "KsCriticalValue", "KsConfidenceBand",
+__all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult", "KsDistribution", "FitWarning", "MissingValueWarning", "KsCriticalValue", "KsConfidenceBand",
            "BootstrapKstestResult", "ks_critical_value", "ks_confidence_band", "ks_power", "bootstrap_kstest",
            "fit_distribution", "BandProbability", "PoissonBandProbability",
            "ks_1samp", "kstest", "ks_2samp", "ks_2samp_counts", "ks_2samp_dist", "Ks2sampResult",

@@ -5,7 +5,8 @@ import warnings
 import numpy as np
 
 from . import _core
-from ._distributions import resolve
+from ._distributions import for_sample, resolve
+from ._nan_policy import each_sample, split_missing
 
 METHODS = ("exact", "auto")
 
@@ -89,12 +90,15 @@ def _report(row_warnings, strict):
     warnings.warn(text, FitWarning, stacklevel=3)
 
 
-def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False):
+def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False,
+             nan_policy="omit"):
     """Exact one-sample KS test of x against F, for continuous, discrete and mixed F.
 
     cdf: a scipy.stats distribution name ('norm', 'poisson', with `args`), a scipy distribution
     (frozen or not, continuous or discrete), a bandcore.Distribution (also as a spec string
-    such as 'poisson:3'), or a callable taken as a continuous CDF. The statistic takes the left
+    such as 'poisson:3'), or a callable CDF: a frozen distribution's cdf is that distribution;
+    any other callable is continuous unless it jumps at the sample's values, where it is the
+    step function on the whole numbers it is (or refused). The statistic takes the left
     limits F(x-) into account, and the p-value is P(D_n >= observed) under F exactly.
 
     alternative (scipy's meaning): 'two-sided' uses D_n = sup |F_n - F|, 'greater' uses
@@ -107,7 +111,15 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     x with more than one dimension is a batch: one test per slice along `axis` (scipy's
     meaning; axis=None flattens), computed on `workers` threads (0 or negative, scipy's -1
     among them: every CPU the process may use).
-    method: 'exact' (or 'auto', which is the same here): no approximation is offered."""
+    method: 'exact' (or 'auto', which is the same here): no approximation is offered.
+
+    nan_policy (the library's one policy): 'omit' (default) drops NaN values with a
+    bandcore.MissingValueWarning, 'raise' refuses them, 'propagate' gives NaN for a sample that
+    holds one; an infinite value is a ValueError under every policy."""
+    x, nan_rows = split_missing(x, axis, nan_policy)
+    if nan_rows is not None:  # each sample on its own, its NaN dropped (or its result NaN)
+        return each_sample(nan_rows, lambda row: ks_1samp(row, cdf, args, alternative, method, workers=workers,
+                                                          strict=strict), KstestResult)
     if method not in METHODS:
         raise ValueError(f"method must be 'exact' or 'auto' (bandcore computes exact p-values only), not {method!r}")
     threads = workers_argument(workers)
@@ -129,6 +141,9 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     if hypothesis.transform is not None:
         scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))
         _core.require_distribution_rows(rows, scaled)  # a 2 * norm.cdf is no distribution function
+    hypothesis = for_sample(hypothesis, rows)  # a callable that jumps at the sample is no continuous F
+    if hypothesis.transform is None:
+        scaled = rows
     # A continuous F is nondecreasing, so sorting is kept by the transform and
     # sup (F_n - F), sup (F - F_n) are the same on both scales: every alternative carries over.
     results = _core.ks_test_rows(scaled, hypothesis.distribution, threads, alternative)
@@ -158,11 +173,12 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
                         underflow.reshape(batch_shape), objects(row_diagnostics))
 
 
-def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False):
+def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False,
+           nan_policy="omit"):
     """scipy.stats.kstest's argument order: rvs is the sample (or the name of a scipy
     distribution to draw N values from, as scipy does); cdf as for ks_1samp, or a second
     sample (an array-like of numbers), which makes it the exact two-sample test
-    bandcore.ks_2samp(rvs, cdf, alternative, method, axis=axis) (args, workers and strict do
+    bandcore.ks_2samp(rvs, cdf, alternative, method, axis=axis, nan_policy=nan_policy) (args, workers and strict do
     not apply to it)."""
     if isinstance(rvs, str):
         from scipy import stats
@@ -174,5 +190,6 @@ def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, 
         if hasattr(cdf, "__len__") and not hasattr(cdf, "dist"):
             from ._ks2samp import ks_2samp
 
-            return ks_2samp(rvs, cdf, alternative, method, axis=axis)
-    return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict)
+            return ks_2samp(rvs, cdf, alternative, method, axis=axis, nan_policy=nan_policy)
+    return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict,
+                    nan_policy=nan_policy)

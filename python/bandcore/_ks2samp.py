@@ -8,9 +8,12 @@ uniform given the pooled values, so the p-value P(D >= observed) is exact whethe
 data hold ties: the law depends on m, n and the sizes of the pooled sample's blocks of equal
 values."""
 
+import warnings
+
 import numpy as np
 
 from . import _core
+from ._nan_policy import NAN_POLICIES, MissingValueWarning
 from ._ks import METHODS, KstestResult
 
 
@@ -44,7 +47,31 @@ def _method_argument(method):
         raise ValueError(f"method must be 'exact' or 'auto' (bandcore computes exact p-values only), not {method!r}")
 
 
-def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0):
+def _missing_by_policy(x, y, nan_policy):
+    """(x, y) of one pair with the library's policy on missing values applied to each (None for
+    'propagate' when a sample holds NaN); a batch with NaN is refused with how to test it."""
+    x, y = np.asarray(x, dtype=float), np.asarray(y, dtype=float)
+    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
+        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
+    kept = []
+    for name, data in (("data1", x), ("data2", y)):
+        try:
+            kept.append(_core.apply_nan_policy(np.ascontiguousarray(data.ravel()), nan_policy))
+        except ValueError as e:
+            raise ValueError(f"{name}: {e}") from None
+    if not (np.isnan(x).any() or np.isnan(y).any()):
+        return x, y
+    if x.ndim > 1 or y.ndim > 1:
+        raise ValueError("missing values (NaN) in a batch of pairs: test each pair on its own, where "
+                         "nan_policy applies")
+    if nan_policy == "propagate":
+        return None, None
+    notice = "; ".join(f"{name}: {k[3]}" for name, k in zip(("data1", "data2"), kept) if k[3])
+    warnings.warn(notice, MissingValueWarning, stacklevel=3)
+    return kept[0][0], kept[1][0]
+
+
+def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, nan_policy="omit"):
     """Exact two-sample KS test of data1 against data2, with or without ties.
 
     alternative (scipy's meaning): 'two-sided' uses D = sup |F_m - G_n|, 'greater' uses
@@ -55,10 +82,13 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0):
     Arrays with more than one dimension are a batch (scipy's meaning): one test per pair of
     slices along `axis`, the other dimensions broadcast against each other; the sizes along
     `axis` may differ. axis=None flattens both.
-    method: 'exact' (or 'auto', which is the same here): no approximation is offered."""
+    method: 'exact' (or 'auto', which is the same here): no approximation is offered.
+    nan_policy: as for ks_1samp (the library's one policy), for one pair of samples; a batch
+    with NaN is refused."""
     _method_argument(method)
-    x = np.asarray(data1, dtype=float)
-    y = np.asarray(data2, dtype=float)
+    x, y = _missing_by_policy(data1, data2, nan_policy)
+    if x is None:
+        return Ks2sampResult(np.nan, np.nan, np.nan, 0)
     if axis is None:
         x, y, axis = x.ravel(), y.ravel(), 0
     x = x.reshape(1) if x.ndim == 0 else x

@@ -9,6 +9,8 @@
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/families.hpp>
+#include <bandcore/function_distribution.hpp>
+#include <bandcore/missing_values.hpp>
 
 #include "bindings.hpp"
 
@@ -76,16 +78,48 @@ void bind_distribution(py::module_& m) {
     m.def(
         "integer_support",
         [](long lowest, long highest, double start, const py::function& cdf, const py::function& upper_tail,
-           const std::string& what) {
+           const std::string& what, const py::object& reach) {
             // With the GIL held: the callbacks are Python's (a few hundred calls).
-            const bandcore::IntegerSupport range = bandcore::integer_support(
-                lowest, highest, start, [&](long k) { return cdf(k).cast<double>(); },
-                [&](long k) { return upper_tail(k).cast<double>(); }, what);
+            const auto F = [&](long k) { return cdf(k).cast<double>(); };
+            const auto above = [&](long k) { return upper_tail(k).cast<double>(); };
+            const bandcore::IntegerSupport range =
+                reach.is_none()
+                    ? bandcore::integer_support(lowest, highest, start, F, above, what)
+                    : bandcore::integer_support(lowest, highest, start, F, above, what,
+                                                {reach[py::int_(0)].cast<long>(), reach[py::int_(1)].cast<long>()});
             return py::make_tuple(range.first, range.last);
         },
         py::arg("lowest"), py::arg("highest"), py::arg("start"), py::arg("cdf"), py::arg("upper_tail"), py::arg("what"),
+        py::arg("reach") = py::none(),
         "(first, last): the whole numbers a law on lowest .. highest (unbounded_support: no end) must list,\n"
-        "searched from start with cdf(k) = P(X <= k) and upper_tail(k) = P(X > k), as the library lists its own.");
+        "searched from start with cdf(k) = P(X <= k) and upper_tail(k) = P(X > k), as the library lists its own;\n"
+        "reach = (low, high) widens it to take in those numbers (a sample's smallest and largest).");
+    m.def(
+        "discrete_distribution_from_function",
+        [](const DoubleArray& sample, const py::function& cdf, const std::string& how_to_pass) {
+            // With the GIL held: the function is Python's, called on arrays of points.
+            const bandcore::DistributionFunction F = [&](const std::vector<double>& points) {
+                const DoubleArray values = py::cast<DoubleArray>(
+                    cdf(py::array_t<double>(static_cast<py::ssize_t>(points.size()), points.data())));
+                return std::vector<double>(values.data(), values.data() + values.size());
+            };
+            const std::vector<double> x(sample.data(), sample.data() + sample.size());
+            return bandcore::discrete_distribution_from_function(x, F, how_to_pass);
+        },
+        py::arg("sample"), py::arg("cdf"), py::arg("how_to_pass"),
+        "None when the distribution function cdf (called on arrays) does not jump at the sample's values;\n"
+        "else the step function on the whole numbers it is, or ValueError saying how to pass a discrete F.");
+    m.def(
+        "apply_nan_policy",
+        [](const DoubleArray& sample, const std::string& policy) {
+            const bandcore::PolicySample out = bandcore::apply_nan_policy(
+                std::vector<double>(sample.data(), sample.data() + sample.size()), bandcore::parse_nan_policy(policy));
+            return py::make_tuple(py::array_t<double>(static_cast<py::ssize_t>(out.values.size()), out.values.data()),
+                                  out.dropped, out.propagate_nan, out.notice);
+        },
+        py::arg("sample"), py::arg("policy"),
+        "(values, dropped, propagate_nan, notice): the library's policy on missing (NaN) and infinite values;\n"
+        "an infinite value is a ValueError under every policy, a NaN one under 'raise'.");
     py::class_<Distribution>(m, "Distribution",
                              "A hypothesised distribution function F: continuous, discrete or mixed, with finitely\n"
                              "many jumps that matter. Immutable; safe to share between threads.")
@@ -111,6 +145,16 @@ void bind_distribution(py::module_& m) {
             "The purely discrete F with F(atoms[i]) = cdf_values[i] (non-decreasing in (0, 1], the last one\n"
             "taken as 1; an atom whose value equals the one before holds a probability below the spacing of\n"
             "doubles there and is kept).")
+        .def_static(
+            "on_whole_numbers",
+            [](long first, const DoubleArray& cumulative, long lowest, long highest) {
+                check_atom_count(cumulative, "law on the whole numbers");
+                return Distribution::on_whole_numbers(first, to_vector(cumulative), lowest, highest);
+            },
+            py::arg("first"), py::arg("cdf_values"), py::arg("lowest"), py::arg("highest"),
+            "The law on the whole numbers lowest .. highest listed from first on: F(first + k) = cdf_values[k]\n"
+            "(the last taken as 1); the whole numbers of lowest .. highest beyond the list are atoms below the\n"
+            "tail cut (a sample value there lies in the support).")
         .def_static(
             "piecewise_linear",
             [](const std::vector<std::vector<double>>& jumps, const std::vector<std::vector<double>>& points) {

@@ -1,5 +1,7 @@
 """Batch use, distribution inputs, and bad input as clear Python exceptions."""
 
+import warnings
+
 import numpy as np
 import pytest
 from scipy import stats
@@ -41,7 +43,7 @@ def test_distribution_binding():
 
 
 @pytest.mark.parametrize("call, error", [
-    (lambda: bandcore.ks_1samp([1.0, np.nan], "norm"), ValueError),
+    (lambda: bandcore.ks_1samp([1.0, np.nan], "norm", nan_policy="raise"), ValueError),
     (lambda: bandcore.ks_1samp([], "norm"), ValueError),
     (lambda: bandcore.ks_1samp([1, 2], "poisson:3", alternative="bigger"), ValueError),
     (lambda: bandcore.ks_1samp([1, 2], "norm", method="asymp"), ValueError),
@@ -60,7 +62,7 @@ def test_distribution_binding():
     (lambda: bandcore.ecdf_noncrossing_probability(3, [0.5, 0.2], [0, 0, 0]), ValueError),
     (lambda: bandcore.ecdf_noncrossing_probability(2, [0.1, 0.2, 0.3], [0, 0]), ValueError),
     (lambda: bandcore.ecdf_one_sided_noncrossing_probability(2, [0.1], "lower", "fast"), ValueError),
-    (lambda: bandcore.kstest([1, 2], [np.nan, 4]), ValueError),
+    (lambda: bandcore.kstest([1, 2], [np.nan, 4], nan_policy="raise"), ValueError),
 ])
 def test_bad_input_raises(call, error):
     with pytest.raises(error):
@@ -104,20 +106,91 @@ def test_huge_worker_count_is_as_many_as_there_is_work():
 
 def test_non_finite_values_are_refused():
     # -inf used to count as the first atom of poisson:3 (p-value of [0, 1, 2], with a warning of
-    # a move of inf), and as the finite 0 of a continuous F's transform.
-    finite = r"the sample holds a value that is not a finite number: "
-    with pytest.raises(ValueError, match=finite + r"-inf \(value 1 of 3\)$"):
+    # a move of inf), and as the finite 0 of a continuous F's transform. The library's one
+    # message, under every nan_policy.
+    infinite = r"the sample holds an infinite value, "
+    refused = r": infinite values are refused; remove them or mark them as missing \(NaN or NA\)$"
+    with pytest.raises(ValueError, match="^" + infinite + r"-inf \(value 1 of 3\)" + refused):
         bandcore.ks_1samp([-np.inf, 1, 2], "poisson:3")
     for cdf, args in (("poisson", (3,)), ("norm", ()), (lambda t: np.clip(t, 0, 1), ())):
-        for bad in (-np.inf, np.inf, np.nan):
-            with pytest.raises(ValueError, match=finite):
-                bandcore.ks_1samp([0.5, bad, 2], cdf, args)
-    with pytest.raises(ValueError, match=r"^sample 2 of 2: " + finite + r"inf \(value 2 of 3\)$"):
+        for bad in (-np.inf, np.inf):
+            for policy in ("omit", "raise", "propagate"):
+                with pytest.raises(ValueError, match=infinite):
+                    bandcore.ks_1samp([0.5, bad, 2], cdf, args, nan_policy=policy)
+    with pytest.raises(ValueError, match="^" + infinite + r"inf \(value 5 of 6\)" + refused):
         bandcore.ks_1samp([[0, 1, 2], [1, np.inf, 2]], "poisson:3", axis=1)
+    finite = r"the sample holds a value that is not a finite number: "
     with pytest.raises(ValueError, match=finite):
         bandcore.ks_confidence_band([0.1, np.nan])
-    with pytest.raises(ValueError, match=finite):
+    with pytest.raises(ValueError, match=infinite):
         bandcore.fit_distribution([0.1, 0.2, np.inf], "normal")
+
+
+def test_missing_values_follow_nan_policy():
+    # Python used to raise on NaN where bandprob dropped it and R refused it: one policy now.
+    x = [0.1, np.nan, 0.7, 0.35]
+    clean = bandcore.ks_1samp([0.1, 0.7, 0.35], "uniform")
+    with pytest.warns(bandcore.MissingValueWarning, match=r"^1 missing value \(NaN or NA\) dropped$"):
+        omitted = bandcore.ks_1samp(x, "uniform")
+    assert (omitted.statistic, omitted.pvalue) == (clean.statistic, clean.pvalue)
+    with pytest.raises(ValueError, match=r"^the sample holds 1 missing value \(NaN or NA\)$"):
+        bandcore.ks_1samp(x, "uniform", nan_policy="raise")
+    propagated = bandcore.ks_1samp(x, "uniform", nan_policy="propagate")
+    assert np.isnan(propagated.statistic) and np.isnan(propagated.pvalue)
+    with pytest.raises(ValueError, match="nan_policy must be"):
+        bandcore.ks_1samp(x, "uniform", nan_policy="drop")
+    # A batch: each sample loses its own NaN (the samples then differ in size), or gives NaN.
+    batch = np.array([[0.1, np.nan, 0.7, 0.35], [0.2, 0.3, 0.4, 0.9]])
+    with pytest.warns(bandcore.MissingValueWarning):
+        rows = bandcore.ks_1samp(batch, "uniform", axis=1)
+    assert rows.pvalue.tolist() == [clean.pvalue, bandcore.ks_1samp(batch[1], "uniform").pvalue]
+    rows = bandcore.ks_1samp(batch, "uniform", axis=1, nan_policy="propagate")
+    assert np.isnan(rows.pvalue[0]) and rows.pvalue[1] == bandcore.ks_1samp(batch[1], "uniform").pvalue
+
+
+def test_a_discrete_cdf_given_as_a_function_is_not_taken_as_continuous():
+    # ks_1samp(x, stats.poisson(4).cdf) used to test against a continuous F (p = 0.01746 for a
+    # sample whose exact p-value is 0.4414).
+    x = np.array([6, 1, 1, 5, 3, 5, 7, 3, 3, 5, 3, 2, 7, 2, 5, 3, 2, 2, 8, 7])
+    exact = bandcore.ks_1samp(x, "poisson:4")
+    for cdf, args in ((stats.poisson(4).cdf, ()), (stats.poisson.cdf, (4,)), (lambda t: stats.poisson.cdf(t, 4), ()),
+                      (lambda t, mu: stats.poisson.cdf(t, mu), (4,))):
+        result = bandcore.ks_1samp(x, cdf, args)
+        assert result.statistic == pytest.approx(exact.statistic, abs=1e-15)
+        assert result.pvalue == pytest.approx(exact.pvalue, rel=1e-12)
+    # A frozen continuous distribution's cdf is that distribution (its support is checked as such).
+    z = [-0.3, 0.1, 1.2]
+    assert bandcore.ks_1samp(z, stats.norm(0, 2).cdf).pvalue == bandcore.ks_1samp(z, stats.norm(0, 2)).pvalue
+    # A function that jumps off the whole numbers cannot be tabulated from its values.
+    with pytest.raises(ValueError, match=r"jumps at .* off the whole numbers.*bandcore.Distribution.step_function"):
+        bandcore.ks_1samp(x + 0.5, lambda t: stats.poisson.cdf(t - 0.5, 4))
+
+
+def test_messages_name_the_real_fault():
+    x = [1, 2, 3]
+    with pytest.raises(ValueError, match=r"^scipy's poisson: the parameters mu = -3 lie outside its domain "
+                                         r"\(the rate mu must be positive\)$"):
+        bandcore.ks_1samp(x, "poisson", args=(-3,))
+    with pytest.raises(ValueError, match=r"^scipy's norm: the scale must be positive, not -1$"):
+        bandcore.ks_1samp(x, "norm", args=(0, -1))
+    with pytest.raises(ValueError, match=r"^family round:0.5:normal: the value 2.2999999999999998 is not a multiple "
+                                         r"of the step 0.5$"):
+        bandcore.bootstrap_kstest([1.5, 2.3, 3.5], "round:0.5:normal", replicates=10)
+    # Parameters per row of a batch are refused with how to pass them (they were broadcast
+    # against the values of each sample).
+    with pytest.raises(ValueError, match=r"must be scalars.*zip\(x, means, sds\)"):
+        bandcore.ks_1samp(np.zeros((2, 3)), "norm", args=(np.array([0.0, 1.0]), 1.0), axis=1)
+
+
+def test_counts_far_in_the_tail_lie_in_the_support():
+    # 100 under Poisson(33) (P = 3.5e-21, beyond the atoms listed) used to warn "outside the
+    # support"; so it did for a scipy distribution tabulated the same way.
+    for cdf in ("poisson:33", stats.poisson(33)):
+        with warnings.catch_warnings():
+            warnings.simplefilter("error", bandcore.FitWarning)
+            assert bandcore.ks_1samp([30, 31, 35, 100], cdf, strict=True).warnings == ()
+    with pytest.warns(bandcore.FitWarning, match="on no atom"):  # a value it cannot take
+        bandcore.ks_1samp([30, 31, -1], stats.poisson(33))
 
 
 @pytest.mark.parametrize("spec", ["round:1:cauchy:0,1", "round:1:student-t:1", "round:1:normal:0,1e16"])

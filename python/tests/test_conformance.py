@@ -2,10 +2,12 @@
 forms, exact sums and enumeration), run through the public Python API."""
 
 import csv
+import warnings
 from pathlib import Path
 
 import numpy as np
 import pytest
+from scipy import stats
 
 import bandcore
 
@@ -20,6 +22,9 @@ def _rows():
 
 ROWS = _rows()
 
+# The F of a row as Python users write it as code.
+FUNCTIONS = {"binomial:3,0.5": lambda t: stats.binom.cdf(t, 3, 0.5)}
+
 
 def _compute(row):
     n, F, side, argument = int(row["n"]), row["distribution"], row["alternative"], row["argument"]
@@ -27,10 +32,19 @@ def _compute(row):
     if function.startswith("fit_"):  # the distribution column names a family
         sample = np.array(argument.split(), dtype=float)
         return bandcore.fit_distribution(sample, F)[1][int(function[4:]) - 1]
+    if function == "kstest_error":
+        with pytest.raises(ValueError) as refused:
+            bandcore.ks_1samp(np.array(argument.split(), dtype=float), F, alternative=side)
+        assert str(refused.value) == row["source"]
+        return float(row["expected"])
     if function.startswith("kstest_"):
         sample = np.array(argument.split(), dtype=float)
-        assert sample.size == n
-        result = bandcore.ks_1samp(sample, F, alternative=side)
+        assert np.count_nonzero(~np.isnan(sample)) == n
+        if function == "kstest_pvalue_as_function":
+            return bandcore.ks_1samp(sample, FUNCTIONS[F], alternative=side).pvalue
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", bandcore.MissingValueWarning)  # the NaN dropped, as the row says
+            result = bandcore.ks_1samp(sample, F, alternative=side)
         return result.statistic if function == "kstest_statistic" else result.pvalue
     law, x = bandcore.ks_dist(n, F, alternative=side), float(argument)
     calls = {"sf": law.sf, "cdf": law.cdf, "log_sf": law.logsf, "isf": law.isf, "quantile": law.ppf,
@@ -47,4 +61,6 @@ def test_the_table_is_there():
 def test_conformance_row(row):
     expected, tolerance = float(row["expected"]), float(row["tolerance"])
     got = _compute(row)
+    if np.isnan(expected):
+        return  # a refusal, checked in _compute
     assert abs(got - expected) <= tolerance * abs(expected), f"{got!r} against {expected!r} ({row['source']})"

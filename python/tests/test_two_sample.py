@@ -185,8 +185,9 @@ def test_batches_along_an_axis():
     (lambda: bandcore.kstest([1.0], []), "at least one value in each sample"),
     (lambda: bandcore.ks_2samp_counts([1.0, 2.0], [0, 0], [1, 2]), "at least one value in each sample"),
     (lambda: bandcore.ks_2samp_dist(0, 3), "at least one value in each sample"),
-    (lambda: bandcore.ks_2samp([1.0, np.nan], [1.0, 2.0]), "data1: .*not a finite number: nan"),
-    (lambda: bandcore.ks_2samp([1.0, 2.0], [np.inf]), "data2: .*not a finite number: inf"),
+    (lambda: bandcore.ks_2samp([1.0, np.nan], [1.0, 2.0], nan_policy="raise"), "^data1: the sample holds 1 missing"),
+    (lambda: bandcore.ks_2samp([1.0, 2.0], [np.inf]), "^data2: the sample holds an infinite value, inf"),
+    (lambda: bandcore.ks_2samp(np.array([[1.0, np.nan]]), [1.0, 2.0], axis=1), "test each pair on its own"),
     (lambda: bandcore.ks_2samp([1.0], [2.0], alternative="bigger"), "unknown alternative"),
     (lambda: bandcore.ks_2samp([1.0], [2.0], method="asymp"), "method must be"),
     (lambda: bandcore.ks_2samp_counts([2.0, 1.0], [1, 1], [1, 1]), "ascend strictly"),
@@ -211,3 +212,12 @@ def test_repr_and_fields():
     law = bandcore.ks_2samp_dist(4, 5, [1, 3, 3, 1, 1])
     assert law.sf(result.statistic) == result.pvalue
     assert repr(law) == "Ks2SampDistribution(m=4, n=5, alternative='two-sided')"
+
+
+def test_missing_values_follow_nan_policy():
+    # One policy with ks_1samp, R and bandprob: NaN dropped with a notice by default.
+    clean = bandcore.ks_2samp([1.0, 2.0, 5.0], [1.0, 3.0])
+    with pytest.warns(bandcore.MissingValueWarning, match=r"^data1: 1 missing value \(NaN or NA\) dropped$"):
+        dropped = bandcore.ks_2samp([1.0, np.nan, 2.0, 5.0], [1.0, 3.0])
+    assert (dropped.statistic, dropped.pvalue) == (clean.statistic, clean.pvalue)
+    assert np.isnan(bandcore.ks_2samp([1.0, np.nan], [1.0, 3.0], nan_policy="propagate").pvalue)

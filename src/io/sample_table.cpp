@@ -1,6 +1,8 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/sample_file.hpp>
 #include <bandcore/sample_table.hpp>
+
+#include <bandcore/missing_values.hpp>
 #include <bandcore/text_conversions.hpp>
 
 #include <algorithm>
@@ -166,8 +168,12 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
             double value = 0;
             if (is_missing(field)) {
                 ++table.missing;
-            } else if (parse_double(field, value) == NumberError::none) {
+            } else if (const NumberError error = parse_double(field, value); error == NumberError::none) {
                 add(group, value);
+            } else if (error == NumberError::not_finite || error == NumberError::overflow) {
+                // inf, -Infinity, 1e999: the library's one message on infinite values.
+                invalid(infinite_value_message("'" + detail::escaped(field) + "'",
+                                               source + ", line " + std::to_string(line)));
             } else {
                 bad(field);
             }

@@ -35,8 +35,13 @@ std::string full_digits(double value) {
 // F on whole numbers first, first + 1, ...: cumulative[k] = F(first + k), the last one 1.
 class IntegerModel final : public DistributionModel {
 public:
-    IntegerModel(long first, std::vector<double> cumulative, std::vector<Jump> jumps, std::string name)
-        : DistributionModel(std::move(jumps), std::move(name)), first_(first), cumulative_(std::move(cumulative)) {}
+    IntegerModel(long first, std::vector<double> cumulative, std::vector<Jump> jumps, std::string name, long lowest,
+                 long highest)
+        : DistributionModel(std::move(jumps), std::move(name)),
+          first_(first),
+          cumulative_(std::move(cumulative)),
+          lowest_(lowest),
+          highest_(highest) {}
 
     double cdf(double x) const override {
         if (std::isnan(x)) return std::numeric_limits<double>::quiet_NaN();
@@ -45,10 +50,18 @@ public:
         return k >= static_cast<double>(cumulative_.size()) ? 1 : cumulative_[static_cast<std::size_t>(k)];
     }
     double left_limit(double x) const override { return cdf(std::ceil(x) - 1); }
+    double nearest_unlisted_atom(double x) const override {
+        const double k = std::round(x);
+        const double last = static_cast<double>(first_) + static_cast<double>(cumulative_.size()) - 1;
+        const bool unlisted = k >= static_cast<double>(lowest_) && k <= static_cast<double>(highest_) &&
+                              (k < static_cast<double>(first_) || k > last);
+        return unlisted ? k : std::numeric_limits<double>::quiet_NaN();
+    }
 
 private:
     long first_;
     std::vector<double> cumulative_;
+    long lowest_, highest_;  // the whole support, beyond the listed one
 };
 
 // F given by points xs with the values just left of them (left) and at them (right):
@@ -161,7 +174,13 @@ std::vector<Jump> atom_jumps(const std::vector<double>& atoms, const std::vector
 }  // namespace
 
 namespace detail {
-Distribution integer_distribution(long first, const std::vector<double>& cumulative_in, std::string name) {
+Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name) {
+    return integer_distribution(first, cumulative, std::move(name), first,
+                                first + static_cast<long>(cumulative.size()) - 1);
+}
+
+Distribution integer_distribution(long first, const std::vector<double>& cumulative_in, std::string name, long lowest,
+                                  long highest) {
     std::vector<double> cumulative;
     std::vector<Jump> jumps;
     // Reserved: a support of 10^7 points grown by doubling would hold both storages at once.
@@ -177,8 +196,8 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
         if (at > 0) jumps.push_back(atom_jump(static_cast<double>(first + static_cast<long>(k)), below, at));
         below = at;
     }
-    return DistributionAccess::wrap(
-        std::make_shared<IntegerModel>(first, std::move(cumulative), std::move(jumps), std::move(name)));
+    return DistributionAccess::wrap(std::make_shared<IntegerModel>(first, std::move(cumulative), std::move(jumps),
+                                                                   std::move(name), lowest, highest));
 }
 }  // namespace detail
 
@@ -209,6 +228,38 @@ IntegerSupport integer_support(long lowest, long highest, double start, const st
     }
     if (last - first >= max_support_points) too_long();
     return {first, last};
+}
+
+IntegerSupport integer_support(long lowest, long highest, double start, const std::function<double(long)>& cdf,
+                               const std::function<double(long)>& upper_tail, const std::string& what,
+                               IntegerSupport reach) {
+    IntegerSupport support = integer_support(lowest, highest, start, cdf, upper_tail, what);
+    if (reach.first <= reach.last) {
+        support.first = std::min(support.first, std::clamp(reach.first, lowest, highest));
+        support.last = std::max(support.last, std::clamp(reach.last, lowest, highest));
+    }
+    if (support.last - support.first >= max_support_points) {
+        invalid(what + ": the support from the sample's smallest to its largest value has more than 10^7 points");
+    }
+    return support;
+}
+
+Distribution Distribution::on_whole_numbers(long first, const std::vector<double>& cumulative, long lowest,
+                                            long highest) {
+    if (cumulative.empty()) invalid("law on the whole numbers: no values listed");
+    check_atom_count(cumulative.size(), "law on the whole numbers");
+    const long last = first + static_cast<long>(cumulative.size()) - 1;
+    if (!(lowest <= first && last <= highest)) {
+        invalid("law on the whole numbers: the listed numbers must lie within lowest .. highest");
+    }
+    double below = 0;
+    for (const double value : cumulative) {
+        if (!(value >= below && value <= 1)) {
+            invalid("law on the whole numbers: the values must lie in [0, 1] and must not decrease");
+        }
+        below = value;
+    }
+    return detail::integer_distribution(first, cumulative, "law on the whole numbers", lowest, highest);
 }
 
 Distribution::Distribution(std::shared_ptr<const detail::DistributionModel> model) : model_(std::move(model)) {}

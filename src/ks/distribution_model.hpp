@@ -1,6 +1,7 @@
 #ifndef BANDCORE_KS_DISTRIBUTION_MODEL_HPP
 #define BANDCORE_KS_DISTRIBUTION_MODEL_HPP
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,15 @@ public:
 
     virtual double cdf(double x) const = 0;
     virtual double left_limit(double x) const = 0;
+    // The atom beyond the listed jumps nearest to x, or NaN where there is none: a whole number
+    // of a family's support, or a point of a rounded family's grid, whose probability lies below
+    // the tail the listing cuts (poisson:33 at 100).
+    virtual double nearest_unlisted_atom(double /*x*/) const { return std::numeric_limits<double>::quiet_NaN(); }
+    // Where the law lives: F is 0 below the first and 1 above the second (a continuous
+    // family's, from Boost.Math; the whole line when the model does not say).
+    virtual std::pair<double, double> support() const {
+        return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    }
     const std::vector<Jump>& jumps() const { return jumps_; }
     const std::string& name() const { return name_; }
 
@@ -36,6 +46,9 @@ struct DistributionAccess {
     static Distribution wrap(std::shared_ptr<const DistributionModel> model) { return Distribution(std::move(model)); }
     static void rename(Distribution& F, std::string name) { F.name_ = std::move(name); }
     static void add_note(Distribution& F, std::string note) { F.notes_.push_back(std::move(note)); }
+    static double nearest_unlisted_atom(const Distribution& F, double x) { return F.model_->nearest_unlisted_atom(x); }
+    static bool is_unlisted_atom(const Distribution& F, double x) { return F.model_->nearest_unlisted_atom(x) == x; }
+    static std::pair<double, double> support(const Distribution& F) { return F.model_->support(); }
 };
 
 // Distribution::discrete with the subject of its messages: `what` ("discrete distribution",
@@ -44,7 +57,11 @@ Distribution discrete_distribution(const std::vector<double>& atoms, const std::
                                    const std::string& what, const std::string& probabilities_named);
 
 // The models the parser builds besides the continuous families.
+// The whole numbers lowest .. highest beyond the listed first .. first + size - 1 are the
+// family's atoms below the tail cut (Distribution::on_whole_numbers); by default there are none.
 Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name);
+Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name, long lowest,
+                                  long highest);
 
 // "round:H:FAMILY:PARAMETERS": the distribution of a continuous variable recorded to the
 // nearest multiple of H.

@@ -59,6 +59,7 @@ FitFamily family_of(const std::string& text) {
     const std::size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
     const detail::FamilyEntry* entry = detail::find_family_entry(name);
+    if (entry == nullptr && name == "round") invalid("family round:H:FAMILY needs a step H and a family");
     if (entry == nullptr || !entry->family.fittable) {
         std::string names;
         for (const std::string& known : fittable_families()) names += (names.empty() ? "" : ", ") + known;

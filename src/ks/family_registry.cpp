@@ -80,6 +80,10 @@ public:
         }
     }
     double left_limit(double x) const override { return cdf(x); }
+    std::pair<double, double> support() const override {
+        const auto ends = boost::math::support(d_);
+        return {ends.first, ends.second};
+    }
 
 private:
     Boost d_;
@@ -100,7 +104,7 @@ Distribution on_whole_numbers(const Boost& d, long lowest, long highest, double 
     std::vector<double> values;
     values.reserve(static_cast<std::size_t>(support.last - support.first + 1));
     for (long k = support.first; k <= support.last; ++k) values.push_back(F(k));
-    return integer_distribution(support.first, values, name);
+    return integer_distribution(support.first, values, name, lowest, highest);
 }
 
 double mean_of(const std::vector<double>& sample) {
@@ -350,7 +354,7 @@ std::vector<FamilyEntry> make_entries() {
                  integer_support(lowest, highest, p[2] * p[1] / p[0], F, above, "distribution " + name);
              std::vector<double> values;
              for (long k = support.first; k <= support.last; ++k) values.push_back(F(k));
-             return integer_distribution(support.first, values, name);
+             return integer_distribution(support.first, values, name, lowest, highest);
          },
          nullptr,
          nullptr},

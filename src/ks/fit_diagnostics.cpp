@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <bandcore/missing_values.hpp>
+
+#include "ks/distribution_model.hpp"
+
 namespace bandcore {
 namespace {
 std::string shortest(double value) {
@@ -52,6 +56,10 @@ void require_finite_sample(const std::vector<double>& sample) {
         const double x = sample[i];
         if (std::isfinite(x)) continue;
         const char* text = std::isnan(x) ? "nan" : x < 0 ? "-inf" : "inf";
+        if (std::isinf(x)) {
+            throw input_error(infinite_value_message(
+                text, "value " + std::to_string(i + 1) + " of " + std::to_string(sample.size())));
+        }
         throw input_error(std::string("the sample holds a value that is not a finite number: ") + text + " (value " +
                           std::to_string(i + 1) + " of " + std::to_string(sample.size()) + ")");
     }
@@ -86,8 +94,19 @@ CheckedSample check_sample_against(const std::vector<double>& sample, const Dist
                 continue;
             }
             if (discrete && nearest > 0) {
+                // A whole number of the family's support beyond the listed atoms, whose
+                // probability lies below the listing's tail cut (poisson:33 at 100): an atom.
+                const double unlisted = detail::DistributionAccess::nearest_unlisted_atom(F, x);
+                if (unlisted == x) continue;
+                if (std::fabs(unlisted - x) <= atom_snap_tolerance * std::max(std::fabs(unlisted), std::fabs(x))) {
+                    ++d.moved_to_atoms;
+                    d.largest_move = std::max(d.largest_move, std::fabs(unlisted - x));
+                    x = unlisted;
+                    continue;
+                }
                 ++d.off_atoms;
-                d.largest_off_atom_distance = std::max(d.largest_off_atom_distance, nearest);
+                const double distance = std::isnan(unlisted) ? nearest : std::min(nearest, std::fabs(unlisted - x));
+                d.largest_off_atom_distance = std::max(d.largest_off_atom_distance, distance);
                 continue;  // off the atoms is the finding; outside the support would repeat it
             }
             // On an atom: in the support, also where the atom's probability is below the

@@ -5,14 +5,17 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <bandcore/band_statistic.hpp>
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/ks_distribution.hpp>
 
+#include "ks/distribution_model.hpp"
 #include "ks/ks_band_steps.hpp"
 #include "ks/ks_checks.hpp"
+#include "ks/ks_test_parts.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -23,14 +26,15 @@ namespace {
 constexpr double jump_test_tolerance = 1e-10;
 
 // The sample values that lie on an atom kept with F(x-) = F(x) (its probability below the
-// spacing of the doubles near F).
+// spacing of the doubles near F), or on one beyond the listed atoms (below the tail cut).
 std::size_t values_on_unresolved_atoms(const std::vector<double>& values, const Distribution& F) {
     const auto& jumps = F.jumps();
     std::size_t count = 0;
     for (double x : values) {
         const auto at = std::lower_bound(jumps.begin(), jumps.end(), x,
                                          [](const Distribution::Jump& jump, double v) { return jump.location < v; });
-        count += at != jumps.end() && at->location == x && at->bottom == at->top;
+        count += (at != jumps.end() && at->location == x && at->bottom == at->top) ||
+                 detail::DistributionAccess::is_unlisted_atom(F, x);
     }
     return count;
 }
@@ -158,25 +162,32 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
 // cancel for a small tail, and on the one-sided KS band it is also the faster and the more
 // accurate for P(no crossing) (the tests compare the two; figures in docs/accuracy.md).
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (const auto known = detail::ks_probabilities_outside_range(n, d)) return known->sf;
     return band_statistic_sf(KsBandStatistic(alternative), n, d, F);
 }
 
 double ks_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (const auto known = detail::ks_probabilities_outside_range(n, d)) return known->cdf;
     return band_statistic_cdf(KsBandStatistic(alternative), n, d, F);
 }
 
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (const auto known = detail::ks_probabilities_outside_range(n, d)) return *known;
     return band_statistic_probabilities(KsBandStatistic(alternative), n, d, F);
 }
 
-KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
+namespace detail {
+void check_test_sample(const std::vector<double>& sample) {
     if (sample.empty()) throw input_error("the sample is empty");
     if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
         throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
     }
-    // With the three copies of the sample (8 bytes a value) that the checks and the statistic make.
-    const auto memory = ks_memory(static_cast<int>(sample.size()), 0, F, std::uint64_t{24} * sample.size());
-    const CheckedSample checked = check_sample_against(sample, F);
+}
+
+KsTestBeforePvalue ks_test_before_pvalue(const std::vector<double>& sample, const Distribution& F,
+                                         Alternative alternative) {
+    check_test_sample(sample);
+    CheckedSample checked = check_sample_against(sample, F);
     const KsStatistic statistic = ks_statistic(checked.values, F, alternative);
     KsTestResult result;
     result.alternative = alternative;
@@ -187,14 +198,24 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, A
     result.statistic = statistic.value;
     result.location = statistic.location;
     result.sign = statistic.sign;
-    result.pvalue = ks_sf(result.n, statistic.value, F, alternative);
+    return {result, std::move(checked.values)};
+}
+}  // namespace detail
+
+KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
+    detail::check_test_sample(sample);
+    // With the three copies of the sample (8 bytes a value) that the checks and the statistic make.
+    const auto memory = ks_memory(static_cast<int>(sample.size()), 0, F, std::uint64_t{24} * sample.size());
+    const detail::KsTestBeforePvalue parts = detail::ks_test_before_pvalue(sample, F, alternative);
+    KsTestResult result = parts.result;
+    result.pvalue = ks_sf(result.n, result.statistic, F, alternative);
     // The sample itself attains the statistic, so its p-value is positive: a 0 is a value
     // below the smallest normal double. Unless the sample holds a value on an atom whose
     // probability F cannot resolve (F(x-) = F(x) in double): the sample then has probability 0
     // under F in double, and the exact p-value is at most that of a sample reaching such an
     // atom.
     if (result.pvalue == 0) {
-        const std::size_t unresolved = values_on_unresolved_atoms(checked.values, F);
+        const std::size_t unresolved = values_on_unresolved_atoms(parts.values, F);
         result.underflow = unresolved == 0;
         if (unresolved > 0) {
             result.warnings.push_back(

@@ -2,6 +2,7 @@
 #define BANDCORE_KS_KS_CHECKS_HPP
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <bandcore/errors.hpp>
@@ -20,6 +21,16 @@ inline void check_ks_sample_size(int n) {
 inline void check_ks_n_and_d(int n, double d) {
     check_ks_sample_size(n);
     if (std::isnan(d)) throw input_error("the statistic value d is not a number");
+}
+
+// The KS statistics (D_n, D_n+, D_n-) lie in [0, 1], and D_0 = 0: where d is outside (0, 1], or
+// n = 0, P(D_n >= d) and P(D_n < d) are known without a band (R's and scipy's rule for a value
+// off the support: pks(-0.1, n) = 0 as pks(1.5, n) = 1). Checks n and d first.
+inline std::optional<KsProbabilities> ks_probabilities_outside_range(int n, double d) {
+    check_ks_n_and_d(n, d);
+    if (d <= 0) return KsProbabilities{1, 0, false};
+    if (d > 1 || n == 0) return KsProbabilities{0, 1, false};
+    return std::nullopt;
 }
 
 }  // namespace bandcore::detail

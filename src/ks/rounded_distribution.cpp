@@ -4,8 +4,11 @@
 // not against G.
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -15,6 +18,15 @@
 #include "ks/distribution_model.hpp"
 
 namespace bandcore::detail {
+
+double grid_point(double k, double H) {
+    // For a step 1/m (0.1, 0.25, 0.01) the grid points are k / m, the doubles nearest to the
+    // decimals k/m as data files write them; k * 0.1 would be 4.3000000000000007 for 4.3.
+    const double per_unit = std::round(1 / H);
+    const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
+    return unit_fraction ? k / per_unit : k * H;
+}
+
 namespace {
 // The grid covers G's range but for tails of less than this on either side: a smaller atom
 // cannot hold a step of a band in double precision.
@@ -34,6 +46,39 @@ constexpr double max_search_reach = max_grid_points + 2;
 constexpr double max_median_index = 4503599627370496.0 - 4 * max_search_reach;
 
 [[noreturn]] void invalid(const std::string& message) { throw input_error(message); }
+
+// The rounded law: its listed grid points as a step function, and beyond them the grid points
+// whose interval ((k - 1/2) H, (k + 1/2) H] meets G's support, atoms of probability below the
+// tail the listing cuts (round:0.1:normal:0,1 at 9.5).
+class RoundedModel final : public DistributionModel {
+public:
+    RoundedModel(const Distribution& steps, double H, double per_unit, bool unit_fraction, double first, double last,
+                 std::pair<double, double> support, std::string name)
+        : DistributionModel(steps.jumps(), std::move(name)),
+          steps_(steps),
+          H_(H),
+          per_unit_(per_unit),
+          unit_fraction_(unit_fraction),
+          first_(first),
+          last_(last),
+          support_(support) {}
+    double cdf(double x) const override { return steps_.cdf(x); }
+    double left_limit(double x) const override { return steps_.left_limit(x); }
+    double nearest_unlisted_atom(double x) const override {
+        const double k = std::round(unit_fraction_ ? x * per_unit_ : x / H_);
+        const bool unlisted = (k < first_ || k > last_) && std::fabs(k) <= 4503599627370496.0 &&
+                              (k + 0.5) * H_ > support_.first && (k - 0.5) * H_ < support_.second;
+        return unlisted ? grid_point(k) : std::numeric_limits<double>::quiet_NaN();
+    }
+    double grid_point(double k) const { return detail::grid_point(k, H_); }
+
+private:
+    Distribution steps_;
+    double H_, per_unit_;
+    bool unit_fraction_;
+    double first_, last_;
+    std::pair<double, double> support_;
+};
 
 [[noreturn]] void too_many_grid_points() {
     invalid("distribution round: more than 10^5 grid points hold probability; choose a larger step H");
@@ -64,14 +109,6 @@ double first_grid_index_above(const Distribution& G, double H, double level, dou
     return hi;
 }
 }  // namespace
-
-double grid_point(double k, double H) {
-    // For a step 1/m (0.1, 0.25, 0.01) the grid points are k / m, the doubles nearest to the
-    // decimals k/m as data files write them; k * 0.1 would be 4.3000000000000007 for 4.3.
-    const double per_unit = std::round(1 / H);
-    const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
-    return unit_fraction ? k / per_unit : k * H;
-}
 
 Distribution rounded_distribution(const std::string& spec) {
     const std::string rest = spec.substr(6);  // after "round:"
@@ -110,6 +147,9 @@ Distribution rounded_distribution(const std::string& spec) {
     // ends at the first point whose interval reaches that.
     const double last = first_grid_index_above(G, H, std::nextafter(1.0, 0.0), k0);
     if (!(last - first + 1 <= max_grid_points)) too_many_grid_points();
+    // The model finds the k of a value x as x * m for a step 1/m, the inverse of grid_point.
+    const double per_unit = std::round(1 / H);
+    const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
     std::vector<double> atoms, values;
     double below = 0;
     for (double k = first; k <= last; ++k) {
@@ -122,9 +162,9 @@ Distribution rounded_distribution(const std::string& spec) {
         values.push_back(value);
         below = value;
     }
-    Distribution F = Distribution::step_function(atoms, values);
-    DistributionAccess::rename(F, spec);
-    return F;
+    return DistributionAccess::wrap(std::make_shared<RoundedModel>(Distribution::step_function(atoms, values), H,
+                                                                   per_unit, unit_fraction, first, last,
+                                                                   DistributionAccess::support(G), spec));
 }
 
 }  // namespace bandcore::detail

@@ -127,6 +127,16 @@ for n, spec, weights, alternative in [(6, "binomial:3,0.5", [1, 3, 3, 1], "two-s
 row("sf", 25, "binomial:3,0.5", "two-sided", "0.2", tail(exact_law(25, [1, 3, 3, 1], "two-sided"), Fraction(1, 5)),
     1e-13, "exact law by enumeration")
 
+# Off the range of the statistic (D_n, D_n+, D_n- lie in [0, 1]; D_0 = 0): exact 0 and 1, as
+# R's pks(-0.1, 10) = 0 and pks(1.5, 10) = 1 and scipy's kstwo.sf(-0.1, 10) = 1.
+for function, n, family, alternative, argument, expected in [
+        ("sf", 10, U, "two-sided", "-0.1", 1), ("cdf", 10, U, "two-sided", "-0.1", 0),
+        ("log_sf", 10, U, "two-sided", "-0.1", 0), ("sf", 10, "poisson:3", "less", "-2.5", 1),
+        ("cdf", 10, "poisson:3", "greater", "-0.1", 0), ("sf", 10, U, "two-sided", "1.5", 0),
+        ("cdf", 10, "poisson:3", "two-sided", "1.5", 1), ("sf", 0, U, "two-sided", "0", 1),
+        ("cdf", 0, U, "two-sided", "0.5", 1)]:
+    row(function, n, family, alternative, argument, expected, 0.0, "the statistic lies in [0, 1] (D_0 = 0)")
+
 # The test of a sample: its statistic, and the exact tail there.
 sample = [0, 1, 1, 2, 3, 3]
 law = exact_law(6, [1, 3, 3, 1], "two-sided")
@@ -134,6 +144,23 @@ d = statistic([1, 2, 1, 2], [Fraction(1, 8), Fraction(1, 2), Fraction(7, 8), Fra
 row("kstest_statistic", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, sample)), d, 1e-14, "exact statistic")
 row("kstest_pvalue", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, sample)), tail(law, d), 1e-12,
     "exact law by enumeration")
+
+# The rules every interface applies alike. A missing value is dropped (the default policy, omit):
+# the p-value is that of the sample without it.
+with_missing = [0, 1, "nan", 1, 2, 3, 3]
+row("kstest_pvalue", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, with_missing)), tail(law, d), 1e-12,
+    "exact law by enumeration, the NaN dropped")
+# A discrete F given as code (each interface's own function of the binomial(3, 1/2) CDF) is the
+# step function it is, not a continuous F.
+row("kstest_pvalue_as_function", 6, "binomial:3,0.5", "two-sided", " ".join(map(str, sample)), tail(law, d), 1e-12,
+    "exact law by enumeration")
+# Refusals, with the library's message (in `source`).
+row("kstest_error", 4, "binomial:3,0.5", "two-sided", "0 1 inf 2", math.nan, 0,
+    "the sample holds an infinite value, inf (value 3 of 4): infinite values are refused; remove them or mark them "
+    "as missing (NaN or NA)")
+row("kstest_error", 2, "poisson:-3", "two-sided", "1 2", math.nan, 0,
+    "distribution poisson:lambda needs 0 < lambda <= 10^7")
+row("kstest_error", 2, "normal:0,-1", "two-sided", "1 2", math.nan, 0, "distribution normal:mu,sigma needs sigma > 0")
 
 # Maximum-likelihood fits: the roots of the score equations in 60-digit arithmetic, of R's
 # warpbreaks$breaks (counts, whole and positive). fit_i is the i-th parameter of the family.
@@ -192,7 +219,10 @@ for i, value in enumerate(rounded_normal_root(1), start=1):
 out = sys.stdout
 out.write("# The KS law and test through each interface; written by tests/data/make_conformance.py.\n")
 out.write("# function: sf = P(D_n >= x), cdf = P(D_n < x), log_sf, isf and quantile (attained rule), isf_infimum,\n")
-out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (values separated by spaces);\n")
+out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (values separated by spaces).\n")
+out.write("# kstest_pvalue_as_function: the p-value with F given as the interface's own function of the CDF;\n")
+out.write("# kstest_error: the test refuses the sample or F, with the message in `source`. A missing value (nan) in\n")
+out.write("# a sample is dropped; n counts the values kept.\n")
 out.write("# fit_i: the i-th maximum-likelihood parameter of the family in `distribution` fitted to that sample.\n")
 out.write("# A result passes when |got - expected| <= tolerance * |expected|.\n")
 out.write("function\tn\tdistribution\talternative\targument\texpected\ttolerance\tsource\n")

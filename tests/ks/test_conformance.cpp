@@ -6,13 +6,16 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/estimation.hpp>
+#include <bandcore/function_distribution.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_distribution.hpp>
+#include <bandcore/missing_values.hpp>
 
 namespace {
 struct Row {
@@ -52,17 +55,46 @@ std::vector<Row> read_table() {
     return rows;
 }
 
-double evaluate(const Row& row) {
+// The sample of a row, as a C++ caller has it, with the library's policy on missing values
+// (the default, omit) applied.
+std::vector<double> sample_of(const Row& row) {
     std::vector<double> sample;
     std::istringstream values(row.argument);
-    for (double x = 0; values >> x;) sample.push_back(x);
+    for (std::string word; values >> word;) sample.push_back(std::stod(word));  // "nan" and "inf" too
+    return bandcore::apply_nan_policy(sample, bandcore::NanPolicy::omit).values;
+}
+
+double evaluate(const Row& row) {
     if (row.function.rfind("fit_", 0) == 0) {  // the distribution column names a family
         const std::size_t i = std::stoul(row.function.substr(4)) - 1;
-        return bandcore::fit_distribution(row.distribution, sample).parameters.at(i);
+        return bandcore::fit_distribution(row.distribution, sample_of(row)).parameters.at(i);
+    }
+    if (row.function == "kstest_error") {
+        try {
+            bandcore::ks_test(sample_of(row), bandcore::Distribution::parse(row.distribution));
+            ADD_FAILURE() << "no error for " << row.argument << " against " << row.distribution;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), row.source);
+        }
+        return row.expected;
     }
     const bandcore::Distribution F = bandcore::Distribution::parse(row.distribution);
     const bandcore::Alternative alternative = bandcore::parse_alternative(row.alternative);
+    if (row.function == "kstest_pvalue_as_function") {
+        // F as code: its values only, as a binding sees a function of its language.
+        const bandcore::DistributionFunction code = [&F](const std::vector<double>& points) {
+            std::vector<double> out;
+            for (const double x : points) out.push_back(F.cdf(x));
+            return out;
+        };
+        const std::vector<double> sample = sample_of(row);
+        const auto stepped = bandcore::discrete_distribution_from_function(sample, code, "");
+        EXPECT_TRUE(stepped.has_value());
+        return stepped ? bandcore::ks_test(sample, *stepped, alternative).pvalue : std::nan("");
+    }
     if (row.function.rfind("kstest_", 0) == 0) {
+        const std::vector<double> sample = sample_of(row);
+        EXPECT_EQ(sample.size(), static_cast<std::size_t>(row.n));
         const bandcore::KsTestResult result = bandcore::ks_test(sample, F, alternative);
         return row.function == "kstest_statistic" ? result.statistic : result.pvalue;
     }
@@ -84,6 +116,7 @@ TEST(Conformance, TableThroughTheLibrary) {
     ASSERT_GT(rows.size(), 40u);
     for (const Row& row : rows) {
         const double got = evaluate(row);
+        if (std::isnan(row.expected)) continue;  // a refusal, checked in evaluate
         EXPECT_LE(std::fabs(got - row.expected), row.tolerance * std::fabs(row.expected))
             << row.function << "(" << row.argument << ") n = " << row.n << " " << row.distribution << " "
             << row.alternative << ": got " << got << ", expected " << row.expected << " (" << row.source << ")";

@@ -31,6 +31,18 @@ TEST(FitDiagnostics, FindingsPerTrap) {
         {"outside a continuous support", "uniform:0,1", {-0.5, 0.5, 1.5}, 0, 0, 2, 0},
         {"ties against a continuous F", "normal:0,1", {0.1, 0.1, 0.1, 0.2}, 0, 0, 0, 2},
         {"a fitting sample", "binomial:4,0.5", {0, 1, 2, 3, 4, 2}, 0, 0, 0, 0},
+        // Counts far in a tail are values the family takes, beyond the atoms it lists (its tail
+        // cut at 1e-18): P(X = 100) = 3.5e-21 under poisson:33, P(X = 0) = 2^-1000.
+        {"a count far in the upper tail", "poisson:33", {30, 31, 35, 100}, 0, 0, 0, 0},
+        {"a count far in the lower tail", "binomial:1000,0.5", {0, 500, 510}, 0, 0, 0, 0},
+        {"a tail count written by a sum", "poisson:33", {30, 100.00000000000001}, 1, 0, 0, 0},
+        {"values the family cannot take", "poisson:33", {30, -1, 100.5}, 0, 2, 0, 0},
+        {"beyond a finite support", "binomial:10,0.5", {5, 11}, 0, 1, 0, 0},
+        // The same for a rounded family's grid: 9.5 is a value of a normal recorded to 0.1.
+        {"a grid point far in the tail", "round:0.1:normal:0,1", {0.1, 0.2, 9.5, -12.3}, 0, 0, 0, 0},
+        {"a tail grid point written by a sum", "round:0.1:normal:0,1", {0.1, 9.500000000000002}, 1, 0, 0, 0},
+        {"off the grid far in the tail", "round:0.1:normal:0,1", {0.1, 9.55}, 0, 1, 0, 0},
+        {"a grid point outside G's support", "round:1:exponential:1", {0, 1, 60, -1}, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         const bandcore::CheckedSample checked = bandcore::check_sample_against(c.sample, Distribution::parse(c.F));
@@ -85,8 +97,15 @@ TEST(FitDiagnostics, NonFiniteValuesAreRefused) {
     };
     const Distribution poisson = Distribution::parse("poisson:3"), normal = Distribution::parse("normal:0,1");
     const std::string prefix = "the sample holds a value that is not a finite number: ";
-    EXPECT_EQ(message_of([&] { bandcore::ks_test({-inf, 1, 2}, poisson); }), prefix + "-inf (value 1 of 3)");
-    EXPECT_EQ(message_of([&] { bandcore::ks_test({0, 1, inf}, poisson); }), prefix + "inf (value 3 of 3)");
+    const std::string refused = ": infinite values are refused; remove them or mark them as missing (NaN or NA)";
+    EXPECT_EQ(message_of([&] {
+                  bandcore::ks_test({-inf, 1, 2}, poisson);
+              }),
+              "the sample holds an infinite value, -inf (value 1 of 3)" + refused);
+    EXPECT_EQ(message_of([&] {
+                  bandcore::ks_test({0, 1, inf}, poisson);
+              }),
+              "the sample holds an infinite value, inf (value 3 of 3)" + refused);
     EXPECT_EQ(message_of([&] { bandcore::ks_test({0.5, nan}, normal); }), prefix + "nan (value 2 of 2)");
     // Every entry point that takes a sample.
     EXPECT_THROW(bandcore::check_sample_against({1, -inf}, poisson), std::invalid_argument);

@@ -185,3 +185,31 @@ TEST(KsDistribution, ArgumentsAndArrays) {
     EXPECT_EQ(bandcore::parse_quantile_rule("infimum"), QuantileRule::infimum);
     EXPECT_THROW(bandcore::parse_quantile_rule("lowest"), bandcore::input_error);
 }
+
+// The statistics lie in [0, 1] and D_0 = 0: off that range the probabilities are exact 0 and 1
+// (as R's pks(-0.1, n) = 0 and pks(1.5, n) = 1), for every F and alternative, where a
+// negative d used to be refused by the band ("Steps must be in the range 0 to 1") and n = 0
+// gave P(D_0 >= 0) = 0.
+TEST(KsDistribution, OutsideTheRangeOfTheStatistic) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int n;
+        const char* F;
+        Alternative alternative;
+        double d, sf;
+    };
+    const std::vector<Case> cases = {
+        {10, "uniform:0,1", Alternative::two_sided, -0.1, 1},  {10, "poisson:3", Alternative::less, -2, 1},
+        {10, "binomial:4,0.3", Alternative::greater, -inf, 1}, {10, "uniform:0,1", Alternative::two_sided, 1.5, 0},
+        {10, "poisson:3", Alternative::two_sided, inf, 0},     {0, "uniform:0,1", Alternative::two_sided, 0, 1},
+        {0, "poisson:3", Alternative::greater, -0.5, 1},       {0, "uniform:0,1", Alternative::two_sided, 0.1, 0},
+    };
+    for (const Case& c : cases) {
+        const KsDistribution law(c.n, Distribution::parse(c.F), c.alternative);
+        EXPECT_EQ(sf(law, c.d), c.sf) << c.n << " " << c.F << " " << c.d;
+        EXPECT_EQ(cdf(law, c.d), 1 - c.sf) << c.n << " " << c.F << " " << c.d;
+        EXPECT_EQ(sf_cdf(law, c.d).sf, c.sf);
+        EXPECT_EQ(log_sf(law, c.d), std::log(c.sf));
+        EXPECT_EQ(log_cdf(law, c.d), std::log(1 - c.sf));
+    }
+}

@@ -17,12 +17,32 @@ bandcore_families <- function() {
     invisible(.Call(`_bandcore_bc_require_distribution_values`, x, Fx))
 }
 
+.bc_apply_nan_policy <- function(x, policy) {
+    .Call(`_bandcore_bc_apply_nan_policy`, x, policy)
+}
+
+.bc_discrete_from_function <- function(x, F, how_to_pass) {
+    .Call(`_bandcore_bc_discrete_from_function`, x, F, how_to_pass)
+}
+
 .bc_test <- function(x, d, alternative) {
     .Call(`_bandcore_bc_test`, x, d, alternative)
 }
 
+.bc_test_asymptotic <- function(x, d, alternative) {
+    .Call(`_bandcore_bc_test_asymptotic`, x, d, alternative)
+}
+
 .bc_test_2samp <- function(x, y, alternative) {
     .Call(`_bandcore_bc_test_2samp`, x, y, alternative)
+}
+
+.bc_test_2samp_asymptotic <- function(x, y, alternative) {
+    .Call(`_bandcore_bc_test_2samp_asymptotic`, x, y, alternative)
+}
+
+.bc_bootstrap <- function(x, family, replicates, seed, workers) {
+    .Call(`_bandcore_bc_bootstrap`, x, family, replicates, seed, workers)
 }
 
 .bc_test_2samp_counts <- function(values, x_counts, y_counts, alternative) {
@@ -47,10 +67,6 @@ bandcore_families <- function() {
 
 .bc_confidence_band <- function(x, alpha) {
     .Call(`_bandcore_bc_confidence_band`, x, alpha)
-}
-
-.bc_bootstrap <- function(x, family, replicates, seed, workers) {
-    .Call(`_bandcore_bc_bootstrap`, x, family, replicates, seed, workers)
 }
 
 .bc_power <- function(n, d, f, g, alternative) {

@@ -69,8 +69,20 @@ check_numbers <- function(v, what) {
   invisible(v)
 }
 
-# R's discrete distribution functions, all on the whole numbers 0, 1, ...
-discrete_names <- c("ppois", "pbinom", "pgeom", "pnbinom", "phyper", "psignrank", "pwilcox")
+# R's discrete distribution functions, all on the whole numbers 0, 1, ..., that the library
+# has no family of: tabulated here from R's own functions.
+discrete_names <- c("psignrank", "pwilcox")
+
+# R's distribution functions known to the library's registry, passed by name ("ppois") or as the
+# function itself (ppois, the way ks.test users write it).
+known_functions <- c("ppois", "pbinom", "pgeom", "pnbinom", "phyper", "psignrank", "pwilcox", "pnorm", "pexp",
+                     "punif", "pgamma", "pbeta", "plnorm", "pweibull", "pchisq", "pt", "plogis", "pcauchy")
+
+# The name of a known distribution function given as a function object, or NULL.
+known_function_name <- function(f) {
+  for (name in known_functions) if (identical(f, get(name, envir = asNamespace("stats")))) return(name)
+  NULL
+}
 
 # The support cut where less than this is left above: a smaller jump cannot hold a step of the
 # band in double precision (the library's own families are cut there too).
@@ -119,7 +131,13 @@ continuous_families <- list(
   pchisq = list("chi-squared", function(df) df),
   pt = list("student-t", function(df) df),
   plogis = list("logistic", function(location = 0, scale = 1) c(location, scale)),
-  pcauchy = list("cauchy", function(location = 0, scale = 1) c(location, scale)))
+  pcauchy = list("cauchy", function(location = 0, scale = 1) c(location, scale)),
+  # The discrete ones, on the whole numbers: the library lists their supports.
+  ppois = list("poisson", function(lambda) lambda),
+  pbinom = list("binomial", function(size, prob) c(size, prob)),
+  pgeom = list("geometric", function(prob) prob),
+  pnbinom = list("negative-binomial", function(size, prob, mu) c(size, if (missing(prob)) size / (size + mu) else prob)),
+  phyper = list("hypergeometric", function(m, n, k) c(m + n, m, k)))
 
 continuous_spec <- function(name, args) {
   family <- continuous_families[[name]]
@@ -131,6 +149,9 @@ continuous_spec <- function(name, args) {
   p <- tryCatch(do.call(family[[2L]], args), error = function(e) NULL)
   if (is.null(p)) {
     if (name %in% c("pnorm", "pexp", "punif")) stop(sprintf("%s: the parameters must be numbers", name))
+    if (name %in% c("ppois", "pbinom", "pgeom", "pnbinom", "phyper"))
+      stop(sprintf("%s: give its parameters as numbers (%s)", name,
+                   paste(names(formals(family[[2L]])), collapse = ", ")))
     return(NULL)
   }
   if (!is.numeric(p) || anyNA(p)) stop(sprintf("%s: the parameters must be numbers", name))
@@ -173,9 +194,26 @@ resolve_distribution <- function(y, args) {
     if (is.null(fun)) stop(sprintf("unknown distribution function '%s'", y))
     return(list(fun = fun, args = args, label = y))
   }
-  if (is.function(y)) return(list(fun = y, args = args, label = "function"))
+  if (is.function(y)) {
+    name <- known_function_name(y)
+    if (!is.null(name)) return(resolve_distribution(name, args))
+    return(list(fun = y, args = args, label = "function"))
+  }
   if (is.numeric(y)) stop("'y' is numeric: a second sample is taken by exact.ks.test only; pass a distribution function")
   stop("'y' must be a distribution function: a name such as \"ppois\", a function, a step function or a bandcore distribution")
+}
+
+# How to pass a discrete F, for the library's message on a function that jumps.
+how_to_pass_discrete <- paste("give a discrete F by name with its parameters (\"ppois\", 4), as a step function",
+                              "(stepfun, ecdf) or as discrete_distribution(atoms, probs)")
+
+# An F given as an R function that jumps at the sample values (the library's rule) is the step
+# function on the whole numbers it is; one that does not stays as it was given.
+stepped_function <- function(r, x) {
+  f <- function(points) as.double(do.call(r$fun, c(list(points), r$args)))
+  data <- .bc_discrete_from_function(as.double(x), f, how_to_pass_discrete)
+  if (is.null(data)) return(r)
+  new_distribution(data, sprintf("step function on the whole numbers with %d atoms", length(data$atoms)))
 }
 
 # A continuous F given as an R function, evaluated at the distinct sample values.

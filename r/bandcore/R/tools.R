@@ -81,29 +81,3 @@ ks.power <- function(n, d, y, ..., true, true.args = list(),
   if (!is.null(dim(d))) dim(out) <- dim(d)
   out
 }
-
-# The KS test against a family fitted by maximum likelihood, with the parametric-bootstrap
-# p-value (the exact p-value of a fixed F is not valid for a fitted one). One thread unless
-# asked: an R package does not take the machine's CPUs unasked.
-ks.bootstrap <- function(x, family, replicates = 10000, seed = 1, workers = 1) {
-  DNAME <- deparse1(substitute(x))
-  if (!is.numeric(x)) stop("'x' must be a numeric vector")
-  if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
-  if (!is.character(family) || length(family) != 1L || is.na(family))
-    stop("'family' must be one family name, such as \"negative-binomial\" (see bandcore_families())")
-  for (v in list(list(replicates, "replicates"), list(seed, "seed"), list(workers, "workers")))
-    if (!is.numeric(v[[1L]]) || length(v[[1L]]) != 1L || is.na(v[[1L]])) stop(sprintf("'%s' must be one number", v[[2L]]))
-  res <- .bc_bootstrap(as.double(x), family, as.double(replicates), as.double(seed), as.double(workers))
-  structure(list(statistic = c(D = res$statistic),
-                 p.value = res$p.value,
-                 alternative = "two-sided",
-                 method = sprintf("Parametric-bootstrap Kolmogorov-Smirnov test (%s fitted by maximum likelihood, %d replicates)",
-                                  res$family, res$replicates),
-                 data.name = DNAME,
-                 estimate = res$parameters,
-                 fit = res$spec,
-                 standard.error = res$standard_error,
-                 replicates = res$replicates,
-                 seed = res$seed),
-            class = "htest")
-}

@@ -1,5 +1,7 @@
 \name{exact.ks.test}
 \alias{exact.ks.test}
+\alias{exact.ks.test.default}
+\alias{exact.ks.test.formula}
 \alias{ks2.counts}
 \title{Exact Kolmogorov-Smirnov Tests: One Sample against a Continuous, Discrete or Mixed F,
   and Two Samples with Ties}
@@ -12,18 +14,45 @@
   \code{ks2.counts} is that test for data that come counted.
 }
 \usage{
-exact.ks.test(x, y, ..., alternative = c("two.sided", "less", "greater"))
+exact.ks.test(x, ...)
+\method{exact.ks.test}{default}(x, y, ..., alternative = c("two.sided", "less", "greater"),
+              exact = NULL, estimate = FALSE, B = 10000, seed = 1,
+              nan.policy = c("omit", "raise", "propagate"))
+\method{exact.ks.test}{formula}(formula, data, subset, na.action, ...)
 ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "greater"))
 }
 \arguments{
-  \item{x}{a numeric vector of data values, without \code{NA} and infinite values.}
+  \item{x}{a numeric vector of data values; \code{NA} and \code{NaN} are missing values
+    (see \code{nan.policy}), infinite values are refused.}
   \item{y}{the hypothesised distribution function: the name of one (\code{"pnorm"},
-    \code{"ppois"}, \ldots) with its parameters in \code{...}; an R function (taken as
-    continuous); a step function such as the \code{\link[stats]{ecdf}} of a reference sample
+    \code{"ppois"}, \ldots) or the function itself (\code{ppois}, as \code{ks.test} users write
+    it), with its parameters in \code{...}; any other R function (taken as continuous unless it
+    jumps at the sample's values, see Details); a step function such as the \code{\link[stats]{ecdf}} of a reference sample
     (taken as discrete); or a distribution object made by \code{\link{bandcore_distribution}},
     \code{\link{discrete_distribution}} or \code{\link{mixed_distribution}}; or a numeric
-    vector, a second sample, for the two-sample test (without \code{NA} and infinite values).}
-  \item{\dots}{parameters of the distribution named by \code{y}.}
+    vector, a second sample, for the two-sample test (its missing values under
+    \code{nan.policy} too).}
+  \item{\dots}{parameters of the distribution named by \code{y}; for the formula method, the
+    arguments of the default method (\code{y}, its parameters, \code{alternative},
+    \code{exact}, \ldots).}
+  \item{exact}{as in \code{\link[stats]{ks.test}}: \code{NULL} (the default) or \code{TRUE}
+    gives the exact p-value, which is always available here (at any \eqn{n}, with ties, for
+    any F); \code{FALSE} gives the p-value of the limiting law instead, for comparison with the
+    classical approximation (see Asymptotic p-values).}
+  \item{estimate}{if \code{TRUE}, the parameters of the family named by \code{y} are
+    estimated from \code{x} by maximum likelihood and the p-value is that of the parametric
+    bootstrap, as \code{\link{bootstrap.ks.test}} (two-sided only; \code{exact} is not taken).}
+  \item{B, seed}{the number of bootstrap replicates and the seed of the bootstrap's generator,
+    with \code{estimate = TRUE}.}
+  \item{formula}{a formula \code{v ~ 1} (one sample: \code{v} against the distribution
+    given as \code{y = }) or \code{v ~ g} (two samples: the values of \code{v} in the two
+    groups of the factor \code{g}, which must have exactly two levels).}
+  \item{data}{an optional data frame (or matrix) holding the variables of the formula.}
+  \item{subset}{an optional vector selecting the observations to use. It is the third
+    argument, as in every formula method: give the distribution as \code{y = "pnorm"}, not
+    in third place (which is refused with a message saying so).}
+  \item{na.action}{what to do with \code{NA}s, \code{getOption("na.action")} (which drops
+    them) by default.}
   \item{alternative}{the alternative hypothesis, as in \code{\link[stats]{ks.test}}:
     \code{"two.sided"} uses \eqn{D_n}, \code{"greater"} uses
     \eqn{D_n^+ = \sup_x (F_n(x) - F(x))}{D_n^+ = sup (F_n(x) - F(x))} (the CDF of \code{x} lies
@@ -32,6 +61,12 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
     limits. For two samples F is the empirical distribution function of \code{y}:
     \code{"greater"} uses \eqn{\sup_x (F_x(x) - F_y(x))}{sup (F_x(x) - F_y(x))}, the CDF of
     \code{x} lying above that of \code{y}, as in \code{\link[stats]{ks.test}}.}
+  \item{nan.policy}{what to do with missing values (\code{NA}, \code{NaN}), by the bandcore
+    library's one policy (the same in Python's \code{nan_policy} and in \code{bandprob}):
+    \code{"omit"} (the default, as \code{\link[stats]{ks.test}} drops \code{NA}) drops them
+    with a warning that says how many; \code{"raise"} makes them an error; \code{"propagate"}
+    gives \code{NA} as the statistic and p-value. An infinite value is an error under every
+    policy: in a sample it is a fault of the data far more often than an observation.}
   \item{values}{the distinct values of the pooled data, strictly ascending.}
   \item{x_counts, y_counts}{the number of times each of \code{values} occurs in the first and
     in the second sample: whole numbers \eqn{\ge 0}{>= 0} (a value may occur in one sample
@@ -45,14 +80,25 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
   the jumps of F; the bandcore library computes it, and the p-value keeps its full relative
   precision however small it is.
 
-  The R discrete distributions \code{"ppois"}, \code{"pbinom"}, \code{"pgeom"},
-  \code{"pnbinom"}, \code{"phyper"}, \code{"psignrank"} and \code{"pwilcox"} are turned into
-  their atoms \eqn{0, 1, \ldots}{0, 1, ...} up to where less than \eqn{10^{-18}} of the mass
-  is left above. \code{"pnorm"}, \code{"pexp"} and \code{"punif"} are the library's own
-  families; any other name or function is taken as a continuous F and evaluated at the sample
-  (under a continuous F the law of \eqn{D_n} does not depend on F). Ties in \code{x} under such
-  an F give a warning: an F with jumps must be given as a step function or a distribution
-  object.
+  The R discrete distributions \code{ppois}, \code{pbinom}, \code{pgeom}, \code{pnbinom}
+  (with \code{prob} or \code{mu}) and \code{phyper}, by name or as the function, are the
+  library's families \code{poisson}, \code{binomial}, \code{geometric},
+  \code{negative-binomial} and \code{hypergeometric}; the library lists their atoms, and a
+  count far in the tail (100 under \code{ppois} with \code{lambda = 33}, of probability
+  \eqn{3.5 \times 10^{-21}}) lies in the support, without a warning. \code{psignrank} and
+  \code{pwilcox} are turned into their atoms \eqn{0, 1, \ldots}{0, 1, ...} up to where less
+  than \eqn{10^{-18}} of the mass is left above.
+
+  Any other function is tested by the library's jump rule at the sample's values: F jumps at
+  \eqn{x} when it rises by more than \eqn{10^{-12}} from the next double below \eqn{x} (and far
+  more than one double further down), or just below \eqn{x} (R's discrete functions jump at
+  \eqn{k - 10^{-7}}). A function that does not jump there is taken as a continuous F and
+  evaluated at the sample (under a continuous F the law of \eqn{D_n} does not depend on F);
+  ties in \code{x} under it give a warning, since its jumps may lie between the values. A
+  function that jumps at the sample and is constant between the whole numbers is the step
+  function on the whole numbers it is (\code{function(q) ppois(q, 4)} gives the exact test of
+  \code{ppois} with \code{lambda = 4}); one that jumps elsewhere is an error that says how to
+  give a discrete F: by name, as a step function or with \code{\link{discrete_distribution}}.
 
   Before the test the library checks the sample against F: values that lie on no atom of a
   discrete F, values outside the support of F and ties under a continuous F are each reported
@@ -63,6 +109,27 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
   The names \code{"pnorm"}, \code{"pexp"}, \code{"punif"}, \code{"pgamma"}, \code{"pbeta"},
   \code{"plnorm"}, \code{"pweibull"}, \code{"pchisq"}, \code{"pt"}, \code{"plogis"} and
   \code{"pcauchy"} with R's (central) parameters are the library's own families.
+}
+\section{Asymptotic p-values}{
+  With \code{exact = FALSE} the statistic, its location and the checks of the sample are those
+  of the exact test; only the p-value comes from the limiting law, computed by the library
+  (\code{bandcore::ks_asymptotic_sf}, no exact law is computed for one sample): for
+  \code{"two.sided"} Kolmogorov's law of \eqn{\sqrt{n} D_n}{sqrt(n) D_n},
+  \eqn{P(K \ge t) = 2 \sum_{k \ge 1} (-1)^{k-1} e^{-2 k^2 t^2}}{P(K >= t) = 2 sum (-1)^(k-1) exp(-2 k^2 t^2)},
+  and for the one-sided statistics Smirnov's \eqn{e^{-2 n d^2}}{exp(-2 n d^2)}, as
+  \code{\link[stats]{ks.test}(exact = FALSE)}; for two samples the same at
+  \eqn{n = m n / (m + n)}{n = m n / (m + n)}. The method text says so, and that the limit is
+  conservative for an F with jumps and for two samples with ties. At small \eqn{n} the limit
+  may be far from the exact p-value.
+}
+\section{The formula method}{
+  As \code{\link[stats]{ks.test}}'s formula method (R \eqn{\ge}{>=} 4.1):
+  \code{exact.ks.test(v ~ g, data)} is the two-sample test of the values of \code{v} in the
+  first level of \code{g} against those in the second, with the level names in the
+  alternative (\code{"the CDF of control lies below that of treated"}), the data name
+  \code{"v by g"} and the components \code{response} and \code{groups};
+  \code{exact.ks.test(v ~ 1, data, y = "ppois", lambda = 4)} is the one-sample test of
+  \code{v}. The model frame drops \code{NA}s by default.
 }
 \section{Two samples}{
   For samples \code{x} of size \eqn{m} and \code{y} of size \eqn{n} with empirical
@@ -95,8 +162,13 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
   \item{alternative}{a description of the alternative hypothesis.}
   \item{method}{the test, with the kind of F (continuous, discrete or mixed), or
     \code{"Exact two-sample Kolmogorov-Smirnov test"}, followed by \code{" (with ties)"} when
-    the pooled sample holds ties.}
+    the pooled sample holds ties; \code{"Asymptotic ..."} with a note on the limiting law
+    for \code{exact = FALSE}.}
   \item{data.name}{the name of the data.}
+  \item{exact}{\code{TRUE} for the exact p-value, \code{FALSE} for the limiting law's, as in
+    \code{\link[stats]{ks.test}}. These six components, in this order, are those of every
+    \code{"htest"}, so that its consumers (\code{print}, \code{broom::tidy}) read it as
+    they read \code{\link[stats]{ks.test}}'s; the following are this package's.}
   \item{location}{the sample value at which \eqn{D_n} is attained (at it or just left of it;
     for two samples the pooled value at whose block it is attained).}
   \item{sign}{\code{+1} if \eqn{F_n} lies above F there, \code{-1} if below (for two samples:
@@ -112,12 +184,19 @@ ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "gre
   \item{warnings}{(one sample) the library's findings in words (a character vector, empty when the sample
     fits F), with the notes of F (probabilities normalised to 1, say).}
 }
-\seealso{\code{\link{pks}} for the law of the statistic, \code{\link{ks.critical}},
+\seealso{\code{\link{pks}} for the law of the statistic, \code{\link{bootstrap.ks.test}} for
+  estimated parameters, \code{\link{ks.critical}},
   \code{\link{ks.band}}, \code{\link{ks.power}}, \code{\link[stats]{ks.test}}.}
 \examples{
 ## counts from a hypothesised Poisson(4) distribution
 x <- c(3, 4, 4, 5, 2, 6, 4, 3, 8, 5, 4, 2, 3, 5, 4, 7, 3, 4, 5, 4)
 exact.ks.test(x, "ppois", 4)
+## the same test, the function given as ks.test users write it, or as a function of one's own
+exact.ks.test(x, ppois, 4)$p.value
+exact.ks.test(x, function(q) ppois(q, 4))$p.value
+
+## a missing value is dropped, with a warning; nan.policy = "raise" refuses it
+suppressWarnings(exact.ks.test(c(x, NA), ppois, 4))$p.value
 
 ## continuous F: the same p-value as ks.test(exact = TRUE)
 z <- c(0.42, 1.37, -0.21, 0.88, 2.10, -1.05, 0.13, 0.66, -0.47, 1.92)
@@ -140,5 +219,17 @@ exact.ks.test(a, b)
 exact.ks.test(a, b, alternative = "greater")
 ## the same data counted
 ks2.counts(1:6, c(1, 2, 1, 0, 2, 0), c(1, 1, 2, 2, 0, 1))
+
+## the limiting law, as ks.test(exact = FALSE), beside the exact p-value
+exact.ks.test(z, "pnorm", exact = FALSE)$p.value
+exact.ks.test(x, "ppois", 4, exact = FALSE)$method
+
+## the formula method
+d <- data.frame(v = c(a, b), g = rep(c("a", "b"), c(length(a), length(b))))
+exact.ks.test(v ~ g, data = d)
+exact.ks.test(v ~ 1, data = d, y = "ppois", lambda = 3)
+
+## parameters estimated from the data: the parametric bootstrap
+exact.ks.test(z, "pnorm", estimate = TRUE, B = 2000)
 }
 \keyword{htest}

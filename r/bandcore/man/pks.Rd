@@ -13,15 +13,22 @@ qks(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
     alternative = c("two.sided", "less", "greater"), rule = c("attained", "infimum"))
 }
 \arguments{
-  \item{q}{vector of values of the statistic.}
+  \item{q}{vector of values of the statistic (any numbers: below 0 the lower tail is 0,
+    above 1 it is 1).}
   \item{p}{vector of probabilities.}
-  \item{n}{the sample size (whole numbers, recycled against \code{q} or \code{p}).}
+  \item{n}{the sample size (whole numbers). \code{q} (or \code{p}), \code{n} and the
+    numeric parameters in \code{\dots} are recycled as in R's p and q functions
+    (\code{pks(0.25, 20, "ppois", lambda = 1:3)}): the result has the length of the longest
+    (none if one is empty) and the names or dimensions of \code{q} (or \code{p}) if it has
+    that length, else of \code{n}.}
   \item{y}{the distribution F, as for \code{\link{exact.ks.test}}; missing, or any continuous
     F, gives Kolmogorov's law, which does not depend on F.}
   \item{\dots}{parameters of the distribution named by \code{y}.}
   \item{lower.tail}{if \code{TRUE}, probabilities are \eqn{P(D_n < q)}, otherwise
     \eqn{P(D_n \ge q)}.}
-  \item{log.p}{if \code{TRUE}, probabilities are given (or taken) as their logarithms. The log
+  \item{log.p}{if \code{TRUE}, probabilities are given (or taken) as their logarithms
+    (\code{qks} takes a lower-tail log probability near 0 as the upper tail
+    \code{-expm1(p)}, which keeps its digits). The log
     of the upper tail stays finite where the tail itself is below the smallest double, for a
     continuous F: \code{pks(0.7, 1000, lower.tail = FALSE, log.p = TRUE)} is about -1130.43.}
   \item{alternative}{the statistic: \code{"two.sided"} for \eqn{D_n}, \code{"greater"} for
@@ -56,6 +63,10 @@ qks(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
       \eqn{P(D_n \ge d) \le p}{P(D_n >= d) <= p} (upper tail): the value of \eqn{D_n} just
       below the attained one. Rejecting when \eqn{D_n} exceeds it is the same test.}
   }
+  \eqn{D_n} lies in \eqn{[0, 1]} (and \eqn{D_0 = 0}), so that, as for R's distributions
+  outside their support, \code{pks(-0.1, 10)} is 0 and \code{pks(1.5, 10)} is 1 (with
+  \code{lower.tail = FALSE} 1 and 0, with \code{log.p = TRUE} their logarithms), for every F.
+
   On a mixed F both are the infimum, within about \eqn{10^{-10}}. A \code{p} outside
   \eqn{[0, 1]} gives \code{NaN} with a warning, as in \code{\link{qbinom}}; \code{NA} gives
   \code{NA}.
@@ -83,5 +94,10 @@ qks(0.05, 20, lower.tail = FALSE, alternative = "greater")
 ## a tiny tail keeps its digits, and its log goes on beyond underflow
 pks(0.9, 50, lower.tail = FALSE)
 pks(0.7, 1000, lower.tail = FALSE, log.p = TRUE)
+
+## R's p/q rules: values off the range of D_n, recycling, NaN outside [0, 1]
+pks(c(-0.1, 0.3, 1.5), 10)
+pks(0.3, c(n5 = 5, n50 = 50))
+suppressWarnings(qks(c(-0.1, 0.5, 1.1), 10))
 }
 \keyword{distribution}

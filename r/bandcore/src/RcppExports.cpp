@@ -52,6 +52,31 @@ BEGIN_RCPP
     return R_NilValue;
 END_RCPP
 }
+// bc_apply_nan_policy
+Rcpp::List bc_apply_nan_policy(Rcpp::NumericVector x, std::string policy);
+RcppExport SEXP _bandcore_bc_apply_nan_policy(SEXP xSEXP, SEXP policySEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< std::string >::type policy(policySEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_apply_nan_policy(x, policy));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_discrete_from_function
+SEXP bc_discrete_from_function(Rcpp::NumericVector x, Rcpp::Function F, std::string how_to_pass);
+RcppExport SEXP _bandcore_bc_discrete_from_function(SEXP xSEXP, SEXP FSEXP, SEXP how_to_passSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Function >::type F(FSEXP);
+    Rcpp::traits::input_parameter< std::string >::type how_to_pass(how_to_passSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_discrete_from_function(x, F, how_to_pass));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_test
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative);
 RcppExport SEXP _bandcore_bc_test(SEXP xSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
@@ -65,6 +90,19 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_test_asymptotic
+Rcpp::List bc_test_asymptotic(Rcpp::NumericVector x, Rcpp::List d, std::string alternative);
+RcppExport SEXP _bandcore_bc_test_asymptotic(SEXP xSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_test_asymptotic(x, d, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_test_2samp
 Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
 RcppExport SEXP _bandcore_bc_test_2samp(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
@@ -75,6 +113,34 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
     Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_test_2samp(x, y, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_test_2samp_asymptotic
+Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
+RcppExport SEXP _bandcore_bc_test_2samp_asymptotic(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_test_2samp_asymptotic(x, y, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_bootstrap
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers);
+RcppExport SEXP _bandcore_bc_bootstrap(SEXP xSEXP, SEXP familySEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP workersSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< std::string >::type family(familySEXP);
+    Rcpp::traits::input_parameter< double >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_bootstrap(x, family, replicates, seed, workers));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -163,21 +229,6 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
-// bc_bootstrap
-Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers);
-RcppExport SEXP _bandcore_bc_bootstrap(SEXP xSEXP, SEXP familySEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP workersSEXP) {
-BEGIN_RCPP
-    Rcpp::RObject rcpp_result_gen;
-    Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    Rcpp::traits::input_parameter< std::string >::type family(familySEXP);
-    Rcpp::traits::input_parameter< double >::type replicates(replicatesSEXP);
-    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
-    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_bootstrap(x, family, replicates, seed, workers));
-    return rcpp_result_gen;
-END_RCPP
-}
 // bc_power
 Rcpp::NumericVector bc_power(double n, Rcpp::NumericVector d, Rcpp::List f, Rcpp::List g, std::string alternative);
 RcppExport SEXP _bandcore_bc_power(SEXP nSEXP, SEXP dSEXP, SEXP fSEXP, SEXP gSEXP, SEXP alternativeSEXP) {
@@ -199,15 +250,19 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_families", (DL_FUNC) &_bandcore_bc_families, 0},
     {"_bandcore_bc_require_finite", (DL_FUNC) &_bandcore_bc_require_finite, 1},
     {"_bandcore_bc_require_distribution_values", (DL_FUNC) &_bandcore_bc_require_distribution_values, 2},
+    {"_bandcore_bc_apply_nan_policy", (DL_FUNC) &_bandcore_bc_apply_nan_policy, 2},
+    {"_bandcore_bc_discrete_from_function", (DL_FUNC) &_bandcore_bc_discrete_from_function, 3},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
+    {"_bandcore_bc_test_asymptotic", (DL_FUNC) &_bandcore_bc_test_asymptotic, 3},
     {"_bandcore_bc_test_2samp", (DL_FUNC) &_bandcore_bc_test_2samp, 3},
+    {"_bandcore_bc_test_2samp_asymptotic", (DL_FUNC) &_bandcore_bc_test_2samp_asymptotic, 3},
+    {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 5},
     {"_bandcore_bc_test_2samp_counts", (DL_FUNC) &_bandcore_bc_test_2samp_counts, 4},
     {"_bandcore_bc_pks", (DL_FUNC) &_bandcore_bc_pks, 6},
     {"_bandcore_bc_qks", (DL_FUNC) &_bandcore_bc_qks, 6},
     {"_bandcore_bc_band", (DL_FUNC) &_bandcore_bc_band, 3},
     {"_bandcore_bc_critical", (DL_FUNC) &_bandcore_bc_critical, 4},
     {"_bandcore_bc_confidence_band", (DL_FUNC) &_bandcore_bc_confidence_band, 2},
-    {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 5},
     {"_bandcore_bc_power", (DL_FUNC) &_bandcore_bc_power, 5},
     {NULL, NULL, 0}
 };

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -34,9 +35,12 @@
 #include <bandcore/estimation.hpp>
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
+#include <bandcore/function_distribution.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
+#include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
+#include <bandcore/missing_values.hpp>
 
 namespace {
 
@@ -165,6 +169,13 @@ Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
                               Rcpp::_["ties"] = r.ties, Rcpp::_["underflow"] = r.underflow);
 }
 
+Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
+    return Rcpp::List::create(Rcpp::_["family"] = b.fit.family, Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters),
+                              Rcpp::_["fitted"] = b.fit.spec, Rcpp::_["statistic"] = b.statistic,
+                              Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
+                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed));
+}
+
 Rcpp::List to_list(const bandcore::KsCriticalValue& c) {
     return Rcpp::List::create(Rcpp::_["value"] = c.value, Rcpp::_["probability"] = c.probability,
                               Rcpp::_["discrete"] = c.discrete, Rcpp::_["attainable"] = c.attainable,
@@ -290,6 +301,37 @@ void bc_require_distribution_values(Rcpp::NumericVector x, Rcpp::NumericVector F
     bandcore::require_distribution_values(Rcpp::as<std::vector<double>>(x), Rcpp::as<std::vector<double>>(Fx));
 }
 
+// The library's policy on missing (NA, NaN) and infinite sample values: the values kept, the
+// count dropped, whether the result is NA (propagate) and the notice.
+// [[Rcpp::export(.bc_apply_nan_policy)]]
+Rcpp::List bc_apply_nan_policy(Rcpp::NumericVector x, std::string policy) {
+    const bandcore::PolicySample out =
+        bandcore::apply_nan_policy(Rcpp::as<std::vector<double>>(x), bandcore::parse_nan_policy(policy));
+    return Rcpp::List::create(Rcpp::_["values"] = Rcpp::wrap(out.values),
+                              Rcpp::_["dropped"] = static_cast<double>(out.dropped),
+                              Rcpp::_["propagate"] = out.propagate_nan, Rcpp::_["notice"] = out.notice);
+}
+
+// The library's jump rule on a distribution function given as an R function F (called on
+// vectors of points, on R's thread): NULL when F does not jump at the sample values, else the
+// step function on the whole numbers it is, as a distribution list of kind "step".
+// [[Rcpp::export(.bc_discrete_from_function)]]
+SEXP bc_discrete_from_function(Rcpp::NumericVector x, Rcpp::Function F, std::string how_to_pass) {
+    const bandcore::DistributionFunction values = [&F](const std::vector<double>& points) {
+        return Rcpp::as<std::vector<double>>(F(Rcpp::wrap(points)));
+    };
+    const std::optional<Distribution> stepped =
+        bandcore::discrete_distribution_from_function(Rcpp::as<std::vector<double>>(x), values, how_to_pass);
+    if (!stepped) return R_NilValue;
+    std::vector<double> atoms, tops;
+    for (const Distribution::Jump& jump : stepped->jumps()) {
+        atoms.push_back(jump.location);
+        tops.push_back(jump.top);
+    }
+    return Rcpp::List::create(Rcpp::_["kind"] = "step", Rcpp::_["atoms"] = Rcpp::wrap(atoms),
+                              Rcpp::_["values"] = Rcpp::wrap(tops));
+}
+
 // [[Rcpp::export(.bc_test)]]
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative) {
     const Distribution F = make_distribution(d);
@@ -298,12 +340,51 @@ Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative)
     return to_list(interruptible([&] { return bandcore::ks_test(sample, F, side); }));
 }
 
+// The one-sample test with the p-value of the limiting law (R's exact = FALSE).
+// [[Rcpp::export(.bc_test_asymptotic)]]
+Rcpp::List bc_test_asymptotic(Rcpp::NumericVector x, Rcpp::List d, std::string alternative) {
+    const Distribution F = make_distribution(d);
+    const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_test_asymptotic(sample, F, side); }));
+}
+
 // The two-sample test of x and y.
 // [[Rcpp::export(.bc_test_2samp)]]
 Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative) {
     const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
     const bandcore::Alternative side = alternative_of(alternative);
     return to_list(interruptible([&] { return bandcore::ks_2samp(xs, ys, side); }));
+}
+
+// ... with the p-value of the limiting law.
+// [[Rcpp::export(.bc_test_2samp_asymptotic)]]
+Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative) {
+    const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_2samp_asymptotic(xs, ys, side); }));
+}
+
+// The parametric-bootstrap test of x against the member of `family` fitted to it, on one
+// thread unless the caller asks for more (workers, <bandcore/workers.hpp>).
+// [[Rcpp::export(.bc_bootstrap)]]
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers) {
+    const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+    // R's numbers as C's int and uint64_t; their ranges are the library's to check.
+    if (!(std::isfinite(replicates) && replicates == std::floor(replicates))) {
+        throw bandcore::input_error("the number of bootstrap replicates must be a whole number");
+    }
+    if (!(std::isfinite(seed) && seed == std::floor(seed) && seed >= 0 && seed < 18446744073709551616.0)) {
+        throw bandcore::input_error("the seed must be a whole number in [0, 2^64)");
+    }
+    if (!(std::isfinite(workers) && workers == std::floor(workers))) {
+        throw bandcore::input_error("workers must be a whole number (0 or negative: every CPU)");
+    }
+    constexpr double int_max = std::numeric_limits<int>::max();
+    const int B = static_cast<int>(std::max(-1.0, std::min(replicates, int_max)));
+    const int threads = static_cast<int>(std::max(-1.0, std::min(workers, int_max)));
+    const auto s = static_cast<std::uint64_t>(seed);
+    return to_list(interruptible([&] { return bandcore::bootstrap_ks_test(sample, family, B, s, threads); }));
 }
 
 // The two-sample test of data given as distinct values with their counts in x and in y.
@@ -361,31 +442,6 @@ Rcpp::List bc_critical(double n, double alpha, Rcpp::List d, std::string alterna
 Rcpp::List bc_confidence_band(Rcpp::NumericVector x, double alpha) {
     const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
     return to_list(interruptible([&] { return bandcore::ks_confidence_band(sample, alpha); }));
-}
-
-// The parametric-bootstrap test of x against `family` fitted to it. R has no unsigned 64-bit
-// integer: the seed is a whole double in 0 .. 2^53.
-// [[Rcpp::export(.bc_bootstrap)]]
-Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers) {
-    const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
-    if (!(replicates == std::floor(replicates) && std::fabs(replicates) <= 1e9)) {
-        throw bandcore::input_error("the number of bootstrap replicates must be a whole number, not " +
-                                    number_text(replicates));
-    }
-    if (!(seed == std::floor(seed) && seed >= 0 && seed <= 9007199254740992.0)) {
-        throw bandcore::input_error("the seed must be a whole number in 0 .. 2^53, not " + number_text(seed));
-    }
-    if (!(workers == std::floor(workers) && std::fabs(workers) <= 1e6)) {
-        throw bandcore::input_error("workers must be a whole number, not " + number_text(workers));
-    }
-    const bandcore::BootstrapKsTest r = interruptible([&] {
-        return bandcore::bootstrap_ks_test(sample, family, static_cast<int>(replicates),
-                                           static_cast<std::uint64_t>(seed), static_cast<int>(workers));
-    });
-    return Rcpp::List::create(Rcpp::_["statistic"] = r.statistic, Rcpp::_["p.value"] = r.pvalue,
-                              Rcpp::_["standard_error"] = r.standard_error, Rcpp::_["replicates"] = r.replicates,
-                              Rcpp::_["seed"] = static_cast<double>(r.seed), Rcpp::_["family"] = r.fit.family,
-                              Rcpp::_["parameters"] = Rcpp::wrap(r.fit.parameters), Rcpp::_["spec"] = r.fit.spec);
 }
 
 // P(D_n(F) >= d) for n samples from G, elementwise over d.

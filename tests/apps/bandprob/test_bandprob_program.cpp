@@ -209,6 +209,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     write("bad_sample.txt", "0.1 0.2\n0.3 0.4x\n");
     write("empty_sample.txt", "# nothing\n");
     write("two_sided.txt", "0.5, 1\n0, 0.5\n");
+    write("infinite.txt", "0.1 0.2\n-Inf 0.4\n");
+    write("holes.txt", "0.1 NA 0.3\n");
     struct Case {
         std::string arguments, message;
     };
@@ -250,6 +252,14 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"kstest bad_sample.txt --dist normal:0,1",
          "sample file 'bad_sample.txt', line 2: '0.4x' is not a finite number"},
         {"kstest empty_sample.txt --dist normal:0,1", "sample file 'empty_sample.txt' holds no values"},
+        // The library's one policy on missing and infinite values.
+        {"kstest infinite.txt --dist normal:0,1",
+         "the sample holds an infinite value, '-Inf' (sample file 'infinite.txt', line 2): infinite values are "
+         "refused; remove them or mark them as missing (NaN or NA)"},
+        {"kstest holes.txt --dist normal:0,1 --strict", "--strict: the sample holds 1 missing value (NaN or NA)"},
+        {"kstest good.txt --dist round:0.1:poisson --estimate", "family round:H:FAMILY needs a continuous FAMILY"},
+        {"kstest good.txt --dist normal --estimate --workers two",
+         "--workers 'two' is not a whole number (0 or negative: every CPU)"},
         {"kstest good.txt", "kstest needs --dist DISTRIBUTION (see 'bandprob ks --help')"},
         {"ecdf 2 missing.txt",
          "boundary-functions file 'missing.txt': Unable to read input file 'missing.txt' No such file or directory"},
@@ -419,6 +429,28 @@ TEST_F(BandprobProgram, WarningsForValuesTheHypothesisCannotProduce) {
     }
 }
 
+// A count far in a family's tail is a value it takes: poisson:33 lists its atoms up to 96 (less
+// than 1e-18 is left above), yet 100 (P = 3.5e-21) is no value outside its support.
+TEST_F(BandprobProgram, CountsFarInTheTailAreInTheSupport) {
+    write("counts.txt", "30 31 35 100\n");
+    const ProgramResult strict = run("kstest counts.txt --dist poisson:33 --strict");
+    EXPECT_EQ(strict.exit_status, 0) << strict.output;
+    EXPECT_NE(strict.output.find("warnings: none"), std::string::npos) << strict.output;
+    // F(100) and F(99) are 1 in double: the same p-value as for a sample at the last atom listed.
+    EXPECT_EQ(value("kstest counts.txt --dist poisson:33", "p-value P(D_n >= observed)"),
+              bandcore::ks_test({30, 31, 35, 96}, bandcore::Distribution::parse("poisson:33")).pvalue);
+}
+
+// --workers sets the bootstrap's threads; the result does not depend on them.
+TEST_F(BandprobProgram, BootstrapWorkers) {
+    write("heights.txt", "4.2 4.9 5.1 3.8 4.4 4.7 5.6 4.1 4.5 4.8 5.0 3.9 4.4 4.9\n");
+    const std::string arguments = "kstest heights.txt --dist normal --estimate --seed 3 --replicates 500";
+    const double every = value(arguments, "bootstrap p-value");
+    EXPECT_EQ(value(arguments + " --workers 1", "bootstrap p-value"), every);
+    EXPECT_EQ(value(arguments + " --workers 3", "bootstrap p-value"), every);
+    EXPECT_EQ(value(arguments + " --workers -1", "bootstrap p-value"), every);
+}
+
 TEST_F(BandprobProgram, SamplesAsUsersHaveThem) {
     write("plain.txt", "3 4 5 2\n");
     write("table.csv", "\"\",\"count\"\n\"1\",3\n\"2\",NA\n\"3\",4\n\"4\",5\n\"5\",\n\"6\",2\n");
@@ -426,7 +458,7 @@ TEST_F(BandprobProgram, SamplesAsUsersHaveThem) {
     EXPECT_EQ(value("kstest table.csv --column count --dist poisson:3", "p-value P(D_n >= observed)"), plain);
     EXPECT_EQ(value("kstest - --column count --dist poisson:3, < table.csv", "p-value P(D_n >= observed)"), plain);
     const ProgramResult dropped = run("kstest table.csv --column 2 --dist poisson:3");
-    EXPECT_NE(dropped.output.find("bandprob: notice: 2 missing values (NA, nan or empty) dropped"), std::string::npos);
+    EXPECT_NE(dropped.output.find("bandprob: notice: 2 missing values (NaN or NA) dropped"), std::string::npos);
     EXPECT_NE(dropped.output.find("missing values dropped: 2"), std::string::npos);
     // Near-1 probabilities are normalised, and the note says so.
     write("near.txt", "atom 2 0.5\natom 3 0.4999999999\n");
@@ -849,7 +881,7 @@ TEST_F(BandprobProgram, TwoSampleInputsAsKstestReadsThem) {
     EXPECT_EQ(value("kstest2 x.csv y.csv --column value", label), plain);
     EXPECT_EQ(value("kstest2 x.csv - --column 2 < y.csv", label), plain);
     const ProgramResult dropped = run("kstest2 x.csv y.csv --column value");
-    EXPECT_NE(dropped.output.find("bandprob: notice: 2 missing values (NA, nan or empty) dropped"), std::string::npos)
+    EXPECT_NE(dropped.output.find("bandprob: notice: 2 missing values (NaN or NA) dropped"), std::string::npos)
         << dropped.output;
     EXPECT_NE(dropped.output.find("missing values dropped: 2"), std::string::npos) << dropped.output;
 }

@@ -33,6 +33,20 @@ test_that("pks, exact.ks.test and ecdf_crossing agree with bandprob", {
   unlink(c(sample, bounds))
 })
 
+test_that("the bootstrap with estimated parameters gives bandprob's result for the same seed", {
+  path <- Sys.getenv("BANDCORE_BANDPROB")
+  skip_if(!nzchar(path) || !file.exists(path), "bandprob not available (set BANDCORE_BANDPROB)")
+  sample <- tempfile(fileext = ".txt")
+  x <- c(4.1, 5.3, 3.9, 4.8, 5.6, 4.4, 5.1, 4.9, 3.5, 5.0, 4.6, 5.2)
+  writeLines(paste(x, collapse = " "), sample)
+  r <- bandprob("kstest", sample, "--dist", "normal", "--estimate", "--replicates", "2000", "--seed", "7", "--json")
+  res <- exact.ks.test(x, "pnorm", estimate = TRUE, B = 2000, seed = 7)
+  expect_equal(unname(res$statistic), r("statistic"), tolerance = 1e-15)
+  expect_identical(res$p.value, r("p_value"))
+  expect_equal(res$standard.error, r("p_value_standard_error"), tolerance = 1e-15)
+  unlink(sample)
+})
+
 test_that("the package has the version of the library and programs", {
   path <- Sys.getenv("BANDCORE_BANDPROB")
   skip_if(!nzchar(path) || !file.exists(path), "bandprob not available (set BANDCORE_BANDPROB)")

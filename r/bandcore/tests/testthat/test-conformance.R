@@ -2,6 +2,9 @@
 # copied here for the package's tarball; ctest and scripts/test_r.sh check that the copy is
 # the same) through the public R functions.
 
+# The F of a row as R users write it as code.
+functions <- list("binomial:3,0.5" = function(q) pbinom(q, 3, 0.5))
+
 test_that("every row of the conformance table holds through the R functions", {
   rows <- read.delim(test_path("conformance.tsv"), comment.char = "#", colClasses = "character",
                      check.names = FALSE)
@@ -13,10 +16,16 @@ test_that("every row of the conformance table holds through the R functions", {
     x <- as.numeric(strsplit(r$argument, " ")[[1]])
     fit <- regmatches(r[["function"]], regexec("^fit_([0-9]+)$", r[["function"]]))[[1]]
     if (length(fit)) {  # the distribution column names a family
-      got <- ks.bootstrap(x, r$distribution, replicates = 1)$estimate[[as.integer(fit[2])]]
+      got <- unname(bootstrap.ks.test(x, r$distribution, B = 1)$estimate[as.integer(fit[2])])
     } else {
+      if (r[["function"]] == "kstest_error") {
+        expect_error(exact.ks.test(x, bandcore_distribution(r$distribution), alternative = alt), r$source,
+                     fixed = TRUE)
+        next
+      }
       F <- bandcore_distribution(r$distribution)
-      got <- switch(r[["function"]],
+      if (startsWith(r[["function"]], "kstest_")) expect_equal(sum(!is.na(x)), n)
+      got <- suppressWarnings(switch(r[["function"]],
         sf = pks(x, n, F, lower.tail = FALSE, alternative = alt),
         cdf = pks(x, n, F, lower.tail = TRUE, alternative = alt),  # P(D_n < x), as the table's
         log_sf = pks(x, n, F, lower.tail = FALSE, log.p = TRUE, alternative = alt),
@@ -25,7 +34,8 @@ test_that("every row of the conformance table holds through the R functions", {
         quantile = qks(x, n, F, alternative = alt),
         kstest_statistic = unname(exact.ks.test(x, F, alternative = alt)$statistic),
         kstest_pvalue = exact.ks.test(x, F, alternative = alt)$p.value,
-        stop("unknown function in the table: ", r[["function"]]))
+        kstest_pvalue_as_function = exact.ks.test(x, functions[[r$distribution]], alternative = alt)$p.value,
+        stop("unknown function in the table: ", r[["function"]])))
     }
     expected <- as.numeric(r$expected)
     expect(abs(got - expected) <= as.numeric(r$tolerance) * abs(expected),

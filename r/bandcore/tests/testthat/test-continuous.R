@@ -38,7 +38,7 @@ test_that("pks is P(D_n < d) and P(D_n >= d), and qks inverts it", {
   # at a sample's own statistic, the exact p-value of ks.test is P(D_n >= d)
   x <- c(0.1, 0.45, 0.5, 0.8, 0.95)
   ref <- ks.test(x, "punif", exact = TRUE)
-  expect_equal(pks(ref$statistic, 5, lower.tail = FALSE), ref$p.value, tolerance = 1e-10)
+  expect_equal(pks(unname(ref$statistic), 5, lower.tail = FALSE), ref$p.value, tolerance = 1e-10)
   expect_equal(pks(d, 12) + pks(d, 12, lower.tail = FALSE), rep(1, 4), tolerance = 1e-14)
   # n = 1: D_1 = max(U, 1 - U), P(D_1 < d) = 2d - 1 on [1/2, 1]
   expect_equal(pks(c(0.3, 0.6, 0.9), 1), c(0, 0.2, 0.8), tolerance = 1e-13)

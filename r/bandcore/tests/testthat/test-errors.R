@@ -1,14 +1,18 @@
 test_that("bad input is an R error with a clear message", {
-  expect_error(exact.ks.test(c(1, NA, 3), "pnorm"), "NA")
+  expect_error(exact.ks.test(c(1, NA, 3), "pnorm", nan.policy = "raise"), "1 missing value (NaN or NA)",
+               fixed = TRUE)
   expect_error(exact.ks.test(numeric(), "pnorm"), "empty")
   # the library's rule on sample values, for every F (a continuous F given as an R function
-  # would see Inf as any other value)
-  finite <- "the sample holds a value that is not a finite number: "
-  expect_error(exact.ks.test(c(1, Inf), "pnorm"), paste0(finite, "inf (value 2 of 2)"), fixed = TRUE)
+  # would see Inf as any other value), under every nan.policy
+  infinite <- "the sample holds an infinite value, "
+  refused <- ": infinite values are refused; remove them or mark them as missing (NaN or NA)"
+  expect_error(exact.ks.test(c(1, Inf), "pnorm"), paste0(infinite, "inf (value 2 of 2)", refused), fixed = TRUE)
   expect_error(exact.ks.test(c(-Inf, 1, 2), bandcore_distribution("poisson:3")),
-               paste0(finite, "-inf (value 1 of 3)"), fixed = TRUE)
-  expect_error(exact.ks.test(c(-Inf, 0.5), function(q) pmin(pmax(q, 0), 1)), finite, fixed = TRUE)
-  expect_error(ks.band(c(0.5, -Inf)), finite, fixed = TRUE)
+               paste0(infinite, "-inf (value 1 of 3)", refused), fixed = TRUE)
+  for (policy in c("omit", "raise", "propagate"))
+    expect_error(exact.ks.test(c(-Inf, 0.5), function(q) pmin(pmax(q, 0), 1), nan.policy = policy), infinite,
+                 fixed = TRUE)
+  expect_error(ks.band(c(0.5, -Inf)), infinite, fixed = TRUE)
   expect_error(exact.ks.test("a", "pnorm"), "numeric")
   expect_error(exact.ks.test(1:3, "pnotadistribution"), "unknown distribution function")
   expect_error(pks(0.5, 3, 42), "a second sample is taken by exact.ks.test only")
@@ -16,7 +20,9 @@ test_that("bad input is an R error with a clear message", {
   expect_error(exact.ks.test(1:3, function(x) 2 * x), "not a distribution function")
   expect_error(exact.ks.test(c(-1, 0.2, 1), function(x) 1 - pnorm(x)), "decreases from .*not a distribution function")
   expect_error(exact.ks.test(1:3, "pnorm", sd = "a"), "numbers")
-  expect_error(exact.ks.test(1:3, "ppois", -1), "invalid parameters")
+  expect_error(exact.ks.test(1:3, "ppois", -1), "distribution poisson:lambda needs 0 < lambda <= 10^7", fixed = TRUE)
+  expect_error(exact.ks.test(1:3, ppois, -1), "distribution poisson:lambda needs 0 < lambda <= 10^7", fixed = TRUE)
+  expect_error(exact.ks.test(1:3, pnorm, 0, -1), "distribution normal:mu,sigma needs sigma > 0", fixed = TRUE)
   expect_error(exact.ks.test(1:3, "pnorm", alternative = "sideways"))
   expect_error(bandcore_distribution("poisson:-1"), "poisson")
   expect_error(bandcore_distribution("zeta:2"), "zeta")
@@ -38,7 +44,7 @@ test_that("bad input is an R error with a clear message", {
   expect_error(pks(0.1, 5, alternative = "sideways"))
   expect_error(ks.critical(0, 0.05), "the critical value needs a sample size n >= 1", fixed = TRUE)
   expect_error(ks.critical(5, 1.5), "alpha")
-  expect_error(ks.critical(5, 0.05, "ppois", -2), "invalid parameters")
+  expect_error(ks.critical(5, 0.05, "ppois", -2), "needs 0 < lambda", fixed = TRUE)
   expect_error(ks.band(numeric()), "empty")
   expect_error(ks.band(c(1, NA)), "NA")
   expect_error(ks.band(1:5, alpha = 0), "alpha")

@@ -126,9 +126,10 @@ test_that("the library's messages reach R", {
                fixed = TRUE)
   expect_error(exact.ks.test(c(1, 2), numeric()), "the two-sample test needs at least one value in each sample",
                fixed = TRUE)
-  expect_error(exact.ks.test(c(1, 2), c(1, Inf)), "not a finite number", fixed = TRUE)
-  expect_error(exact.ks.test(c(1, 2), c(1, NA)), "NA")
-  expect_error(exact.ks.test(c(1, 2), c(3, 4), exact = TRUE), "no further arguments")
+  expect_error(exact.ks.test(c(1, 2), c(1, Inf)), "infinite values are refused", fixed = TRUE)
+  expect_error(exact.ks.test(c(1, 2), c(1, NA), nan.policy = "raise"), "NA")
+  expect_equal(suppressWarnings(exact.ks.test(c(1, 2), c(1, NA, 3)))$p.value, exact.ks.test(c(1, 2), c(1, 3))$p.value)
+  expect_error(exact.ks.test(c(1, 2), c(3, 4), simulate.p.value = TRUE), "no further arguments")
   expect_error(ks2.counts(c(2, 1), c(1, 1), c(1, 1)), "the values must ascend strictly", fixed = TRUE)
   expect_error(ks2.counts(1:2, c(1, -1), c(1, 1)), "a count must be a whole number >= 0", fixed = TRUE)
   expect_error(ks2.counts(1:2, c(1, 0.5), c(1, 1)), "a count must be a whole number >= 0, not 0.5", fixed = TRUE)

@@ -1,0 +1,100 @@
+# The KS test with estimated parameters: the parametric bootstrap of the library
+# (bandcore::bootstrap_ks_test), which fits the family by maximum likelihood to the sample and
+# to each of B samples drawn from the fit.
+
+# R's distribution functions as the library's families; a function of its own is recognised
+# when it is one of these (stats::pnorm passed unquoted, say).
+fit_family_names <- c(pnorm = "normal", pexp = "exponential", punif = "uniform", pgamma = "gamma",
+                      pbeta = "beta", plnorm = "lognormal", pweibull = "weibull", pchisq = "chi-squared",
+                      pt = "student-t", plogis = "logistic", pcauchy = "cauchy", ppois = "poisson",
+                      pbinom = "binomial", pnbinom = "negative-binomial", pgeom = "geometric",
+                      phyper = "hypergeometric")
+
+# The family to fit, as the library names it ("normal", "binomial:10"): an R name or function
+# from the list above, whose arguments may give only the parameters the family keeps fixed
+# (pbinom's size), or a family of the library by its own name. Which families can be fitted,
+# and what the fixed parameters must be, the library says.
+fit_family <- function(y, args) {
+  if (is.function(y)) {
+    known <- Filter(function(name) identical(y, get(name, envir = asNamespace("stats"))), names(fit_family_names))
+    if (!length(known))
+      stop("'y': with estimate = TRUE, give the family to fit by name (\"pnorm\", \"ppois\", \"normal\", ...)")
+    y <- known[[1L]]
+  }
+  if (!is.character(y) || length(y) != 1L || is.na(y))
+    stop("'y' must name the family to fit, such as \"pnorm\" or \"normal\"")
+  if (!y %in% names(fit_family_names)) {
+    if (length(args)) stop("no further arguments are taken with a family given by the library's name")
+    return(y)
+  }
+  family <- fit_family_names[[y]]
+  if (y == "pbinom") {
+    given <- names(args)
+    if (is.null(given)) given <- rep("", length(args))
+    if (length(args) != 1L || !given %in% c("", "size"))
+      stop("pbinom: with estimate = TRUE give the number of trials 'size' alone (prob is estimated)")
+    size <- args[[1L]]
+    if (!is.numeric(size) || length(size) != 1L || is.na(size)) stop("pbinom: 'size' must be one number")
+    return(paste0(family, ":", format_number(size)))
+  }
+  if (length(args)) stop(sprintf("%s: with estimate = TRUE the parameters are estimated: give none", y))
+  family
+}
+
+estimate_choice <- function(estimate) {
+  if (!is.logical(estimate) || length(estimate) != 1L || is.na(estimate)) stop("'estimate' must be TRUE or FALSE")
+  estimate
+}
+
+# R's side of the bootstrap's counts: one number each; the library checks their ranges.
+check_count <- function(v, what) {
+  if (!is.numeric(v) || length(v) != 1L || is.na(v)) stop(sprintf("'%s' must be one whole number", what))
+  as.double(v)
+}
+
+# The names of the fitted parameters, those of the library's family after its fixed ones (of
+# FAMILY for round:H:FAMILY).
+fitted_parameter_names <- function(fitted) {
+  families <- bandcore_families()
+  row <- families[!families$form & families$name == sub(":.*", "", sub("^round:[^:]*:", "", fitted)), ]
+  if (nrow(row) != 1L) return(NULL)
+  names <- strsplit(row$parameters, ",", fixed = TRUE)[[1L]]
+  names[seq_along(names) > row$fixed_parameters]
+}
+
+# The test of exact.ks.test(..., estimate = TRUE) and of bootstrap.ks.test.
+estimated_test <- function(x, y, args, alternative, given_exact, B, seed, workers, data_name) {
+  if (given_exact) stop("'exact' does not apply with estimate = TRUE: the p-value is the parametric bootstrap's")
+  if (alternative != "two.sided") stop("the parametric bootstrap tests the two-sided D_n only")
+  if (!is.numeric(x)) stop("'x' must be a numeric vector")
+  family <- fit_family(y, args)
+  res <- .bc_bootstrap(as.double(x), family, check_count(B, "B"), check_count(seed, "seed"),
+                       check_count(workers, "workers"))
+  fixed <- length(res$parameters) - length(fitted_parameter_names(res$fitted))
+  estimate <- res$parameters[seq_along(res$parameters) > fixed]
+  names(estimate) <- fitted_parameter_names(res$fitted)
+  structure(list(statistic = c(D = res$statistic),
+                 p.value = res$p.value,
+                 alternative = "two-sided",
+                 method = sprintf("Parametric bootstrap Kolmogorov-Smirnov test (%s fitted by maximum likelihood, B = %d)",
+                                  res$family, as.integer(res$replicates)),
+                 data.name = data_name,
+                 exact = FALSE,
+                 estimate = estimate,
+                 fit = res$fitted,
+                 standard.error = res$standard_error,
+                 replicates = res$replicates,
+                 seed = res$seed),
+            class = "htest")
+}
+
+bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = 1,
+                              nan.policy = c("omit", "raise", "propagate")) {
+  nan.policy <- match.arg(nan.policy)
+  data_name <- deparse1(substitute(x))
+  if (missing(y)) stop("'y' is missing: give the family to fit, such as \"pnorm\" or \"normal\"")
+  if (!is.numeric(x)) stop("'x' must be a numeric vector")
+  x <- sample_by_policy(x, nan.policy)
+  if (is.null(x)) return(missing_htest(data_name, "two.sided"))
+  estimated_test(x, y, list(...), "two.sided", FALSE, B, seed, workers, data_name)
+}

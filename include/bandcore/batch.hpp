@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/workers.hpp>
 
@@ -30,6 +31,10 @@ std::vector<double> ks_cdf_batch(int n, const std::vector<double>& d, const Dist
 // Entry i: ks_test(samples[i], F, alternative).
 std::vector<KsTestResult> ks_test_batch(const std::vector<std::vector<double>>& samples, const Distribution& F,
                                         int workers = 0, Alternative alternative = Alternative::two_sided);
+
+// Entry i: continuous_support_diagnostics(samples[i], low, high).
+std::vector<FitDiagnostics> continuous_support_diagnostics_batch(const std::vector<std::vector<double>>& samples,
+                                                                 double low, double high, int workers = 0);
 
 }  // namespace bandcore
 

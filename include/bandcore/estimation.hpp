@@ -37,6 +37,7 @@ struct FittedDistribution {
     Distribution distribution;
 };
 
+// The family by its name or its scipy name ("norm", "expon", "binom:10": Family::scipy_name).
 // Throws std::invalid_argument for an unknown family, or a sample the family cannot have.
 FittedDistribution fit_distribution(const std::string& family, const std::vector<double>& sample);
 

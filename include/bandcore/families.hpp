@@ -10,7 +10,11 @@ namespace bandcore {
 // ("poisson:4", "normal:0,1"). The list is the library's one registry of families: the parser,
 // the fits of the bootstrap, the programs' help texts and the bindings' lists all read it.
 struct Family {
-    std::string name;                     // "poisson"
+    std::string name;  // "poisson"
+    // The name of the same family in scipy.stats ("norm" for normal), which the fits accept as
+    // well; empty where scipy has none of the same law (its geom counts trials, not failures).
+    // Only the name: scipy's parameters (loc, scale) are not the library's.
+    std::string scipy_name;
     std::vector<std::string> parameters;  // their names in the order of the spec: {"lambda"}
     std::string conditions;               // what they must satisfy: "0 < lambda <= 10^7"
     std::string description;              // a phrase: "Poisson"

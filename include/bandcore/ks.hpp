@@ -24,7 +24,10 @@ namespace bandcore {
 //   less       D_n-  (alternative: G(x) < F(x) for some x; the sample tends to lie right of F)
 enum class Alternative { two_sided, less, greater };
 
-// "two-sided", "less", "greater", and back; anything else throws std::invalid_argument.
+// The names of the alternatives, the one rule of every interface: "two-sided" (also R's
+// "two.sided" and "two_sided"), "less", "greater", in any case, or any start of one ('t', 'l',
+// 'g' as scipy abbreviates them, "gr" as R's partial matching); anything else throws
+// input_error. to_string gives "two-sided", "less" or "greater".
 Alternative parse_alternative(const std::string& text);
 const char* to_string(Alternative alternative);
 

@@ -25,6 +25,13 @@ namespace bandcore {
 //   greater, less   Smirnov's limit exp(-2 n d^2) (Smirnov 1939).
 // 1 for d <= 0; NaN for a NaN d. Throws input_error for n not finite or not > 0.
 double ks_asymptotic_sf(double n, double d, Alternative alternative = Alternative::two_sided);
+// 1 - ks_asymptotic_sf, with its own relative precision where it is small.
+double ks_asymptotic_cdf(double n, double d, Alternative alternative = Alternative::two_sided);
+
+// 1 - K(z) and K(z), Kolmogorov's limit law of sqrt(n) D_n (scipy.stats.kstwobign's sf and
+// cdf), each with full relative precision: sf = 1 for z <= 0; NaN gives NaN.
+double kolmogorov_sf(double z);
+double kolmogorov_cdf(double z);
 
 // The two-sample statistic's limit for sizes m, n >= 1: the law above at m n / (m + n).
 double ks_2samp_asymptotic_sf(std::int64_t m, std::int64_t n, double d,

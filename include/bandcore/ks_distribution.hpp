@@ -56,6 +56,18 @@ double sf(const KsDistribution& law, double d);   // P(D_n >= d), full relative 
 // Both from one run of the engine, with the underflow flag.
 KsProbabilities sf_cdf(const KsDistribution& law, double d);
 
+// The density of D_n for a continuous F (0 outside (0, 1)), by differences of the exact cdf
+// inside the piece of d where it is a polynomial (between multiples of 1/(2n); the density
+// from the right at a multiple): relative precision about 1e-7, less where the density is
+// below about 1e-6 of its largest value (the bottom of the support). Throws input_error for
+// an F with jumps, whose D_n has atoms.
+double pdf(const KsDistribution& law, double d);
+// P(D_n = d) for a purely discrete F: positive exactly at the values D_n takes (d within 1e-10
+// of one), 0 elsewhere; the tails' difference, with the precision of the smaller tail. Throws
+// input_error for a continuous or mixed F, and where the statistic takes more than 4 * 10^6
+// candidate values (the list it is found in).
+double pmf(const KsDistribution& law, double d);
+
 // log P(D_n >= d): the log of sf where sf is a normal double well above underflow. Beyond, for
 // a continuous F, by the Smirnov-Birnbaum-Tingey sum in log space (Birnbaum and Tingey 1951),
 // P(D_n+ >= d) = d sum_{j=0}^{floor(n(1-d))} C(n, j) (1 - d - j/n)^(n-j) (d + j/n)^(j-1),
@@ -93,6 +105,8 @@ double quantile(const KsComplement& c);
 std::vector<double> cdf(const KsDistribution& law, const std::vector<double>& d, int workers);
 std::vector<double> sf(const KsDistribution& law, const std::vector<double>& d, int workers);
 std::vector<KsProbabilities> sf_cdf(const KsDistribution& law, const std::vector<double>& d, int workers);
+std::vector<double> pdf(const KsDistribution& law, const std::vector<double>& d, int workers);
+std::vector<double> pmf(const KsDistribution& law, const std::vector<double>& d, int workers);
 std::vector<double> log_sf(const KsDistribution& law, const std::vector<double>& d, int workers);
 std::vector<double> log_cdf(const KsDistribution& law, const std::vector<double>& d, int workers);
 std::vector<double> quantile(const KsDistribution& law, const std::vector<double>& p, int workers,

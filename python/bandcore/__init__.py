@@ -16,18 +16,36 @@ from ._ks2samp import Ks2sampResult, Ks2SampDistribution, ks_2samp, ks_2samp_cou
 from ._ks_dist import KsDistribution, ks_dist
 from ._nan_policy import MissingValueWarning
 from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest, families,
-                        fit_distribution, ks_confidence_band, ks_critical_value, ks_power)
+                        fit_distribution, ks_asymptotic_sf, ks_confidence_band, ks_critical_value, ks_power)
 
 
 def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
-    """Draws the ECDF, F, the exact KS band F +- d_alpha and D_n (matplotlib); see bandcore.plotting."""
+    """Draws the ECDF, F, the exact KS band F +- d_alpha and D_n (matplotlib).
+
+    Parameters
+    ----------
+    x : array_like
+        The sample.
+    cdf : optional
+        F, any F accepted by `ks_1samp`.
+    args : tuple, optional
+        Its parameters.
+    alpha : float, optional
+        The level of the band's critical value d_alpha.
+    ax : matplotlib Axes, optional
+        Where to draw (a new figure's when None).
+
+    Returns
+    -------
+    matplotlib Axes
+    """
     from .plotting import plot_ks as draw
 
     return draw(x, cdf, args, alpha, ax)
 
 
 __all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult", "KsDistribution", "FitWarning", "MissingValueWarning", "KsCriticalValue", "KsConfidenceBand",
-           "BootstrapKstestResult", "ks_critical_value", "ks_confidence_band", "ks_power", "bootstrap_kstest",
+           "BootstrapKstestResult", "ks_critical_value", "ks_asymptotic_sf", "ks_confidence_band", "ks_power", "bootstrap_kstest",
            "fit_distribution", "BandProbability", "PoissonBandProbability",
            "ks_1samp", "kstest", "ks_2samp", "ks_2samp_counts", "ks_2samp_dist", "Ks2sampResult",
            "Ks2SampDistribution", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",

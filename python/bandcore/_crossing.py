@@ -28,29 +28,82 @@ def _probability(value):
 
 
 def ecdf_noncrossing_probability(n, g_steps, h_steps):
-    """P(g < n F_n < h on [0, 1]) and its complement, each with full relative precision (the
-    crossing probability as a sum of positive terms). An empty h_steps: no upper boundary."""
+    """P(g < n F_n < h on [0, 1]) for the empirical CDF F_n of n uniforms, and its complement.
+
+    Parameters
+    ----------
+    n : int
+        The number of uniforms.
+    g_steps, h_steps : array_like
+        The lower and upper boundary steps (see the module's text); an empty h_steps: no upper
+        boundary.
+
+    Returns
+    -------
+    BandProbability
+        (noncrossing, crossing, boundaries_cross), each probability with full relative
+        precision (the crossing one a sum of positive terms).
+    """
     noncrossing, crossing, cross = _core.ecdf_band_probability(n, _steps(g_steps, "g_steps"),
                                                                _steps(h_steps, "h_steps"))
     return BandProbability(_probability(noncrossing), _probability(crossing), cross)
 
 
 def ecdf_crossing_probability(n, g_steps, h_steps):
-    """1 - P(g < n F_n < h on [0, 1]), precise however small."""
+    """1 - P(g < n F_n < h on [0, 1]), precise however small.
+
+    Parameters
+    ----------
+    n : int
+    g_steps, h_steps : array_like
+        As for `ecdf_noncrossing_probability`.
+
+    Returns
+    -------
+    float
+    """
     return ecdf_noncrossing_probability(n, g_steps, h_steps).crossing
 
 
 def poisson_noncrossing_probability(intensity, g_steps, h_steps):
-    """For a Poisson process of the given intensity on [0, 1]: the probability of staying
-    between the boundaries, its complement, and by_count[k] = P(stay between and N(1) = k)."""
+    """The probability that a Poisson process on [0, 1] stays between the boundaries.
+
+    Parameters
+    ----------
+    intensity : float
+        The process's intensity.
+    g_steps, h_steps : array_like
+        The boundary steps, as for `ecdf_noncrossing_probability`.
+
+    Returns
+    -------
+    PoissonBandProbability
+        (noncrossing, crossing, boundaries_cross, by_count), by_count[k] = P(stay between and
+        N(1) = k).
+    """
     by_count, noncrossing, crossing, cross = _core.poisson_band_probability(
         float(intensity), _steps(g_steps, "g_steps"), _steps(h_steps, "h_steps"))
     return PoissonBandProbability(_probability(noncrossing), _probability(crossing), cross, by_count)
 
 
 def ecdf_one_sided_noncrossing_probability(n, steps, side="lower", method="polynomial"):
-    """P(g < n F_n on [0, 1]) for lower steps (side='lower') or P(n F_n < h) for upper steps
-    (side='upper'), by the polynomial method (extended precision), 'n2' or 'n2logn'."""
+    """The probability of staying on one side of one boundary.
+
+    Parameters
+    ----------
+    n : int
+        The number of uniforms.
+    steps : array_like
+        The boundary steps.
+    side : {'lower', 'upper'}, optional
+        P(g < n F_n on [0, 1]) for lower steps, P(n F_n < h) for upper steps.
+    method : {'polynomial', 'n2', 'n2logn'}, optional
+        The polynomial method (extended precision), or the O(n^2) or O(n^2 log n) one.
+
+    Returns
+    -------
+    float
+    """
     if side not in ("lower", "upper"):
         raise ValueError(f"side must be 'lower' or 'upper', not {side!r}")
     return _core.ecdf_one_sided_noncrossing(n, _steps(steps, "steps"), side == "lower", method)

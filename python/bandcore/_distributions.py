@@ -1,9 +1,11 @@
 """Turns what a user passes as `cdf` into the bandcore.Distribution the engine tests against.
 
-A continuous F is tested through the probability integral transform: D_n of x against F is
-D_n of F(x) against the uniform distribution on [0, 1] (F is continuous, so F_n(x) - F(x)
-takes the same values on both scales). That keeps scipy's own, vectorised cdf in charge of F
-and the C++ threads free of Python calls. A discrete scipy distribution becomes a step
+A continuous scipy distribution whose law is a family of the library (norm, expon, gamma, ...
+with the parameters of library_text) is that family, evaluated by the library as its own text
+('normal:0,1') is. Any other continuous F is tested through the probability integral
+transform: D_n of x against F is D_n of F(x) against the uniform distribution on [0, 1] (F is
+continuous, so F_n(x) - F(x) takes the same values on both scales). That keeps scipy's own,
+vectorised cdf in charge of F and the C++ threads free of Python calls. A discrete scipy distribution becomes a step
 function tabulated from its support: atoms where the pmf is positive, F from scipy's cdf
 there, listed over the library's range for a law on the whole numbers (integer_support:
 until less than 1e-18 is left in either tail, as it lists its own Poisson or binomial F; the
@@ -12,6 +14,8 @@ is. A frozen distribution's bound cdf (stats.poisson(4).cdf) is that distributio
 callable is tested as a continuous F unless the library's jump rule finds that it jumps at the
 sample's values (for_sample): it is then the step function on the whole numbers it is, or the
 call stops, saying how to pass a discrete F."""
+
+import math
 
 import numpy as np
 from scipy import stats
@@ -31,8 +35,9 @@ class Hypothesis:
         self.transform = transform
         self.continuous = continuous
         self.frozen = frozen  # the frozen scipy distribution, if F is one
-        # (low, high) of a continuous scipy F, where the support is checked on the sample's scale.
-        self.support = tuple(float(v) for v in frozen.support()) if transform is not None and frozen else None
+        # (low, high) of a continuous scipy F, where the support is checked on the sample's scale
+        # (by its own support: far in the tails F rounds to 0 or 1, which is not outside it).
+        self.support = tuple(float(v) for v in frozen.support()) if continuous and frozen else None
 
 
 def _is_discrete_scipy(frozen):
@@ -140,16 +145,93 @@ def _check_parameters(frozen):
                      + (" (the rate mu must be positive)" if generator.name == "poisson" else ""))
 
 
+# scipy's continuous distributions with a library family of the same law: scipy's name ->
+# (the family, its parameters from scipy's (shapes, loc, scale), or None where it has none).
+_SCIPY_FAMILIES = {
+    "norm": ("normal", lambda s, loc, scale: (loc, scale)),
+    "uniform": ("uniform", lambda s, loc, scale: (loc, loc + scale)),
+    "logistic": ("logistic", lambda s, loc, scale: (loc, scale)),
+    "cauchy": ("cauchy", lambda s, loc, scale: (loc, scale)),
+    "laplace": ("laplace", lambda s, loc, scale: (loc, scale)),
+    "expon": ("exponential", lambda s, loc, scale: (1 / scale,) if loc == 0 else None),
+    "gamma": ("gamma", lambda s, loc, scale: (s[0], scale) if loc == 0 else None),
+    "lognorm": ("lognormal", lambda s, loc, scale: (math.log(scale), s[0]) if loc == 0 else None),
+    "weibull_min": ("weibull", lambda s, loc, scale: (s[0], scale) if loc == 0 else None),
+    "beta": ("beta", lambda s, loc, scale: (s[0], s[1]) if (loc, scale) == (0, 1) else None),
+    "chi2": ("chi-squared", lambda s, loc, scale: (s[0],) if (loc, scale) == (0, 1) else None),
+    "t": ("student-t", lambda s, loc, scale: (s[0],) if (loc, scale) == (0, 1) else None),
+}
+
+
+def library_text(frozen):
+    """The library's text ('normal:0.0,1.0') of a frozen continuous scipy distribution whose law is
+    one of its families, or None."""
+    name = frozen.dist.name
+    if name not in _SCIPY_FAMILIES:
+        return None
+    try:
+        shapes, loc, scale = frozen.dist._parse_args(*frozen.args, **frozen.kwds)
+        family, parameters = _SCIPY_FAMILIES[name]
+        values = parameters([float(v) for v in shapes], float(loc), float(scale))
+    except (TypeError, ValueError, ZeroDivisionError):
+        return None  # scipy's own call reports what is wrong with its arguments
+    if values is None or not all(np.isfinite(values)):
+        return None
+    return f"{family}:{','.join(repr(float(v)) for v in values)}"
+
+
+# Resolved hypotheses by what names F: a scipy name or the library's text with its args, a scipy
+# distribution with its args, or a frozen one (by identity, held weakly). Freezing a scipy
+# distribution builds its docstrings (most of a small call's time) and tabulating a discrete one
+# calls scipy hundreds of times: each is done once.
+_CACHE_SIZE = 256
+_by_key = {}
+_by_frozen = {}  # id -> (the frozen distribution, held so that its id stays its own; its Hypothesis)
+
+
 def resolve(cdf, args=()):
-    """The Hypothesis for a scipy name, a scipy distribution (frozen or not), a bandcore spec
-    string ('poisson:3'), a bandcore.Distribution, or a callable continuous cdf (as scipy)."""
+    """The Hypothesis for a scipy name, a scipy distribution (frozen or not), the library's text
+    of one ('poisson:3'), a bandcore.Distribution, or a callable continuous cdf (as scipy);
+    resolved once for each name or scipy distribution (resolve_uncached does the work)."""
+    args = tuple(args) if args is not None else ()
+    key = None
+    if isinstance(cdf, (str, stats.rv_continuous, stats.rv_discrete)):
+        key = (cdf, args)
+        try:
+            return _by_key[key]
+        except TypeError:  # an argument that cannot be a key (an array): no cache
+            key = None
+        except KeyError:
+            pass
+    elif isinstance(getattr(cdf, "dist", None), (stats.rv_continuous, stats.rv_discrete)) and not args:
+        found = _by_frozen.get(id(cdf))
+        if found is not None and found[0] is cdf:
+            return found[1]
+        hypothesis = resolve_uncached(cdf, args)
+        if len(_by_frozen) >= _CACHE_SIZE:
+            _by_frozen.clear()
+        _by_frozen[id(cdf)] = (cdf, hypothesis)
+        return hypothesis
+    hypothesis = resolve_uncached(cdf, args)
+    if key is not None:
+        if len(_by_key) >= _CACHE_SIZE:
+            _by_key.clear()
+        _by_key[key] = hypothesis
+    return hypothesis
+
+
+def resolve_uncached(cdf, args=(), library_families=True):
+    """resolve without the cache. A continuous scipy distribution whose law is a library family
+    (norm, expon, gamma, ...; see library_text) is that family, evaluated by the library as
+    'normal:0,1' is; library_families=False keeps it on scipy's cdf (the transform), the plain
+    path kept as a reference."""
     args = tuple(args) if args is not None else ()
     if isinstance(cdf, _core.Distribution):
         if args:
             raise ValueError("args are not used with a bandcore.Distribution")
         return Hypothesis(cdf, continuous=cdf.is_continuous)
     if isinstance(cdf, str) and ":" in cdf:
-        return resolve(_core.Distribution.parse(cdf), args)
+        return resolve_uncached(_core.Distribution.parse(cdf), args)
     frozen = _freeze(cdf, args)
     if _is_discrete_scipy(frozen) or _is_continuous_scipy(frozen):
         _check_scalar_parameters(frozen)
@@ -157,6 +239,9 @@ def resolve(cdf, args=()):
     if _is_discrete_scipy(frozen):
         return Hypothesis(discrete_table(frozen), frozen=frozen)
     if _is_continuous_scipy(frozen):
+        text = library_text(frozen) if library_families else None
+        if text is not None:
+            return Hypothesis(_core.Distribution.parse(text), continuous=True, frozen=frozen)
         return Hypothesis(UNIFORM, transform=frozen.cdf, continuous=True, frozen=frozen)
     if callable(getattr(frozen, "cdf", None)):
         raise TypeError("cdf has a .cdf method but is not a scipy distribution; pass its cdf function "

@@ -8,7 +8,11 @@ from . import _core
 from ._distributions import for_sample, resolve
 from ._nan_policy import each_sample, split_missing
 
-METHODS = ("exact", "auto")
+from ._results import result_type
+
+# scipy's methods: 'exact' and 'auto' (exact here, whatever n) and 'asymp', the asymptotic
+# law (bandcore's ks_asymptotic_sf) for comparison.
+METHODS = ("exact", "auto", "asymp")
 
 
 class FitWarning(UserWarning):
@@ -16,42 +20,31 @@ class FitWarning(UserWarning):
     F, outside its support, ties against a continuous F, or probabilities that were normalised."""
 
 
-class KstestResult:
-    """Like scipy's KstestResult: unpacks to (statistic, pvalue); statistic_location is the
-    sample value at which the statistic is attained (at it or just left of it, for a discrete
-    F) and statistic_sign is +1 where the empirical CDF lies above F there, -1 where below
-    (always +1 for 'greater', -1 for 'less'). Arrays for a batch, scalars for one sample.
+KstestResult = result_type("KstestResult", ("statistic", "pvalue"),
+                           ("statistic_location", "statistic_sign", "warnings", "underflow", "diagnostics"), """\
+The result of a one-sample KS test, as scipy's KstestResult: a tuple (statistic, pvalue)
+with further fields as attributes, all of them in ``_asdict()``.
 
-    warnings: the fit warnings, a tuple of the library's sentences (for a batch, an object
-    array of such tuples); diagnostics: the counts behind them, a bandcore.FitDiagnostics (an
-    object array of them for a batch); underflow: the p-value is below the smallest normal
-    double and reported as 0."""
+Attributes
+----------
+statistic : float or ndarray
+    D_n, D_n+ or D_n- by the alternative.
+pvalue : float or ndarray
+    P(D_n >= statistic) under F, exact (or by the asymptotic law for method='asymp').
+statistic_location : float or ndarray
+    The sample value at which the statistic is attained (at it or just left of it, for a
+    discrete F).
+statistic_sign : int or ndarray
+    +1 where the empirical CDF lies above F there, -1 where below (always +1 for 'greater',
+    -1 for 'less').
+warnings : tuple of str, or ndarray of them
+    The fit warnings, the library's sentences.
+underflow : bool or ndarray
+    The p-value is below the smallest normal double and reported as 0.
+diagnostics : FitDiagnostics, or ndarray of them
+    The counts behind the warnings.
 
-    __slots__ = ("statistic", "pvalue", "statistic_location", "statistic_sign", "warnings", "underflow",
-                 "diagnostics")
-
-    def __init__(self, statistic, pvalue, statistic_location, statistic_sign, warnings=(), underflow=False,
-                 diagnostics=None):
-        self.statistic = statistic
-        self.pvalue = pvalue
-        self.statistic_location = statistic_location
-        self.statistic_sign = statistic_sign
-        self.warnings = warnings
-        self.underflow = underflow
-        self.diagnostics = diagnostics
-
-    def __iter__(self):
-        return iter((self.statistic, self.pvalue))
-
-    def __len__(self):
-        return 2
-
-    def __getitem__(self, index):
-        return (self.statistic, self.pvalue)[index]
-
-    def __repr__(self):
-        return (f"KstestResult(statistic={self.statistic!r}, pvalue={self.pvalue!r}, "
-                f"statistic_location={self.statistic_location!r}, statistic_sign={self.statistic_sign!r})")
+Arrays (of the batch's shape) for a batch, scalars for one sample.""")
 
 
 def workers_argument(workers):
@@ -65,13 +58,13 @@ def workers_argument(workers):
     return int(min(max(workers, -1), 2**31 - 1))  # C's int; more threads than items are not started anyway
 
 
-def _row_findings(hypothesis, rows, results):
+def _row_findings(hypothesis, rows, fields, threads):
     """(warnings, diagnostics) of every row: the library's, except for a continuous scipy F, whose
     support and ties the library counts on the sample's own scale (on the probability scale the
     far tails round to F = 0 or 1, and would look outside the support and tied)."""
     if hypothesis.support is None:
-        return [r.warnings for r in results], [r.diagnostics for r in results]
-    diagnostics = _core.continuous_support_diagnostics(rows, *hypothesis.support)
+        return fields["warnings"], fields["diagnostics"]
+    diagnostics = _core.continuous_support_diagnostics(rows, *hypothesis.support, threads)
     # The uniform F of the transform has no notes of its own to add.
     return [d.warnings() for d in diagnostics], diagnostics
 
@@ -90,38 +83,68 @@ def _report(row_warnings, strict):
     warnings.warn(text, FitWarning, stacklevel=3)
 
 
+def method_argument(method):
+    """method as scipy names it; all but 'asymp' are the exact law here."""
+    if not isinstance(method, str) or method not in METHODS:
+        raise ValueError(f"method must be 'exact', 'auto' (both the exact law) or 'asymp' (the asymptotic law), "
+                         f"not {method!r}")
+    return method
+
+
 def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False,
              nan_policy="omit"):
-    """Exact one-sample KS test of x against F, for continuous, discrete and mixed F.
+    """Exact one-sample Kolmogorov-Smirnov test of x against F, continuous, discrete or mixed.
 
-    cdf: a scipy.stats distribution name ('norm', 'poisson', with `args`), a scipy distribution
-    (frozen or not, continuous or discrete), a bandcore.Distribution (also as a spec string
-    such as 'poisson:3'), or a callable CDF: a frozen distribution's cdf is that distribution;
-    any other callable is continuous unless it jumps at the sample's values, where it is the
-    step function on the whole numbers it is (or refused). The statistic takes the left
-    limits F(x-) into account, and the p-value is P(D_n >= observed) under F exactly.
+    Parameters
+    ----------
+    x : array_like
+        The sample. With more than one dimension, a batch: one test per slice along `axis`.
+    cdf : str, scipy.stats distribution, bandcore.Distribution or callable
+        F: a scipy.stats name ('norm', 'poisson', with `args`), a scipy distribution (frozen
+        or not, continuous or discrete), a bandcore.Distribution or the library's text of one
+        ('poisson:3', 'normal:0,1'), or a callable CDF: a frozen distribution's cdf is that
+        distribution; any other callable is continuous unless it jumps at the sample's values,
+        where it is the step function on the whole numbers it is (or refused).
+    args : tuple, optional
+        The parameters of a scipy name or distribution, or extra arguments of a callable.
+    alternative : {'two-sided', 'less', 'greater'}, optional
+        scipy's meaning: 'two-sided' uses D_n = sup |F_n - F|, 'greater' D_n+ = sup (F_n - F),
+        'less' D_n- = sup (F - F_n), left limits F(x-) included. Any case and any start of a
+        name ('t', 'g', 'l', as scipy takes them) is accepted: the library's one rule.
+    method : {'exact', 'auto', 'asymp'}, optional
+        'exact' and 'auto' (the same here, at every n): P(D_n >= observed) under F exactly.
+        'asymp': the asymptotic law of a continuous F, for comparison (Kolmogorov's for
+        two-sided, as scipy's; Smirnov's exp(-2 n d^2) for one side, as R's, where scipy keeps
+        its exact law); it ignores the jumps of a discrete F.
+    axis : int or None, optional
+        The axis of a batch along which the samples lie (None flattens x).
+    workers : int, optional
+        Threads for a batch; 0 or negative (scipy's -1 among them): every CPU the process may use.
+    strict : bool, optional
+        Raise ValueError, instead of one bandcore.FitWarning per call, when the sample does not
+        fit F as the test assumes (values off the atoms of a discrete F, outside its support,
+        ties against a continuous F).
+    nan_policy : {'omit', 'raise', 'propagate'}, optional
+        The library's one policy on missing values: 'omit' (the default) drops NaN values with
+        a bandcore.MissingValueWarning, 'raise' refuses them, 'propagate' gives NaN for a
+        sample that holds one. An infinite value is a ValueError under every policy.
 
-    alternative (scipy's meaning): 'two-sided' uses D_n = sup |F_n - F|, 'greater' uses
-    D_n+ = sup (F_n - F) and 'less' uses D_n- = sup (F - F_n), left limits included.
+    Returns
+    -------
+    KstestResult
+        A tuple (statistic, pvalue) with statistic_location, statistic_sign, warnings,
+        underflow and diagnostics as attributes; arrays of the batch's shape for a batch.
 
-    When the sample does not fit F as the test assumes (values off the atoms of a discrete F,
-    outside its support, ties against a continuous F) the result's `warnings` say so and one
-    bandcore.FitWarning is issued per call; strict=True raises ValueError instead.
-
-    x with more than one dimension is a batch: one test per slice along `axis` (scipy's
-    meaning; axis=None flattens), computed on `workers` threads (0 or negative, scipy's -1
-    among them: every CPU the process may use).
-    method: 'exact' (or 'auto', which is the same here): no approximation is offered.
-
-    nan_policy (the library's one policy): 'omit' (default) drops NaN values with a
-    bandcore.MissingValueWarning, 'raise' refuses them, 'propagate' gives NaN for a sample that
-    holds one; an infinite value is a ValueError under every policy."""
+    Examples
+    --------
+    >>> r = bandcore.ks_1samp([3, 4, 4, 5, 2, 6], "poisson", args=(4,))
+    >>> statistic, pvalue = r
+    """
+    method_argument(method)
     x, nan_rows = split_missing(x, axis, nan_policy)
     if nan_rows is not None:  # each sample on its own, its NaN dropped (or its result NaN)
         return each_sample(nan_rows, lambda row: ks_1samp(row, cdf, args, alternative, method, workers=workers,
                                                           strict=strict), KstestResult)
-    if method not in METHODS:
-        raise ValueError(f"method must be 'exact' or 'auto' (bandcore computes exact p-values only), not {method!r}")
     threads = workers_argument(workers)
     hypothesis = resolve(cdf, args)
     x = np.asarray(x, dtype=float)
@@ -146,22 +169,24 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
         scaled = rows
     # A continuous F is nondecreasing, so sorting is kept by the transform and
     # sup (F_n - F), sup (F - F_n) are the same on both scales: every alternative carries over.
-    results = _core.ks_test_rows(scaled, hypothesis.distribution, threads, alternative)
-    row_warnings, row_diagnostics = _row_findings(hypothesis, rows, results)
+    # The whole batch in one call on the library's pool, its fields as arrays.
+    fields = _core.ks_test_rows_fields(scaled, hypothesis.distribution, threads, alternative)
+    row_warnings, row_diagnostics = _row_findings(hypothesis, rows, fields, threads)
     _report(row_warnings, strict)
-    count = len(results)
-    statistic = np.fromiter((r.statistic for r in results), float, count)
-    pvalue = np.fromiter((r.pvalue for r in results), float, count)
-    location = np.fromiter((r.location for r in results), float, count)
-    sign = np.fromiter((r.sign for r in results), int, count)
-    underflow = np.fromiter((r.underflow for r in results), bool, count)
+    count = rows.shape[0]
+    statistic, pvalue, location = fields["statistic"], fields["pvalue"], fields["location"]
+    sign, underflow = fields["sign"].astype(int), fields["underflow"]
     if hypothesis.transform is not None:
         # The location on the probability scale is the transform of a sample value: find it.
         column = np.argmax(scaled == location[:, None], axis=1)
         location = rows[np.arange(rows.shape[0]), column]
+    if method == "asymp":
+        pvalue = _core.ks_asymptotic_sf(n, statistic, alternative)
+        underflow = pvalue < np.finfo(float).tiny
     if not batch_shape:
-        return KstestResult(float(statistic[0]), float(pvalue[0]), float(location[0]), int(sign[0]),
-                            row_warnings[0], bool(underflow[0]), row_diagnostics[0])
+        return KstestResult(float(statistic[0]), float(pvalue[0]), statistic_location=float(location[0]),
+                            statistic_sign=int(sign[0]), warnings=row_warnings[0], underflow=bool(underflow[0]),
+                            diagnostics=row_diagnostics[0])
 
     def objects(values):
         out = np.empty(count, dtype=object)
@@ -169,17 +194,37 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
         return out.reshape(batch_shape)
 
     return KstestResult(statistic.reshape(batch_shape), pvalue.reshape(batch_shape),
-                        location.reshape(batch_shape), sign.reshape(batch_shape), objects(row_warnings),
-                        underflow.reshape(batch_shape), objects(row_diagnostics))
+                        statistic_location=location.reshape(batch_shape), statistic_sign=sign.reshape(batch_shape),
+                        warnings=objects(row_warnings), underflow=underflow.reshape(batch_shape),
+                        diagnostics=objects(row_diagnostics))
 
 
 def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False,
            nan_policy="omit"):
-    """scipy.stats.kstest's argument order: rvs is the sample (or the name of a scipy
-    distribution to draw N values from, as scipy does); cdf as for ks_1samp, or a second
-    sample (an array-like of numbers), which makes it the exact two-sample test
-    bandcore.ks_2samp(rvs, cdf, alternative, method, axis=axis, nan_policy=nan_policy) (args, workers and strict do
-    not apply to it)."""
+    """The KS test in scipy.stats.kstest's argument order, one-sample or two-sample.
+
+    Parameters
+    ----------
+    rvs : array_like, str or callable
+        The sample; or the name of a scipy distribution (or a callable taking ``size``) to
+        draw N values from, as scipy does.
+    cdf : str, scipy.stats distribution, bandcore.Distribution, callable or array_like
+        F as for `ks_1samp`; or a second sample (an array-like of numbers), which makes it the
+        exact two-sample test ``ks_2samp(rvs, cdf, alternative, method, axis=axis,
+        nan_policy=nan_policy)`` (args,
+        workers and strict do not apply to it).
+    args : tuple, optional
+        The parameters of F (and of rvs when it is drawn).
+    N : int, optional
+        The sample size when rvs is drawn.
+    alternative, method, axis, workers, strict, nan_policy
+        As for `ks_1samp`.
+
+    Returns
+    -------
+    KstestResult or Ks2sampResult
+        A tuple (statistic, pvalue) with the further fields as attributes.
+    """
     if isinstance(rvs, str):
         from scipy import stats
 

@@ -14,37 +14,46 @@ import numpy as np
 
 from . import _core
 from ._nan_policy import NAN_POLICIES, MissingValueWarning
-from ._ks import METHODS, KstestResult
+from ._ks import KstestResult, method_argument
+from ._results import result_type
 
 
-class Ks2sampResult(KstestResult):
-    """Like scipy's two-sample KstestResult: unpacks to (statistic, pvalue); statistic_location
-    is the pooled value at which the statistic is attained and statistic_sign is +1 where the
-    empirical CDF of data1 lies above that of data2 there, -1 where below. ties: the pooled
-    sample holds equal values (the p-value is exact given them); underflow: the p-value is
-    below the smallest normal double and reported as 0. Arrays for a batch, scalars for one
-    pair of samples."""
+Ks2sampResult = result_type("Ks2sampResult", ("statistic", "pvalue"),
+                            ("statistic_location", "statistic_sign", "ties", "underflow"), """\
+The result of a two-sample KS test, as scipy's KstestResult: a tuple (statistic, pvalue)
+with further fields as attributes, all of them in ``_asdict()``.
 
-    __slots__ = ("ties",)
+Attributes
+----------
+statistic : float or ndarray
+    D, D+ or D- by the alternative.
+pvalue : float or ndarray
+    P(D >= statistic) under the null hypothesis given the pooled sample's ties, exact (or by
+    the asymptotic law for method='asymp').
+statistic_location : float or ndarray
+    The pooled value at which the statistic is attained.
+statistic_sign : int or ndarray
+    +1 where the empirical CDF of data1 lies above that of data2 there, -1 where below.
+ties : bool or ndarray
+    The pooled sample holds equal values (the exact p-value is exact given them).
+underflow : bool or ndarray
+    The p-value is below the smallest normal double and reported as 0.
 
-    def __init__(self, statistic, pvalue, statistic_location, statistic_sign, ties=False, underflow=False):
-        super().__init__(statistic, pvalue, statistic_location, statistic_sign, (), underflow, None)
-        self.ties = ties
-
-    def __repr__(self):
-        return (f"Ks2sampResult(statistic={self.statistic!r}, pvalue={self.pvalue!r}, "
-                f"statistic_location={self.statistic_location!r}, statistic_sign={self.statistic_sign!r}, "
-                f"ties={self.ties!r})")
+Arrays for a batch, scalars for one pair of samples.""", base=KstestResult)
 
 
-def _present(result):
-    return Ks2sampResult(float(result.statistic), float(result.pvalue), float(result.location), int(result.sign),
-                         bool(result.ties), bool(result.underflow))
+def _present(result, method="exact"):
+    pvalue, underflow = float(result.pvalue), bool(result.underflow)
+    if method == "asymp":
+        pvalue = float(_asymptotic_pvalue(result.m, result.n, result.statistic, result.alternative))
+        underflow = pvalue < np.finfo(float).tiny
+    return Ks2sampResult(float(result.statistic), pvalue, statistic_location=float(result.location),
+                         statistic_sign=int(result.sign), ties=bool(result.ties), underflow=underflow)
 
 
-def _method_argument(method):
-    if method not in METHODS:
-        raise ValueError(f"method must be 'exact' or 'auto' (bandcore computes exact p-values only), not {method!r}")
+def _asymptotic_pvalue(m, n, statistic, alternative):
+    """The asymptotic law at the effective size m n / (m + n), as R's exact = FALSE."""
+    return _core.ks_asymptotic_sf(m * n / (m + n), statistic, alternative)
 
 
 def _missing_by_policy(x, y, nan_policy):
@@ -72,23 +81,43 @@ def _missing_by_policy(x, y, nan_policy):
 
 
 def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, nan_policy="omit"):
-    """Exact two-sample KS test of data1 against data2, with or without ties.
+    """Exact two-sample Kolmogorov-Smirnov test of data1 against data2, with or without ties.
 
-    alternative (scipy's meaning): 'two-sided' uses D = sup |F_m - G_n|, 'greater' uses
-    D+ = sup (F_m - G_n) and 'less' uses D- = sup (G_n - F_m), F_m and G_n the empirical CDFs
-    of data1 and data2. The p-value is P(D >= observed) under the null hypothesis given the
-    pooled sample's ties, computed exactly by the library.
+    Parameters
+    ----------
+    data1, data2 : array_like
+        The two samples (sizes m and n). With more than one dimension, a batch: one test per
+        pair of slices along `axis`, the other dimensions broadcast against each other; the
+        sizes along `axis` may differ.
+    alternative : {'two-sided', 'less', 'greater'}, optional
+        scipy's meaning: 'two-sided' uses D = sup |F_m - G_n|, 'greater' D+ = sup (F_m - G_n)
+        and 'less' D- = sup (G_n - F_m), F_m and G_n the empirical CDFs of data1 and data2.
+        Any case and any start of a name ('t', 'g', 'l') is accepted.
+    method : {'exact', 'auto', 'asymp'}, optional
+        'exact' and 'auto' (the same here, at every size): P(D >= observed) under the null
+        hypothesis given the pooled sample's ties, exactly. 'asymp': the asymptotic law at
+        the effective size m n / (m + n), for comparison (Kolmogorov's for two-sided,
+        exp(-2 mn/(m+n) d^2) for one side, as R's exact = FALSE; scipy's asymp uses kstwo at
+        the rounded effective size and Hodges' correction for one side).
+    axis : int or None, optional
+        The axis of the samples in a batch (None flattens both).
 
-    Arrays with more than one dimension are a batch (scipy's meaning): one test per pair of
-    slices along `axis`, the other dimensions broadcast against each other; the sizes along
-    `axis` may differ. axis=None flattens both.
-    method: 'exact' (or 'auto', which is the same here): no approximation is offered.
-    nan_policy: as for ks_1samp (the library's one policy), for one pair of samples; a batch
-    with NaN is refused."""
-    _method_argument(method)
+    nan_policy : {'omit', 'raise', 'propagate'}, optional
+        The library's one policy on missing values (as for ks_1samp), for one pair of
+        samples: 'omit' (the default) drops NaN with a MissingValueWarning, 'raise' refuses
+        them, 'propagate' gives NaN. A batch with NaN is refused.
+
+    Returns
+    -------
+    Ks2sampResult
+        A tuple (statistic, pvalue) with statistic_location, statistic_sign, ties and
+        underflow as attributes; arrays of the batch's shape for a batch.
+    """
+    method_argument(method)
     x, y = _missing_by_policy(data1, data2, nan_policy)
     if x is None:
-        return Ks2sampResult(np.nan, np.nan, np.nan, 0)
+        return Ks2sampResult(np.nan, np.nan, statistic_location=np.nan, statistic_sign=0, ties=False,
+                             underflow=False)
     if axis is None:
         x, y, axis = x.ravel(), y.ravel(), 0
     x = x.reshape(1) if x.ndim == 0 else x
@@ -106,21 +135,39 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
     y_rows = np.ascontiguousarray(y.reshape(rows, y.shape[-1]))
     results = _core.ks_2samp_rows(x_rows, y_rows, alternative)
     if not batch_shape:
-        return _present(results[0])
+        return _present(results[0], method)
     count = len(results)
 
     def field(name, kind):
         return np.fromiter((getattr(r, name) for r in results), kind, count).reshape(batch_shape)
 
-    return Ks2sampResult(field("statistic", float), field("pvalue", float), field("location", float),
-                         field("sign", int), field("ties", bool), field("underflow", bool))
+    pvalue, underflow = field("pvalue", float), field("underflow", bool)
+    if method == "asymp":
+        pvalue = _asymptotic_pvalue(x.shape[-1], y.shape[-1], field("statistic", float), results[0].alternative)
+        underflow = pvalue < np.finfo(float).tiny
+    return Ks2sampResult(field("statistic", float), pvalue, statistic_location=field("location", float),
+                         statistic_sign=field("sign", int), ties=field("ties", bool), underflow=underflow)
 
 
 def ks_2samp_counts(values, counts1, counts2, alternative="two-sided"):
     """The exact two-sample test of counted data: `values` distinct and ascending, counts1[k]
     and counts2[k] the number of times values[k] occurs in the first and the second sample
     (whole numbers >= 0). The same test as ks_2samp on the expanded samples, without
-    expanding them."""
+    expanding them.
+
+    Parameters
+    ----------
+    values : array_like
+        The distinct pooled values, ascending.
+    counts1, counts2 : array_like of int
+        How often each value occurs in the first and in the second sample.
+    alternative : {'two-sided', 'less', 'greater'}, optional
+        As for `ks_2samp`.
+
+    Returns
+    -------
+    Ks2sampResult
+    """
     return _present(_core.ks_2samp_counts(np.asarray(values, dtype=float), counts1, counts2, alternative))
 
 
@@ -163,6 +210,20 @@ class Ks2SampDistribution:
 
 
 def ks_2samp_dist(m, n, tie_blocks=None, alternative="two-sided"):
-    """The law of the two-sample KS statistic for sizes m and n, given the pooled sample's
-    blocks of ties (None: no ties), as a Ks2SampDistribution: .sf, .cdf, .logsf, .isf."""
+    """The law of the two-sample KS statistic for sizes m and n, given the pooled sample's ties.
+
+    Parameters
+    ----------
+    m, n : int
+        The sizes of the two samples.
+    tie_blocks : array_like of int, optional
+        The sizes of the pooled sample's blocks of equal values, in ascending order of the
+        values, summing to m + n (None: no ties).
+    alternative : {'two-sided', 'less', 'greater'}, optional
+
+    Returns
+    -------
+    Ks2SampDistribution
+        With .sf, .cdf, .logsf and .isf, elementwise over arrays.
+    """
     return Ks2SampDistribution(m, n, tie_blocks, alternative)

@@ -2,73 +2,107 @@
 over the library's functions of the same names; the results are the library's structs
 (bandcore.KsCriticalValue, bandcore.KsConfidenceBand) or thin presenters of them."""
 
-import math
-
 import numpy as np
 
 from . import _core
-from ._distributions import UNIFORM, resolve
+from ._distributions import UNIFORM, library_text, resolve
 from ._ks import workers_argument
+from ._results import result_type
 
 KsCriticalValue = _core.KsCriticalValue
 KsConfidenceBand = _core.KsConfidenceBand
 
 
 def families():
-    """Every family of distributions the library knows by name (as NAME:PARAMETERS, e.g.
-    'poisson:3'), from its registry: objects with name, parameters, conditions, description,
-    discrete, fittable (fit_distribution and bootstrap_kstest estimate it), fixed_parameters
-    and usage."""
+    """Every family of distributions the library knows by name, from its registry.
+
+    Returns
+    -------
+    list of Family
+        Objects with name (as in 'poisson:3'), scipy_name (the same family in scipy.stats,
+        '' if none), parameters, conditions, description, discrete, fittable
+        (fit_distribution and bootstrap_kstest estimate it), fixed_parameters and usage.
+    """
     return _core.families()
 
 
 def ks_critical_value(n, alpha, cdf=None, args=(), alternative="two-sided"):
-    """The exact critical value of the KS test of n samples against F (any F accepted by
-    ks_1samp; continuous when None) at level alpha: reject when the statistic (D_n, or D_n+ for
-    'greater', D_n- for 'less') is >= value. For a continuous F this is scipy's
-    kstwo.isf(alpha, n) (ksone.isf for one side); for a discrete F the smallest value the
-    statistic takes whose tail is <= alpha, so that the test has exact level `probability`
-    (ks_dist(n, F).isf(alpha), the attained rule)."""
+    """The exact critical value of the KS test of n samples against F at level alpha.
+
+    Parameters
+    ----------
+    n : int
+        The sample size.
+    alpha : float
+        The level, in (0, 1).
+    cdf : optional
+        F, any F accepted by `ks_1samp` (continuous when None).
+    args : tuple, optional
+        The parameters of a scipy name or distribution.
+    alternative : {'two-sided', 'less', 'greater'}, optional
+        D_n, D_n- or D_n+; any case and abbreviations.
+
+    Returns
+    -------
+    KsCriticalValue
+        value: reject when the statistic is >= value. For a continuous F scipy's
+        kstwo.isf(alpha, n) (ksone.isf for one side); for a discrete F the smallest value the
+        statistic takes whose tail is <= alpha, so that the test has exact level
+        `probability` (ks_dist(n, F).isf(alpha), the attained rule).
+    """
     F = UNIFORM if cdf is None else resolve(cdf, args).distribution
     return _core.ks_critical_value(n, alpha, F, alternative)
 
 
+def ks_asymptotic_sf(n, d, alternative="two-sided"):
+    """P(D_n >= d) by the asymptotic law, for comparison with the exact one.
+
+    Parameters
+    ----------
+    n : float
+        The sample size (> 0, not necessarily whole: the two-sample test's m n / (m + n)).
+    d : float or array_like
+        The statistic's value(s).
+    alternative : {'two-sided', 'less', 'greater'}, optional
+        Kolmogorov's law of sqrt(n) D_n for 'two-sided' (scipy's kstwobign), Smirnov's
+        exp(-2 n d^2) for either side.
+
+    Returns
+    -------
+    float or ndarray
+        The library's bandcore::ks_asymptotic_sf, entrywise.
+    """
+    values = _core.ks_asymptotic_sf(float(n), np.asarray(d, dtype=float), alternative)
+    return float(values) if np.ndim(d) == 0 else values
+
+
 def ks_confidence_band(x, alpha=0.05):
-    """The exact simultaneous confidence band for the continuous F a sample comes from: with
-    probability 1 - alpha, F lies strictly inside (F_n - d, F_n + d) everywhere, with d the
-    exact two-sided critical value for n = len(x). band.contains(F(x), F(x-)) checks an F."""
+    """The exact simultaneous confidence band for the continuous F a sample comes from.
+
+    Parameters
+    ----------
+    x : array_like
+        The sample (flattened).
+    alpha : float, optional
+        With probability 1 - alpha, F lies strictly inside (F_n - d, F_n + d) everywhere, d
+        the exact two-sided critical value for n = len(x).
+
+    Returns
+    -------
+    KsConfidenceBand
+        The band as a step table; band.contains(F(x), F(x-)) checks an F.
+    """
     return _core.ks_confidence_band(np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), alpha)
 
 
-# scipy's continuous distributions with a library family of the same law: scipy's name ->
-# (the family, its parameters from scipy's (shapes, loc, scale), or None where it has none).
-_SCIPY_FAMILIES = {
-    "norm": ("normal", lambda s, loc, scale: (loc, scale)),
-    "uniform": ("uniform", lambda s, loc, scale: (loc, loc + scale)),
-    "logistic": ("logistic", lambda s, loc, scale: (loc, scale)),
-    "cauchy": ("cauchy", lambda s, loc, scale: (loc, scale)),
-    "laplace": ("laplace", lambda s, loc, scale: (loc, scale)),
-    "expon": ("exponential", lambda s, loc, scale: (1 / scale,) if loc == 0 else None),
-    "gamma": ("gamma", lambda s, loc, scale: (s[0], scale) if loc == 0 else None),
-    "lognorm": ("lognormal", lambda s, loc, scale: (math.log(scale), s[0]) if loc == 0 else None),
-    "weibull_min": ("weibull", lambda s, loc, scale: (s[0], scale) if loc == 0 else None),
-    "beta": ("beta", lambda s, loc, scale: (s[0], s[1]) if (loc, scale) == (0, 1) else None),
-    "chi2": ("chi-squared", lambda s, loc, scale: (s[0],) if (loc, scale) == (0, 1) else None),
-    "t": ("student-t", lambda s, loc, scale: (s[0],) if (loc, scale) == (0, 1) else None),
-}
-
-
 def _scipy_continuous_spec(frozen):
-    """The library's spec string of a frozen continuous scipy distribution, where it has a family."""
-    name = frozen.dist.name
-    shapes, loc, scale = frozen.dist._parse_args(*frozen.args, **frozen.kwds)
-    family, parameters = _SCIPY_FAMILIES.get(name, (None, lambda s, loc, scale: None))
-    values = parameters([float(v) for v in shapes], float(loc), float(scale))
-    if values is None:
-        raise ValueError(f"ks_power needs F and G on one scale: scipy's {name} with these parameters has no "
-                         "bandcore family (norm, uniform, logistic, cauchy, laplace; expon, gamma, lognorm, "
+    """The library's text of a frozen continuous scipy distribution, where it has a family."""
+    text = library_text(frozen)
+    if text is None:
+        raise ValueError(f"ks_power needs F and G on one scale: scipy's {frozen.dist.name} with these parameters has "
+                         "no bandcore family (norm, uniform, logistic, cauchy, laplace; expon, gamma, lognorm, "
                          "weibull_min with loc=0; beta, chi2, t standard); pass a bandcore.Distribution")
-    return f"{family}:{','.join(repr(float(v)) for v in values)}"
+    return text
 
 
 def _distribution(cdf, args):
@@ -83,53 +117,83 @@ def _distribution(cdf, args):
 
 
 def ks_power(n, d, cdf, true_cdf, args=(), true_args=(), alternative="two-sided"):
-    """The exact power P(D_n(F) >= d) of the KS test against F (`cdf`, `args`) when the n
-    samples come from G (`true_cdf`, `true_args`): both any F accepted by ks_1samp except a
-    plain callable; scipy's continuous distributions are mapped onto the library's families.
-    With d = ks_critical_value(n, alpha, F).value it is the power of the level-alpha test;
-    for G = F it is the tail P(D_n >= d)."""
+    """The exact power P(D_n(F) >= d) of the KS test against F when the samples come from G.
+
+    Parameters
+    ----------
+    n : int
+        The sample size.
+    d : float
+        The critical value; with d = ks_critical_value(n, alpha, F).value, the power of the
+        level-alpha test.
+    cdf, true_cdf
+        F and G: any F accepted by `ks_1samp` except a plain callable; scipy's continuous
+        distributions are mapped onto the library's families.
+    args, true_args : tuple, optional
+        Their parameters.
+    alternative : {'two-sided', 'less', 'greater'}, optional
+
+    Returns
+    -------
+    float
+        For G = F, the tail P(D_n >= d).
+    """
     return _core.ks_power(n, d, _distribution(cdf, args), _distribution(true_cdf, true_args), alternative)
 
 
-class BootstrapKstestResult:
-    """statistic: D_n of the sample against its fitted F (`fit_spec`, `parameters`,
-    `distribution`); pvalue: (1 + #{replicates with D* >= D_n}) / (replicates + 1), with its
-    Monte-Carlo standard_error. Unpacks to (statistic, pvalue). `result` is the library's
-    bandcore._core.BootstrapKsTest it presents; for a batch, the list of them, and every field
-    is an array of the batch's shape."""
+BootstrapKstestResult = result_type(
+    "BootstrapKstestResult", ("statistic", "pvalue"),
+    ("standard_error", "replicates", "seed", "family", "parameters", "fit_spec", "distribution", "result"), """\
+The parametric-bootstrap KS test, as scipy's results: a tuple (statistic, pvalue) with
+further fields as attributes, all of them in ``_asdict()``.
 
-    __slots__ = ("result", "_shape")
+Attributes
+----------
+statistic : float or ndarray
+    D_n of the sample against its fitted F.
+pvalue : float or ndarray
+    (1 + #{replicates with D* >= D_n}) / (replicates + 1).
+standard_error : float or ndarray
+    The Monte-Carlo standard error of the p-value.
+replicates, seed : int or ndarray
+    As given.
+family : str or ndarray
+    The family as given ('norm', 'binom:10').
+parameters : list of float, or ndarray of them
+    The fitted parameters, in the order of the library's family.
+fit_spec : str or ndarray
+    The fitted distribution in the library's text ('normal:4.6,0.4').
+distribution : bandcore.Distribution, or ndarray of them
+    The fitted F.
+result : bandcore._core.BootstrapKsTest, or list of them
+    The library's result.
 
-    def __init__(self, result, shape=None):
-        self.result = result
-        self._shape = shape
+Arrays of the batch's shape for a batch.""")
 
-    def _field(self, get, numeric=True):
-        if self._shape is None:
-            return get(self.result)
-        values = [get(r) for r in self.result]
+
+def _bootstrap_result(results, shape=None):
+    """The BootstrapKstestResult of the library's result (shape None) or of a batch of them."""
+    if shape is None:
+        r = results
+        return BootstrapKstestResult(r.statistic, r.pvalue, standard_error=r.standard_error,
+                                     replicates=r.replicates, seed=r.seed, family=r.fit.family,
+                                     parameters=r.fit.parameters, fit_spec=r.fit.spec,
+                                     distribution=r.fit.distribution, result=r)
+
+    def field(get, numeric=True):
+        values = [get(r) for r in results]
         if numeric:
-            return np.array(values).reshape(self._shape)
+            return np.array(values).reshape(shape)
         out = np.empty(len(values), dtype=object)
         out[:] = values
-        return out.reshape(self._shape)
+        return out.reshape(shape)
 
-    statistic = property(lambda self: self._field(lambda r: r.statistic))
-    pvalue = property(lambda self: self._field(lambda r: r.pvalue))
-    standard_error = property(lambda self: self._field(lambda r: r.standard_error))
-    replicates = property(lambda self: self._field(lambda r: r.replicates))
-    seed = property(lambda self: self._field(lambda r: r.seed))
-    family = property(lambda self: self._field(lambda r: r.fit.family, numeric=False))
-    parameters = property(lambda self: self._field(lambda r: r.fit.parameters, numeric=False))
-    fit_spec = property(lambda self: self._field(lambda r: r.fit.spec, numeric=False))
-    distribution = property(lambda self: self._field(lambda r: r.fit.distribution, numeric=False))
-
-    def __iter__(self):
-        return iter((self.statistic, self.pvalue))
-
-    def __repr__(self):
-        return (f"BootstrapKstestResult(statistic={self.statistic!r}, pvalue={self.pvalue!r}, "
-                f"standard_error={self.standard_error!r}, fit_spec={self.fit_spec!r})")
+    return BootstrapKstestResult(
+        field(lambda r: r.statistic), field(lambda r: r.pvalue), standard_error=field(lambda r: r.standard_error),
+        replicates=field(lambda r: r.replicates), seed=field(lambda r: r.seed),
+        family=field(lambda r: r.fit.family, False), parameters=field(lambda r: r.fit.parameters, False),
+        fit_spec=field(lambda r: r.fit.spec, False), distribution=field(lambda r: r.fit.distribution, False),
+        result=results)
 
 
 def _whole_number(value, name):
@@ -139,17 +203,35 @@ def _whole_number(value, name):
 
 
 def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0):
-    """The KS test of x against the member of `family` fitted to it by maximum likelihood, with
-    the p-value of the parametric bootstrap (the exact p-value of a fixed F is not valid for a
-    fitted one). Replicate b draws from a generator seeded by (seed, b): the result does not
-    depend on `workers` (0 or negative: every CPU the process may use).
+    """The KS test of x against the member of `family` fitted to it, with the p-value of the
+    parametric bootstrap (the exact p-value of a fixed F is not valid for a fitted one).
 
-    x with more than one dimension is a batch, as in ks_1samp: one test per slice along
-    `axis` (axis=None flattens), each with the same seed.
+    Parameters
+    ----------
+    x : array_like
+        The sample. With more than one dimension, a batch as in `ks_1samp`: one test per slice
+        along `axis` (axis=None flattens), each with the same seed.
+    family : str
+        The family to fit by maximum likelihood, by scipy's name or the library's ('norm' or
+        'normal', 'binom:10' or 'binomial:10' with the number of trials given): FITTABLE; or
+        'round:H:FAMILY' for a continuous one of them but uniform, recorded to steps of H, fitted
+        on the likelihood of the grid's cells.
+    replicates : int, optional
+        The number of bootstrap samples.
+    seed : int, optional
+        Replicate b draws from a generator seeded by (seed, b): the result does not depend on
+        `workers`.
+    workers : int, optional
+        Threads; 0 or negative: every CPU the process may use.
+    axis : int or None, optional
+        The axis of the samples in a batch.
 
-    The families with fittable=True in bandcore.families(): FITTABLE; and 'round:H:FAMILY' for
-    a continuous one of them but uniform, recorded to steps of H, fitted on the likelihood of
-    the grid's cells."""
+    Returns
+    -------
+    BootstrapKstestResult
+        A tuple (statistic, pvalue) with standard_error, the fit and the library's result as
+        attributes.
+    """
     x = np.asarray(x, dtype=float)
     if axis is None or x.ndim <= 1:
         x = x.ravel()
@@ -160,24 +242,41 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0)
         raise ValueError(f"seed must be a whole number in [0, 2^64), not {seed!r}")
     threads = workers_argument(workers)
     if x.ndim == 1:
-        return BootstrapKstestResult(_core.bootstrap_ks_test(np.ascontiguousarray(x), str(family), replicates, seed,
-                                                             threads))
+        return _bootstrap_result(_core.bootstrap_ks_test(np.ascontiguousarray(x), str(family), replicates, seed,
+                                                         threads))
     x = np.moveaxis(x, axis, -1)
     rows = x.reshape(-1, x.shape[-1])
     results = [_core.bootstrap_ks_test(np.ascontiguousarray(row), str(family), replicates, seed, threads)
                for row in rows]
-    return BootstrapKstestResult(results, x.shape[:-1])
+    return _bootstrap_result(results, x.shape[:-1])
 
 
 def _fittable():
-    return ", ".join(f"'{f.name}:{','.join(f.parameters[:f.fixed_parameters])}'" if f.fixed_parameters
-                     else f"'{f.name}'" for f in _core.families() if f.fittable)
+    def named(name, f):
+        return f"'{name}:{','.join(f.parameters[:f.fixed_parameters])}'" if f.fixed_parameters else f"'{name}'"
+
+    return ", ".join(named(f.name, f) + (f" ({named(f.scipy_name, f)})" if f.scipy_name and f.scipy_name != f.name
+                                         else "") for f in _core.families() if f.fittable)
 
 
 bootstrap_kstest.__doc__ = bootstrap_kstest.__doc__.replace("FITTABLE", _fittable())
 
 
 def fit_distribution(x, family):
-    """(spec, parameters, bandcore.Distribution) of the maximum-likelihood fit of `family` to x."""
+    """The maximum-likelihood fit of `family` to x.
+
+    Parameters
+    ----------
+    x : array_like
+        The sample (flattened).
+    family : str
+        A fittable family by scipy's name or the library's ('norm', 'poisson', 'binom:10').
+
+    Returns
+    -------
+    tuple
+        (the fitted distribution's text in the library's form, its parameters, the
+        bandcore.Distribution).
+    """
     fit = _core.fit_distribution(str(family), np.ascontiguousarray(np.asarray(x, dtype=float).ravel()))
     return fit.spec, fit.parameters, fit.distribution

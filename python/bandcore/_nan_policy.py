@@ -47,7 +47,8 @@ def each_sample(rows, test, result_type):
     """test(sample) for each entry of rows (None gives NaN), as one result: the test's own for a
     single sample, arrays of the batch's shape for several."""
     flat = rows.ravel()
-    nan = result_type(np.nan, np.nan, np.nan, 0, (), False, None)
+    nan = result_type(np.nan, np.nan, statistic_location=np.nan, statistic_sign=0, warnings=(), underflow=False,
+                      diagnostics=None)
     results = [nan if row is None else test(row) for row in flat]
     if rows.ndim == 0 or (rows.ndim == 1 and rows.shape[0] == 1 and not isinstance(rows, BatchRows)):
         return results[0]
@@ -59,9 +60,10 @@ def each_sample(rows, test, result_type):
         out[:] = [getattr(r, name) for r in results]
         return out.reshape(rows.shape)
 
-    return result_type(stacked("statistic", float), stacked("pvalue", float), stacked("statistic_location", float),
-                       stacked("statistic_sign", int), stacked("warnings"), stacked("underflow", bool),
-                       stacked("diagnostics"))
+    return result_type(stacked("statistic", float), stacked("pvalue", float),
+                       statistic_location=stacked("statistic_location", float),
+                       statistic_sign=stacked("statistic_sign", int), warnings=stacked("warnings"),
+                       underflow=stacked("underflow", bool), diagnostics=stacked("diagnostics"))
 
 
 class BatchRows(np.ndarray):

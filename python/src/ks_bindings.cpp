@@ -20,6 +20,7 @@
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
 
 #include "bindings.hpp"
@@ -106,11 +107,44 @@ std::vector<bandcore::KsTestResult> ks_test_rows(const DoubleArray& samples, con
 }
 
 // The support and tie findings of every row against a continuous F with support [low, high].
-std::vector<bandcore::FitDiagnostics> support_diagnostics_rows(const DoubleArray& samples, double low, double high) {
-    std::vector<bandcore::FitDiagnostics> out;
-    for (const std::vector<double>& row : to_rows(samples)) {
-        out.push_back(bandcore::continuous_support_diagnostics(row, low, high));
+std::vector<bandcore::FitDiagnostics> support_diagnostics_rows(const DoubleArray& samples, double low, double high,
+                                                               int workers) {
+    const std::vector<std::vector<double>> rows = to_rows(samples);
+    // Linear in the values: short enough to need no watch for Ctrl-C (which costs a thread).
+    const py::gil_scoped_release release;
+    return bandcore::continuous_support_diagnostics_batch(rows, low, high, workers);
+}
+
+// The tests of every row as arrays, made without a Python object per row (a batch's fields are
+// arrays): a dict of statistic, pvalue, location, sign, underflow, and the lists warnings (a
+// tuple per row, one shared empty tuple where there are none) and diagnostics.
+py::dict ks_test_rows_fields(const DoubleArray& samples, const Distribution& F, int workers,
+                             const std::string& alternative) {
+    const std::vector<bandcore::KsTestResult> results = ks_test_rows(samples, F, workers, alternative);
+    const auto count = static_cast<py::ssize_t>(results.size());
+    py::array_t<double> statistic(count), pvalue(count), location(count);
+    py::array_t<long> sign(count);
+    py::array_t<bool> underflow(count);
+    py::list warnings(count), diagnostics(count);
+    const py::tuple none;
+    for (py::ssize_t i = 0; i < count; ++i) {
+        const bandcore::KsTestResult& r = results[static_cast<std::size_t>(i)];
+        statistic.mutable_data()[i] = r.statistic;
+        pvalue.mutable_data()[i] = r.pvalue;
+        location.mutable_data()[i] = r.location;
+        sign.mutable_data()[i] = r.sign;
+        underflow.mutable_data()[i] = r.underflow;
+        warnings[static_cast<std::size_t>(i)] = r.warnings.empty() ? none : to_tuple(r.warnings);
+        diagnostics[static_cast<std::size_t>(i)] = py::cast(r.diagnostics);
     }
+    py::dict out;
+    out["statistic"] = statistic;
+    out["pvalue"] = pvalue;
+    out["location"] = location;
+    out["sign"] = sign;
+    out["underflow"] = underflow;
+    out["warnings"] = warnings;
+    out["diagnostics"] = diagnostics;
     return out;
 }
 
@@ -128,6 +162,22 @@ void bind_results(py::module_& m) {
         .def(
             "warnings", [](const bandcore::FitDiagnostics& d) { return to_tuple(d.warnings()); },
             "One sentence per finding; empty when the sample fits F.")
+        // Results that hold it pickle (to other processes, as scipy's results do).
+        .def(py::pickle(
+            [](const bandcore::FitDiagnostics& d) {
+                return py::make_tuple(d.moved_to_atoms, d.largest_move, d.off_atoms, d.largest_off_atom_distance,
+                                      d.outside_support, d.ties);
+            },
+            [](const py::tuple& state) {
+                bandcore::FitDiagnostics d;
+                d.moved_to_atoms = state[0].cast<std::size_t>();
+                d.largest_move = state[1].cast<double>();
+                d.off_atoms = state[2].cast<std::size_t>();
+                d.largest_off_atom_distance = state[3].cast<double>();
+                d.outside_support = state[4].cast<std::size_t>();
+                d.ties = state[5].cast<std::size_t>();
+                return d;
+            }))
         .def("__repr__", [](const bandcore::FitDiagnostics& d) {
             return "FitDiagnostics(moved_to_atoms=" + std::to_string(d.moved_to_atoms) +
                    ", off_atoms=" + std::to_string(d.off_atoms) +
@@ -222,6 +272,8 @@ void bind_results(py::module_& m) {
         .def_readonly("discrete", &bandcore::Family::discrete)
         .def_readonly("fittable", &bandcore::Family::fittable,
                       "fit_distribution and bootstrap_kstest estimate its parameters")
+        .def_readonly("scipy_name", &bandcore::Family::scipy_name,
+                      "the name of the same family in scipy.stats ('norm'), which the fits accept too; '' if none")
         .def_readonly("fixed_parameters", &bandcore::Family::fixed_parameters,
                       "how many leading parameters are given with the family for a fit ('binomial:10')")
         .def_property_readonly("usage", &bandcore::Family::usage, "e.g. 'poisson:lambda'")
@@ -272,6 +324,18 @@ void bind_ks_distribution(py::module_& m) {
             py::arg("d"), py::arg("workers") = 1,
             "(sf, cdf, underflow) from one run of the engine per entry; underflow: one of them is below the\n"
             "smallest normal double and reported as 0.")
+        .def(
+            "pdf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                return each_entry(d, [&](const std::vector<double>& x) { return pdf(law, x, workers); });
+            },
+            py::arg("d"), py::arg("workers") = 1, "The density of D_n (a continuous F).")
+        .def(
+            "pmf",
+            [](const Law& law, const DoubleArray& d, int workers) {
+                return each_entry(d, [&](const std::vector<double>& x) { return pmf(law, x, workers); });
+            },
+            py::arg("d"), py::arg("workers") = 1, "P(D_n = d) (a purely discrete F).")
         .def(
             "log_sf",
             [](const Law& law, const DoubleArray& d, int workers) {
@@ -325,6 +389,23 @@ void bind_ks(py::module_& m) {
         },
         py::arg("sample"), py::arg("F"), py::arg("alternative") = "two-sided",
         "(D_n, location, sign) of a sample against F, left limits included (D_n+ for 'greater', D_n- for 'less').");
+    m.def(
+        "ks_asymptotic_sf",
+        [](double n, const DoubleArray& d, const std::string& alternative) {
+            const Alternative side = bandcore::parse_alternative(alternative);
+            return each_entry(d, [&](const std::vector<double>& x) {
+                std::vector<double> out(x.size());
+                for (std::size_t i = 0; i < x.size(); ++i) out[i] = bandcore::ks_asymptotic_sf(n, x[i], side);
+                return out;
+            });
+        },
+        py::arg("n"), py::arg("d"), py::arg("alternative") = "two-sided",
+        "P(D_n >= d) by the asymptotic law (Kolmogorov's for two-sided, exp(-2 n d^2) for one side), entrywise;\n"
+        "n > 0 need not be whole.");
+    m.def(
+        "parse_alternative",
+        [](const std::string& text) { return bandcore::to_string(bandcore::parse_alternative(text)); },
+        py::arg("alternative"), "The library's name of an alternative given in any of the forms it accepts.");
     m.def("require_finite_rows", &require_finite_rows, py::arg("samples"),
           "Raises ValueError when a value of a row of the 2-D array is infinite or NaN, naming it.");
     m.def("require_distribution_rows", &require_distribution_rows, py::arg("samples"), py::arg("values"),
@@ -332,8 +413,12 @@ void bind_ks(py::module_& m) {
           "decrease.");
     m.def("ks_test_rows", &ks_test_rows, py::arg("samples"), py::arg("F"), py::arg("workers") = 1,
           py::arg("alternative") = "two-sided", "A KsTestResult per row of a 2-D array (bandcore::ks_test_batch).");
+    m.def("ks_test_rows_fields", &ks_test_rows_fields, py::arg("samples"), py::arg("F"), py::arg("workers") = 1,
+          py::arg("alternative") = "two-sided",
+          "The tests of the rows of a 2-D array as a dict of arrays (statistic, pvalue, location, sign,\n"
+          "underflow) and lists (warnings, diagnostics).");
     m.def("continuous_support_diagnostics", &support_diagnostics_rows, py::arg("samples"), py::arg("low"),
-          py::arg("high"),
+          py::arg("high"), py::arg("workers") = 1,
           "Per row of a 2-D array, the support and tie findings against a continuous F with support [low, high],\n"
           "counted on the sample's scale.");
     m.def(

@@ -46,7 +46,7 @@ def test_distribution_binding():
     (lambda: bandcore.ks_1samp([1.0, np.nan], "norm", nan_policy="raise"), ValueError),
     (lambda: bandcore.ks_1samp([], "norm"), ValueError),
     (lambda: bandcore.ks_1samp([1, 2], "poisson:3", alternative="bigger"), ValueError),
-    (lambda: bandcore.ks_1samp([1, 2], "norm", method="asymp"), ValueError),
+    (lambda: bandcore.ks_1samp([1, 2], "norm", method="approx"), ValueError),
     (lambda: bandcore.ks_1samp([1, 2], "no_such_distribution"), ValueError),
     (lambda: bandcore.ks_1samp([1, 2], object()), TypeError),
     (lambda: bandcore.ks_1samp([1, 2], 3.5), TypeError),

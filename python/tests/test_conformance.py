@@ -46,6 +46,8 @@ def _compute(row):
             warnings.simplefilter("ignore", bandcore.MissingValueWarning)  # the NaN dropped, as the row says
             result = bandcore.ks_1samp(sample, F, alternative=side)
         return result.statistic if function == "kstest_statistic" else result.pvalue
+    if function == "asymptotic_sf":
+        return float(bandcore.ks_asymptotic_sf(n, float(argument), alternative=side))
     law, x = bandcore.ks_dist(n, F, alternative=side), float(argument)
     calls = {"sf": law.sf, "cdf": law.cdf, "log_sf": law.logsf, "isf": law.isf, "quantile": law.ppf,
              "isf_infimum": lambda q: law.isf(q, rule="infimum")}

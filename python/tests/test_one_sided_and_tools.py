@@ -250,7 +250,7 @@ def test_families_come_from_the_registry():
     assert listed["poisson"].discrete and listed["poisson"].parameters == ("lambda",) and listed["poisson"].fittable
     assert not listed["normal"].discrete and listed["normal"].usage == "normal:mu,sigma"
     # Every family the scipy table maps onto is one of them.
-    assert {family for family, _ in bandcore._ks_tools._SCIPY_FAMILIES.values()} <= set(listed)
+    assert {family for family, _ in bandcore._distributions._SCIPY_FAMILIES.values()} <= set(listed)
 
 
 def test_results_are_the_library_structs():

@@ -189,7 +189,7 @@ def test_batches_along_an_axis():
     (lambda: bandcore.ks_2samp([1.0, 2.0], [np.inf]), "^data2: the sample holds an infinite value, inf"),
     (lambda: bandcore.ks_2samp(np.array([[1.0, np.nan]]), [1.0, 2.0], axis=1), "test each pair on its own"),
     (lambda: bandcore.ks_2samp([1.0], [2.0], alternative="bigger"), "unknown alternative"),
-    (lambda: bandcore.ks_2samp([1.0], [2.0], method="asymp"), "method must be"),
+    (lambda: bandcore.ks_2samp([1.0], [2.0], method="approx"), "method must be"),
     (lambda: bandcore.ks_2samp_counts([2.0, 1.0], [1, 1], [1, 1]), "ascend strictly"),
     (lambda: bandcore.ks_2samp_counts([1.0, 2.0], [1, -1], [1, 1]), "whole number >= 0"),
     (lambda: bandcore.ks_2samp_counts([1.0, 2.0], [1], [1, 1]), "same length"),

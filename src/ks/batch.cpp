@@ -28,4 +28,12 @@ std::vector<KsTestResult> ks_test_batch(const std::vector<std::vector<double>>& 
     return result;
 }
 
+std::vector<FitDiagnostics> continuous_support_diagnostics_batch(const std::vector<std::vector<double>>& samples,
+                                                                 double low, double high, int workers) {
+    std::vector<FitDiagnostics> result(samples.size());
+    detail::parallel_for(samples.size(), workers,
+                         [&](std::size_t i) { result[i] = continuous_support_diagnostics(samples[i], low, high); });
+    return result;
+}
+
 }  // namespace bandcore

@@ -58,7 +58,7 @@ FitFamily family_of(const std::string& text) {
     if (text.rfind("round:", 0) == 0) return rounded_family_of(text);
     const std::size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
-    const detail::FamilyEntry* entry = detail::find_family_entry(name);
+    const detail::FamilyEntry* entry = detail::find_family_entry_or_scipy_name(name);
     if (entry == nullptr && name == "round") invalid("family round:H:FAMILY needs a step H and a family");
     if (entry == nullptr || !entry->family.fittable) {
         std::string names;

@@ -124,10 +124,11 @@ std::vector<double> draws(std::size_t n, Random&& draw_one) {
     return values;
 }
 
-Family family(std::string name, std::vector<std::string> parameters, std::string description, bool discrete,
-              int fixed_parameters = -1) {
+Family family(std::string name, std::string scipy_name, std::vector<std::string> parameters, std::string description,
+              bool discrete, int fixed_parameters = -1) {
     Family f;
     f.name = std::move(name);
+    f.scipy_name = std::move(scipy_name);
     f.parameters = std::move(parameters);
     f.description = std::move(description);
     f.discrete = discrete;
@@ -144,7 +145,7 @@ std::vector<FamilyEntry> make_entries() {
     using namespace boost::math;
     std::vector<FamilyEntry> entries = {
         // Continuous families (Boost.Math).
-        {family("uniform", {"a", "b"}, "uniform on [a, b]", false, 0),
+        {family("uniform", "uniform", {"a", "b"}, "uniform on [a, b]", false, 0),
          {{[](const Parameters& p) { return p[0] < p[1]; }, "a < b"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(uniform_distribution<>(p[0], p[1]), name);
@@ -158,7 +159,7 @@ std::vector<FamilyEntry> make_entries() {
              std::uniform_real_distribution<double> d(p[0], p[1]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("normal", {"mu", "sigma"}, "normal", false, 0),
+        {family("normal", "norm", {"mu", "sigma"}, "normal", false, 0),
          {{[](const Parameters& p) { return p[1] > 0; }, "sigma > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(normal_distribution<>(p[0], p[1]), name);
@@ -175,7 +176,7 @@ std::vector<FamilyEntry> make_entries() {
              std::normal_distribution<double> d(p[0], p[1]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("exponential", {"rate"}, "exponential", false, 0),
+        {family("exponential", "expon", {"rate"}, "exponential", false, 0),
          {{[](const Parameters& p) { return p[0] > 0; }, "rate > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(exponential_distribution<>(p[0]), name);
@@ -190,7 +191,7 @@ std::vector<FamilyEntry> make_entries() {
              std::exponential_distribution<double> d(p[0]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("gamma", {"shape", "scale"}, "gamma", false, 0),
+        {family("gamma", "gamma", {"shape", "scale"}, "gamma", false, 0),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(gamma_distribution<>(p[0], p[1]), name);
@@ -200,14 +201,14 @@ std::vector<FamilyEntry> make_entries() {
              std::gamma_distribution<double> d(p[0], p[1]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("beta", {"a", "b"}, "beta", false),
+        {family("beta", "beta", {"a", "b"}, "beta", false),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "a > 0 and b > 0"},
           {[](const Parameters& p) { return p[0] <= max_beta_parameter && p[1] <= max_beta_parameter; },
            "a and b at most 1e15"}},
          [](const Parameters& p, const std::string& name) { return continuous(beta_distribution<>(p[0], p[1]), name); },
          nullptr,
          nullptr},
-        {family("lognormal", {"mu", "sigma"}, "log X normal with mean mu and deviation sigma", false, 0),
+        {family("lognormal", "lognorm", {"mu", "sigma"}, "log X normal with mean mu and deviation sigma", false, 0),
          {{[](const Parameters& p) { return p[1] > 0; }, "sigma > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(lognormal_distribution<>(p[0], p[1]), name);
@@ -217,7 +218,7 @@ std::vector<FamilyEntry> make_entries() {
              std::lognormal_distribution<double> d(p[0], p[1]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("weibull", {"shape", "scale"}, "Weibull", false, 0),
+        {family("weibull", "weibull_min", {"shape", "scale"}, "Weibull", false, 0),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(weibull_distribution<>(p[0], p[1]), name);
@@ -227,40 +228,40 @@ std::vector<FamilyEntry> make_entries() {
              std::weibull_distribution<double> d(p[0], p[1]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("chi-squared", {"k"}, "chi-squared with k degrees of freedom", false),
+        {family("chi-squared", "chi2", {"k"}, "chi-squared with k degrees of freedom", false),
          {{[](const Parameters& p) { return p[0] > 0; }, "k > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(chi_squared_distribution<>(p[0]), name);
          },
          nullptr,
          nullptr},
-        {family("student-t", {"nu"}, "Student's t with nu degrees of freedom", false),
+        {family("student-t", "t", {"nu"}, "Student's t with nu degrees of freedom", false),
          {{[](const Parameters& p) { return p[0] > 0; }, "nu > 0"}},
          [](const Parameters& p, const std::string& name) { return continuous(students_t_distribution<>(p[0]), name); },
          nullptr,
          nullptr},
-        {family("logistic", {"mu", "s"}, "logistic", false),
+        {family("logistic", "logistic", {"mu", "s"}, "logistic", false),
          {{[](const Parameters& p) { return p[1] > 0; }, "s > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(logistic_distribution<>(p[0], p[1]), name);
          },
          nullptr,
          nullptr},
-        {family("cauchy", {"x0", "gamma"}, "Cauchy", false),
+        {family("cauchy", "cauchy", {"x0", "gamma"}, "Cauchy", false),
          {{[](const Parameters& p) { return p[1] > 0; }, "gamma > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(cauchy_distribution<>(p[0], p[1]), name);
          },
          nullptr,
          nullptr},
-        {family("laplace", {"mu", "b"}, "Laplace", false),
+        {family("laplace", "laplace", {"mu", "b"}, "Laplace", false),
          {{[](const Parameters& p) { return p[1] > 0; }, "b > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(laplace_distribution<>(p[0], p[1]), name);
          },
          nullptr,
          nullptr},
-        {family("pareto", {"scale", "shape"}, "Pareto: 1 - (scale/x)^shape from x = scale on", false),
+        {family("pareto", "pareto", {"scale", "shape"}, "Pareto: 1 - (scale/x)^shape from x = scale on", false),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "scale > 0 and shape > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(pareto_distribution<>(p[0], p[1]), name);
@@ -269,7 +270,7 @@ std::vector<FamilyEntry> make_entries() {
          nullptr},
 
         // Discrete families, on whole numbers.
-        {family("binomial", {"n", "p"}, "successes in n trials", true, 1),
+        {family("binomial", "binom", {"n", "p"}, "successes in n trials", true, 1),
          {{[](const Parameters& p) { return is_whole(p[0]) && p[0] >= 0 && p[0] <= max_support_points; },
            "a whole n from 0 to 10^7"},
           {[](const Parameters& p) { return p[1] >= 0 && p[1] <= 1; }, "0 <= p <= 1"}},
@@ -290,7 +291,7 @@ std::vector<FamilyEntry> make_entries() {
              std::binomial_distribution<long> d(static_cast<long>(p[0]), p[1]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("poisson", {"lambda"}, "Poisson", true, 0),
+        {family("poisson", "poisson", {"lambda"}, "Poisson", true, 0),
          {{[](const Parameters& p) { return p[0] > 0 && p[0] <= max_support_points; }, "0 < lambda <= 10^7"}},
          [](const Parameters& p, const std::string& name) {
              return on_whole_numbers(poisson_distribution<>(p[0]), 0, unbounded_support, p[0], name);
@@ -307,7 +308,7 @@ std::vector<FamilyEntry> make_entries() {
              std::poisson_distribution<long> d(p[0]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("negative-binomial", {"r", "p"}, "failures before the r-th success", true, 0),
+        {family("negative-binomial", "nbinom", {"r", "p"}, "failures before the r-th success", true, 0),
          {{[](const Parameters& p) { return p[0] > 0 && p[0] <= max_support_points; }, "0 < r <= 10^7"},
           {[](const Parameters& p) { return p[1] > 0 && p[1] <= 1; }, "0 < p <= 1"}},
          [](const Parameters& p, const std::string& name) {
@@ -325,7 +326,7 @@ std::vector<FamilyEntry> make_entries() {
                  return lambda > 0 ? std::poisson_distribution<long>(lambda)(rng) : 0L;
              });
          }},
-        {family("geometric", {"p"}, "failures before the first success", true),
+        {family("geometric", "", {"p"}, "failures before the first success", true),
          {{[](const Parameters& p) { return p[0] > 0 && p[0] <= 1; }, "0 < p <= 1"}},
          [](const Parameters& p, const std::string& name) {
              const geometric_distribution<> d(p[0]);
@@ -333,7 +334,7 @@ std::vector<FamilyEntry> make_entries() {
          },
          nullptr,
          nullptr},
-        {family("hypergeometric", {"N", "K", "n"},
+        {family("hypergeometric", "hypergeom", {"N", "K", "n"},
                 "successes in n draws without replacement from N items of which K are successes", true),
          {{[](const Parameters& p) {
                return is_whole(p[0]) && is_whole(p[1]) && is_whole(p[2]) && p[0] >= 1 && p[0] <= max_support_points &&
@@ -358,7 +359,7 @@ std::vector<FamilyEntry> make_entries() {
          },
          nullptr,
          nullptr},
-        {family("discrete-uniform", {"a", "b"}, "uniform on the whole numbers a .. b", true, 0),
+        {family("discrete-uniform", "randint", {"a", "b"}, "uniform on the whole numbers a .. b", true, 0),
          {{[](const Parameters& p) {
                return is_whole(p[0]) && is_whole(p[1]) && p[0] <= p[1] && p[1] - p[0] <= max_support_points;
            },
@@ -379,7 +380,7 @@ std::vector<FamilyEntry> make_entries() {
              std::uniform_int_distribution<long> d(static_cast<long>(p[0]), static_cast<long>(p[1]));
              return draws(n, [&] { return d(rng); });
          }},
-        {family("bernoulli", {"p"}, "1 with probability p, else 0", true),
+        {family("bernoulli", "bernoulli", {"p"}, "1 with probability p, else 0", true),
          {{[](const Parameters& p) { return p[0] >= 0 && p[0] <= 1; }, "0 <= p <= 1"}},
          [](const Parameters& p, const std::string& name) {
              // Only the points of positive probability: p = 0 has no atom at 1.
@@ -407,6 +408,14 @@ const std::vector<FamilyEntry>& family_entries() {
 const FamilyEntry* find_family_entry(const std::string& name) {
     for (const FamilyEntry& entry : family_entries()) {
         if (entry.family.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+const FamilyEntry* find_family_entry_or_scipy_name(const std::string& name) {
+    if (const FamilyEntry* entry = find_family_entry(name)) return entry;
+    for (const FamilyEntry& entry : family_entries()) {
+        if (!name.empty() && entry.family.scipy_name == name) return &entry;
     }
     return nullptr;
 }

@@ -40,6 +40,8 @@ const std::vector<FamilyEntry>& family_entries();
 
 // The entry of that name, or nullptr.
 const FamilyEntry* find_family_entry(const std::string& name);
+// ... or by its scipy name ("norm"), as the fits take a family.
+const FamilyEntry* find_family_entry_or_scipy_name(const std::string& name);
 
 // The comma-separated parameters of a family, as numbers ("normal:0, 1" as people write it),
 // `count` of them; messages name the family.

@@ -1,6 +1,7 @@
 #include <bandcore/ks.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -83,10 +84,18 @@ detail::EngineMemoryHold ks_memory(int n, double d, const Distribution& F, std::
 }  // namespace
 
 Alternative parse_alternative(const std::string& text) {
-    if (text == "two-sided") return Alternative::two_sided;
-    if (text == "less") return Alternative::less;
-    if (text == "greater") return Alternative::greater;
-    throw input_error("unknown alternative '" + text + "' (expected two-sided, less or greater)");
+    // scipy's abbreviations ('t', 'g', 'l', any case) and R's partial matching of
+    // c("two.sided", "less", "greater") are both prefixes of the names in any case.
+    std::string lower;
+    for (const char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto abbreviates = [&lower](const std::string& name) {
+        return !lower.empty() && name.compare(0, lower.size(), lower) == 0;
+    };
+    if (abbreviates("two-sided") || abbreviates("two.sided") || abbreviates("two_sided")) return Alternative::two_sided;
+    if (abbreviates("less")) return Alternative::less;
+    if (abbreviates("greater")) return Alternative::greater;
+    throw input_error("unknown alternative '" + text +
+                      "' (expected two-sided, less or greater, or an abbreviation: 't', 'l', 'g')");
 }
 
 const char* to_string(Alternative alternative) {

@@ -54,21 +54,45 @@ std::string number_text(double value) {
     return text;
 }
 
-double kolmogorov_sf(double t) {
-    if (t >= series_switch) return kolmogorov_upper_sum(t);
-    const double below = kolmogorov_lower_sum(t);
+}  // namespace
+
+double kolmogorov_sf(double z) {
+    if (std::isnan(z)) return z;
+    if (z <= 0) return 1;
+    if (z >= series_switch) return kolmogorov_upper_sum(z);
+    const double below = kolmogorov_lower_sum(z);
     return below >= 1 ? 0 : 1 - below;
+}
+
+double kolmogorov_cdf(double z) {
+    if (std::isnan(z)) return z;
+    if (z <= 0) return 0;
+    if (z < series_switch) return kolmogorov_lower_sum(z);
+    return 1 - kolmogorov_upper_sum(z);
+}
+
+namespace {
+void check_asymptotic_n(double n) {
+    if (!(std::isfinite(n) && n > 0)) {
+        throw input_error("the sample size of the limiting law must be a finite number > 0, not " + number_text(n));
+    }
 }
 }  // namespace
 
 double ks_asymptotic_sf(double n, double d, Alternative alternative) {
-    if (!(std::isfinite(n) && n > 0)) {
-        throw input_error("the sample size of the limiting law must be a finite number > 0, not " + number_text(n));
-    }
+    check_asymptotic_n(n);
     if (std::isnan(d)) return std::numeric_limits<double>::quiet_NaN();
     if (d <= 0) return 1;
     if (alternative == Alternative::two_sided) return kolmogorov_sf(std::sqrt(n) * d);
     return std::exp(-2 * n * d * d);
+}
+
+double ks_asymptotic_cdf(double n, double d, Alternative alternative) {
+    check_asymptotic_n(n);
+    if (std::isnan(d)) return std::numeric_limits<double>::quiet_NaN();
+    if (d <= 0) return 0;
+    if (alternative == Alternative::two_sided) return kolmogorov_cdf(std::sqrt(n) * d);
+    return -std::expm1(-2 * n * d * d);
 }
 
 double ks_2samp_asymptotic_sf(std::int64_t m, std::int64_t n, double d, Alternative alternative) {

@@ -272,6 +272,83 @@ KsCriticalValue solve(const KsDistribution& law, Target target, QuantileRule rul
     return result;
 }
 
+// pmf: a value of the statistic and the next one count as distinct when they lie more than
+// this apart, beyond twice the band's 1e-10 by which a distance near d counts as reaching d.
+constexpr double pmf_separation = 2.5e-10;
+// ... and a d within the band's tolerance of a value is that value.
+constexpr double jump_distance = 1e-10;
+
+// P(D_n = d) for a purely discrete F, given the candidate values of the statistic: the tail at
+// the candidate at d less the tail at the next candidate, on the smaller tail (sf or cdf) so
+// that the difference keeps its digits; 0 where d is no candidate or the law has no atom there.
+double pmf_from_values(const KsDistribution& law, const std::vector<double>& values, double d) {
+    if (std::isnan(d)) return nan;
+    const auto at = std::lower_bound(values.begin(), values.end(), d - jump_distance);
+    if (at == values.end() || *at > d + jump_distance) return 0;
+    const auto next = std::upper_bound(at, values.end(), *at + pmf_separation);
+    const KsProbabilities here = sf_cdf(law, *at);
+    if (next == values.end()) return here.sf;
+    const KsProbabilities beyond = sf_cdf(law, *next);
+    const double mass = here.sf < 0.5 ? here.sf - beyond.sf : beyond.cdf - here.cdf;
+    const double scale = here.sf < 0.5 ? here.sf : beyond.cdf;
+    return mass > plateau_tolerance * scale ? mass : 0;
+}
+
+std::vector<double> pmf_values(const KsDistribution& law) {
+    if (!law.distribution().is_discrete()) {
+        throw input_error(law.distribution().is_continuous()
+                              ? "D_n of a continuous F has a density (pdf), not a pmf"
+                              : "D_n of a mixed F has neither a pmf nor a density: use cdf and sf");
+    }
+    std::vector<double> values = distance_values(law.n(), law.distribution(), max_candidate_values);
+    if (values.empty()) {
+        throw input_error("the statistic takes more than " + std::to_string(max_candidate_values) +
+                          " values here: its pmf is not listed; use cdf and sf");
+    }
+    return values;
+}
+
+// The density of D_n for a continuous F: its cdf is a polynomial in d between the multiples
+// of 1/(2n) (Durbin 1973, "Distribution theory for tests based on the sample distribution
+// function", the matrix form of the law), so the derivative is taken inside the piece that
+// holds d (the right one at a multiple): a central difference, or a one-sided one of second
+// order near an end, each improved by one Richardson step from h and h/2. The differences are
+// taken on the smaller tail, which keeps its relative precision.
+double density(const KsDistribution& law, double d) {
+    const int n = law.n();
+    if (n == 0 || d <= 0 || d >= 1) return 0;
+    const double width = 1.0 / (2.0 * n);
+    const double left = std::floor(d / width) * width, right = left + width;
+    const double h = std::min(width / 8, 1e-3 / (1 + 4.0 * n * d));
+    const bool upper = sf(law, d) < 0.5;
+    const auto g = [&](double x) {
+        const KsProbabilities p = sf_cdf(law, x);
+        return upper ? -p.sf : p.cdf;
+    };
+    double estimate = 0;
+    if (d - left >= h && right - d >= h) {
+        const auto central = [&](double step) { return (g(d + step) - g(d - step)) / (2 * step); };
+        estimate = (4 * central(h / 2) - central(h)) / 3;
+    } else {
+        const double direction = d - left < h ? 1 : -1;  // into the piece
+        const double g0 = g(d);
+        const auto one_sided = [&](double step) {
+            const double s = direction * step;
+            return (-3 * g0 + 4 * g(d + s) - g(d + 2 * s)) / (2 * s);
+        };
+        estimate = (4 * one_sided(h / 2) - one_sided(h)) / 3;
+    }
+    return std::max(estimate, 0.0);
+}
+
+void require_continuous(const KsDistribution& law) {
+    if (!law.distribution().is_continuous()) {
+        throw input_error(law.distribution().is_discrete()
+                              ? "D_n of a discrete F takes finitely many values: it has a pmf, not a density"
+                              : "D_n of a mixed F has neither a pmf nor a density: use cdf and sf");
+    }
+}
+
 template <typename Scalar>
 std::vector<double> each(const std::vector<double>& x, int workers, Scalar&& scalar) {
     std::vector<double> out(x.size());
@@ -328,6 +405,23 @@ double isf(const KsDistribution& law, double q, QuantileRule rule) { return isf_
 double quantile(const KsDistribution& law, double p, QuantileRule rule) {
     if (!(p >= 0 && p <= 1)) return nan;
     return solve(law, p <= 0.5 ? Target{false, p} : Target{true, 1 - p}, rule).value;
+}
+
+double pdf(const KsDistribution& law, double d) {
+    require_continuous(law);
+    return std::isnan(d) ? nan : density(law, d);
+}
+
+double pmf(const KsDistribution& law, double d) { return pmf_from_values(law, pmf_values(law), d); }
+
+std::vector<double> pdf(const KsDistribution& law, const std::vector<double>& d, int workers) {
+    require_continuous(law);
+    return each(d, workers, [&](double x) { return std::isnan(x) ? nan : density(law, x); });
+}
+
+std::vector<double> pmf(const KsDistribution& law, const std::vector<double>& d, int workers) {
+    const std::vector<double> values = pmf_values(law);
+    return each(d, workers, [&](double x) { return pmf_from_values(law, values, x); });
 }
 
 double cdf(const KsComplement& c) { return sf(c.law, c.x); }

@@ -161,6 +161,27 @@ row("kstest_error", 4, "binomial:3,0.5", "two-sided", "0 1 inf 2", math.nan, 0,
 row("kstest_error", 2, "poisson:-3", "two-sided", "1 2", math.nan, 0,
     "distribution poisson:lambda needs 0 < lambda <= 10^7")
 row("kstest_error", 2, "normal:0,-1", "two-sided", "1 2", math.nan, 0, "distribution normal:mu,sigma needs sigma > 0")
+# The names of the alternatives, one rule of every interface: scipy's abbreviations in any case
+# and R's spelling give the laws and tests of the full names (the truths above).
+row("sf", 5, "normal:0,1", "G", "0.9", 0.1 ** 5, 1e-12, "the name 'G' (greater): (1 - d)^n for d > 1 - 1/n")
+row("sf", 1, U, "t", "0.8", 0.4, 1e-14, "the name 't' (two-sided): 2 (1 - d)")
+row("log_sf", 200, U, "LESS", "0.6", float(log_smirnov(200, "0.6")), 1e-13, "the name 'LESS': Birnbaum-Tingey sum")
+row("kstest_pvalue", 6, "binomial:3,0.5", "two.sided", " ".join(map(str, sample)), tail(law, d), 1e-12,
+    "R's name two.sided: exact law by enumeration")
+law_greater = exact_law(8, [1, 1, 1, 1], "greater")
+row("sf", 8, "discrete-uniform:1,4", "Greater", "0.25", tail(law_greater, Fraction(1, 4)), 1e-12,
+    "the name 'Greater': exact law by enumeration")
+row("sf", 8, "discrete-uniform:1,4", "l", "0.25", tail(exact_law(8, [1, 1, 1, 1], "less"), Fraction(1, 4)), 1e-12,
+    "the name 'l' (less): exact law by enumeration")
+
+# The asymptotic laws (scipy's method='asymp', R's exact = FALSE), whatever F: Kolmogorov's
+# 1 - K(z) = 1 - theta_4(0, exp(-2 z^2)) at z = sqrt(n) d for two-sided, exp(-2 n d^2) for one side.
+for n, d in [(20, "0.1"), (20, "0.3"), (100, "0.05"), (1000, "0.06")]:
+    z = mpmath.sqrt(n) * mpmath.mpf(d)
+    row("asymptotic_sf", n, U, "two-sided", d, 1 - mpmath.jtheta(4, 0, mpmath.exp(-2 * z * z)), 1e-13,
+        "Kolmogorov: 1 - theta_4(0, exp(-2 n d^2)) in 60 digits")
+for n, d, side in [(20, "0.3", "greater"), (100, "0.05", "less")]:
+    row("asymptotic_sf", n, U, side, d, mpmath.exp(-2 * n * mpmath.mpf(d) ** 2), 1e-14, "Smirnov: exp(-2 n d^2)")
 
 # Maximum-likelihood fits: the roots of the score equations in 60-digit arithmetic, of R's
 # warpbreaks$breaks (counts, whole and positive). fit_i is the i-th parameter of the family.
@@ -223,6 +244,7 @@ out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (val
 out.write("# kstest_pvalue_as_function: the p-value with F given as the interface's own function of the CDF;\n")
 out.write("# kstest_error: the test refuses the sample or F, with the message in `source`. A missing value (nan) in\n")
 out.write("# a sample is dropped; n counts the values kept.\n")
+out.write("# asymptotic_sf = P(D_n >= x) by the asymptotic law (scipy's method='asymp', R's exact = FALSE).\n")
 out.write("# fit_i: the i-th maximum-likelihood parameter of the family in `distribution` fitted to that sample.\n")
 out.write("# A result passes when |got - expected| <= tolerance * |expected|.\n")
 out.write("function\tn\tdistribution\talternative\targument\texpected\ttolerance\tsource\n")

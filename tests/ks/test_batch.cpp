@@ -153,3 +153,20 @@ TEST(KsBatch, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(KsBatch, ContinuousSupportDiagnosticsAreTheSingleCalls) {
+    // Rows with ties, values outside [0, 1] and clean ones, on 1 and 3 workers.
+    const std::vector<std::vector<double>> rows = {{0.2, 0.2, 0.5}, {-1.0, 0.5, 2.0}, {0.1, 0.4, 0.9}, {1.5, 1.5, 1.5}};
+    for (int workers : {1, 3}) {
+        const std::vector<bandcore::FitDiagnostics> batch =
+            bandcore::continuous_support_diagnostics_batch(rows, 0.0, 1.0, workers);
+        ASSERT_EQ(batch.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const bandcore::FitDiagnostics one = bandcore::continuous_support_diagnostics(rows[i], 0.0, 1.0);
+            EXPECT_EQ(batch[i].ties, one.ties) << i;
+            EXPECT_EQ(batch[i].outside_support, one.outside_support) << i;
+        }
+    }
+    EXPECT_EQ(bandcore::continuous_support_diagnostics_batch(rows, 0.0, 1.0, 2)[1].outside_support, 2u);
+    EXPECT_EQ(bandcore::continuous_support_diagnostics_batch(rows, 0.0, 1.0, 2)[0].ties, 1u);
+}

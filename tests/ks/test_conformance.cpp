@@ -14,6 +14,7 @@
 #include <bandcore/estimation.hpp>
 #include <bandcore/function_distribution.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
 
@@ -98,8 +99,9 @@ double evaluate(const Row& row) {
         const bandcore::KsTestResult result = bandcore::ks_test(sample, F, alternative);
         return row.function == "kstest_statistic" ? result.statistic : result.pvalue;
     }
-    const bandcore::KsDistribution law(row.n, F, alternative);
     const double x = std::stod(row.argument);
+    if (row.function == "asymptotic_sf") return bandcore::ks_asymptotic_sf(row.n, x, alternative);
+    const bandcore::KsDistribution law(row.n, F, alternative);
     if (row.function == "sf") return sf(law, x);
     if (row.function == "cdf") return cdf(law, x);
     if (row.function == "log_sf") return log_sf(law, x);

@@ -31,6 +31,11 @@ TEST(Estimation, ClosedFormFits) {
         {"uniform", {0.2, 0.9, 0.4}, {0.2, 0.9}},
         {"discrete-uniform", {3, 7, 4}, {3, 7}},
         {"binomial:10", counts, {10, 0.2}},
+        // scipy's names of the same families.
+        {"norm", {1, 2, 3, 6}, {3, std::sqrt(3.5)}},
+        {"expon", {0.5, 1.5}, {1}},
+        {"randint", {3, 7, 4}, {3, 7}},
+        {"binom:10", counts, {10, 0.2}},
     };
     for (const Case& c : cases) {
         const bandcore::FittedDistribution fit = bandcore::fit_distribution(c.family, c.sample);
@@ -42,6 +47,10 @@ TEST(Estimation, ClosedFormFits) {
     EXPECT_THROW(bandcore::fit_distribution("poisson", {1.5, 2}), std::invalid_argument);
     EXPECT_THROW(bandcore::fit_distribution("cauchy", {1, 2}), std::invalid_argument);
     EXPECT_THROW(bandcore::fit_distribution("normal", {1, 1}), std::invalid_argument);
+    // scipy's geom counts trials from 1, the library's geometric failures from 0: no alias.
+    EXPECT_THROW(bandcore::fit_distribution("geom", {1, 2}), std::invalid_argument);
+    EXPECT_EQ(bandcore::fit_distribution("norm", {1, 2, 3, 6}).spec,
+              bandcore::fit_distribution("normal", {1, 2, 3, 6}).spec);
 }
 
 TEST(Estimation, BootstrapMatchesLillieforsCriticalValue) {

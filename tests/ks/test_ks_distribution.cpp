@@ -213,3 +213,71 @@ TEST(KsDistribution, OutsideTheRangeOfTheStatistic) {
         EXPECT_EQ(log_cdf(law, c.d), std::log(1 - c.sf));
     }
 }
+// pmf against the exact law of a discrete F: the probability of every value D_n takes, and 0
+// between them.
+TEST(KsDistribution, PmfOfADiscreteF) {
+    struct Case {
+        int n;
+        std::vector<int> weights;
+        Alternative alternative;
+        int sign;
+    };
+    const Case cases[] = {
+        {6, {1, 2, 1}, Alternative::two_sided, 0},
+        {8, {2, 5, 3}, Alternative::greater, +1},
+        {7, {1, 1, 3, 5}, Alternative::less, -1},
+    };
+    for (const Case& c : cases) {
+        const ExactLaw truth = exact_law(c.n, c.weights, c.sign);
+        const KsDistribution law(c.n, weighted(c.weights), c.alternative);
+        const std::vector<double> got = pmf(law, truth.values, 2);
+        double total = 0;
+        for (std::size_t k = 0; k < truth.values.size(); ++k) {
+            const double p = static_cast<double>(truth.probabilities[k]);
+            EXPECT_NEAR(got[k], p, 1e-12 * std::max(p, 1e-3)) << c.n << " at " << truth.values[k];
+            EXPECT_EQ(pmf(law, truth.values[k]), got[k]);
+            total += got[k];
+            const double between =
+                k + 1 < truth.values.size() ? (truth.values[k] + truth.values[k + 1]) / 2 : truth.values[k] + 0.01;
+            EXPECT_EQ(pmf(law, between), 0) << c.n << " between values at " << between;
+        }
+        EXPECT_NEAR(total, 1, 1e-12) << c.n;
+    }
+}
+
+// The density of D_n against closed forms near the top of the support and against the cdf it
+// integrates to (Simpson's rule on each piece between multiples of 1/(2n)).
+TEST(KsDistribution, PdfOfAContinuousF) {
+    const KsDistribution one(1);
+    EXPECT_NEAR(pdf(one, 0.7), 2, 1e-8);  // P(D_1 >= d) = 2 (1 - d) on [1/2, 1]
+    EXPECT_EQ(pdf(one, 0.3), 0);
+    EXPECT_NEAR(pdf(one, 0.5), 2, 1e-8);  // from the right at the multiple of 1/(2n)
+    EXPECT_EQ(pdf(one, 1.5), 0);
+    const KsDistribution five(5), five_greater(5, Distribution::parse("uniform:0,1"), Alternative::greater);
+    for (double d : {0.81, 0.85, 0.9, 0.97}) {  // d > 1 - 1/n: P(D_n >= d) = 2 (1 - d)^n, one side (1 - d)^n
+        const double one_side = 5 * std::pow(1 - d, 4);
+        EXPECT_NEAR(pdf(five, d), 2 * one_side, 1e-8 * 2 * one_side) << d;
+        EXPECT_NEAR(pdf(five_greater, d), one_side, 1e-8 * one_side) << d;
+    }
+    // On a piece the density is a polynomial of degree < n: 8-point Gauss-Legendre integrates it
+    // exactly, so the integral is the piece's mass up to the density's own error.
+    const double nodes[] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267, 0.9602898564975363};
+    const double weights[] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+    for (Alternative side : {Alternative::two_sided, Alternative::less}) {
+        const int n = 8;
+        const KsDistribution law(n, Distribution::parse("uniform:0,1"), side);
+        for (int piece = 1; piece < 2 * n; ++piece) {
+            const double a = piece / (2.0 * n), b = (piece + 1) / (2.0 * n), middle = (a + b) / 2, half = (b - a) / 2;
+            double integral = 0;
+            for (int k = 0; k < 4; ++k) {
+                integral += weights[k] * (pdf(law, middle - half * nodes[k]) + pdf(law, middle + half * nodes[k]));
+            }
+            integral *= half;
+            const double mass = sf(law, a) - sf(law, b);
+            EXPECT_NEAR(integral, mass, 1e-7 * mass + 1e-300) << bandcore::to_string(side) << " piece " << piece;
+        }
+    }
+    EXPECT_THROW(pdf(KsDistribution(5, Distribution::parse("poisson:3")), 0.2), bandcore::input_error);
+    EXPECT_THROW(pmf(five, 0.2), bandcore::input_error);
+    EXPECT_TRUE(std::isnan(pdf(five, std::numeric_limits<double>::quiet_NaN())));
+}

@@ -7,10 +7,13 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
 
 #include "discrete_ks_truth.hpp"
@@ -173,5 +176,20 @@ TEST(KsOneSided, AlternativeNames) {
     for (Alternative a : {Alternative::two_sided, Alternative::less, Alternative::greater}) {
         EXPECT_EQ(bandcore::parse_alternative(bandcore::to_string(a)), a);
     }
-    EXPECT_THROW(bandcore::parse_alternative("bigger"), std::invalid_argument);
+    // scipy's abbreviations in any case, R's names and partial matches.
+    const std::vector<std::pair<std::string, Alternative>> names = {{"t", Alternative::two_sided},
+                                                                    {"T", Alternative::two_sided},
+                                                                    {"Two-Sided", Alternative::two_sided},
+                                                                    {"two.sided", Alternative::two_sided},
+                                                                    {"two_sided", Alternative::two_sided},
+                                                                    {"tw", Alternative::two_sided},
+                                                                    {"g", Alternative::greater},
+                                                                    {"Greater", Alternative::greater},
+                                                                    {"gr", Alternative::greater},
+                                                                    {"l", Alternative::less},
+                                                                    {"LESS", Alternative::less}};
+    for (const auto& [text, side] : names) EXPECT_EQ(bandcore::parse_alternative(text), side) << text;
+    for (const char* wrong : {"bigger", "", "greaterx", "two-sidedness", "less ", "x", "tow"}) {
+        EXPECT_THROW(bandcore::parse_alternative(wrong), bandcore::input_error) << wrong;
+    }
 }

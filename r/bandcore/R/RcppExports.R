@@ -25,6 +25,14 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_discrete_from_function`, x, F, how_to_pass)
 }
 
+.bc_alternative <- function(alternative) {
+    .Call(`_bandcore_bc_alternative`, alternative)
+}
+
+.bc_ks_asymptotic_sf <- function(n, d, alternative) {
+    .Call(`_bandcore_bc_ks_asymptotic_sf`, n, d, alternative)
+}
+
 .bc_test <- function(x, d, alternative) {
     .Call(`_bandcore_bc_test`, x, d, alternative)
 }

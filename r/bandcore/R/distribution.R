@@ -225,3 +225,13 @@ values_from_function <- function(r, x) {
   .bc_require_distribution_values(as.double(ux), as.double(Fx))
   list(kind = "values", x = as.double(ux), Fx = as.double(Fx))
 }
+
+# The alternative in R's spelling, by the library's one rule on the names: "two.sided" (or
+# "two-sided"), "less", "greater" in any case, or any start of one ("t", "g", "l", "gr");
+# the unchanged default vector is its first entry, as match.arg takes it.
+alternative_name <- function(alternative) {
+  if (identical(alternative, c("two.sided", "less", "greater"))) return("two.sided")
+  if (!is.character(alternative) || length(alternative) != 1L || is.na(alternative))
+    stop("'alternative' must be one string: \"two.sided\", \"less\" or \"greater\"", call. = FALSE)
+  .bc_alternative(alternative)
+}

@@ -5,7 +5,7 @@ exact.ks.test <- function(x, ...) UseMethod("exact.ks.test")
 exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less", "greater"),
                                   exact = NULL, estimate = FALSE, B = 10000, seed = 1,
                                   nan.policy = c("omit", "raise", "propagate")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   nan.policy <- match.arg(nan.policy)
   given_exact <- !is.null(exact)
   exact <- exact_choice(exact)
@@ -19,11 +19,12 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   }
   if (is.numeric(y)) {
     if (length(list(...))) stop("no further arguments are taken with a second sample 'y'")
+    DNAME <- paste(DNAME, "and", deparse1(substitute(y)))  # before y is replaced by its values
     y <- sample_by_policy(y, nan.policy)
     if (is.null(x) || is.null(y)) return(missing_htest(DNAME, alternative))
     res <- if (exact) .bc_test_2samp(as.double(x), as.double(y), alternative)
            else .bc_test_2samp_asymptotic(as.double(x), as.double(y), alternative)
-    return(two_sample_htest(res, paste(DNAME, "and", deparse1(substitute(y))), exact))
+    return(two_sample_htest(res, DNAME, exact))
   }
 
   # D^+ = sup (F_n - F) for "greater", D^- = sup (F - F_n) for "less", as in ks.test.
@@ -129,7 +130,7 @@ asymptotic_note <- function(case) {
 
 # The two-sample test for data that come counted: distinct values with their counts in x and y.
 ks2.counts <- function(values, x_counts, y_counts, alternative = c("two.sided", "less", "greater")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   DNAME <- sprintf("%s and %s at %s", deparse1(substitute(x_counts)), deparse1(substitute(y_counts)),
                    deparse1(substitute(values)))
   for (v in list(list(values, "values"), list(x_counts, "x_counts"), list(y_counts, "y_counts")))
@@ -203,7 +204,7 @@ over_recycled_laws <- function(y, args, len, f) {
 
 pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   if (!is.numeric(q)) stop("'q' must be numeric")
   check_size(n)
   args <- list(...)
@@ -220,7 +221,7 @@ pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
 
 qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater"), rule = c("attained", "infimum")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   rule <- match.arg(rule)
   if (!is.numeric(p)) stop("'p' must be numeric")
   check_size(n)

@@ -13,7 +13,7 @@ check_one_size <- function(n) {
 }
 
 ks.critical <- function(n, alpha, y, ..., alternative = c("two.sided", "less", "greater")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   n <- check_one_size(n)
   alpha <- check_level(alpha)
   data <- if (missing(y)) law_data() else law_data(y, list(...))
@@ -69,7 +69,7 @@ full_distribution <- function(y, args, what) {
 
 ks.power <- function(n, d, y, ..., true, true.args = list(),
                      alternative = c("two.sided", "less", "greater")) {
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
   n <- check_one_size(n)
   if (!is.numeric(d) || !length(d)) stop("'d' must be numeric")
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")

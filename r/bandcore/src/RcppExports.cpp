@@ -77,6 +77,30 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_alternative
+std::string bc_alternative(std::string alternative);
+RcppExport SEXP _bandcore_bc_alternative(SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_alternative(alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_ks_asymptotic_sf
+Rcpp::NumericVector bc_ks_asymptotic_sf(double n, Rcpp::NumericVector d, std::string alternative);
+RcppExport SEXP _bandcore_bc_ks_asymptotic_sf(SEXP nSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_ks_asymptotic_sf(n, d, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_test
 Rcpp::List bc_test(Rcpp::NumericVector x, Rcpp::List d, std::string alternative);
 RcppExport SEXP _bandcore_bc_test(SEXP xSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
@@ -252,6 +276,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_require_distribution_values", (DL_FUNC) &_bandcore_bc_require_distribution_values, 2},
     {"_bandcore_bc_apply_nan_policy", (DL_FUNC) &_bandcore_bc_apply_nan_policy, 2},
     {"_bandcore_bc_discrete_from_function", (DL_FUNC) &_bandcore_bc_discrete_from_function, 3},
+    {"_bandcore_bc_alternative", (DL_FUNC) &_bandcore_bc_alternative, 1},
+    {"_bandcore_bc_ks_asymptotic_sf", (DL_FUNC) &_bandcore_bc_ks_asymptotic_sf, 3},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
     {"_bandcore_bc_test_asymptotic", (DL_FUNC) &_bandcore_bc_test_asymptotic, 3},
     {"_bandcore_bc_test_2samp", (DL_FUNC) &_bandcore_bc_test_2samp, 3},

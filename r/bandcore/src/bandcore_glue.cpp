@@ -82,10 +82,8 @@ Distribution make_distribution(const Rcpp::List& d) {
     Rcpp::stop("unknown kind of distribution '" + kind + "'");
 }
 
-bandcore::Alternative alternative_of(const std::string& text) {
-    // R's spelling "two.sided" as well as the library's "two-sided".
-    return bandcore::parse_alternative(text == "two.sided" ? std::string("two-sided") : text);
-}
+// The library's rule on the names (R's "two.sided" among them, and its partial matches).
+bandcore::Alternative alternative_of(const std::string& text) { return bandcore::parse_alternative(text); }
 
 std::string number_text(double v) {
     char text[32];
@@ -330,6 +328,22 @@ SEXP bc_discrete_from_function(Rcpp::NumericVector x, Rcpp::Function F, std::str
     }
     return Rcpp::List::create(Rcpp::_["kind"] = "step", Rcpp::_["atoms"] = Rcpp::wrap(atoms),
                               Rcpp::_["values"] = Rcpp::wrap(tops));
+}
+
+// R's name ("two.sided", "less", "greater") of an alternative given in any form the library takes.
+// [[Rcpp::export(.bc_alternative)]]
+std::string bc_alternative(std::string alternative) {
+    const bandcore::Alternative side = alternative_of(alternative);
+    return side == bandcore::Alternative::two_sided ? "two.sided" : bandcore::to_string(side);
+}
+
+// P(D_n >= d) by the asymptotic law (bandcore::ks_asymptotic_sf), elementwise; n need not be whole.
+// [[Rcpp::export(.bc_ks_asymptotic_sf)]]
+Rcpp::NumericVector bc_ks_asymptotic_sf(double n, Rcpp::NumericVector d, std::string alternative) {
+    const bandcore::Alternative side = alternative_of(alternative);
+    Rcpp::NumericVector out(d.size());
+    for (R_xlen_t i = 0; i < d.size(); ++i) out[i] = bandcore::ks_asymptotic_sf(n, d[i], side);
+    return out;
 }
 
 // [[Rcpp::export(.bc_test)]]

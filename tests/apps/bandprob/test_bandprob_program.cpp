@@ -556,7 +556,9 @@ TEST_F(BandprobProgram, OneSidedAlternatives) {
               1e-13);
     const ProgramResult bad = run("ks 10 0.3 --alternative bigger");
     EXPECT_EQ(bad.exit_status, 1);
-    EXPECT_EQ(bad.output, "bandprob: unknown alternative 'bigger' (expected two-sided, less or greater)\n");
+    EXPECT_EQ(bad.output,
+              "bandprob: unknown alternative 'bigger' (expected two-sided, less or greater, or an abbreviation: 't', "
+              "'l', 'g')\n");
 }
 
 TEST_F(BandprobProgram, CriticalValues) {
@@ -948,7 +950,7 @@ TEST_F(BandprobProgram, TwoSampleErrors) {
         {"kstest2 x.txt empty.txt", "sample file 'empty.txt' holds no values"},
         {"kstest2 x.txt missing.txt", "cannot read sample file 'missing.txt': No such file or directory"},
         {"kstest2 x.txt x.txt --alternative sideways",
-         "unknown alternative 'sideways' (expected two-sided, less or greater)"},
+         "unknown alternative 'sideways' (expected two-sided, less or greater, or an abbreviation: 't', 'l', 'g')"},
         {"kstest2 x.txt x.txt --dist normal:0,1", "unknown option '--dist' (see 'bandprob kstest2 --help')"},
     };
     for (const auto& [arguments, message] : cases) {

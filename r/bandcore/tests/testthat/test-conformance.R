@@ -35,6 +35,7 @@ test_that("every row of the conformance table holds through the R functions", {
         kstest_statistic = unname(exact.ks.test(x, F, alternative = alt)$statistic),
         kstest_pvalue = exact.ks.test(x, F, alternative = alt)$p.value,
         kstest_pvalue_as_function = exact.ks.test(x, functions[[r$distribution]], alternative = alt)$p.value,
+        asymptotic_sf = bandcore:::.bc_ks_asymptotic_sf(n, x, alt),  # the law exact = FALSE is to use
         stop("unknown function in the table: ", r[["function"]])))
     }
     expected <- as.numeric(r$expected)

@@ -98,9 +98,9 @@ TEST(KsAsymptotic, BadSizes) {
         return std::string("no error");
     };
     EXPECT_EQ(message([] { bandcore::ks_asymptotic_sf(0, 0.1); }),
-              "the sample size of the limiting law must be a finite number > 0, not 0");
+              "the sample size of the limiting law must be a positive finite number, not 0");
     EXPECT_EQ(message([] { bandcore::ks_asymptotic_sf(std::nan(""), 0.1); }),
-              "the sample size of the limiting law must be a finite number > 0, not nan");
+              "the sample size of the limiting law must be a positive finite number, not nan");
     EXPECT_EQ(message([] { bandcore::ks_2samp_asymptotic_sf(0, 5, 0.1); }),
               "the two-sample sizes must be >= 1, not 0 and 5");
     EXPECT_EQ(message([] { bandcore::ks_test_asymptotic({}, bandcore::Distribution::parse("normal:0,1")); }),

@@ -57,6 +57,15 @@ double parse_real(const std::string& text, const std::string& what) {
     return value;
 }
 
+double parse_number(const std::string& text, const std::string& what) {
+    double value = 0;
+    const bandcore::NumberError error = bandcore::parse_double(text, value);
+    if (error == bandcore::NumberError::underflow)
+        throw input_error(what + " '" + text + "' " + bandcore::describe(error));
+    if (error != bandcore::NumberError::none) throw input_error(what + " '" + text + "' is not a finite number");
+    return value;
+}
+
 double parse_level(const std::string& text) {
     double value = 0;
     if (bandcore::parse_double(text, value) != bandcore::NumberError::none || !(value > 0 && value < 1)) {
@@ -118,6 +127,34 @@ std::string statistic_name(bandcore::Alternative alternative) {
             break;
     }
     return "D_n";
+}
+
+std::optional<bandcore::SupBandStatistic> sup_statistic_option(const Arguments& arguments) {
+    const std::string name = arguments.has("statistic") ? arguments.option("statistic") : "ks";
+    if (name == "ks") {
+        if (arguments.has("range"))
+            throw input_error("--range goes with --statistic hc, bj, rbj, renyi or renyi-upper");
+        return std::nullopt;
+    }
+    const bandcore::SupStatistic statistic = bandcore::parse_sup_statistic(name);
+    std::optional<bandcore::SupRange> range;
+    if (arguments.has("range")) {
+        const std::string& text = arguments.option("range");
+        const std::size_t comma = text.find(',');
+        bandcore::SupRange given;
+        if (comma == std::string::npos ||
+            bandcore::parse_double(text.substr(0, comma), given.lower) != bandcore::NumberError::none ||
+            bandcore::parse_double(text.substr(comma + 1), given.upper) != bandcore::NumberError::none) {
+            throw input_error("--range '" + text + "' is not two numbers A,B");
+        }
+        range = given;
+    }
+    return bandcore::SupBandStatistic(statistic, alternative_option(arguments), range);
+}
+
+const std::map<std::string, bool>& statistic_options() {
+    static const std::map<std::string, bool> options = {{"statistic", true}, {"range", true}};
+    return options;
 }
 
 }  // namespace bandprob

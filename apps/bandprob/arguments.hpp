@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
 
 namespace bandprob {
 
@@ -31,6 +33,8 @@ void expect_positional(const Arguments& arguments, std::size_t count, const char
 int parse_count(const std::string& text, const std::string& what);
 // D, RATE: a finite number >= 0.
 double parse_real(const std::string& text, const std::string& what);
+// A finite number of either sign.
+double parse_number(const std::string& text, const std::string& what);
 // ALPHA: a number in (0, 1).
 double parse_level(const std::string& text);
 // --NAME B: a whole number from 0 to `largest`, or `fallback` without the option.
@@ -50,6 +54,13 @@ bandcore::Alternative alternative_option(const Arguments& arguments);
 
 // The statistic's name for the report: D_n, D_n+ or D_n-.
 std::string statistic_name(bandcore::Alternative alternative);
+
+// --statistic ks|hc|bj|rbj|renyi|renyi-upper with --range A,B: none for ks (the default), else
+// the sup statistic with the alternative (--range without a sup statistic is an input error).
+std::optional<bandcore::SupBandStatistic> sup_statistic_option(const Arguments& arguments);
+
+// The options --statistic and --range, for the commands that take them.
+const std::map<std::string, bool>& statistic_options();
 
 }  // namespace bandprob
 

@@ -64,7 +64,7 @@ const char* const program_help =
     "  ecdf N FILE        P(g < n F_n < h) for the boundaries in a boundary-functions file\n"
     "  poisson RATE FILE  P(g < xi < h) for a Poisson process of intensity RATE\n"
     "  ks N D             P(D_n >= D) for a sample of N from a hypothesised distribution\n"
-    "  kstest FILE        the KS statistic of a sample and its exact p-value\n"
+    "  kstest FILE        the KS statistic (or HC, Berk-Jones, Renyi) of a sample, exact p-value\n"
     "  kstest2 X Y        the two-sample KS statistic and its exact p-value, given the ties\n"
     "  critical N ALPHA   the critical value of the KS statistic at level ALPHA\n"
     "  band FILE          the exact simultaneous confidence band around a sample's ECDF\n"

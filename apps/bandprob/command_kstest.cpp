@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <iostream>
+#include <optional>
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
 
 #include "command.hpp"
 #include "inputs.hpp"
@@ -18,8 +20,8 @@ namespace bandprob {
 namespace {
 
 const std::string help =
-    "Usage: bandprob kstest FILE --dist DISTRIBUTION [--alternative ALT] [--column C] [--by G]\n"
-    "                       [--strict] [--json]\n"
+    "Usage: bandprob kstest FILE --dist DISTRIBUTION [--alternative ALT] [--statistic S]\n"
+    "                       [--range A,B] [--column C] [--by G] [--strict] [--json]\n"
     "       bandprob kstest FILE --dist FAMILY --estimate [--replicates B] [--seed S] [--workers W] ...\n"
     "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
     "limits at jumps count), where it is attained (the sample value x, at x or just left of\n"
@@ -37,6 +39,14 @@ const std::string help =
     "\n"
     "  --alternative ALT  two-sided (default, D_n), greater (D_n+ = sup (F_n - F)) or\n"
     "                    less (D_n- = sup (F - F_n)), as in scipy.stats.ks_1samp\n"
+    "  --statistic S     ks (default), or a sup statistic with its exact p-value for any F:\n"
+    "                    hc (higher criticism, sqrt(n) (F_n - F) / sqrt(F (1 - F))), bj\n"
+    "                    (Berk-Jones, K(F_n, F)), rbj (reversed Berk-Jones, K(F, F_n)), renyi\n"
+    "                    ((F_n - F) / F) or renyi-upper ((F_n - F) / (1 - F)), with\n"
+    "                    K(x, y) = x log(x/y) + (1-x) log((1-x)/(1-y)); ALT picks the side:\n"
+    "                    greater (F_n above F: HC+, M+), less (below) or two-sided (either)\n"
+    "  --range A,B       the sup runs over A <= F <= B (default: hc 1/n,1/2 one-sided and\n"
+    "                    1/n,1-1/n two-sided; bj and rbj 0,1; renyi 1/n,1; renyi-upper 0,1-1/n)\n"
     "  --column C        the column of a table holding the values (a header name or a position);\n"
     "                    needed when the header names several columns\n"
     "  --by G            one test per group named by column G of a long-format table\n"
@@ -83,6 +93,8 @@ void run(const Arguments& arguments, Report& report) {
     if (estimate && alternative != bandcore::Alternative::two_sided) {
         throw bandcore::input_error("--estimate gives the two-sided test only");
     }
+    const std::optional<bandcore::SupBandStatistic> sup = sup_statistic_option(arguments);
+    if (estimate && sup) throw bandcore::input_error("--estimate gives the KS test only");
     const bool grouped = grouped_by(arguments);
     // The lines of the whole run: after n for one sample, before the rows of the groups.
     const auto describe_run = [&](Report& out) {
@@ -94,6 +106,28 @@ void run(const Arguments& arguments, Report& report) {
         out.value("missing_dropped", "missing values dropped", static_cast<double>(table.missing));
     };
 
+    // One test of a sup statistic: its lines in the report.
+    const auto test_sup = [&](const bandcore::SupBandStatistic& statistic, const bandcore::SampleGroup& group,
+                              const std::string& where, Report& out) {
+        const bandcore::SupTestResult test = in_group(where, [&] {
+            return bandcore::sup_test(group.values, F, statistic.statistic(), alternative,
+                                      statistic.range(static_cast<int>(group.values.size())));
+        });
+        const std::string T = statistic.name();
+        out.value("n", "n", test.n);
+        if (!grouped) describe_run(out);
+        out.text("statistic_name", "statistic name", T);
+        out.value("statistic", "statistic " + T, test.value);
+        out.value("p_value", "p-value P(" + T + " >= observed)", test.pvalue);
+        out.value("location", "attained at", test.location);
+        out.value("level", "F there", test.level);
+        out.value("sign", "sign", test.sign);
+        out.value("range_lower", "range lower end", test.range.lower);
+        out.value("range_upper", "range upper end", test.range.upper);
+        if (!grouped) describe_reading(out);
+        report_underflow(test.underflow, out);
+        report_warnings(arguments, where, test.warnings, out);
+    };
     // One test: its lines in the report.
     const auto test_one = [&](const bandcore::SampleGroup& group, Report& out) {
         const std::string where = grouped ? "group " + group.name + ": " : "";
@@ -117,6 +151,10 @@ void run(const Arguments& arguments, Report& report) {
             out.value("seed", "seed", static_cast<double>(test.seed));
             if (!grouped) describe_reading(out);
             report_warnings(arguments, where, warnings, out);
+            return;
+        }
+        if (sup) {
+            test_sup(*sup, group, where, out);
             return;
         }
         const bandcore::KsTestResult test =
@@ -155,6 +193,7 @@ void run(const Arguments& arguments, Report& report) {
 
 Command kstest_command() {
     Command command{"kstest", help + estimate_families(), sample_options(), run};
+    command.options.insert(statistic_options().begin(), statistic_options().end());
     command.options.insert({{"dist", true},
                             {"alternative", true},
                             {"strict", false},

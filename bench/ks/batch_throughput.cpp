@@ -16,19 +16,7 @@
 
 #include <bandcore/batch.hpp>
 
-namespace {
-template <typename Run>
-double median_seconds(int repeats, Run&& run) {
-    std::vector<double> seconds;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
-}
-}  // namespace
+#include "median_time.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 5) {

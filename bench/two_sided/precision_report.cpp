@@ -6,6 +6,8 @@
 // double-double, so it keeps about 32 - log10(1/(1-p)) digits.
 // Usage: precision_report [max-n [table]]   (default 100000, all five tables)
 //        precision_report --ks N[/C] ...      (the KS band d = C/sqrt(n), C = sqrt(3) by default)
+//        precision_report --exact N:D ...     (the KS band at the double D, its truth from the
+//                                              steps' definitions; see exact_steps_report)
 // Columns: the default engine (blocks of bounds), the step-by-step engine and the reference
 // path, each against the truth.
 
@@ -19,9 +21,13 @@
 #include <string>
 #include <vector>
 
+#include <bandcore/boundary_crossing.hpp>
+#include <bandcore/distribution.hpp>
+#include <bandcore/ks.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 #include "ks_truths.hpp"
+#include "quad_recursion.hpp"
 #include "table_experiments.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
@@ -90,25 +96,26 @@ Band band_for(quad lambda, int max_count) {
     return band;
 }
 
-// P(stay in the band and N(1) = n) / P(Poisson(n) = n) in double-double.
-quad truth(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
+// P(stay in the band and N(1) = n) / P(Poisson(n) = n) in double-double, for steps given in
+// quad precision (the doubles of a boundary file, or a band's exact definition).
+quad truth(int n, const std::vector<quad>& g_steps, const std::vector<quad>& h_steps) {
     struct Step {
-        double location;
+        quad location;
         int tag;
     };
     std::vector<Step> steps;
     for (int i = 0; i < n; ++i) steps.push_back({h_steps[i], 0});
-    for (double g : g_steps) steps.push_back({g, 1});
+    for (quad g : g_steps) steps.push_back({g, 1});
     std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.location < b.location; });
-    steps.push_back({1.0, 2});
+    steps.push_back({1, 2});
     std::vector<DD> current(n + 1), next(n + 1);
     current[0] = {1, 0};
     std::map<std::pair<double, double>, Band> bands;  // keyed by the exact gap (a double-double)
     int lo = 0, hi = 0;
-    double prev = 0;
+    quad prev = 0;
     for (const Step& step : steps) {
         const int len = hi - lo + 1;
-        const quad gap = static_cast<quad>(step.location) - prev;
+        const quad gap = step.location - prev;
         if (gap > 0) {
             const DD gap_dd = from_quad(gap);
             const std::pair<double, double> key{gap_dd.hi, gap_dd.lo};
@@ -140,6 +147,11 @@ quad truth(int n, const std::vector<double>& g_steps, const std::vector<double>&
     return to_quad(current[n]) / pmf_quad(n, n);
 }
 
+quad truth(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
+    return truth(n, std::vector<quad>(g_steps.begin(), g_steps.end()),
+                 std::vector<quad>(h_steps.begin(), h_steps.end()));
+}
+
 struct KSCase {
     std::string table;
     int n;
@@ -149,7 +161,41 @@ struct KSCase {
 double relative(double value, quad truth) { return static_cast<double>(fabsq((value - truth) / truth)); }
 }  // namespace
 
+// --exact N:D ...: the KS band of a continuous F at the double D, its truth from the steps'
+// definitions i/N + D and (i+1)/N - D in quad precision, against ks_cdf and ks_sf (the steps
+// with their low parts) and against the engine on the doubles alone (the plain path).
+int exact_steps_report(int argc, char** argv) {
+    std::printf(
+        "| n | d | truth P(D_n < d) | ks_cdf | rel. error | plain path (double steps) | rel. error | truth P(D_n >= d) "
+        "| "
+        "ks_sf | rel. error |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    const bandcore::Distribution uniform = bandcore::Distribution::parse("uniform:0,1");
+    for (int a = 2; a < argc; ++a) {
+        const std::string arg = argv[a];
+        const std::size_t colon = arg.find(':');
+        const int n = std::atoi(arg.substr(0, colon).c_str());
+        const double d = std::strtod(arg.substr(colon + 1).c_str(), nullptr);
+        const KSBandQuad exact = ks_band_quad(n, d);
+        const quad p_truth = truth(n, exact.g_steps, exact.h_steps);
+        const bandcore::KsProbabilities both = bandcore::ks_sf_cdf(n, d, uniform);
+        const KSBand plain = ks_band(n, d);
+        const double p_plain = bandcore::ecdf_band_noncrossing(n, plain.g_steps, plain.h_steps);
+        char truth_text[64], crossing_text[64];
+        quadmath_snprintf(truth_text, sizeof truth_text, "%.17Qe", p_truth);
+        quadmath_snprintf(crossing_text, sizeof crossing_text, "%.17Qe", 1 - p_truth);
+        std::printf("| %d | %.17g | %s | %.17g | %.1e | %.17g | %.1e | %s | %.17g | %.1e |\n", n, d, truth_text,
+                    both.cdf, relative(both.cdf, p_truth), p_plain, relative(p_plain, p_truth), crossing_text, both.sf,
+                    relative(both.sf, 1 - p_truth));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--exact") {
+        truth_tail = 1e-80Q;
+        return exact_steps_report(argc, argv);
+    }
     std::vector<KSCase> cases;
     if (argc > 1 && std::string(argv[1]) == "--ks") {
         truth_tail = 1e-80Q;

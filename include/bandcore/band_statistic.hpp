@@ -25,7 +25,10 @@ public:
     virtual std::string name() const = 0;
 
     // The boundary steps (for the two-sided engine, as ks_band) of the band that the
-    // empirical CDF of n uniforms leaves exactly when T >= t. 0 <= n <= max_ks_n.
+    // empirical CDF of n uniforms leaves exactly when T >= t. 0 <= n <= max_ks_n. Where the
+    // steps have exact definitions, their low parts (BoundarySteps, boundary_crossing.hpp) let
+    // the engine take its rates from the exact gaps: a narrow band's tiny probabilities keep
+    // their digits, as the KS band's do.
     virtual BoundarySteps band(int n, double t, const Distribution& F) const = 0;
 
     // The value of T for a (finite) sample against F.

@@ -31,6 +31,26 @@ BandProbability ecdf_band_probability(int n, const std::vector<double>& g_steps,
 double ecdf_band_noncrossing(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps);
 double ecdf_band_crossing(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps);
 
+// The steps of a band, as the lists above, with their low parts where the steps are known
+// beyond a double (a band built from exact definitions: i/n + d, or 1 - P(X > x) near 1): step
+// i of a list lies at steps[i] + low[i] exactly. The engine takes the rates of its Poisson
+// steps from the gaps between consecutive steps, and a gap of about 1/n between two rounded
+// steps has a relative error of up to n times 1.1e-16 (5e-12 at n = 10^5), which a tiny
+// probability sums over its 2n steps; with the low parts each gap keeps the precision of the
+// definition. An empty low list means that its doubles are the steps; a non-empty one has the
+// length of its list, each low part finite and below 1e-15 in size, and the exact steps must
+// lie in [0, 1] and not decrease.
+struct BoundarySteps {
+    std::vector<double> g_steps;
+    std::vector<double> h_steps;
+    // Initialised here, so that BoundarySteps{g, h} (steps without low parts) is complete.
+    std::vector<double> g_low = {};
+    std::vector<double> h_low = {};
+};
+BandProbability ecdf_band_probability(int n, const BoundarySteps& steps);
+double ecdf_band_noncrossing(int n, const BoundarySteps& steps);
+double ecdf_band_crossing(int n, const BoundarySteps& steps);
+
 struct PoissonBandProbability {
     std::vector<double> by_count;  // entry k: P(stay between and N(1) = k), k = 0 .. h_steps.size()
     double noncrossing = 0;        // the sum of by_count

@@ -114,6 +114,13 @@ public:
     double cdf(double x) const;         // F(x)
     double left_limit(double x) const;  // F(x-)
 
+    // The upper tails 1 - F(x) = P(X > x) and 1 - F(x-) = P(X >= x), with full relative
+    // precision where F's model knows them: the library's families (Boost.Math's complement),
+    // where 1 - F(x) from a rounded F near 1 keeps only the digits of F's rounding (a tail of
+    // 4e-9 to 3e-8 of itself); for the other models, 1 minus the value above.
+    double upper_tail(double x) const;       // 1 - F(x)
+    double upper_tail_from(double x) const;  // 1 - F(x-)
+
     // The jumps, ascending. Distributions with infinite support list their jumps until the
     // probability left above is below 1e-18: a smaller jump cannot hold a step of a band in
     // double precision.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <bandcore/boundary_crossing.hpp>
 #include <bandcore/distribution.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 
@@ -32,13 +33,12 @@ Alternative parse_alternative(const std::string& text);
 const char* to_string(Alternative alternative);
 
 // The band of half-width d on the probability scale, as boundary steps for the two-sided
-// engine: the continuous band i/n + d (lower), (i + 1)/n - d (upper) with every step that falls
-// inside a jump of F moved to that jump's end. D_n >= d exactly when the empirical CDF of n
-// uniforms leaves it. n = 0 gives empty lists.
-struct BoundarySteps {
-    std::vector<double> g_steps;
-    std::vector<double> h_steps;
-};
+// engine (BoundarySteps, boundary_crossing.hpp): the continuous band i/n + d (lower),
+// (i + 1)/n - d (upper) with every step that falls inside a jump of F moved to that jump's end.
+// D_n >= d exactly when the empirical CDF of n uniforms leaves it. The doubles are the steps
+// as computed in double, fl(fl(i/n) + d); the low parts carry the rest of i/n + d, and of a
+// jump's end near 1 the rest of 1 - P(X > x) from F's upper tail (Distribution::upper_tail).
+// n = 0 gives empty lists.
 BoundarySteps ks_band(int n, double d, const Distribution& F);
 
 // The band of one alternative: for two_sided the band above; for greater (D_n+ >= d exactly when
@@ -52,7 +52,8 @@ BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative altern
 // their value and the upper steps `tolerance` above it, so that a step on a jump's end keeps
 // its continuous value and a distance of d counts as reaching d; ks_band(n, d, F) is this band
 // for F's jumps with tolerance 1e-10; this one serves jumps taken another way (bandrun's tables
-// take F(s - 1e-11) for the bottom). Bad lists are an input error; n = 0 gives empty lists.
+// take F(s - 1e-11) for the bottom). Its steps are the doubles alone (no low parts), as a
+// boundary file holds them. Bad lists are an input error; n = 0 gives empty lists.
 BoundarySteps ks_band(int n, double d, const std::vector<double>& jump_bottoms, const std::vector<double>& jump_tops,
                       double tolerance);
 
@@ -150,7 +151,8 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double al
 double ks_power(int n, double d, const Distribution& F, const Distribution& G,
                 Alternative alternative = Alternative::two_sided);
 
-// The boundary steps of that crossing problem (for the two-sided engine, as in ks_band).
+// The boundary steps of that crossing problem (for the two-sided engine, as in ks_band), a step
+// near 1 with its low part from G's upper tail.
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G,
                             Alternative alternative = Alternative::two_sided);
 

@@ -33,12 +33,12 @@ py::array_t<double> jumps_array(const Distribution& F) {
     return out;
 }
 
-// F(x) or F(x-) elementwise, in the shape of x.
-py::array_t<double> evaluate(const Distribution& F, const DoubleArray& x, bool left) {
+// F(x), F(x-), 1 - F(x) or 1 - F(x-) (the member `value`) elementwise, in the shape of x.
+py::array_t<double> evaluate(const Distribution& F, const DoubleArray& x, double (Distribution::*value)(double) const) {
     py::array_t<double> out(std::vector<py::ssize_t>(x.shape(), x.shape() + x.ndim()));
     const double* in = x.data();
     double* values = out.mutable_data();
-    for (py::ssize_t i = 0; i < x.size(); ++i) values[i] = left ? F.left_limit(in[i]) : F.cdf(in[i]);
+    for (py::ssize_t i = 0; i < x.size(); ++i) values[i] = (F.*value)(in[i]);
     return out;
 }
 
@@ -164,11 +164,22 @@ void bind_distribution(py::module_& m) {
             "The F that is linear between the points (x, F(x)) and jumps at each (location, F(location-),\n"
             "F(location)): a mixed distribution, from 0 to 1.")
         .def(
-            "cdf", [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, false); }, py::arg("x"),
-            "F(x), elementwise")
+            "cdf", [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, &Distribution::cdf); },
+            py::arg("x"), "F(x), elementwise")
         .def(
-            "left_limit", [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, true); },
+            "left_limit",
+            [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, &Distribution::left_limit); },
             py::arg("x"), "F(x-), elementwise")
+        .def(
+            "upper_tail",
+            [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, &Distribution::upper_tail); },
+            py::arg("x"),
+            "1 - F(x) = P(X > x), elementwise, with full relative precision for the library's families\n"
+            "(Boost.Math's complement) and listed atoms; 1 - F(x) for F given by its values.")
+        .def(
+            "upper_tail_from",
+            [](const Distribution& F, const DoubleArray& x) { return evaluate(F, x, &Distribution::upper_tail_from); },
+            py::arg("x"), "1 - F(x-) = P(X >= x), elementwise, as upper_tail.")
         .def_property_readonly("jumps", &jumps_array,
                                "The jumps as rows (location, F(location-), F(location)), ascending; an infinite "
                                "support is listed until less than 1e-18 is left.")

@@ -12,4 +12,5 @@ PYBIND11_MODULE(_core, m) {
     bandcore_python::bind_ks(m);
     bandcore_python::bind_ks_2samp(m);
     bandcore_python::bind_crossing(m);
+    bandcore_python::bind_sup(m);
 }

@@ -40,6 +40,13 @@ def test_distribution_binding():
     np.testing.assert_allclose(F.jumps, [[1, 0, 0.2], [2, 0.2, 0.7], [4, 0.7, 1.0]])
     poisson = bandcore.Distribution.parse("poisson:4")
     assert 1 - poisson.jumps[-1, 1] < 1e-15 and not poisson.is_continuous
+    # The upper tail with its own digits where 1 - F has only F's rounding: geometric:0.3 has
+    # P(X > k) = 0.7^(k + 1), and P(X >= k) = 0.7^k.
+    geometric = bandcore.Distribution.parse("geometric:0.3")
+    k = np.array([0, 10, 40, 80])
+    np.testing.assert_allclose(geometric.upper_tail(k), 0.7 ** (k + 1), rtol=1e-13)
+    np.testing.assert_allclose(geometric.upper_tail_from(k), 0.7 ** k, rtol=1e-13)
+    np.testing.assert_allclose(F.upper_tail([0.5, 1, 3, 4]), [1, 0.8, 0.3, 0])
 
 
 @pytest.mark.parametrize("call, error", [
@@ -261,7 +268,7 @@ def test_a_call_too_large_for_the_memory_is_refused_at_once():
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
     assert done.returncode == 0, done.stderr
     message, growth = done.stdout.splitlines()
-    assert message.startswith("n = 10000000 needs about 1.1 GB for the engine; ")
+    assert message.startswith("n = 10000000 needs about 1.3 GB for the engine; ")
     assert message.endswith(" MB are available")
     assert int(growth) < 50e6
 

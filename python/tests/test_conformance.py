@@ -48,6 +48,10 @@ def _compute(row):
         return result.statistic if function == "kstest_statistic" else result.pvalue
     if function == "asymptotic_sf":
         return float(bandcore.ks_asymptotic_sf(n, float(argument), alternative=side))
+    if function.startswith("suptest_"):  # suptest_statistic_S, suptest_pvalue_S
+        _, kind, statistic = function.split("_", 2)
+        result = bandcore.sup_test(np.array(argument.split(), dtype=float), F, statistic=statistic, alternative=side)
+        return result.statistic if kind == "statistic" else result.pvalue
     law, x = bandcore.ks_dist(n, F, alternative=side), float(argument)
     calls = {"sf": law.sf, "cdf": law.cdf, "log_sf": law.logsf, "isf": law.isf, "quantile": law.ppf,
              "isf_infimum": lambda q: law.isf(q, rule="infimum")}

@@ -27,11 +27,11 @@ KsProbabilities probabilities(const BandStatistic& statistic, int n, double t, c
     KsProbabilities result;
     if (n == 0) return {0, 1, false};  // no sample: the statistic is 0
     if (wanted == Wanted::sf) {
-        result.sf = detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
+        result.sf = detail::clamped_probability(ecdf_band_crossing(n, band));
     } else if (wanted == Wanted::cdf) {
-        result.cdf = detail::clamped_probability(ecdf_band_noncrossing(n, band.g_steps, band.h_steps));
+        result.cdf = detail::clamped_probability(ecdf_band_noncrossing(n, band));
     } else {
-        const BandProbability both = ecdf_band_probability(n, band.g_steps, band.h_steps);
+        const BandProbability both = ecdf_band_probability(n, band);
         result.sf = detail::clamped_probability(both.crossing);
         result.cdf = detail::clamped_probability(both.noncrossing);
         result.underflow = both.underflow;

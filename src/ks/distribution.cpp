@@ -3,6 +3,7 @@
 #include <bandcore/errors.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -32,14 +33,16 @@ std::string full_digits(double value) {
     return text;
 }
 
-// F on whole numbers first, first + 1, ...: cumulative[k] = F(first + k), the last one 1.
+// F on whole numbers first, first + 1, ...: cumulative[k] = F(first + k), the last one 1;
+// upper_tails[k] = 1 - F(first + k) where the family gives it (else empty).
 class IntegerModel final : public DistributionModel {
 public:
-    IntegerModel(long first, std::vector<double> cumulative, std::vector<Jump> jumps, std::string name, long lowest,
-                 long highest)
+    IntegerModel(long first, std::vector<double> cumulative, std::vector<double> upper_tails, std::vector<Jump> jumps,
+                 std::string name, long lowest, long highest)
         : DistributionModel(std::move(jumps), std::move(name)),
           first_(first),
           cumulative_(std::move(cumulative)),
+          upper_tails_(std::move(upper_tails)),
           lowest_(lowest),
           highest_(highest) {}
 
@@ -57,29 +60,49 @@ public:
                               (k < static_cast<double>(first_) || k > last);
         return unlisted ? k : std::numeric_limits<double>::quiet_NaN();
     }
+    double upper_tail(double x) const override {
+        if (upper_tails_.empty() || std::isnan(x)) return 1 - cdf(x);
+        if (x < static_cast<double>(first_)) return 1;
+        const double k = std::floor(x) - static_cast<double>(first_);
+        return k >= static_cast<double>(upper_tails_.size()) ? 0 : upper_tails_[static_cast<std::size_t>(k)];
+    }
+    double upper_tail_from(double x) const override { return upper_tail(std::ceil(x) - 1); }
 
 private:
     long first_;
     std::vector<double> cumulative_;
+    std::vector<double> upper_tails_;
     long lowest_, highest_;  // the whole support, beyond the listed one
 };
 
 // F given by points xs with the values just left of them (left) and at them (right):
-// piecewise linear in between, or constant (a step function) when steps_only.
+// piecewise linear in between, or constant (a step function) when steps_only, then with the
+// upper tails 1 - right where they are known (upper_tails, else empty).
 class TabulatedModel final : public DistributionModel {
 public:
     TabulatedModel(std::vector<double> xs, std::vector<double> left, std::vector<double> right, std::vector<Jump> jumps,
-                   bool steps_only, std::string name)
+                   bool steps_only, std::string name, std::vector<double> upper_tails = {})
         : DistributionModel(std::move(jumps), std::move(name)),
           xs_(std::move(xs)),
           left_(std::move(left)),
           right_(std::move(right)),
-          steps_only_(steps_only) {}
+          steps_only_(steps_only),
+          upper_tails_(std::move(upper_tails)) {}
 
     double cdf(double x) const override { return value(x, false); }
     double left_limit(double x) const override { return value(x, true); }
+    double upper_tail(double x) const override { return tail(x, false); }
+    double upper_tail_from(double x) const override { return tail(x, true); }
 
 private:
+    double tail(double x, bool left_of) const {
+        if (upper_tails_.empty() || std::isnan(x)) return 1 - value(x, left_of);
+        const auto at =
+            left_of ? std::lower_bound(xs_.begin(), xs_.end(), x) : std::upper_bound(xs_.begin(), xs_.end(), x);
+        const auto i = static_cast<std::size_t>(at - xs_.begin());
+        return i == 0 ? 1 : upper_tails_[i - 1];
+    }
+
     double value(double x, bool left_of) const {
         if (std::isnan(x)) return x;
         // Index of the first point strictly above x (or at x for a left limit).
@@ -97,6 +120,7 @@ private:
 
     std::vector<double> xs_, left_, right_;
     bool steps_only_;
+    std::vector<double> upper_tails_;
 };
 
 // F given by a function, with its jumps listed.
@@ -175,12 +199,19 @@ std::vector<Jump> atom_jumps(const std::vector<double>& atoms, const std::vector
 
 namespace detail {
 Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name) {
-    return integer_distribution(first, cumulative, std::move(name), first,
+    return integer_distribution(first, cumulative, {}, std::move(name));
+}
+
+Distribution integer_distribution(long first, const std::vector<double>& cumulative,
+                                  const std::vector<double>& upper_tails, std::string name) {
+    return integer_distribution(first, cumulative, upper_tails, std::move(name), first,
                                 first + static_cast<long>(cumulative.size()) - 1);
 }
 
-Distribution integer_distribution(long first, const std::vector<double>& cumulative_in, std::string name, long lowest,
+Distribution integer_distribution(long first, const std::vector<double>& cumulative_in,
+                                  const std::vector<double>& upper_tails_in, std::string name, long lowest,
                                   long highest) {
+    assert(upper_tails_in.empty() || upper_tails_in.size() == cumulative_in.size());
     std::vector<double> cumulative;
     std::vector<Jump> jumps;
     // Reserved: a support of 10^7 points grown by doubling would hold both storages at once.
@@ -196,8 +227,19 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
         if (at > 0) jumps.push_back(atom_jump(static_cast<double>(first + static_cast<long>(k)), below, at));
         below = at;
     }
-    return DistributionAccess::wrap(std::make_shared<IntegerModel>(first, std::move(cumulative), std::move(jumps),
-                                                                   std::move(name), lowest, highest));
+    // The tails as F: non-increasing against their rounding, 0 at the last point, which holds
+    // what lies above it; a tail whose F is still 0 (below the support's first atom) is 1.
+    std::vector<double> upper_tails;
+    upper_tails.reserve(upper_tails_in.size());
+    double above = 1;
+    for (std::size_t k = 0; k < upper_tails_in.size(); ++k) {
+        double tail = k + 1 == upper_tails_in.size() ? 0.0 : std::clamp(upper_tails_in[k], 0.0, 1.0);
+        if (cumulative[k] == 0 || std::isnan(tail)) tail = 1 - cumulative[k];
+        above = std::min(above, tail);
+        upper_tails.push_back(above);
+    }
+    return DistributionAccess::wrap(std::make_shared<IntegerModel>(
+        first, std::move(cumulative), std::move(upper_tails), std::move(jumps), std::move(name), lowest, highest));
 }
 }  // namespace detail
 
@@ -259,13 +301,17 @@ Distribution Distribution::on_whole_numbers(long first, const std::vector<double
         }
         below = value;
     }
-    return detail::integer_distribution(first, cumulative, "law on the whole numbers", lowest, highest);
+    return detail::integer_distribution(first, cumulative, {}, "law on the whole numbers", lowest, highest);
 }
 
 Distribution::Distribution(std::shared_ptr<const detail::DistributionModel> model) : model_(std::move(model)) {}
 
 double Distribution::cdf(double x) const { return model_->cdf(x); }
 double Distribution::left_limit(double x) const { return std::min(model_->left_limit(x), model_->cdf(x)); }
+double Distribution::upper_tail(double x) const { return model_->upper_tail(x); }
+double Distribution::upper_tail_from(double x) const {
+    return std::max(model_->upper_tail_from(x), model_->upper_tail(x));
+}
 const std::vector<Distribution::Jump>& Distribution::jumps() const { return model_->jumps(); }
 bool Distribution::is_discrete() const {
     double mass = 0;
@@ -294,6 +340,9 @@ Distribution discrete_distribution(const std::vector<double>& atoms, const std::
         total += p;
         values.push_back(total);
     }
+    // The upper tails summed from the top, so that a tail near F = 1 keeps its own digits.
+    std::vector<double> tails(probabilities.size(), 0.0);
+    for (std::size_t i = probabilities.size() - 1; i > 0; --i) tails[i - 1] = tails[i] + probabilities[i];
     const double deviation = total - 1;
     if (std::fabs(deviation) > probability_sum_tolerance) {
         invalid(what + ": " + probabilities_named + " sum to " + full_digits(total) + ", not 1 (off by " +
@@ -302,12 +351,13 @@ Distribution discrete_distribution(const std::vector<double>& atoms, const std::
     // Probabilities written with a few digits sum to 1 only up to their rounding: normalise.
     if (std::fabs(deviation) > exact_sum_tolerance) {
         for (double& value : values) value /= total;
+        for (double& tail : tails) tail /= total;
     }
     // A sum taken as it stands may pass 1 (by less than exact_sum_tolerance) before the last
     // atom; the atoms after that are kept like those too small to move the sum.
     for (double& value : values) value = std::min(value, 1.0);
     values.back() = 1;  // the rounding of the running sum must not leave F short of 1
-    Distribution F = Distribution::step_function(atoms, values);
+    Distribution F = step_function_with_tails(atoms, values, tails);
     if (std::fabs(deviation) > exact_sum_tolerance) {
         DistributionAccess::add_note(F,
                                      "the probabilities summed to " + full_digits(total) + " and were normalised to 1");
@@ -317,6 +367,12 @@ Distribution discrete_distribution(const std::vector<double>& atoms, const std::
 }  // namespace detail
 
 Distribution Distribution::step_function(const std::vector<double>& atoms, const std::vector<double>& cdf_values) {
+    return detail::step_function_with_tails(atoms, cdf_values, {});
+}
+
+namespace detail {
+Distribution step_function_with_tails(const std::vector<double>& atoms, const std::vector<double>& cdf_values,
+                                      const std::vector<double>& upper_tails_in) {
     if (atoms.empty() || atoms.size() != cdf_values.size()) {
         invalid("step function: needs as many values as atoms, at least one");
     }
@@ -325,9 +381,20 @@ Distribution Distribution::step_function(const std::vector<double>& atoms, const
     std::vector<Jump> jumps = atom_jumps(atoms, cdf_values, "step function");
     std::vector<double> left(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) left[i] = jumps[i].bottom;
-    return Distribution(
-        std::make_shared<TabulatedModel>(atoms, std::move(left), cdf_values, std::move(jumps), true, "discrete"));
+    // The tails as F: non-increasing in [0, 1], 0 from the last atom on (a NaN: 1 - F).
+    assert(upper_tails_in.empty() || upper_tails_in.size() == atoms.size());
+    std::vector<double> upper_tails;
+    double above = 1;
+    for (std::size_t i = 0; i < upper_tails_in.size(); ++i) {
+        double tail = i + 1 == upper_tails_in.size() ? 0.0 : std::clamp(upper_tails_in[i], 0.0, 1.0);
+        if (std::isnan(upper_tails_in[i])) tail = 1 - cdf_values[i];
+        above = std::min(above, tail);
+        upper_tails.push_back(above);
+    }
+    return DistributionAccess::wrap(std::make_shared<TabulatedModel>(
+        atoms, std::move(left), cdf_values, std::move(jumps), true, "discrete", std::move(upper_tails)));
 }
+}  // namespace detail
 
 Distribution Distribution::piecewise_linear(const std::vector<Jump>& jumps,
                                             const std::vector<std::pair<double, double>>& points) {

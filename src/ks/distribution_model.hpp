@@ -33,6 +33,10 @@ public:
     virtual std::pair<double, double> support() const {
         return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     }
+    // 1 - F(x) and 1 - F(x-); a model that knows its upper tail gives it with full relative
+    // precision.
+    virtual double upper_tail(double x) const { return 1 - cdf(x); }
+    virtual double upper_tail_from(double x) const { return 1 - left_limit(x); }
     const std::vector<Jump>& jumps() const { return jumps_; }
     const std::string& name() const { return name_; }
 
@@ -56,12 +60,22 @@ struct DistributionAccess {
 Distribution discrete_distribution(const std::vector<double>& atoms, const std::vector<double>& probabilities,
                                    const std::string& what, const std::string& probabilities_named);
 
-// The models the parser builds besides the continuous families.
-// The whole numbers lowest .. highest beyond the listed first .. first + size - 1 are the
-// family's atoms below the tail cut (Distribution::on_whole_numbers); by default there are none.
+// The models the parser builds besides the continuous families: F on the whole numbers from
+// `first` on, cumulative[k] = F(first + k), with upper_tails[k] = P(X > first + k) where the
+// family gives it (empty: 1 - F). The whole numbers lowest .. highest beyond the listed first ..
+// first + size - 1 are the family's atoms below the tail cut (Distribution::on_whole_numbers);
+// by default there are none.
 Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name);
-Distribution integer_distribution(long first, const std::vector<double>& cumulative, std::string name, long lowest,
+Distribution integer_distribution(long first, const std::vector<double>& cumulative,
+                                  const std::vector<double>& upper_tails, std::string name);
+Distribution integer_distribution(long first, const std::vector<double>& cumulative,
+                                  const std::vector<double>& upper_tails, std::string name, long lowest,
                                   long highest);
+
+// Distribution::step_function with the upper tails 1 - F at the atoms, upper_tails[i] =
+// P(X > atoms[i]), where they are known beyond 1 - F (empty: 1 - F).
+Distribution step_function_with_tails(const std::vector<double>& atoms, const std::vector<double>& cdf_values,
+                                      const std::vector<double>& upper_tails);
 
 // "round:H:FAMILY:PARAMETERS": the distribution of a continuous variable recorded to the
 // nearest multiple of H.

@@ -33,16 +33,17 @@ using Jump = Distribution::Jump;
 Distribution empirical(const std::string& path, const std::string& spec) {
     std::vector<double> sample = read_sample_file(path);
     std::sort(sample.begin(), sample.end());
-    std::vector<double> atoms, values;
+    std::vector<double> atoms, values, tails;
     const double m = static_cast<double>(sample.size());
     for (std::size_t i = 0; i < sample.size(); ++i) {
         if (i + 1 < sample.size() && sample[i + 1] == sample[i]) continue;
         atoms.push_back(sample[i]);
         values.push_back(static_cast<double>(i + 1) / m);
+        tails.push_back(static_cast<double>(sample.size() - i - 1) / m);
     }
     values.back() = 1;
     // Same model as Distribution::step_function, under the spec's name.
-    Distribution F = Distribution::step_function(atoms, values);
+    Distribution F = detail::step_function_with_tails(atoms, values, tails);
     detail::DistributionAccess::rename(F, spec);
     return F;
 }

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -84,6 +85,20 @@ public:
         const auto ends = boost::math::support(d_);
         return {ends.first, ends.second};
     }
+    double upper_tail(double x) const override {
+        if (std::isnan(x)) return x;
+        if (std::isinf(x)) return x < 0 ? 1 : 0;
+        const auto support = boost::math::support(d_);
+        if (x <= support.first) return 1;
+        if (x >= support.second) return 0;
+        const auto range = boost::math::range(d_);
+        try {
+            return boost::math::cdf(boost::math::complement(d_, std::clamp(x, range.first, range.second)));
+        } catch (const std::exception&) {
+            return 1 - cdf(x);  // reports what cannot be evaluated
+        }
+    }
+    double upper_tail_from(double x) const override { return upper_tail(x); }
 
 private:
     Boost d_;
@@ -101,10 +116,19 @@ Distribution on_whole_numbers(const Boost& d, long lowest, long highest, double 
     const auto F = [&d](long k) { return boost::math::cdf(d, static_cast<double>(k)); };
     const auto above = [&d](long k) { return boost::math::cdf(boost::math::complement(d, static_cast<double>(k))); };
     const IntegerSupport support = integer_support(lowest, highest, start, F, above, "distribution " + name);
-    std::vector<double> values;
+    std::vector<double> values, tails;
     values.reserve(static_cast<std::size_t>(support.last - support.first + 1));
-    for (long k = support.first; k <= support.last; ++k) values.push_back(F(k));
-    return integer_distribution(support.first, values, name, lowest, highest);
+    tails.reserve(values.capacity());
+    for (long k = support.first; k <= support.last; ++k) {
+        values.push_back(F(k));
+        // Where Boost cannot give the tail (geometric:1 overflows in log1p), 1 - F stands.
+        try {
+            tails.push_back(above(k));
+        } catch (const std::exception&) {
+            tails.push_back(std::numeric_limits<double>::quiet_NaN());
+        }
+    }
+    return integer_distribution(support.first, values, tails, name, lowest, highest);
 }
 
 double mean_of(const std::vector<double>& sample) {
@@ -353,9 +377,12 @@ std::vector<FamilyEntry> make_entries() {
              const auto above = [&d](long k) { return cdf(complement(d, static_cast<unsigned>(k))); };
              const IntegerSupport support =
                  integer_support(lowest, highest, p[2] * p[1] / p[0], F, above, "distribution " + name);
-             std::vector<double> values;
-             for (long k = support.first; k <= support.last; ++k) values.push_back(F(k));
-             return integer_distribution(support.first, values, name, lowest, highest);
+             std::vector<double> values, tails;
+             for (long k = support.first; k <= support.last; ++k) {
+                 values.push_back(F(k));
+                 tails.push_back(above(k));
+             }
+             return integer_distribution(support.first, values, tails, name, lowest, highest);
          },
          nullptr,
          nullptr},
@@ -367,9 +394,12 @@ std::vector<FamilyEntry> make_entries() {
          [](const Parameters& p, const std::string& name) {
              const long a = static_cast<long>(p[0]), b = static_cast<long>(p[1]);
              const double count = static_cast<double>(b - a + 1);
-             std::vector<double> values;
-             for (long k = a; k <= b; ++k) values.push_back(static_cast<double>(k - a + 1) / count);
-             return integer_distribution(a, values, name);
+             std::vector<double> values, tails;
+             for (long k = a; k <= b; ++k) {
+                 values.push_back(static_cast<double>(k - a + 1) / count);
+                 tails.push_back(static_cast<double>(b - k) / count);
+             }
+             return integer_distribution(a, values, tails, name);
          },
          [](const Sample& x, const Parameters&) -> Parameters {
              if (!all_whole(x)) invalid("discrete-uniform: the values must be whole numbers");
@@ -385,7 +415,7 @@ std::vector<FamilyEntry> make_entries() {
          [](const Parameters& p, const std::string& name) {
              // Only the points of positive probability: p = 0 has no atom at 1.
              if (p[0] == 0) return integer_distribution(0, {1.0}, name);
-             return integer_distribution(0, {1 - p[0], 1.0}, name);
+             return integer_distribution(0, {1 - p[0], 1.0}, {p[0], 0.0}, name);
          },
          nullptr,
          nullptr},

@@ -42,6 +42,9 @@ std::size_t values_on_unresolved_atoms(const std::vector<double>& values, const 
 
 using detail::check_ks_n_and_d;
 
+using detail::keep_exact_steps_ascending;
+using detail::low_from_upper_tail;
+
 // The jumps' probability ranges of ks_band for a list given by its caller (those of a
 // Distribution hold by construction).
 void check_jumps(const std::vector<double>& bottom, const std::vector<double>& top, double tolerance) {
@@ -60,16 +63,35 @@ void check_jumps(const std::vector<double>& bottom, const std::vector<double>& t
     if (!(tolerance >= 0 && tolerance < 1)) throw input_error("the jump tolerance must lie in [0, 1)");
 }
 
-// The band's steps: the continuous band with the steps inside a jump moved to its end.
+// The band's steps: the continuous band with the steps inside a jump moved to its end; with
+// their low parts when `with_lows` (the jumps' ends then with bottom_low and top_low).
 BoundarySteps band_of_jumps(int n, double d, const std::vector<double>& bottom, const std::vector<double>& top,
-                            double tolerance) {
+                            double tolerance, bool with_lows, const std::vector<double>& bottom_low = {},
+                            const std::vector<double>& top_low = {}) {
     BoundarySteps steps;
     if (n == 0) return steps;  // no samples: no steps
-    steps.g_steps.reserve(static_cast<std::size_t>(n));
-    steps.h_steps.reserve(static_cast<std::size_t>(n));
+    const auto count = static_cast<std::size_t>(n);
+    steps.g_steps.reserve(count);
+    steps.h_steps.reserve(count);
+    if (with_lows) {
+        steps.g_low.reserve(count);
+        steps.h_low.reserve(count);
+    }
     detail::ks_band_steps(
-        n, d, tolerance, bottom, top, static_cast<int>(bottom.size()), [&](double v) { steps.g_steps.push_back(v); },
-        [&](double v) { steps.h_steps.push_back(v); });
+        n, d, tolerance, bottom, top, static_cast<int>(bottom.size()),
+        [&](double v, double low) {
+            steps.g_steps.push_back(v);
+            if (with_lows) steps.g_low.push_back(low);
+        },
+        [&](double v, double low) {
+            steps.h_steps.push_back(v);
+            if (with_lows) steps.h_low.push_back(low);
+        },
+        bottom_low, top_low);
+    if (with_lows) {
+        keep_exact_steps_ascending(steps.g_steps, steps.g_low);
+        keep_exact_steps_ascending(steps.h_steps, steps.h_low);
+    }
     return steps;
 }
 
@@ -115,18 +137,26 @@ BoundarySteps ks_band(int n, double d, const Distribution& F) {
     std::vector<double> bottom, top;
     bottom.reserve(F.jumps().size());
     top.reserve(F.jumps().size());
+    std::vector<double> bottom_low, top_low;  // the jumps' ends near 1 from F's upper tail
+    bottom_low.reserve(F.jumps().size());
+    top_low.reserve(F.jumps().size());
     for (const Distribution::Jump& jump : F.jumps()) {
         bottom.push_back(jump.bottom);
         top.push_back(jump.top);
+        bottom_low.push_back(jump.bottom > 0.5 ? low_from_upper_tail(jump.bottom, F.upper_tail_from(jump.location))
+                                               : 0);
+        top_low.push_back(jump.top > 0.5 ? low_from_upper_tail(jump.top, F.upper_tail(jump.location)) : 0);
     }
-    return band_of_jumps(n, d, bottom, top, jump_test_tolerance);
+    return band_of_jumps(n, d, bottom, top, jump_test_tolerance, true, bottom_low, top_low);
 }
 
 BoundarySteps ks_band(int n, double d, const std::vector<double>& jump_bottoms, const std::vector<double>& jump_tops,
                       double tolerance) {
     check_ks_n_and_d(n, d);
     check_jumps(jump_bottoms, jump_tops, tolerance);
-    return band_of_jumps(n, d, jump_bottoms, jump_tops, tolerance);
+    // The doubles alone: these steps serve boundary files (bandrun's tables), whose lists of
+    // doubles are the steps.
+    return band_of_jumps(n, d, jump_bottoms, jump_tops, tolerance, false);
 }
 
 BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative alternative) {
@@ -134,8 +164,14 @@ BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative altern
     // The lower boundary n (t - d) is crossed exactly when F - F_n reaches d (D_n-), the upper
     // n (t + d) when F_n - F does (D_n+); the jump rule moves each step on its own, so each
     // half of the band is the band of its one-sided statistic.
-    if (alternative == Alternative::greater) steps.g_steps.clear();
-    if (alternative == Alternative::less) steps.h_steps.assign(steps.h_steps.size(), 0.0);
+    if (alternative == Alternative::greater) {
+        steps.g_steps.clear();
+        steps.g_low.clear();
+    }
+    if (alternative == Alternative::less) {
+        steps.h_steps.assign(steps.h_steps.size(), 0.0);
+        steps.h_low.clear();
+    }
     return steps;
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -13,7 +12,10 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
 
+#include "ks/ks_band_steps.hpp"
 #include "ks/ks_checks.hpp"
+#include "ks/ordered_doubles.hpp"
+#include "ks/power_steps.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "two_sided/engine_memory.hpp"
@@ -25,19 +27,8 @@ namespace {
 constexpr double jump_test_tolerance = 1e-10;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The doubles from -infinity to +infinity in order, as unsigned integers, so that bisection
-// over them ends on adjacent doubles.
-std::uint64_t ordered(double x) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-double from_ordered(std::uint64_t key) {
-    const std::uint64_t bits = (key >> 63) ? key & ~(std::uint64_t{1} << 63) : ~key;
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
+using detail::from_ordered;
+using detail::ordered;
 
 // The largest double x (-infinity .. +infinity) with F(x) <= y, for 0 <= y; F(-inf) = 0.
 double largest_at_most(const Distribution& F, double y) {
@@ -61,6 +52,22 @@ double smallest_at_least(const Distribution& F, double y) {
     return from_ordered(hi);
 }
 
+// A value of G, G(x) or G(x-), with its upper tail 1 - value (Distribution::upper_tail), from
+// which a step near 1 takes its low part.
+struct GValue {
+    double value;
+    double tail;
+};
+GValue at(const Distribution& G, double x) { return {G.cdf(x), G.upper_tail(x)}; }
+GValue left_of(const Distribution& G, double x) { return {G.left_limit(x), G.upper_tail_from(x)}; }
+// The larger or smaller of two values (by their value, then by their tail).
+GValue larger(const GValue& a, const GValue& b) {
+    return a.value > b.value || (a.value == b.value && a.tail <= b.tail) ? a : b;
+}
+GValue smaller(const GValue& a, const GValue& b) {
+    return a.value < b.value || (a.value == b.value && a.tail >= b.tail) ? a : b;
+}
+
 // The jump of F whose probabilities [bottom, top) hold p (lower = true), or (bottom, top]
 // (lower = false); nullptr if none.
 const Distribution::Jump* jump_holding(const Distribution& F, double p, bool lower) {
@@ -71,7 +78,35 @@ const Distribution::Jump* jump_holding(const Distribution& F, double p, bool low
     if (at == jumps.end()) return nullptr;
     return (lower ? at->bottom <= p && p < at->top : at->bottom < p && p <= at->top) ? &*at : nullptr;
 }
+
+
+// sup{G(x), G(x-)} and inf{G(x), G(x-)} of g_where_f_at_most and g_where_f_at_least, with
+// their upper tails.
+GValue g_at_most(const Distribution& F, const Distribution& G, double y) {
+    const double x = largest_at_most(F, y);
+    GValue t = x == infinity ? GValue{1, 0} : at(G, x);
+    if (x < infinity) {
+        const double next = std::nextafter(x, infinity);
+        if (F.left_limit(next) <= y) t = larger(t, left_of(G, next));
+    }
+    return t;
+}
+
+GValue g_at_least(const Distribution& F, const Distribution& G, double y) {
+    const double x = smallest_at_least(F, y);
+    GValue t = x == -infinity ? GValue{0, 1} : at(G, x);
+    if (x > -infinity && F.left_limit(x) >= y) t = smaller(t, left_of(G, x));
+    return t;
+}
 }  // namespace
+
+double detail::g_where_f_at_most(const Distribution& F, const Distribution& G, double y) {
+    return g_at_most(F, G, y).value;
+}
+
+double detail::g_where_f_at_least(const Distribution& F, const Distribution& G, double y) {
+    return g_at_least(F, G, y).value;
+}
 
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
     detail::check_ks_n_and_d(n, d);
@@ -91,25 +126,23 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
         for (int i = 0; i < n; ++i) {
             poll();
             const double y = (i + 1) / N - d;
-            double t = 0;
+            GValue t{0, 1};
             if (y + jump_test_tolerance <= 0) {
-                t = 0;  // no x has F(x) <= y: no constraint
+                t = {0, 1};  // no x has F(x) <= y: no constraint
             } else if (const Distribution::Jump* jump = jump_holding(F, y + jump_test_tolerance, false)) {
                 // y inside a jump (bottom, top] at s (a tie at the bottom counts): every x < s
                 // has F(x) <= F(s-) <= y, none from s on; the sup is G(s-).
-                t = G.left_limit(jump->location);
+                t = left_of(G, jump->location);
             } else if (y >= 1) {
-                t = 1;
+                t = {1, 0};
             } else {
-                const double x = largest_at_most(F, y);
-                t = x == infinity ? 1 : G.cdf(x);
-                if (x < infinity) {
-                    const double next = std::nextafter(x, infinity);
-                    if (F.left_limit(next) <= y) t = std::max(t, G.left_limit(next));
-                }
+                t = g_at_most(F, G, y);
             }
-            steps.h_steps.push_back(std::clamp(t, 0.0, 1.0));
+            const double value = std::clamp(t.value, 0.0, 1.0);
+            steps.h_steps.push_back(value);
+            steps.h_low.push_back(detail::low_from_upper_tail(value, t.tail));
         }
+        detail::keep_exact_steps_ascending(steps.h_steps, steps.h_low);
     } else {
         steps.h_steps.assign(static_cast<std::size_t>(n), 0.0);
     }
@@ -120,22 +153,23 @@ BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distri
         for (int i = 0; i < n; ++i) {
             poll();
             const double y = i / N + d;
-            double t = 1;
+            GValue t{1, 0};
             if (y - jump_test_tolerance < 0) {
-                t = 0;
+                t = {0, 1};
             } else if (const Distribution::Jump* jump = jump_holding(F, y - jump_test_tolerance, true)) {
                 // y inside a jump [bottom, top) at s (a tie at the top counts): the first x
                 // with F(x) >= y is s.
-                t = G.cdf(jump->location);
+                t = at(G, jump->location);
             } else if (y > 1) {
-                t = 1;
+                t = {1, 0};
             } else {
-                const double x = smallest_at_least(F, y);
-                t = x == -infinity ? 0 : G.cdf(x);
-                if (x > -infinity && F.left_limit(x) >= y) t = std::min(t, G.left_limit(x));
+                t = g_at_least(F, G, y);
             }
-            steps.g_steps.push_back(std::clamp(t, 0.0, 1.0));
+            const double value = std::clamp(t.value, 0.0, 1.0);
+            steps.g_steps.push_back(value);
+            steps.g_low.push_back(detail::low_from_upper_tail(value, t.tail));
         }
+        detail::keep_exact_steps_ascending(steps.g_steps, steps.g_low);
     }
     return steps;
 }
@@ -148,7 +182,7 @@ double ks_power(int n, double d, const Distribution& F, const Distribution& G, A
     const BoundarySteps band = ks_power_band(n, d, F, G, alternative);
     if (n == 0) return 0;
     // A sum of positive terms may round one ulp above 1.
-    return detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
+    return detail::clamped_probability(ecdf_band_crossing(n, band));
 }
 
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double alpha) {

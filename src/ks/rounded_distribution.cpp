@@ -64,6 +64,8 @@ public:
           support_(support) {}
     double cdf(double x) const override { return steps_.cdf(x); }
     double left_limit(double x) const override { return steps_.left_limit(x); }
+    double upper_tail(double x) const override { return steps_.upper_tail(x); }
+    double upper_tail_from(double x) const override { return steps_.upper_tail_from(x); }
     double nearest_unlisted_atom(double x) const override {
         const double k = std::round(unit_fraction_ ? x * per_unit_ : x / H_);
         const bool unlisted = (k < first_ || k > last_) && std::fabs(k) <= 4503599627370496.0 &&
@@ -150,7 +152,7 @@ Distribution rounded_distribution(const std::string& spec) {
     // The model finds the k of a value x as x * m for a step 1/m, the inverse of grid_point.
     const double per_unit = std::round(1 / H);
     const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
-    std::vector<double> atoms, values;
+    std::vector<double> atoms, values, tails;
     double below = 0;
     for (double k = first; k <= last; ++k) {
         // Every grid point from first to last holds probability (the families' supports have
@@ -160,9 +162,11 @@ Distribution rounded_distribution(const std::string& spec) {
         const double value = k == last ? 1.0 : std::max(below, G.cdf((k + 0.5) * H));
         atoms.push_back(grid_point(k, H));
         values.push_back(value);
+        // G's upper tail, so that a value near 1 keeps its own digits.
+        tails.push_back(k == last ? 0.0 : G.upper_tail((k + 0.5) * H));
         below = value;
     }
-    return DistributionAccess::wrap(std::make_shared<RoundedModel>(Distribution::step_function(atoms, values), H,
+    return DistributionAccess::wrap(std::make_shared<RoundedModel>(step_function_with_tails(atoms, values, tails), H,
                                                                    per_unit, unit_fraction, first, last,
                                                                    DistributionAccess::support(G), spec));
 }

@@ -140,7 +140,9 @@ public:
                 const TwoSidedEngineOptions& options)
         : intensity_(intensity),
           options_(options),
-          bounds_(join_all_bounds(g_steps, h_steps)),
+          bounds_(options.step_lows == nullptr ? join_all_bounds(g_steps, h_steps)
+                                               : join_all_bounds(g_steps, h_steps, *options.step_lows)),
+          low_(g_steps, h_steps, options.step_lows),
           m_(static_cast<int>(h_steps.size()) + 1),
           plain_crossing_(options.accumulate_crossing && options.crossing_target < 0),
           step_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
@@ -166,7 +168,8 @@ public:
             poll_();
             // A bound at the last one's location moves nothing and costs nothing as a single
             // step; a block started there would scan the whole cluster of a jump.
-            if (i >= no_block_before && bounds_[i].tag != END && bounds_[i].location != prev_) {
+            if (i >= no_block_before && bounds_[i].tag != END &&
+                (bounds_[i].location != prev_ || low(bounds_[i]) != prev_low_)) {
                 const std::size_t end = block_end(i);
                 if (end - i >= static_cast<std::size_t>(minimum_block_bounds)) {
                     if (try_block(i, end)) {
@@ -185,10 +188,12 @@ public:
     }
 
 private:
-    long double rate(double from, double to) const {
-        // In long double, so that the rate of a short gap keeps the digits of its ends.
-        return (static_cast<long double>(to) - static_cast<long double>(from)) * static_cast<long double>(intensity_);
+    long double rate(double from, double from_low, double to, double to_low) const {
+        return gap_rate(from, from_low, to, to_low, intensity_);
     }
+
+    // The low part of a bound (0 without low parts).
+    double low(const Bound& b) const { return low_(b); }
 
     // The first bound after the block that starts at bound i: the bounds up to the END bound
     // (excluded) whose summed rate stays within the block rate.
@@ -196,7 +201,10 @@ private:
         const double target = options_.block_rate > 0 ? options_.block_rate : automatic_block_rate(hi_ - lo_ + 1);
         std::size_t j = i;
         const std::size_t limit = std::min(bounds_.size(), i + maximum_block_bounds);
-        while (j < limit && bounds_[j].tag != END && rate(prev_, bounds_[j].location) <= target) ++j;
+        while (j < limit && bounds_[j].tag != END &&
+               rate(prev_, prev_low_, bounds_[j].location, low(bounds_[j])) <= target) {
+            ++j;
+        }
         return j;
     }
 
@@ -255,8 +263,8 @@ private:
     // One bound as the step-by-step engine takes it; false after the END bound.
     bool single_step(const Bound& b) {
         const int len = hi_ - lo_ + 1;
-        const long double lambda = rate(prev_, b.location);
-        const double mu = intensity_ * (1 - b.location);
+        const long double lambda = rate(prev_, prev_low_, b.location, low(b));
+        const double mu = intensity_ * room_after(b.location, low(b));
         if (lambda != 0) {
             const PoissonPMFBand& band = step_bands_.band(lambda);
             if (band.discarded > 0) {
@@ -283,6 +291,7 @@ private:
             scratch_[hi_] = 0;
         }
         prev_ = b.location;
+        prev_low_ = low(b);
         return true;
     }
 
@@ -295,7 +304,8 @@ private:
         const int lo0 = lo_, hi0 = hi_;
         const int lo_end = lo0 + lower_steps, hi_end = hi0 + upper_steps;
         const double block_location = bounds_[end - 1].location;
-        const long double block_rate = rate(prev_, block_location);
+        const double block_low = low(bounds_[end - 1]);
+        const long double block_rate = rate(prev_, prev_low_, block_location, block_low);
         // Bounds at one location move nothing: the single steps skip their sums.
         if (block_rate == 0) return false;
         const PoissonPMFBand& band = block_bands_.band(block_rate);
@@ -356,6 +366,7 @@ private:
         lo_ = lo_end;
         hi_ = hi_end;
         prev_ = block_location;
+        prev_low_ = block_low;
         steps_since_mass_ = 0;
         ++result_.blocks;
         return true;
@@ -367,10 +378,12 @@ private:
         double* x = lower_a_.data() + strip_padding_;
         double* y = lower_b_.data() + strip_padding_;
         int lo = lo0;
-        double from = prev_;
-        const auto advance = [&](double to) {
-            const long double lambda = rate(from, to);
+        double from = prev_, from_low = prev_low_;
+        const auto advance = [&](const Bound& bound) {
+            const double to = bound.location, to_low = low(bound);
+            const long double lambda = rate(from, from_low, to, to_low);
             from = to;
+            from_low = to_low;
             if (lambda == 0) return;
             const PoissonPMFBand& band = strip_bands_.band(lambda);
             count_discarded(band, to);
@@ -379,17 +392,16 @@ private:
         };
         for (std::size_t t = i; t < end; ++t) {
             if (bounds_[t].tag != G_STEP) continue;
-            const double location = bounds_[t].location;
-            advance(location);
+            advance(bounds_[t]);
             double& caught = x[lo - lo0];
             if (options_.accumulate_crossing && caught != 0) {
-                crossing_.add(caught * continuation_weight(lo, intensity_ * (1 - location)));
+                crossing_.add(caught * continuation_weight(lo, intensity_ * room_after(from, from_low)));
             }
             caught = 0;
             y[lo - lo0] = 0;
             ++lo;
         }
-        advance(bounds_[end - 1].location);
+        advance(bounds_[end - 1]);
         if (x != lower_a_.data() + strip_padding_) std::swap(lower_a_, lower_b_);
     }
 
@@ -399,27 +411,31 @@ private:
     void upper_strip(std::size_t i, std::size_t end, int s, int hi) {
         double* x = upper_a_.data() + strip_padding_;
         double* y = upper_b_.data() + strip_padding_;
-        double from = prev_;
-        const auto advance = [&](double to) {
-            const long double lambda = rate(from, to);
+        double from = prev_, from_low = prev_low_;
+        const auto advance = [&](const Bound& bound) {
+            const double to = bound.location, to_low = low(bound);
+            const long double lambda = rate(from, from_low, to, to_low);
             from = to;
+            from_low = to_low;
             if (lambda == 0) return;
             const PoissonPMFBand& band = strip_bands_.band(lambda);
             count_discarded(band, to);
             const KernelBand kernel = band.kernel();
             const int len = hi - s + 1;
-            if (options_.accumulate_crossing) crossing_.add(overshoot(len, kernel, x, s, intensity_ * (1 - to)));
+            if (options_.accumulate_crossing) {
+                crossing_.add(overshoot(len, kernel, x, s, intensity_ * room_after(to, to_low)));
+            }
             padded_sum(len, kernel, x, y);
             std::swap(x, y);
         };
         for (std::size_t t = i; t < end; ++t) {
             if (bounds_[t].tag != H_STEP) continue;
-            advance(bounds_[t].location);
+            advance(bounds_[t]);
             ++hi;
             x[hi - s] = 0;
             y[hi - s] = 0;
         }
-        advance(bounds_[end - 1].location);
+        advance(bounds_[end - 1]);
         if (x != upper_a_.data() + strip_padding_) std::swap(upper_a_, upper_b_);
     }
 
@@ -438,6 +454,7 @@ private:
     double intensity_;
     TwoSidedEngineOptions options_;
     std::vector<Bound> bounds_;
+    BoundLows low_;  // the low parts of the bounds, with options.step_lows
     int m_;
     bool plain_crossing_;
     PoissonPMFBands step_bands_;
@@ -450,7 +467,7 @@ private:
     double* scratch_ = nullptr;
     // Admissible counts are lo_ .. hi_; outside the window both vectors hold 0.
     int lo_ = 0, hi_ = 0;
-    double prev_ = 0;
+    double prev_ = 0, prev_low_ = 0;
     // The total mass never grows, so a sum taken now and then bounds it until the next one.
     double mass_bound_ = 1;
     int steps_since_mass_ = 0;
@@ -462,7 +479,8 @@ private:
 
 TwoSidedResult two_sided_block_recursion(double intensity, const std::vector<double>& g_steps,
                                          const std::vector<double>& h_steps, const TwoSidedEngineOptions& options) {
-    if (boundaries_cross(g_steps, h_steps, options.print_crossing_notice)) {
+    if (options.step_lows != nullptr ? exact_steps_cross(g_steps, h_steps, *options.step_lows)
+                                     : boundaries_cross(g_steps, h_steps, options.print_crossing_notice)) {
         TwoSidedResult result;
         result.crossing = 1;
         result.boundaries_cross = true;

@@ -5,12 +5,14 @@
 #include <bandcore/errors.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "io/step_checks.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
 #include "two_sided/engine_memory.hpp"
+#include "two_sided/merged_bounds.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
 namespace bandcore {
@@ -21,7 +23,7 @@ using detail::check_steps;
 // The n upper steps of the ECDF question. Lists that cannot describe n samples (more than n
 // lower steps, fewer than n upper steps) are an input error; false when the boundaries cross.
 bool feasible_upper_steps(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
-                          std::vector<double>& h_n) {
+                          std::vector<double>& h_n, const detail::StepLows* lows = nullptr) {
     const auto count = static_cast<std::size_t>(n);
     if (g_steps.size() > count) {
         throw input_error("Empirical CDF must cross lower boundary g(t) since g(1)==" + std::to_string(g_steps.size()) +
@@ -34,7 +36,8 @@ bool feasible_upper_steps(int n, const std::vector<double>& g_steps, const std::
     h_n.assign(count, 0.0);
     if (h_steps.empty()) return true;
     std::copy(h_steps.begin(), h_steps.begin() + n, h_n.begin());
-    return !detail::boundaries_cross(g_steps, h_n, false);
+    return lows != nullptr ? !detail::exact_steps_cross(g_steps, h_n, *lows)
+                           : !detail::boundaries_cross(g_steps, h_n, false);
 }
 
 BandProbability ecdf(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
@@ -52,6 +55,58 @@ BandProbability ecdf(int n, const std::vector<double>& g_steps, const std::vecto
     }
     return detail::ecdf_probabilities(n, g_steps, h_n, wanted);
 }
+
+// The largest low part a step may carry: a correction of a double in [0, 1], not a step of
+// its own.
+constexpr double largest_low_part = 1e-15;
+
+// The low parts of a list: as many as its steps, each finite and at most largest_low_part in
+// size, and the exact steps in [0, 1], not decreasing.
+void check_low_parts(const std::vector<double>& steps, const std::vector<double>& lows, const char* which) {
+    if (lows.empty()) return;
+    if (lows.size() != steps.size()) {
+        throw input_error(std::string(which) + ": " + std::to_string(lows.size()) + " low parts for " +
+                          std::to_string(steps.size()) + " steps");
+    }
+    const detail::ExactSteps exact(steps, &lows);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!(std::fabs(lows[i]) <= largest_low_part)) {
+            throw input_error(std::string(which) + ": low part " + std::to_string(i) +
+                              " is not a number of size at most 1e-15");
+        }
+        const detail::ExactStep step = exact[i];
+        if (step < detail::ExactStep{0, 0} || detail::ExactStep{1, 0} < step) {
+            throw input_error(std::string(which) + ": step " + std::to_string(i) +
+                              " with its low part is not in [0, 1]");
+        }
+        if (i > 0 && step < exact[i - 1]) {
+            throw input_error(std::string(which) + ": the steps with their low parts decrease at step " +
+                              std::to_string(i));
+        }
+    }
+}
+
+BandProbability ecdf(int n, const BoundarySteps& band, detail::EcdfWanted wanted) {
+    if (band.g_low.empty() && band.h_low.empty()) return ecdf(n, band.g_steps, band.h_steps, wanted);
+    check_n(n);
+    const detail::EngineMemoryHold memory(detail::ecdf_engine_bytes(n, band.g_steps.size()),
+                                          [n] { return "n = " + std::to_string(n); });
+    check_steps(band.g_steps, "lower steps");
+    check_steps(band.h_steps, "upper steps");
+    check_low_parts(band.g_steps, band.g_low, "lower steps");
+    check_low_parts(band.h_steps, band.h_low, "upper steps");
+    // Without upper steps the engine's n upper steps are zeros, without low parts.
+    const detail::StepLows lows{&band.g_low, band.h_steps.empty() ? nullptr : &band.h_low};
+    std::vector<double> h_n;
+    if (!feasible_upper_steps(n, band.g_steps, band.h_steps, h_n, &lows)) {
+        BandProbability none;
+        none.boundaries_cross = true;
+        return none;
+    }
+    detail::TwoSidedEngineOptions options;
+    options.step_lows = &lows;
+    return detail::ecdf_probabilities(n, band.g_steps, h_n, wanted, options);
+}
 }  // namespace
 
 BandProbability ecdf_band_probability(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
@@ -64,6 +119,18 @@ double ecdf_band_noncrossing(int n, const std::vector<double>& g_steps, const st
 
 double ecdf_band_crossing(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps) {
     return ecdf(n, g_steps, h_steps, detail::EcdfWanted::crossing).crossing;
+}
+
+BandProbability ecdf_band_probability(int n, const BoundarySteps& steps) {
+    return ecdf(n, steps, detail::EcdfWanted::both);
+}
+
+double ecdf_band_noncrossing(int n, const BoundarySteps& steps) {
+    return ecdf(n, steps, detail::EcdfWanted::noncrossing).noncrossing;
+}
+
+double ecdf_band_crossing(int n, const BoundarySteps& steps) {
+    return ecdf(n, steps, detail::EcdfWanted::crossing).crossing;
 }
 
 PoissonBandProbability poisson_band_probability(double intensity, const std::vector<double>& g_steps,

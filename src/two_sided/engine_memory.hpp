@@ -33,11 +33,11 @@ inline std::uint64_t ecdf_engine_bytes(int n, std::size_t g_count) {
 }
 
 // A Kolmogorov-Smirnov probability for n samples from an F with `jumps` jumps: the band's n
-// lower and n upper steps (and the lists of the jumps' ends the band is built from), and the
-// engine's run on them.
+// lower and n upper steps with their low parts (and the lists of the jumps' ends and their low
+// parts the band is built from), and the engine's run on them.
 inline std::uint64_t ks_engine_bytes(int n, std::size_t jumps) {
     const auto count = static_cast<std::size_t>(n > 0 ? n : 0);
-    return ecdf_engine_bytes(n, count) + 16 * std::uint64_t{count} + 16 * std::uint64_t{jumps};
+    return ecdf_engine_bytes(n, count) + 32 * std::uint64_t{count} + 32 * std::uint64_t{jumps};
 }
 
 // "a Poisson process of intensity 1e+09 with 12 upper steps": the Poisson problem in a refusal.

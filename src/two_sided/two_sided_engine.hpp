@@ -8,6 +8,8 @@
 
 namespace bandcore::detail {
 
+struct StepLows;  // merged_bounds.hpp
+
 // The fast two-sided Poisson recursion behind ecdf_noncrossing_probability,
 // poisson_process_noncrossing_probability and the crossing-probability entry points, with its
 // settings exposed for tests and benchmarks.
@@ -33,6 +35,10 @@ struct TwoSidedEngineOptions {
     int crossing_target = -1;
     // Print the one-line notice of the programs' interface when the boundaries cross.
     bool print_crossing_notice = true;
+    // The low parts of the steps (merged_bounds.hpp), where they are known beyond a double:
+    // the rates and the continuation weights are then taken from the exact steps. Null: the
+    // doubles are the steps (every entry point with lists of doubles, the tables' records).
+    const StepLows* step_lows = nullptr;
 };
 
 struct TwoSidedResult {

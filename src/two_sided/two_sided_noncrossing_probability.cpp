@@ -62,12 +62,16 @@ TwoSidedResult two_sided_poisson_recursion_stepwise(double intensity, const std:
                                                     const TwoSidedEngineOptions& options) {
     TwoSidedResult result;
     CompensatedSum crossing;
-    if (boundaries_cross(g_steps, h_steps, options.print_crossing_notice)) {
+    if (options.step_lows != nullptr ? exact_steps_cross(g_steps, h_steps, *options.step_lows)
+                                     : boundaries_cross(g_steps, h_steps, options.print_crossing_notice)) {
         result.crossing = 1;
         result.boundaries_cross = true;
         return result;
     }
-    const std::vector<Bound> bounds = join_all_bounds(g_steps, h_steps);
+    const std::vector<Bound> bounds = options.step_lows == nullptr
+                                          ? join_all_bounds(g_steps, h_steps)
+                                          : join_all_bounds(g_steps, h_steps, *options.step_lows);
+    const BoundLows low_of(g_steps, h_steps, options.step_lows);
     const int m = static_cast<int>(h_steps.size()) + 1;
 
     std::vector<double> buffer_a(m, 0.0), buffer_b(m, 0.0);
@@ -83,19 +87,18 @@ TwoSidedResult two_sided_poisson_recursion_stepwise(double intensity, const std:
 
     // Admissible counts are lo .. hi; outside the window both vectors hold 0.
     int lo = 0, hi = 0;
-    double prev = 0.0;
+    double prev = 0.0, prev_low = 0.0;
     // The total mass never grows (convolutions move it, the boundaries only remove it), so a
     // sum taken now and then bounds it until the next one.
     double mass_bound = 1;
     int steps_since_mass = 0;
     const bandcore::detail::CancelPoll poll;
     for (const Bound& b : bounds) {
+        const double low = low_of(b);
         poll();
         const int len = hi - lo + 1;
-        // In long double, so that the rate of a short gap keeps the digits of its ends.
-        const long double lambda = (static_cast<long double>(b.location) - static_cast<long double>(prev)) *
-                                   static_cast<long double>(intensity);
-        const double mu = intensity * (1 - b.location);  // mean number of points after this bound
+        const long double lambda = gap_rate(prev, prev_low, b.location, low, intensity);
+        const double mu = intensity * room_after(b.location, low);  // mean number of points after this bound
         // lambda = 0 (bounds at one location): the convolution is the identity, skip it.
         if (lambda != 0) {
             const PoissonPMFBand& band = bands.band(lambda);
@@ -139,6 +142,7 @@ TwoSidedResult two_sided_poisson_recursion_stepwise(double intensity, const std:
             assert(tag == END);
         }
         prev = b.location;
+        prev_low = low;
     }
     result.probs.assign(current, current + m);
     result.crossing = crossing.value();

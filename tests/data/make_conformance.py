@@ -1,7 +1,8 @@
 """Writes conformance.tsv: inputs and expected outputs of the KS law and test, computed once
 from independent truths (closed forms, the Smirnov-Birnbaum-Tingey sum in 60-digit arithmetic,
-exact enumeration of the multinomial counts in rationals, scipy's kstwo), which the C++,
-Python and R suites all check their interface against.
+exact enumeration of the multinomial counts in rationals, scipy's kstwo, and the values of a
+double-double recursion on the exact steps i/n + d of narrow bands, written out below), which
+the C++, Python and R suites all check their interface against.
 
     python3 tests/data/make_conformance.py > tests/data/conformance.tsv
 
@@ -136,6 +137,19 @@ for function, n, family, alternative, argument, expected in [
         ("cdf", 10, "poisson:3", "two-sided", "1.5", 1), ("sf", 0, U, "two-sided", "0", 1),
         ("cdf", 0, U, "two-sided", "0.5", 1)]:
     row(function, n, family, alternative, argument, expected, 0.0, "the statistic lies in [0, 1] (D_0 = 0)")
+# Narrow continuous bands, whose tiny probabilities sum the rounding of 2n gaps of about 1/n,
+# and a discrete step near 1: truths from the steps' exact definitions at the double d.
+d = mpmath.mpf(1 / 140)  # the double nearest 1/140 lies below it
+row("cdf", 140, U, "two-sided", repr(1 / 140), mpmath.factorial(140) * (2 * d - mpmath.mpf(1) / 140) ** 140, 1e-13,
+    "n! (2d - 1/n)^n for 1/(2n) <= d <= 1/n")
+exact_steps = "double-double recursion on the exact steps i/n + d, (i+1)/n - d (precision_report --exact)"
+for n, d_text, value in [(5000, "0.004073636112496522", 3.81134221427654837e-06),
+                         (100001, "0.0003162261848898663", 2.35008915128389342e-52),
+                         (100000, "0.0005808785733563707", 2.21236052547832008e-15)]:
+    row("cdf", n, U, "two-sided", d_text, value, 1e-13, exact_steps)
+poisson_tail = mpmath.mpf(1) - sum(mpmath.exp(-2) * mpmath.mpf(2) ** k / mpmath.factorial(k) for k in range(15))
+row("sf", 5, "poisson:2", "less", "0.9999999834115365", poisson_tail ** 5, 1e-12,
+    "P(X > 14)^5 in 60 digits: for d > 1 - 1/n, D_n- >= d when every sample exceeds the first atom with F >= d")
 
 # The test of a sample: its statistic, and the exact tail there.
 sample = [0, 1, 1, 2, 3, 3]
@@ -182,6 +196,64 @@ for n, d in [(20, "0.1"), (20, "0.3"), (100, "0.05"), (1000, "0.06")]:
         "Kolmogorov: 1 - theta_4(0, exp(-2 n d^2)) in 60 digits")
 for n, d, side in [(20, "0.3", "greater"), (100, "0.05", "less")]:
     row("asymptotic_sf", n, U, side, d, mpmath.exp(-2 * n * mpmath.mpf(d) ** 2), 1e-14, "Smirnov: exp(-2 n d^2)")
+# The sup statistics' test of the same sample: Berk-Jones M = sup K(F_n, F) and higher criticism
+# over its default two-sided range 1/6 <= F <= 5/6 (where F takes the value 1/2 only), with the
+# exact law by enumeration in 60 digits. Binomial(3, 1/2) is symmetric, so that
+# K(x, y) = K(1 - x, 1 - y) makes ties in exact arithmetic (within 1e-40 here) that every
+# interface must count as ties.
+
+
+def mp(x):
+    """A rational as a 60-digit number."""
+    x = Fraction(x)
+    return mpmath.mpf(x.numerator) / x.denominator
+
+
+def divergence(x, y):
+    x, y = mp(x), mp(y)
+    total = mpmath.mpf(0)
+    if x > 0:
+        total += x * mpmath.log(x / y)
+    if x < 1:
+        total += (1 - x) * mpmath.log((1 - x) / (1 - y))
+    return total
+
+
+def sup_statistic(counts, F, n, name):
+    """M or two-sided HC of a sample with these counts at the atoms: F_n and F meet at (0, 0) and
+    at (cumulative count / n, F(atom)); HC's range holds the value 1/2 alone."""
+    best, below = mpmath.mpf(0) if name == "bj" else None, 0
+    for c, f in zip(counts, F):
+        below += c
+        v = Fraction(below, n)
+        if name == "bj":
+            best = max(best, divergence(v, f))
+        elif f == Fraction(1, 2):
+            best = abs(mpmath.sqrt(n) * (mp(v) - mp(f)) / mpmath.sqrt(mp(f) * (1 - mp(f))))
+    return best
+
+
+def sup_tail(n, weights, name, observed):
+    W = sum(weights)
+    F = [Fraction(sum(weights[:k + 1]), W) for k in range(len(weights))]
+    total = Fraction(0)
+    for counts in compositions(n, len(weights)):
+        if sup_statistic(counts, F, n, name) >= observed - mpmath.mpf(10) ** -40:
+            p = Fraction(math.factorial(n))
+            for c, w in zip(counts, weights):
+                p *= Fraction(w, W) ** c / math.factorial(c)
+            total += p
+    return total
+
+
+for name, counts in (("bj", [1, 2, 1, 2]), ("hc", [1, 1, 2, 2])):
+    F = [Fraction(1, 8), Fraction(1, 2), Fraction(7, 8), Fraction(1)]
+    t = sup_statistic(counts, F, 6, name)
+    values = " ".join(str(k) for k, c in enumerate(counts) for _ in range(c))
+    row(f"suptest_statistic_{name}", 6, "binomial:3,0.5", "two-sided", values, float(t), 1e-14,
+        "exact statistic, 60 digits")
+    row(f"suptest_pvalue_{name}", 6, "binomial:3,0.5", "two-sided", values, sup_tail(6, [1, 3, 3, 1], name, t),
+        1e-12, "exact law by enumeration, ties within 1e-40")
 
 # Maximum-likelihood fits: the roots of the score equations in 60-digit arithmetic, of R's
 # warpbreaks$breaks (counts, whole and positive). fit_i is the i-th parameter of the family.
@@ -245,6 +317,8 @@ out.write("# kstest_pvalue_as_function: the p-value with F given as the interfac
 out.write("# kstest_error: the test refuses the sample or F, with the message in `source`. A missing value (nan) in\n")
 out.write("# a sample is dropped; n counts the values kept.\n")
 out.write("# asymptotic_sf = P(D_n >= x) by the asymptotic law (scipy's method='asymp', R's exact = FALSE).\n")
+out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (values separated by spaces);\n")
+out.write("# suptest_statistic_S and suptest_pvalue_S the same for the sup statistic S (bj, hc) of sup_test.\n")
 out.write("# fit_i: the i-th maximum-likelihood parameter of the family in `distribution` fitted to that sample.\n")
 out.write("# A result passes when |got - expected| <= tolerance * |expected|.\n")
 out.write("function\tn\tdistribution\talternative\targument\texpected\ttolerance\tsource\n")

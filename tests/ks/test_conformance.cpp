@@ -17,6 +17,7 @@
 #include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
+#include <bandcore/sup_statistics.hpp>
 
 namespace {
 struct Row {
@@ -98,6 +99,14 @@ double evaluate(const Row& row) {
         EXPECT_EQ(sample.size(), static_cast<std::size_t>(row.n));
         const bandcore::KsTestResult result = bandcore::ks_test(sample, F, alternative);
         return row.function == "kstest_statistic" ? result.statistic : result.pvalue;
+    }
+    // suptest_statistic_S, suptest_pvalue_S: the test by the sup statistic S.
+    for (const std::string kind : {"statistic", "pvalue"}) {
+        const std::string prefix = "suptest_" + kind + "_";
+        if (row.function.rfind(prefix, 0) != 0) continue;
+        const bandcore::SupTestResult result = bandcore::sup_test(
+            sample_of(row), F, bandcore::parse_sup_statistic(row.function.substr(prefix.size())), alternative);
+        return kind == "statistic" ? result.value : result.pvalue;
     }
     const double x = std::stod(row.argument);
     if (row.function == "asymptotic_sf") return bandcore::ks_asymptotic_sf(row.n, x, alternative);

@@ -106,6 +106,52 @@ TEST(DistributionFamilies, DiscreteAgainstClosedForms) {
     EXPECT_LT(std::pow(0.7, geometric.back().location + 1), 1e-16);
 }
 
+// The upper tails 1 - F(x) and 1 - F(x-) keep their own digits where 1 - F has only F's
+// rounding (a tail of 1e-12 near F = 1 keeps four digits of it), against closed forms and sums
+// of the terms above x; the models without a tail of their own give 1 - F.
+TEST(DistributionFamilies, UpperTailsWithFullRelativePrecision) {
+    const auto poisson_tail = [](double lambda, int k) {
+        long double total = 0;
+        for (int j = k + 1; j < k + 200; ++j)
+            total += std::exp(j * std::log(static_cast<long double>(lambda)) - lambda - std::lgamma(j + 1.0L));
+        return static_cast<double>(total);
+    };
+    struct Case {
+        const char* spec;
+        double x;
+        double tail;       // P(X > x)
+        double tail_from;  // P(X >= x)
+    };
+    const Case cases[] = {
+        {"geometric:0.3", 40, std::pow(0.7, 41), std::pow(0.7, 40)},
+        {"geometric:0.3", 80.5, std::pow(0.7, 81), std::pow(0.7, 81)},
+        {"negative-binomial:1,0.3", 60, std::pow(0.7, 61), std::pow(0.7, 60)},
+        {"poisson:2", 14, poisson_tail(2, 14), poisson_tail(2, 13)},
+        {"poisson:2", 20, poisson_tail(2, 20), poisson_tail(2, 19)},
+        {"binomial:10,0.3", 9, std::pow(0.3, 10), 10 * std::pow(0.3, 9) * 0.7 + std::pow(0.3, 10)},
+        {"bernoulli:1e-9", 0, 1e-9, 1},
+        {"discrete-uniform:1,1000", 999, 1e-3, 2e-3},
+        {"hypergeometric:20,7,5", 4, choose(7, 5) / choose(20, 5), (choose(7, 5) + choose(7, 4) * 13) / choose(20, 5)},
+        {"normal:0,1", 8, 0.5 * std::erfc(8 / std::sqrt(2.0)), 0.5 * std::erfc(8 / std::sqrt(2.0))},
+        {"exponential:2", 15, std::exp(-30.0), std::exp(-30.0)},
+    };
+    for (const Case& c : cases) {
+        const Distribution F = Distribution::parse(c.spec);
+        EXPECT_NEAR(F.upper_tail(c.x) / c.tail, 1, 1e-13) << c.spec << " at " << c.x;
+        EXPECT_NEAR(F.upper_tail_from(c.x) / c.tail_from, 1, 1e-13) << c.spec << " at " << c.x;
+    }
+    // Listed atoms: the tails summed from the top; a grid of a continuous family: its tail.
+    const Distribution listed = Distribution::discrete({0, 1, 2}, {1 - 3e-12, 2e-12, 1e-12});
+    EXPECT_NEAR(listed.upper_tail(0) / 3e-12, 1, 1e-13);
+    EXPECT_NEAR(listed.upper_tail_from(2) / 1e-12, 1, 1e-13);
+    EXPECT_EQ(listed.upper_tail(2), 0);
+    EXPECT_NEAR(Distribution::parse("round:1:exponential:1").upper_tail(30) / std::exp(-30.5), 1, 1e-13);
+    const Distribution function = Distribution::from_function([](double x) { return x < 0 ? 0 : 1 - std::exp(-x); });
+    EXPECT_EQ(function.upper_tail(30), 1 - function.cdf(30));
+    EXPECT_EQ(Distribution::parse("poisson:2").upper_tail(-1), 1);
+    EXPECT_EQ(Distribution::parse("poisson:2").upper_tail(1000), 0);
+}
+
 TEST(DistributionFamilies, KsWithABernoulli) {
     // Bernoulli(0.3), n = 20: D = |Z/n - 0.7| for Z ~ Binomial(20, 0.7) zeros; P(D >= 0.2) =
     // P(|Z - 14| >= 4).

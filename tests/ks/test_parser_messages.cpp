@@ -202,9 +202,17 @@ TEST(DistributionFile, AtomsTooSmallToMoveFAreKept) {
     EXPECT_TRUE(bandcore::ks_test({0, 1, 8}, family).warnings.empty());
 
     // Atoms 1e-10 apart, the second of 1e-20: a value on the second is not moved onto the
-    // first (which would make D = 0); D = 1/2, and its p-value, about 2e-20, is 0 in double.
+    // first (which would make D = 0); D = 1/2, and its p-value is 1 - (1 - 1e-20)^2 = 2e-20,
+    // which F's upper tails (summed from the top) resolve where 1 - F(1) is 0 in double.
     const Distribution close = Distribution::discrete({1, 1 + 1e-10}, {1, 1e-20});
-    const bandcore::KsTestResult rare = bandcore::ks_test({1, 1 + 1e-10}, close);
+    const bandcore::KsTestResult resolved_rare = bandcore::ks_test({1, 1 + 1e-10}, close);
+    EXPECT_EQ(resolved_rare.statistic, 0.5);
+    EXPECT_EQ(resolved_rare.diagnostics.moved_to_atoms, 0U);
+    EXPECT_NEAR(resolved_rare.pvalue / 2e-20, 1, 1e-12);
+    EXPECT_TRUE(resolved_rare.warnings.empty());
+    // Given by its values alone, F cannot resolve that atom: the p-value is 0 in double.
+    const Distribution level = Distribution::step_function({1, 1 + 1e-10}, {1, 1});
+    const bandcore::KsTestResult rare = bandcore::ks_test({1, 1 + 1e-10}, level);
     EXPECT_EQ(rare.statistic, 0.5);
     EXPECT_EQ(rare.diagnostics.moved_to_atoms, 0U);
     EXPECT_EQ(rare.pvalue, 0.0);

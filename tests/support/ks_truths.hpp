@@ -31,7 +31,9 @@ inline long double small_d_two_sided_noncrossing(int n, long double d) {
 // [1/(2n), 1/n] the steps interleave h_0 <= g_0 <= h_1 <= g_1 <= ..., the (i+1)-th order
 // statistic must fall in (h_i, g_i], and P = n! prod (g_i - h_i). The rounding of the step
 // locations (about 1e-16 each) moves gaps of width 2d - 1/n by up to 1e-13 relative, far
-// more than the engine's own error, so the truth must use the rounded steps.
+// more than the engine's own error, so the truth of the engine on these doubles must use the
+// rounded steps; ks_cdf, whose steps carry their low parts, follows the form in d above (and
+// the quad recursion on ks_band_quad, quad_recursion.hpp).
 inline long double small_d_two_sided_noncrossing(const KSBand& band) {
     const int n = static_cast<int>(band.g_steps.size());
     long double log_p = std::lgamma(n + 1.0L);

@@ -238,7 +238,7 @@ TEST(MemoryBudget, HoldInsideAHoldTakesNothing) {
     EXPECT_EQ(MemoryBudget::process().reserved(), 150 * MB);
 }
 
-// With 100 MB available a call for n = 10^7 (about 1.1 GB) is refused at once, before the band
+// With 100 MB available a call for n = 10^7 (about 1.3 GB) is refused at once, before the band
 // is built, by every entry point with its own error; small calls skip the budget and run even
 // when nothing is available.
 TEST(EngineMemory, CallThatCannotFitIsRefusedAtOnce) {
@@ -251,7 +251,7 @@ TEST(EngineMemory, CallThatCannotFitIsRefusedAtOnce) {
             bandcore::ks_sf(n, 0.0004, uniform);
             ADD_FAILURE() << "ks_sf(10^7) ran in 100 MB";
         } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()), "n = 10000000 needs about 1.1 GB for the engine; 100 MB are available");
+            EXPECT_EQ(std::string(e.what()), "n = 10000000 needs about 1.3 GB for the engine; 100 MB are available");
         }
     });
     if (measured) {
@@ -280,7 +280,7 @@ TEST(EngineMemory, CallThatCannotFitIsRefusedAtOnce) {
         bandcore::ks_sf_batch(n, std::vector<double>(40, 0.0004), uniform, 40);
         ADD_FAILURE() << "ks_sf_batch(10^7) ran in 100 MB";
     } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()), "n = 10000000 needs about 1.1 GB for the engine; 100 MB are available");
+        EXPECT_EQ(std::string(e.what()), "n = 10000000 needs about 1.3 GB for the engine; 100 MB are available");
     }
 
     const BudgetOfSize nothing(0);

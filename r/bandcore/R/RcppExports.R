@@ -41,6 +41,10 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_test_asymptotic`, x, d, alternative)
 }
 
+.bc_sup_test <- function(x, d, statistic, alternative, range) {
+    .Call(`_bandcore_bc_sup_test`, x, d, statistic, alternative, range)
+}
+
 .bc_test_2samp <- function(x, y, alternative) {
     .Call(`_bandcore_bc_test_2samp`, x, y, alternative)
 }

@@ -127,6 +127,21 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_sup_test
+Rcpp::List bc_sup_test(Rcpp::NumericVector x, Rcpp::List d, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range);
+RcppExport SEXP _bandcore_bc_sup_test(SEXP xSEXP, SEXP dSEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP rangeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_sup_test(x, d, statistic, alternative, range));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_test_2samp
 Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
 RcppExport SEXP _bandcore_bc_test_2samp(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
@@ -280,6 +295,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_ks_asymptotic_sf", (DL_FUNC) &_bandcore_bc_ks_asymptotic_sf, 3},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
     {"_bandcore_bc_test_asymptotic", (DL_FUNC) &_bandcore_bc_test_asymptotic, 3},
+    {"_bandcore_bc_sup_test", (DL_FUNC) &_bandcore_bc_sup_test, 5},
     {"_bandcore_bc_test_2samp", (DL_FUNC) &_bandcore_bc_test_2samp, 3},
     {"_bandcore_bc_test_2samp_asymptotic", (DL_FUNC) &_bandcore_bc_test_2samp_asymptotic, 3},
     {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 5},

@@ -41,6 +41,7 @@
 #include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
+#include <bandcore/sup_statistics.hpp>
 
 namespace {
 
@@ -155,6 +156,16 @@ Rcpp::List to_list(const bandcore::KsTestResult& r) {
     return Rcpp::List::create(Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
                               Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
                               Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue,
+                              Rcpp::_["diagnostics"] = to_list(r.diagnostics),
+                              Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
+}
+
+Rcpp::List to_list(const bandcore::SupTestResult& r) {
+    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::to_string(r.statistic),
+                              Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
+                              Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
+                              Rcpp::_["statistic"] = r.value, Rcpp::_["location"] = r.location,
+                              Rcpp::_["level"] = r.level, Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue,
                               Rcpp::_["diagnostics"] = to_list(r.diagnostics),
                               Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
 }
@@ -361,6 +372,23 @@ Rcpp::List bc_test_asymptotic(Rcpp::NumericVector x, Rcpp::List d, std::string a
     const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
     const bandcore::Alternative side = alternative_of(alternative);
     return to_list(interruptible([&] { return bandcore::ks_test_asymptotic(sample, F, side); }));
+}
+
+// The test of x by a sup statistic; range NULL for the library's default.
+// [[Rcpp::export(.bc_sup_test)]]
+Rcpp::List bc_sup_test(Rcpp::NumericVector x, Rcpp::List d, std::string statistic, std::string alternative,
+                       Rcpp::Nullable<Rcpp::NumericVector> range) {
+    const Distribution F = make_distribution(d);
+    const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
+    const bandcore::SupStatistic which = bandcore::parse_sup_statistic(statistic);
+    const bandcore::Alternative side = alternative_of(alternative);
+    std::optional<bandcore::SupRange> given;
+    if (range.isNotNull()) {
+        const Rcpp::NumericVector ends(range);
+        if (ends.size() != 2) throw bandcore::input_error("the range must be two numbers c(a, b)");
+        given = bandcore::SupRange{ends[0], ends[1]};
+    }
+    return to_list(interruptible([&] { return bandcore::sup_test(sample, F, which, side, given); }));
 }
 
 // The two-sample test of x and y.

@@ -109,10 +109,31 @@ TEST_F(BandprobProgram, ContinuousKSAgainstClosedForms) {
         EXPECT_LT(relative(tail, 2 * smirnov_birnbaum_tingey(n, d)), 1e-13) << n << " " << d;
     }
     const double below = value("ks 20 0.05", "P(D_n < d)");
-    EXPECT_LT(relative(below, small_d_two_sided_noncrossing(20, 0.05L)), 1e-12);
+    // At the double 0.05: the band's steps are taken exactly.
+    EXPECT_LT(relative(below, small_d_two_sided_noncrossing(20, static_cast<long double>(0.05))), 1e-13);
     // The result does not depend on which continuous F.
     EXPECT_EQ(value("ks 50 0.2 --dist normal:3,2", "P(D_n >= d)"), value("ks 50 0.2", "P(D_n >= d)"));
     EXPECT_EQ(value("ks 50 0.2 --dist exponential:0.5", "P(D_n >= d)"), value("ks 50 0.2", "P(D_n >= d)"));
+}
+
+// Narrow bands and a step near 1, where the rounded steps cost up to 1.5e-11 (and 5.5e-8 at
+// the atom near 1): the truths of the conformance table's rows, from the steps' exact
+// definitions (tests/data/make_conformance.py).
+TEST_F(BandprobProgram, NarrowBandsAndStepsNearOneAgainstExactTruths) {
+    struct Case {
+        const char* arguments;
+        const char* label;
+        long double truth;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"ks 100001 0.0003162261848898663", "P(D_n < d)", 2.35008915128389342e-52L, 1e-13},
+        {"ks 100000 0.0005808785733563707", "P(D_n < d)", 2.21236052547832008e-15L, 1e-13},
+        {"ks 140 0.007142857142857143", "P(D_n < d)", 4.6901312222989611e-60L, 1e-13},
+        {"ks 5000 0.004073636112496522", "P(D_n < d)", 3.81134221427654837e-06L, 1e-13},
+        {"ks 5 0.9999999834115365 --dist poisson:2 --alternative less", "P(D_n- >= d)", 8.6945097791883923e-43L, 1e-12},
+    };
+    for (const Case& c : cases) EXPECT_LT(relative(value(c.arguments, c.label), c.truth), c.tolerance) << c.arguments;
 }
 
 TEST_F(BandprobProgram, DiscreteKSAgainstTheMultinomialDistribution) {
@@ -655,7 +676,9 @@ TEST_F(BandprobProgram, IgnoredInterruptStaysIgnored) {
     ASSERT_GT(child.pid, 0);
     kill(child.pid, SIGINT);
     EXPECT_EQ(wait_for(child.pid), 0);
-    EXPECT_NE(read_file(child.out).find("P(D_n >= d): 4.0932780235491239e-09"), std::string::npos)
+    // The double-double truth on the band's exact steps (precision_report --exact 100000:0.01)
+    // is 4.09327802354925409e-09.
+    EXPECT_NE(read_file(child.out).find("P(D_n >= d): 4.0932780235492546e-09"), std::string::npos)
         << read_file(child.out);
 }
 
@@ -957,5 +980,52 @@ TEST_F(BandprobProgram, TwoSampleErrors) {
         const ProgramResult result = run(arguments);
         EXPECT_EQ(result.output, "bandprob: " + message + "\n") << arguments;
         EXPECT_EQ(result.exit_status, 1) << arguments;
+    }
+}
+
+TEST_F(BandprobProgram, SupStatisticsThroughKstestCriticalAndPower) {
+    // Bernoulli(0.7) takes one value inside (0, 1), F(0) = 1 - 0.7: there higher criticism is
+    // a multiple of D_n and M+ an increasing function of D_n+, so their p-values are KS ones.
+    write("bernoulli.txt", "0 0 0 0 0 1 1 1 1 1\n");
+    const std::string F = " --dist bernoulli:0.7";
+    const double ks = value("kstest bernoulli.txt" + F, "p-value P(D_n >= observed)");
+    EXPECT_LT(
+        relative(value("kstest bernoulli.txt" + F + " --statistic hc --range 0.30000000000000004,0.30000000000000004",
+                       "p-value P(hc >= observed)"),
+                 ks),
+        1e-13);
+    const std::string greater = "kstest bernoulli.txt" + F + " --alternative greater";
+    EXPECT_LT(relative(value(greater + " --statistic bj", "p-value P(bj+ >= observed)"),
+                       value(greater, "p-value P(D_n+ >= observed)")),
+              1e-13);
+    // M+ = K(1/2, 0.3) at the value 0, where F = 0.3.
+    EXPECT_NEAR(value(greater + " --statistic bj", "statistic bj+"),
+                0.5 * std::log(0.5 / 0.3) + 0.5 * std::log(0.5 / 0.7), 1e-14);
+    EXPECT_EQ(value(greater + " --statistic bj", "attained at"), 0);
+    // Daniels (1945): P(sup F_n / F >= x) = 1/x for a continuous F, at every n.
+    EXPECT_LT(
+        relative(value("ks 50 9 --statistic renyi --alternative greater --range 1e-300,1", "P(renyi+ >= d)"), 0.1L),
+        1e-13);
+    // The critical value of a continuous F, and the power against G = F there, is alpha.
+    const double d = value("critical 30 0.05 --statistic bj", "critical value d");
+    EXPECT_NEAR(value("critical 30 0.05 --statistic bj", "P(bj >= d)"), 0.05, 1e-12);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", d);
+    EXPECT_NEAR(value(std::string("power 30 ") + text + " --statistic bj --dist uniform:0,1 --true uniform:0,1",
+                      "power P(bj >= d)"),
+                0.05, 1e-12);
+    for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
+             {"kstest bernoulli.txt" + F + " --range 0,1",
+              "--range goes with --statistic hc, bj, rbj, renyi or renyi-upper"},
+             {"kstest bernoulli.txt" + F + " --statistic bk",
+              "unknown statistic 'bk' (expected hc, bj, rbj, renyi or renyi-upper)"},
+             {"kstest bernoulli.txt" + F + " --statistic bj --range 0.5", "--range '0.5' is not two numbers A,B"},
+             {"kstest bernoulli.txt --dist normal --estimate --statistic bj", "--estimate gives the KS test only"},
+             {"critical 20 0.05 --statistic hc --range 0,0.5",
+              "the range 0 <= F <= 0.5 reaches F = 0, where hc is infinite"},
+         }) {
+        const ProgramResult result = run(arguments);
+        EXPECT_EQ(result.exit_status, 1) << arguments;
+        EXPECT_EQ(result.output, "bandprob: " + message + "\n") << arguments;
     }
 }

@@ -25,7 +25,12 @@ test_that("every row of the conformance table holds through the R functions", {
       }
       F <- bandcore_distribution(r$distribution)
       if (startsWith(r[["function"]], "kstest_")) expect_equal(sum(!is.na(x)), n)
-      got <- suppressWarnings(switch(r[["function"]],
+      # suptest_statistic_S, suptest_pvalue_S: the test by the sup statistic S.
+      sup <- regmatches(r[["function"]], regexec("^suptest_(statistic|pvalue)_(.+)$", r[["function"]]))[[1]]
+      got <- if (length(sup)) {
+        test <- exact.sup.test(x, F, statistic = sup[3], alternative = alt)
+        if (sup[2] == "statistic") unname(test$statistic) else test$p.value
+      } else suppressWarnings(switch(r[["function"]],
         sf = pks(x, n, F, lower.tail = FALSE, alternative = alt),
         cdf = pks(x, n, F, lower.tail = TRUE, alternative = alt),  # P(D_n < x), as the table's
         log_sf = pks(x, n, F, lower.tail = FALSE, log.p = TRUE, alternative = alt),

@@ -1,0 +1,167 @@
+#ifndef BANDCORE_SUP_STATISTICS_HPP
+#define BANDCORE_SUP_STATISTICS_HPP
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <bandcore/band_statistic.hpp>
+#include <bandcore/distribution.hpp>
+#include <bandcore/fit_diagnostics.hpp>
+#include <bandcore/ks.hpp>
+#include <bandcore/ks_distribution.hpp>
+
+// Exact laws of the sup-type goodness-of-fit statistics beyond Kolmogorov-Smirnov, for any F
+// (continuous, purely discrete or mixed). Each is a supremum, over the points t where
+// a <= F(t) <= b (and over the left limits, F(t-) in [a, b] paired with F_n(t-)), of a local
+// value psi(F_n(t), F(t)) of one side:
+//
+//   statistic  upper side psi+ (F_n above F)          lower side psi- (F_n below F)
+//   hc         sqrt(n) (F_n - F) / sqrt(F (1 - F))     sqrt(n) (F - F_n) / sqrt(F (1 - F))
+//   bj         K(F_n, F) where F_n > F, else 0         K(F_n, F) where F_n < F, else 0
+//   rbj        K(F, F_n) where F_n > F, else 0         K(F, F_n) where F_n < F, else 0
+//   renyi      (F_n - F) / F                           (F - F_n) / F
+//   renyi-upper (F_n - F) / (1 - F)                    (F - F_n) / (1 - F)
+//
+// with K(x, y) = x log(x / y) + (1 - x) log((1 - x) / (1 - y)). The alternative picks the
+// side as for KS: greater the upper side (HC+, M+), less the lower (M-), two-sided the larger
+// of the two (|F_n - F| for hc and renyi, M = max(M+, M-) for bj). hc is higher criticism
+// (Donoho and Jin 2004; its two-sided form the sup-weighted Anderson-Darling statistic of
+// Eicker 1979), bj Berk and Jones (1979), rbj the reversed Berk-Jones statistic of Jager and
+// Wellner (2007), with F_n taken within [1/n, 1 - 1/n] (at F_n = 0 or 1 it is infinite; for a
+// continuous F this is their sup over X_(1) <= x < X_(n)), renyi the Renyi ratio statistic
+// with its upper-tail form. hc and renyi are signed (they may be
+// negative where F_n stays on the other side); bj and rbj are >= 0.
+//
+// The order-statistic form that observed() evaluates: with the distinct sample values
+// x_1 < ... < x_m and c_k = #{x_i <= x_k} (c_0 = 0), F_n is c_k / n on the stretch
+// [x_k, x_{k+1}), where F takes the values of [F(x_k), F(x_{k+1}-)] that F takes or reaches
+// (F(x_0) = 0, F(x_{m+1}-) = 1). psi+ falls and psi- rises with F, so on a stretch the sup is
+// at its two ends clipped to the range:
+//   T = max over k = 0 .. m of psi(c_k / n, max(F(x_k), a*)) and psi(c_k / n, min(F(x_{k+1}-), b*)),
+// a* the smallest value >= a that F takes or reaches, b* the largest <= b (a stretch that
+// does not meet [a*, b*] adds nothing). For a continuous F and the full range this is
+// max_i psi+(i/n, u_(i)) and max_i psi-((i-1)/n, u_(i)), u_(i) = F(x_(i)).
+//
+// The band: psi+ rises and psi- falls with F_n, so T >= c exactly when, for some count i,
+// n F_n is at least i (upper side) or at most i (lower side) at a value u of F with
+// psi(i/n, u) >= c. At each count the set of such u is an interval of [a*, b*] cut to the values F takes; its
+// end is the root of a monotone function of u, found by Boost.Math's TOMS 748 and then moved
+// to the double at which the inequality psi(i/n, u) >= c switches; an end inside a jump of F
+// moves to the jump's end, as ks_band does. The ends of F's jumps and of the range, where a
+// sample is measured, are tested directly, and there a value within a relative 1e-12 of c
+// counts as reaching c (as a distance within 1e-10 of d does for D_n), so that statistics equal
+// in exact arithmetic but rounded apart (K(x, y) = K(1 - x, 1 - y) at the mirrored atoms of a
+// symmetric F) count alike.
+
+namespace bandcore {
+
+// At the ends of F's jumps and of the range, statistics within this relative distance of t
+// count as reaching t.
+constexpr double sup_tie_tolerance = 1e-12;
+
+enum class SupStatistic { higher_criticism, berk_jones, reversed_berk_jones, renyi, renyi_upper };
+
+// "hc", "bj", "rbj", "renyi", "renyi-upper", and back; anything else is an input error.
+SupStatistic parse_sup_statistic(const std::string& text);
+const char* to_string(SupStatistic statistic);
+
+// The range a <= F <= b over which the supremum runs.
+struct SupRange {
+    double lower = 0;
+    double upper = 1;
+};
+
+// The default range for n samples: hc 1/n .. 1/2 for one side (greater or less), 1/n .. 1 - 1/n
+// two-sided; bj and rbj 0 .. 1; renyi 1/n .. 1; renyi-upper 0 .. 1 - 1/n.
+SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int n);
+
+// Where the statistic of a sample is attained.
+struct SupObserved {
+    double value = 0;  // T
+    // The sample value on whose step of F_n it is attained: the upper side at or after it, the
+    // lower side just left of it (after the largest value: that value; before the smallest on
+    // the upper side: the smallest).
+    double location = 0;
+    double level = 0;  // the value of F there (a range end where the sup sits on one)
+    int sign = 0;      // +1 on the upper side (F_n above F), -1 on the lower
+};
+
+// One of the statistics with its alternative and range (the default for the sample size when
+// not given) as a band statistic: its exact law from band_statistic_sf and friends. A range
+// outside what the statistic allows (hc: 0 < a <= b < 1; renyi: a > 0; renyi-upper: b < 1;
+// otherwise 0 <= a <= b <= 1) is an input error, here or, for a default, at the n that makes it.
+class SupBandStatistic final : public BandStatistic {
+public:
+    explicit SupBandStatistic(SupStatistic statistic, Alternative alternative = Alternative::two_sided,
+                              std::optional<SupRange> range = std::nullopt);
+    std::string name() const override;
+    BoundarySteps band(int n, double t, const Distribution& F) const override;
+    double observed(const std::vector<double>& sample, const Distribution& F) const override;
+    SupObserved evaluate(const std::vector<double>& sample, const Distribution& F) const;
+
+    SupStatistic statistic() const { return statistic_; }
+    Alternative alternative() const { return alternative_; }
+    // The range used for n samples (checked).
+    SupRange range(int n) const;
+
+    // The local value psi(v, u) of one side (upper: F_n above F), as the table above.
+    double local_value(int n, double v, double u, bool upper) const;
+
+private:
+    SupStatistic statistic_;
+    Alternative alternative_;
+    std::optional<SupRange> range_;
+};
+
+struct SupTestResult {
+    SupStatistic statistic = SupStatistic::berk_jones;
+    Alternative alternative = Alternative::two_sided;
+    SupRange range;
+    int n = 0;
+    double value = 0;
+    double location = 0;
+    double level = 0;
+    int sign = 0;
+    double pvalue = 1;  // P(T >= observed) under F: the crossing probability, full relative precision
+    FitDiagnostics diagnostics;
+    std::vector<std::string> warnings;
+    bool underflow = false;  // the p-value is below the smallest normal double: reported as 0
+};
+
+// The exact test of a (non-empty) sample against F, beside ks_test (the same checks of the
+// sample, near-atom values moved onto their atoms).
+SupTestResult sup_test(const std::vector<double>& sample, const Distribution& F, SupStatistic statistic,
+                       Alternative alternative = Alternative::two_sided, std::optional<SupRange> range = std::nullopt);
+
+// The law of T for n samples from F, as KsDistribution is the law of D_n: sf(t) = P(T >= t),
+// cdf(t) = P(T < t), isf the critical value (the one quantile algorithm of the KS law, with
+// its rules for a discrete F). A NaN argument gives NaN.
+class SupDistribution {
+public:
+    SupDistribution(int n, SupBandStatistic statistic, Distribution F = Distribution::parse("uniform:0,1"));
+    int n() const noexcept { return n_; }
+    const SupBandStatistic& statistic() const noexcept { return statistic_; }
+    const Distribution& distribution() const noexcept { return F_; }
+
+private:
+    int n_;
+    SupBandStatistic statistic_;
+    Distribution F_;
+};
+
+double sf(const SupDistribution& law, double t);
+double cdf(const SupDistribution& law, double t);
+KsProbabilities sf_cdf(const SupDistribution& law, double t);
+// The smallest t with P(T >= t) <= q (0 < q < 1), with its level and meaning, as isf_details
+// of the KS law; +infinity (attainable false) when no value is rare enough.
+KsCriticalValue isf_details(const SupDistribution& law, double q, QuantileRule rule = QuantileRule::attained);
+double isf(const SupDistribution& law, double q, QuantileRule rule = QuantileRule::attained);
+
+// The exact power: P(T(F) >= t) when the n samples come from G instead of F, the crossing of
+// the band carried to the values G takes as ks_power carries the KS band. For G = F it is sf.
+double sup_power(int n, double t, const SupBandStatistic& statistic, const Distribution& F, const Distribution& G);
+
+}  // namespace bandcore
+
+#endif

@@ -1,0 +1,97 @@
+"""bandcore.sup_test and its companions against independent truths: exact enumeration over
+multinomial counts for a discrete F, the probability transform for a continuous scipy F, and
+KS where a statistic is a function of D_n."""
+
+import itertools
+import math
+
+import numpy as np
+import pytest
+from scipy import stats
+
+import bandcore
+
+
+def divergence(x, y):
+    """K(x, y) = x log(x/y) + (1 - x) log((1 - x)/(1 - y)), with 0 log 0 = 0."""
+    total = 0.0
+    if x > 0:
+        total += x * math.log(x / y)
+    if x < 1:
+        total += (1 - x) * math.log((1 - x) / (1 - y))
+    return total
+
+
+def berk_jones(counts, tops, n):
+    """M = sup K(F_n, F) of a sample on the atoms: F_n and F meet at (0, 0) and at the atoms'
+    (cumulative count / n, F(atom))."""
+    best, cumulative = 0.0, 0
+    for count, top in zip(counts, tops):
+        cumulative += count
+        best = max(best, divergence(cumulative / n, top))
+    return best
+
+
+# Binomial(3, 1/2) is symmetric: K(x, y) = K(1 - x, 1 - y) makes ties that double rounds apart.
+@pytest.mark.parametrize("n", [3, 6, 9])
+@pytest.mark.parametrize("p", [0.35, 0.5])
+def test_berk_jones_against_enumeration_for_a_discrete_f(n, p):
+    F = stats.binom(3, p)
+    atoms = [0, 1, 2, 3]
+    mass = [F.pmf(k) for k in atoms]
+    tops = [F.cdf(k) for k in atoms]
+    law = []
+    for counts in itertools.product(range(n + 1), repeat=4):
+        if sum(counts) != n:
+            continue
+        probability = math.factorial(n)
+        for count, m in zip(counts, mass):
+            probability *= m ** count / math.factorial(count)
+        law.append((berk_jones(counts, tops, n), probability, counts))
+    for value, _, counts in law[:: max(1, len(law) // 40)]:
+        sample = np.repeat(atoms, counts)
+        result = bandcore.sup_test(sample, "binom", args=(3, p), statistic="bj")
+        assert result.statistic == pytest.approx(value, rel=1e-12, abs=1e-15)
+        truth = sum(p for v, p, _ in law if v >= value * (1 - 1e-12))
+        assert result.pvalue == pytest.approx(truth, rel=1e-11)
+
+
+def test_continuous_scipy_f_is_tested_on_the_probability_scale():
+    x = np.array([-1.3, -0.2, 0.1, 0.4, 0.45, 0.9, 1.7, 2.2])
+    on_x = bandcore.sup_test(x, "norm", statistic="hc", alternative="greater")
+    on_u = bandcore.sup_test(stats.norm.cdf(x), "uniform", statistic="hc", alternative="greater")
+    assert on_x.statistic == on_u.statistic and on_x.pvalue == on_u.pvalue
+    assert on_x.statistic_location in x
+    statistic, pvalue = on_x
+    assert (statistic, pvalue) == (on_x.statistic, on_x.pvalue)
+    assert on_x.range == pytest.approx((1 / 8, 1 / 2))
+    assert "hc" in repr(on_x)
+
+
+def test_a_statistic_that_is_a_function_of_dn_has_the_ks_p_value():
+    # Bernoulli(0.7) takes one value inside (0, 1): M+ grows with D_n+ there.
+    sample = [0, 0, 0, 0, 0, 1, 1, 1, 1, 1]
+    bj = bandcore.sup_test(sample, "bernoulli", args=(0.7,), statistic="bj", alternative="greater")
+    ks = bandcore.ks_1samp(sample, "bernoulli", args=(0.7,), alternative="greater")
+    assert bj.pvalue == pytest.approx(ks.pvalue, rel=1e-13)
+
+
+def test_critical_value_power_and_tail_agree():
+    critical = bandcore.sup_critical_value(40, 0.05, statistic="bj")
+    assert critical.probability == pytest.approx(0.05, rel=1e-11)
+    assert bandcore.sup_sf(40, critical.value, statistic="bj") == pytest.approx(0.05, rel=1e-11)
+    power = bandcore.sup_power(40, critical.value, "norm", "norm", statistic="bj")
+    assert power == pytest.approx(0.05, rel=1e-11)
+    shifted = bandcore.sup_power(40, critical.value, "norm", stats.norm(0.5), statistic="bj")
+    assert 0.5 < shifted < 1
+
+
+def test_bad_input_is_a_value_error():
+    with pytest.raises(ValueError, match="unknown statistic 'bk'"):
+        bandcore.sup_test([1, 2, 3], "poisson", args=(2,), statistic="bk")
+    with pytest.raises(ValueError, match="reaches F = 0"):
+        bandcore.sup_test([1, 2, 3], "poisson", args=(2,), statistic="hc", range=(0, 0.5))
+    with pytest.raises(ValueError, match="empty"):
+        bandcore.sup_test([], "norm")
+    with pytest.raises(ValueError, match="one-dimensional"):
+        bandcore.sup_test(np.zeros((2, 3)), "norm")

@@ -1,0 +1,46 @@
+# The exact tests of the sup statistics beyond KS (higher criticism, Berk-Jones, reversed
+# Berk-Jones, Renyi) for continuous, discrete and mixed F, as htest objects like exact.ks.test.
+
+exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper"),
+                           alternative = c("two.sided", "less", "greater"), range = NULL) {
+  statistic <- match.arg(statistic)
+  alternative <- match.arg(alternative)
+  DNAME <- deparse1(substitute(x))
+  if (!is.numeric(x)) stop("'x' must be a numeric vector")
+  if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
+  .bc_require_finite(as.double(x))
+  if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
+  if (is.numeric(y)) stop("'y' must be a distribution function: exact.sup.test has no two-sample form")
+  if (!is.null(range) && (!is.numeric(range) || length(range) != 2L)) stop("'range' must be NULL or c(a, b)")
+  r <- resolve_distribution(y, list(...))
+  if (inherits(r, "bandcore_distribution")) {
+    data <- distribution_data(r)
+    kind <- paste(r$type, "F")
+  } else {
+    data <- values_from_function(r, x)
+    kind <- "continuous F"
+  }
+  res <- .bc_sup_test(as.double(x), data, statistic, alternative, if (is.null(range)) NULL else as.double(range))
+  for (w in res$warnings) warning(w, call. = FALSE)
+  if (isTRUE(res$underflow))
+    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
+  side <- c(two.sided = "", greater = "+", less = "-")[[alternative]]
+  names <- c(hc = "HC", bj = "M", rbj = "R", renyi = "Renyi", `renyi-upper` = "Renyi (upper)")
+  methods <- c(hc = "higher criticism", bj = "Berk-Jones", rbj = "reversed Berk-Jones", renyi = "Renyi",
+               `renyi-upper` = "Renyi upper-tail")
+  structure(list(statistic = setNames(res$statistic, paste0(names[[statistic]], side)),
+                 parameter = c(a = res$range[1L], b = res$range[2L]),
+                 p.value = res$p.value,
+                 alternative = c(two.sided = "two-sided",
+                                 less = "the CDF of x lies below the null hypothesis",
+                                 greater = "the CDF of x lies above the null hypothesis")[[alternative]],
+                 method = sprintf("Exact one-sample %s test (%s, sup over a <= F <= b)", methods[[statistic]], kind),
+                 data.name = DNAME,
+                 location = res$location,
+                 level = res$level,
+                 sign = res$sign,
+                 diagnostics = res$diagnostics[setdiff(names(res$diagnostics), "warnings")],
+                 underflow = res$underflow,
+                 warnings = res$warnings),
+            class = "htest")
+}

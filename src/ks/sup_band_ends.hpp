@@ -1,0 +1,28 @@
+#ifndef BANDCORE_KS_SUP_BAND_ENDS_HPP
+#define BANDCORE_KS_SUP_BAND_ENDS_HPP
+
+#include <vector>
+
+#include <bandcore/distribution.hpp>
+#include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
+
+namespace bandcore::detail {
+
+// The band of a sup statistic at every count k = 0 .. n, on F's probability scale:
+// upper[k] the largest value u that F takes with psi+(k/n, u) >= c in the range (a sample
+// crosses when n F_n reaches k at or before it), lower[k] the smallest with psi-(k/n, u) >= c
+// (a sample crosses when n F_n is still at most k there); NaN where no u qualifies. A list is
+// empty for a side the alternative leaves out.
+struct SupBandEnds {
+    std::vector<double> upper;
+    std::vector<double> lower;
+};
+SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double c, const Distribution& F);
+
+// The boundary steps of those ends for the two-sided engine.
+BoundarySteps steps_of_ends(const SupBandEnds& ends, int n);
+
+}  // namespace bandcore::detail
+
+#endif

@@ -1,0 +1,307 @@
+// The sup statistics (higher criticism, Berk-Jones, reversed Berk-Jones, Renyi) against
+// independent truths: exact multinomial enumeration for a discrete F, the definition evaluated
+// on simulated samples for continuous, discrete and mixed F, a band built by plain bisection
+// on the defining inequality through the reference recursion, and KS where a statistic is a
+// function of D_n.
+
+#include <gtest/gtest.h>
+
+#include <boost/math/distributions/normal.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <bandcore/errors.hpp>
+#include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
+#include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+
+#include "sup_truths.hpp"
+
+namespace {
+using bandcore::Alternative;
+using bandcore::Distribution;
+using bandcore::SupBandStatistic;
+using bandcore::SupRange;
+using bandcore::SupStatistic;
+using sup_truths::definition;
+using sup_truths::divergence;
+using sup_truths::mixed;
+using sup_truths::psi;
+using sup_truths::quantile_of;
+
+using sup_truths::Case;
+using sup_truths::label;
+const std::vector<Case>& cases = sup_truths::cases();
+
+// Thresholds between the distinct values of a list (each far from a tie).
+std::vector<double> between_values(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end(),
+                             [](double p, double q) { return std::fabs(p - q) <= 1e-9 * std::fabs(q); }),
+                 values.end());
+    std::vector<double> cuts;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (std::isfinite(values[i - 1]) && std::isfinite(values[i])) cuts.push_back((values[i - 1] + values[i]) / 2);
+    }
+    return cuts;
+}
+}  // namespace
+
+// Every sample of n from a four-point F, with its multinomial probability.
+// Binomial(3, 1/2) is symmetric: K(x, y) = K(1 - x, 1 - y) makes ties in exact arithmetic
+// that double rounds apart.
+class SupEnumeration : public testing::TestWithParam<std::string> {};
+
+TEST_P(SupEnumeration, MatchesExactEnumerationForADiscreteF) {
+    const Distribution F = Distribution::parse(GetParam());
+    const auto quantile = quantile_of(F, 0, 3, true);
+    for (int n : {4, 7, 9}) {
+        for (const Case& c : cases) {
+            const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
+            const std::vector<sup_truths::Outcome> law =
+                sup_truths::enumerate_law(c.statistic, c.alternative, statistic.range(n), n, F, {0, 1, 2, 3}, quantile);
+            std::vector<double> values;
+            for (std::size_t s = 0; s < law.size(); ++s) {
+                const double value = law[s].value;
+                values.push_back(value);
+                // The library's order-statistic form gives the same value, and the p-value of
+                // a sample's own statistic counts every sample whose statistic equals it (ties
+                // at the jumps' ends, where F_n is measured).
+                const double observed = statistic.observed(law[s].sample, F);
+                EXPECT_NEAR(observed, value, 1e-12 * std::max(1.0, std::fabs(value))) << label(c) << " n " << n;
+                if (s % 3 == 0) {
+                    const double truth = sup_truths::enumerated_tail(law, value);
+                    EXPECT_NEAR(bandcore::band_statistic_sf(statistic, n, observed, F), truth, 1e-13 + 1e-11 * truth)
+                        << label(c) << " n " << n << " sample " << s;
+                }
+            }
+            for (double cut : between_values(values)) {
+                const double truth = sup_truths::enumerated_tail(law, cut);
+                const bandcore::KsProbabilities p = bandcore::band_statistic_probabilities(statistic, n, cut, F);
+                EXPECT_NEAR(p.sf, truth, 1e-13 + 1e-11 * truth) << label(c) << " n " << n << " c " << cut;
+                EXPECT_NEAR(p.cdf, 1 - truth, 1e-13) << label(c) << " n " << n << " c " << cut;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SupStatistics, SupEnumeration, testing::Values("binomial:3,0.35", "binomial:3,0.5"));
+
+// The definition on simulated samples: P(T >= c) within 4.5 standard errors of the frequency,
+// at thresholds between the simulated values near the 0.3 and 0.8 quantiles.
+TEST(SupStatistics, MatchesSimulatedDefinitionForContinuousDiscreteAndMixedF) {
+    struct Model {
+        std::string name;
+        Distribution F;
+        std::function<double(double)> quantile;
+    };
+    const Distribution binomial = Distribution::parse("binomial:6,0.4");
+    const Distribution uniform = Distribution::parse("uniform:0,1");
+    const Distribution F_mixed = mixed();
+    const std::vector<Model> models = {
+        {"continuous", uniform, [](double p) { return p; }},
+        {"discrete", binomial, quantile_of(binomial, 0, 6, true)},
+        {"mixed", F_mixed, quantile_of(F_mixed, -1e-9, 1, false)},
+    };
+    const int n = 25, runs = 6000;
+    std::mt19937_64 random(27);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const Model& model : models) {
+        for (const Case& c : cases) {
+            const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
+            const SupRange range = statistic.range(n);
+            std::vector<double> values(runs);
+            for (double& value : values) {
+                std::vector<double> sample(n);
+                for (double& x : sample) x = model.quantile(unit(random));
+                value = definition(c.statistic, c.alternative, range, sample, model.F, model.quantile);
+            }
+            std::vector<double> sorted = values;
+            std::sort(sorted.begin(), sorted.end());
+            for (double q : {0.3, 0.8}) {
+                // A threshold between two distinct simulated values near the quantile q.
+                const auto at = static_cast<std::size_t>(q * runs);
+                const auto next = std::upper_bound(sorted.begin(), sorted.end(), sorted[at] * (1 + 1e-9) + 1e-12);
+                if (next == sorted.end() || !std::isfinite(*next)) continue;
+                const double cut = (sorted[at] + *next) / 2;
+                const double frequency = static_cast<double>(std::count_if(values.begin(), values.end(),
+                                                                           [&](double v) { return v >= cut; })) /
+                                         runs;
+                const double p = bandcore::band_statistic_sf(statistic, n, cut, model.F);
+                EXPECT_NEAR(frequency, p, 4.5 * std::sqrt(p * (1 - p) / runs) + 1e-9)
+                    << model.name << " " << label(c) << " c " << cut;
+            }
+        }
+    }
+}
+
+// The band's ends by plain bisection (200 halvings) on the defining inequality at every
+// count, for a continuous F, through the reference recursion.
+TEST(SupStatistics, MatchesABandBuiltByBisectionThroughTheReferenceRecursion) {
+    const Distribution F = Distribution::parse("uniform:0,1");
+    const int n = 60;
+    for (const Case& c : cases) {
+        const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
+        const SupRange range = statistic.range(n);
+        for (double p_target : {0.5, 0.05}) {
+            const double cut = isf(bandcore::SupDistribution(n, statistic, F), p_target);
+            const sup_truths::BisectedBand bisected =
+                sup_truths::bisected_band(c.statistic, c.alternative, range, n, cut);
+            const std::vector<double>&g = bisected.g, &h = bisected.h;
+            const double reference = 1 - ecdf_noncrossing_probability_reference(n, g, h, false);
+            const double sf = bandcore::band_statistic_sf(statistic, n, cut, F);
+            EXPECT_NEAR(sf, reference, 1e-12) << label(c) << " " << p_target;
+            // The smallest t with P(T >= t) <= p: P(T >= t) = p but where the law has an atom
+            // (at a range's end the statistic takes a value of its own with positive probability).
+            const bandcore::SupDistribution law(n, statistic, F);
+            EXPECT_LE(sf, p_target * (1 + 1e-11)) << label(c) << " " << p_target;
+            EXPECT_GE(bandcore::sf(law, std::nextafter(cut, -INFINITY)), p_target * (1 - 1e-11)) << label(c);
+            const bandcore::BoundarySteps band = statistic.band(n, cut, F);
+            for (int i = 0; i < n; ++i) {
+                EXPECT_NEAR(band.h_steps[i], h[i], 1e-14) << label(c) << " h " << i;
+                if (!band.g_steps.empty()) {
+                    EXPECT_NEAR(band.g_steps[i], g[i], 1e-14) << label(c) << " g " << i;
+                }
+            }
+        }
+    }
+}
+
+// For an F with one value strictly inside (0, 1) (Bernoulli), F_n - F is seen at that value
+// alone: higher criticism is sqrt(n / (p (1 - p))) D_n, the Renyi ratio D_n / p, and M+ an
+// increasing function of D_n+ (K(p + d, p) grows with d), so their laws are KS laws.
+TEST(SupStatistics, RecoverKolmogorovSmirnovWhereAStatisticIsAFunctionOfDn) {
+    const Distribution F = Distribution::parse("bernoulli:0.7");
+    const double p = F.cdf(0);  // 0.3
+    for (int n : {5, 40, 400}) {
+        const SupRange whole{p, p};
+        for (double d : {0.0131, 0.0712, 0.1613}) {
+            const SupBandStatistic hc(SupStatistic::higher_criticism, Alternative::two_sided, whole);
+            const double scale = std::sqrt(n / (p * (1 - p)));
+            EXPECT_NEAR(bandcore::band_statistic_sf(hc, n, scale * d, F), bandcore::ks_sf(n, d, F), 1e-13) << n << d;
+            const SupBandStatistic renyi(SupStatistic::renyi, Alternative::two_sided, whole);
+            EXPECT_NEAR(bandcore::band_statistic_sf(renyi, n, d / p, F), bandcore::ks_sf(n, d, F), 1e-13) << n << d;
+            const SupBandStatistic bj(SupStatistic::berk_jones, Alternative::greater);
+            EXPECT_NEAR(bandcore::band_statistic_sf(bj, n, divergence(p + d, p), F),
+                        bandcore::ks_sf(n, d, F, Alternative::greater), 1e-13)
+                << n << d;
+        }
+    }
+}
+
+TEST(SupStatistics, TestLawCriticalValueAndPowerAgree) {
+    const Distribution F = Distribution::parse("poisson:3");
+    std::vector<double> sample = {0, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 8, 9, 9, 10};
+    for (const Case& c : cases) {
+        const bandcore::SupTestResult test = bandcore::sup_test(sample, F, c.statistic, c.alternative, c.range);
+        const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
+        EXPECT_EQ(test.value, statistic.observed(sample, F));
+        EXPECT_DOUBLE_EQ(test.pvalue, bandcore::band_statistic_sf(statistic, test.n, test.value, F));
+        // Against G = F the power is the tail.
+        EXPECT_NEAR(bandcore::sup_power(test.n, test.value, statistic, F, F), test.pvalue, 1e-13 + 1e-12 * test.pvalue)
+            << label(c);
+        const bandcore::SupDistribution law(test.n, statistic, F);
+        const bandcore::KsCriticalValue critical = isf_details(law, 0.05);
+        // The attained critical value: rare enough, a value the statistic takes (an atom of
+        // its law); the value it takes just below (the infimum rule) is not rare enough.
+        ASSERT_TRUE(critical.attainable) << label(c);
+        EXPECT_LE(critical.probability, 0.05) << label(c);
+        // (Just above it, beyond the tie tolerance, the tail is smaller.)
+        EXPECT_LT(sf(law, critical.value + 1e-10 * std::fabs(critical.value)), critical.probability) << label(c);
+        const double infimum = isf(law, 0.05, bandcore::QuantileRule::infimum);
+        EXPECT_LT(infimum, critical.value) << label(c);
+        EXPECT_GT(sf(law, infimum), 0.05) << label(c);
+    }
+}
+
+// The power against G by the definition on samples from G.
+TEST(SupStatistics, PowerMatchesSimulationUnderTheAlternative) {
+    struct Pair {
+        Distribution F, G;
+        std::function<double(double)> F_quantile, G_quantile;
+    };
+    const Distribution poisson3 = Distribution::parse("poisson:3"), poisson4 = Distribution::parse("poisson:4");
+    const boost::math::normal null(0, 1), shifted(0.4, 1);
+    const std::vector<Pair> pairs = {
+        {poisson3, poisson4, quantile_of(poisson3, 0, 60, true), quantile_of(poisson4, 0, 60, true)},
+        {Distribution::parse("normal:0,1"), Distribution::parse("normal:0.4,1"),
+         [&](double p) { return p <= 0   ? -INFINITY
+                                : p >= 1 ? INFINITY
+                                         : boost::math::quantile(null, p); },
+         [&](double p) { return p <= 0 ? -INFINITY : boost::math::quantile(shifted, p); }},
+    };
+    const int n = 30, runs = 6000;
+    std::mt19937_64 random(2027);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const Pair& pair : pairs) {
+        for (const Case& c : {cases[1], cases[3], cases[6]}) {
+            const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
+            const double cut = isf(bandcore::SupDistribution(n, statistic, pair.F), 0.1);
+            int rejected = 0;
+            for (int r = 0; r < runs; ++r) {
+                std::vector<double> sample(n);
+                for (double& x : sample) x = pair.G_quantile(unit(random));
+                // Ties at the critical value (a value the statistic takes) count, as in the library.
+                rejected += definition(c.statistic, c.alternative, statistic.range(n), sample, pair.F,
+                                       pair.F_quantile) >= cut - 1e-12 * std::fabs(cut);
+            }
+            const double power = bandcore::sup_power(n, cut, statistic, pair.F, pair.G);
+            EXPECT_NEAR(static_cast<double>(rejected) / runs, power, 4.5 * std::sqrt(power * (1 - power) / runs))
+                << label(c);
+        }
+    }
+}
+
+TEST(SupStatistics, RefusesBadInput) {
+    const Distribution F = Distribution::parse("normal:0,1");
+    EXPECT_THROW(bandcore::parse_sup_statistic("hcc"), bandcore::input_error);
+    EXPECT_EQ(bandcore::parse_sup_statistic("renyi-upper"), SupStatistic::renyi_upper);
+    EXPECT_THROW(SupBandStatistic(SupStatistic::higher_criticism, Alternative::greater, SupRange{0, 0.5}),
+                 bandcore::input_error);
+    EXPECT_THROW(SupBandStatistic(SupStatistic::berk_jones, Alternative::greater, SupRange{0.6, 0.5}),
+                 bandcore::input_error);
+    EXPECT_THROW(SupBandStatistic(SupStatistic::renyi_upper, Alternative::greater, SupRange{0.1, 1}),
+                 bandcore::input_error);
+    // The default range of HC+ is empty for n = 1.
+    EXPECT_THROW(bandcore::sup_test({0.3}, F, SupStatistic::higher_criticism, Alternative::greater),
+                 bandcore::input_error);
+    EXPECT_THROW(bandcore::sup_test({}, F, SupStatistic::berk_jones), bandcore::input_error);
+    EXPECT_THROW(bandcore::sup_test({0.1, NAN}, F, SupStatistic::berk_jones), bandcore::input_error);
+    const SupBandStatistic bj(SupStatistic::berk_jones);
+    EXPECT_THROW(bandcore::band_statistic_sf(bj, 10, NAN, F), bandcore::input_error);
+    // A range inside a jump holds no value that F takes.
+    EXPECT_THROW(
+        bandcore::band_statistic_sf(
+            SupBandStatistic(SupStatistic::berk_jones, Alternative::two_sided, SupRange{0.4, 0.5}), 10, 0.1, mixed()),
+        bandcore::input_error);
+    EXPECT_TRUE(std::isnan(isf(bandcore::SupDistribution(10, bj, F), 0)));
+    // No sample: the statistic is not exceeded; infinite thresholds are the ends.
+    const SupBandStatistic hc(SupStatistic::higher_criticism, Alternative::greater);
+    EXPECT_EQ(bandcore::band_statistic_sf(hc, 0, 1.0, F), 0);
+    EXPECT_EQ(bandcore::band_statistic_sf(hc, 10, INFINITY, F), 0);
+    EXPECT_EQ(bandcore::band_statistic_sf(hc, 10, -INFINITY, F), 1);
+}
+
+// Far tails in closed form. Daniels (1945): for a continuous F, P(sup F_n / F >= x) = 1/x
+// for x >= 1, at every n; the Renyi ratio over F >= 1e-300 differs from it only where a
+// sample falls below 1e-300 x. And for n = 1, M+ = K(1, U) = -log U, so P(M+ >= c) = e^-c.
+// (The side near F = 1, -log(1 - U) >= c, has its step at 1 - e^-c, which double holds only
+// to 1e-16 absolute: its tail is as precise as that.)
+TEST(SupStatistics, FarTailsKeepTheirRelativePrecision) {
+    const Distribution F = Distribution::parse("uniform:0,1");
+    const SupBandStatistic renyi(SupStatistic::renyi, Alternative::greater, SupRange{1e-300, 1});
+    for (int n : {1, 10, 200}) {
+        for (double x : {2.0, 10.0, 1e10, 1e100, 1e250}) {
+            EXPECT_NEAR(bandcore::band_statistic_sf(renyi, n, x - 1, F) * x, 1, 1e-13) << n << " " << x;
+        }
+    }
+    const SupBandStatistic bj(SupStatistic::berk_jones, Alternative::greater);
+    for (double c : {1.0, 30.0, 230.0, 700.0}) {
+        EXPECT_NEAR(bandcore::band_statistic_sf(bj, 1, c, F) / std::exp(-c), 1, 1e-13) << c;
+    }
+}

@@ -1,0 +1,235 @@
+#ifndef BANDCORE_TESTS_SUP_TRUTHS_HPP
+#define BANDCORE_TESTS_SUP_TRUTHS_HPP
+
+// Independent truths for the sup statistics (higher criticism, Berk-Jones, reversed Berk-Jones,
+// Renyi): their local values written out from the papers' formulas, the statistic by its
+// definition over the points that can hold the supremum, the exact law of a discrete F by
+// enumerating the multinomial counts, and a band by plain bisection on the defining inequality.
+// Shared by tests/ks/test_sup_statistics.cpp and bench/ks/sup_accuracy.cpp.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <bandcore/distribution.hpp>
+#include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
+
+namespace sup_truths {
+using bandcore::Alternative;
+using bandcore::Distribution;
+using bandcore::SupRange;
+using bandcore::SupStatistic;
+
+// The local values written out from the papers' formulas (Donoho and Jin 2004; Berk and Jones
+// 1979; Jager and Wellner 2007; Renyi 1953), on the upper side (F_n = v above F = u) or the
+// lower one.
+inline double divergence(double x, double y) {
+    double total = 0;
+    if (x > 0) total += x * std::log(x / y);
+    if (x < 1) total += (1 - x) * std::log((1 - x) / (1 - y));
+    return total;
+}
+inline double psi(SupStatistic statistic, int n, double v, double u, bool upper) {
+    const double over = upper ? v - u : u - v;  // the deviation on this side
+    switch (statistic) {
+        case SupStatistic::higher_criticism:
+            return std::sqrt(n) * over / std::sqrt(u * (1 - u));
+        case SupStatistic::berk_jones:
+            return over > 0 ? divergence(v, u) : 0;
+        case SupStatistic::reversed_berk_jones: {
+            // F_n within [1/n, 1 - 1/n], where K(F, F_n) is finite.
+            const double w = upper ? std::min(v, 1 - 1.0 / n) : std::max(v, 1.0 / n);
+            return (upper ? w > u : w < u) ? divergence(u, w) : 0;
+        }
+        case SupStatistic::renyi:
+            return over / u;
+        case SupStatistic::renyi_upper:
+            return over / (1 - u);
+    }
+    return 0;
+}
+
+// T by its definition: the sup over the points t with a <= F(t) <= b (and left limits) of the
+// local value of each side the alternative takes; the points that can hold the sup are the
+// sample values, the range's ends F^-1(a), F^-1(b) and +-infinity, each at t and just left of t.
+inline double definition(SupStatistic statistic, Alternative alternative, SupRange range, std::vector<double> x,
+                         const Distribution& F, const std::function<double(double)>& quantile) {
+    std::sort(x.begin(), x.end());
+    const int n = static_cast<int>(x.size());
+    double best = -INFINITY;
+    const auto at = [&](double v, double u) {
+        if (u < range.lower || u > range.upper) return;
+        if (alternative != Alternative::less) best = std::max(best, psi(statistic, n, v, u, true));
+        if (alternative != Alternative::greater) best = std::max(best, psi(statistic, n, v, u, false));
+    };
+    const auto both = [&](double t) {
+        const double up_to = static_cast<double>(std::upper_bound(x.begin(), x.end(), t) - x.begin());
+        const double below = static_cast<double>(std::lower_bound(x.begin(), x.end(), t) - x.begin());
+        at(up_to / n, F.cdf(t));
+        at(below / n, F.left_limit(t));
+    };
+    for (double t : x) both(t);
+    both(quantile(range.lower));
+    both(quantile(range.upper));
+    at(0, 0);
+    at(1, 1);
+    return best;
+}
+
+// The smallest x with F(x) >= p, by bisection on F (for the tests' F on [lo, hi]).
+inline std::function<double(double)> quantile_of(const Distribution& F, double lo, double hi, bool whole_numbers) {
+    return [=](double p) {
+        if (whole_numbers) {
+            double k = lo;
+            while (k < hi && F.cdf(k) < p) ++k;
+            return k;
+        }
+        double a = lo, b = hi;
+        for (int i = 0; i < 200; ++i) {
+            const double m = (a + b) / 2;
+            (F.cdf(m) >= p ? b : a) = m;
+        }
+        return b;
+    };
+}
+
+// A mixed F on [0, 1]: slope 0.6 up to 0.5, a jump from 0.3 to 0.6 there, slope 0.8 after.
+inline Distribution mixed() {
+    return Distribution::from_function(
+        [](double x) {
+            if (x < 0) return 0.0;
+            if (x < 0.5) return 0.6 * x;
+            return std::min(1.0, 0.6 + 0.8 * (x - 0.5));
+        },
+        {{0.5, 0.3, 0.6}}, "mixed");
+}
+
+// The statistics, alternatives and ranges that the test and the accuracy program check.
+struct Case {
+    SupStatistic statistic;
+    Alternative alternative;
+    std::optional<SupRange> range;
+};
+
+inline const std::vector<Case>& cases() {
+    static const std::vector<Case> list = {
+        {SupStatistic::higher_criticism, Alternative::greater, std::nullopt},
+        {SupStatistic::higher_criticism, Alternative::two_sided, std::nullopt},
+        {SupStatistic::higher_criticism, Alternative::less, SupRange{0.05, 0.7}},
+        {SupStatistic::berk_jones, Alternative::two_sided, std::nullopt},
+        {SupStatistic::berk_jones, Alternative::greater, std::nullopt},
+        {SupStatistic::berk_jones, Alternative::less, SupRange{0.1, 0.9}},
+        {SupStatistic::reversed_berk_jones, Alternative::two_sided, std::nullopt},
+        {SupStatistic::reversed_berk_jones, Alternative::greater, std::nullopt},
+        {SupStatistic::renyi, Alternative::greater, SupRange{0.2, 1}},
+        {SupStatistic::renyi, Alternative::two_sided, std::nullopt},
+        {SupStatistic::renyi_upper, Alternative::less, std::nullopt},
+        {SupStatistic::renyi_upper, Alternative::two_sided, std::nullopt},
+    };
+    return list;
+}
+
+inline std::string label(const Case& c) {
+    return std::string(bandcore::to_string(c.statistic)) + " " + bandcore::to_string(c.alternative);
+}
+
+// Every sample of n on the atoms (ascending, probabilities `mass`) with its statistic by the
+// definition and its multinomial probability.
+struct Outcome {
+    std::vector<double> sample;
+    double value;
+    double probability;
+};
+inline std::vector<Outcome> enumerate_law(SupStatistic statistic, Alternative alternative, SupRange range, int n,
+                                          const Distribution& F, const std::vector<double>& atoms,
+                                          const std::function<double(double)>& quantile) {
+    std::vector<double> mass;
+    for (double a : atoms) mass.push_back(F.cdf(a) - F.left_limit(a));
+    std::vector<Outcome> out;
+    std::vector<int> counts(atoms.size(), 0);
+    // Compositions of n into atoms.size() counts, in lexicographic order.
+    const std::function<void(std::size_t, int)> place = [&](std::size_t j, int left) {
+        if (j + 1 == atoms.size()) {
+            counts[j] = left;
+            Outcome o;
+            double log_p = std::lgamma(n + 1.0);
+            for (std::size_t k = 0; k < atoms.size(); ++k) {
+                o.sample.insert(o.sample.end(), static_cast<std::size_t>(counts[k]), atoms[k]);
+                log_p += counts[k] * std::log(mass[k]) - std::lgamma(counts[k] + 1.0);
+            }
+            o.value = definition(statistic, alternative, range, o.sample, F, quantile);
+            o.probability = std::exp(log_p);
+            out.push_back(o);
+            return;
+        }
+        for (counts[j] = 0; counts[j] <= left; ++counts[j]) place(j + 1, left - counts[j]);
+    };
+    place(0, n);
+    return out;
+}
+
+// P(T >= value) by the enumeration, every statistic within 1e-12 of value counting as equal.
+inline double enumerated_tail(const std::vector<Outcome>& law, double value) {
+    double total = 0;
+    for (const Outcome& o : law)
+        total += o.value >= value - 1e-12 * std::max(1.0, std::fabs(value)) ? o.probability : 0;
+    return total;
+}
+
+// The band of a continuous F by 200 halvings of [a, b] at every count on the inequality
+// psi(v, u) >= cut (at the range's ends within the tie tolerance): the upper steps h (count i + 1 crosses up to h[i])
+// and lower steps g (count i crosses from g[i] on), made monotone as running maximum and minimum.
+struct BisectedBand {
+    std::vector<double> g, h;
+};
+inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternative, SupRange range, int n, double cut) {
+    // At the range's ends a statistic within a relative 1e-12 of cut counts as reaching it (the
+    // library's tie rule at the values a sample is measured at); inside, cut itself.
+    const double reach = cut - 1e-12 * std::fabs(cut);
+    std::vector<double> g(n, 1.0), h(n, 0.0);
+    // Upper side: count i + 1 crosses up to the largest u with psi+ >= c.
+    if (alternative != Alternative::less) {
+        for (int i = 0; i < n; ++i) {
+            const double v = (i + 1.0) / n;
+            h[i] = i > 0 ? h[i - 1] : 0.0;
+            if (psi(statistic, n, v, range.lower, true) < reach) continue;
+            double a = range.lower, b = range.upper;
+            if (psi(statistic, n, v, b, true) >= reach) {
+                a = b;
+            } else {
+                for (int k = 0; k < 200; ++k) {
+                    const double m = (a + b) / 2;
+                    (psi(statistic, n, v, m, true) >= cut ? a : b) = m;
+                }
+            }
+            h[i] = std::max(a, i > 0 ? h[i - 1] : 0.0);
+        }
+    }
+    if (alternative != Alternative::greater) {
+        for (int i = n - 1; i >= 0; --i) {
+            const double v = static_cast<double>(i) / n;
+            const double above = i + 1 < n ? g[i + 1] : 1.0;
+            g[i] = above;
+            if (psi(statistic, n, v, range.upper, false) < reach) continue;
+            double a = range.lower, b = range.upper;
+            if (psi(statistic, n, v, a, false) >= reach) {
+                b = a;
+            } else {
+                for (int k = 0; k < 200; ++k) {
+                    const double m = (a + b) / 2;
+                    (psi(statistic, n, v, m, false) >= cut ? b : a) = m;
+                }
+            }
+            g[i] = std::min(b, above);
+        }
+    }
+    return {g, h};
+}
+
+}  // namespace sup_truths
+
+#endif

@@ -2,13 +2,14 @@
 // time and the process's peak resident memory (run one n per process to read the memory of
 // that n alone).
 // Usage: ks_band_scale [--engine=block|stepwise|reference] [--wanted=p|both|crossing]
-//                      [--repeat=R] [--rate=L] [--c=C] [--fastest] N [N ...]
+//                      [--repeat=R] [--rate=L] [--c=C] [--threads=T] [--fastest] N [N ...]
 //   block     the fast engine as ecdf_noncrossing_probability runs it (blocks of bounds);
 //   stepwise  the fast engine with one banded sum per bound;
 //   reference the plain algorithm with FFT;
 //   wanted    p alone, p and 1 - p from one run, or 1 - p alone (fast engines only);
 //   rate      the block engine's block rate (0: automatic);
 //   c         the band d = C / sqrt(n) instead (default sqrt(3));
+//   threads   the block engine's threads (default 0: the library's choice for one call);
 //   fastest   the shortest of the R times instead of their median: on a shared machine the
 //             run least slowed by other jobs, for comparing two versions run by run.
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     int repeat = 1;
     bool fastest = false;
     double rate = 0;
+    int threads = 0;
     double c = std::sqrt(3.0);
     std::vector<int> sizes;
     for (int a = 1; a < argc; ++a) {
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(arg.c_str() + 9));
         } else if (arg.rfind("--c=", 0) == 0) {
             c = std::atof(arg.c_str() + 4);
+        } else if (arg.rfind("--threads=", 0) == 0) {
+            threads = std::atoi(arg.c_str() + 10);
         } else if (arg == "--fastest") {
             fastest = true;
         } else if (arg.rfind("--rate=", 0) == 0) {
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
     TwoSidedEngineOptions options;
     options.method = engine == "stepwise" ? TwoSidedMethod::stepwise : TwoSidedMethod::block;
     options.block_rate = rate;
+    options.threads = threads;
     const bandcore::detail::EcdfWanted what = wanted == "both"       ? bandcore::detail::EcdfWanted::both
                                               : wanted == "crossing" ? bandcore::detail::EcdfWanted::crossing
                                                                      : bandcore::detail::EcdfWanted::noncrossing;

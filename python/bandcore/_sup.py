@@ -1,58 +1,49 @@
 """The sup-type tests beyond KS (higher criticism, Berk-Jones, reversed Berk-Jones, Renyi) with
 exact p-values for any F, in the manner of ks_1samp."""
 
+import warnings as _warnings
+
 import numpy as np
 
 from . import _core
-from ._distributions import UNIFORM, resolve
+from ._distributions import UNIFORM, for_sample, resolve
 from ._ks import _report, _row_findings
 from ._ks_tools import _distribution
+from ._nan_policy import NAN_POLICIES, MissingValueWarning
+from ._results import result_type
 
 STATISTICS = ("hc", "bj", "rbj", "renyi", "renyi-upper")
 
 
-class SupTestResult:
-    """Like scipy's test results: unpacks to (statistic, pvalue). statistic_location is the
-    sample value at (upper side) or just left of (lower side) whose step the statistic is
-    attained, statistic_level the value of F there, statistic_sign +1 where the empirical CDF
-    lies above F, -1 where below; range the (a, b) over which the sup ran; warnings,
-    diagnostics and underflow as for ks_1samp's KstestResult."""
+SupTestResult = result_type("SupTestResult", ("statistic", "pvalue"),
+                            ("statistic_location", "statistic_level", "statistic_sign", "statistic_name",
+                             "alternative", "range", "warnings", "underflow", "diagnostics"), """\
+The result of a sup test, as scipy's results: a tuple (statistic, pvalue) with further fields
+as attributes, all of them in ``_asdict()``.
 
-    __slots__ = ("statistic", "pvalue", "statistic_location", "statistic_level", "statistic_sign", "statistic_name",
-                 "alternative", "range", "warnings", "underflow", "diagnostics")
-
-    def __init__(self, result, location, warnings, diagnostics):
-        self.statistic = result.statistic
-        self.pvalue = result.pvalue
-        self.statistic_location = location
-        self.statistic_level = result.level
-        self.statistic_sign = result.sign
-        self.statistic_name = result.statistic_name
-        self.alternative = result.alternative
-        self.range = result.range
-        self.warnings = warnings
-        self.underflow = result.underflow
-        self.diagnostics = diagnostics
-
-    def __iter__(self):
-        return iter((self.statistic, self.pvalue))
-
-    def __len__(self):
-        return 2
-
-    def __getitem__(self, index):
-        return (self.statistic, self.pvalue)[index]
-
-    def __repr__(self):
-        return (f"SupTestResult(statistic={self.statistic!r}, pvalue={self.pvalue!r}, "
-                f"statistic_name={self.statistic_name!r}, alternative={self.alternative!r}, range={self.range!r})")
+Attributes
+----------
+statistic, pvalue : float
+    The statistic and P(T >= statistic) under F, exact.
+statistic_location : float
+    The sample value at (upper side) or just left of (lower side) whose step the statistic is
+    attained.
+statistic_level : float
+    The value of F there.
+statistic_sign : int
+    +1 where the empirical CDF lies above F, -1 where below.
+statistic_name, alternative, range
+    The statistic, the side and the (a, b) over which the sup ran.
+warnings, underflow, diagnostics
+    As for ks_1samp's KstestResult.""")
 
 
 def _range(range):
     return None if range is None else (float(range[0]), float(range[1]))
 
 
-def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=None, *, strict=False):
+def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=None, *, strict=False,
+             nan_policy="omit"):
     """Exact test of the one-dimensional sample x against F by a sup statistic, for continuous,
     discrete and mixed F (cdf and args as for ks_1samp). statistic: 'hc' (higher criticism,
     sqrt(n) (F_n - F) / sqrt(F (1 - F))), 'bj' (Berk-Jones, K(F_n, F)), 'rbj' (reversed
@@ -61,28 +52,45 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     a <= F <= b, range = (a, b) (None: the library's default for n, e.g. (1/n, 1/2) for 'hc'
     one-sided). alternative: 'greater' takes the side where F_n lies above F (HC+, M+), 'less'
     below, 'two-sided' either. The p-value is P(T >= observed) under F exactly, a crossing
-    probability with full relative precision."""
+    probability with full relative precision. nan_policy: the library's one policy on missing
+    values, as for ks_1samp ('omit', the default, drops them with a MissingValueWarning;
+    'raise'; 'propagate' gives NaN)."""
     hypothesis = resolve(cdf, args)
     x = np.asarray(x, dtype=float)
     if x.ndim > 1:
         raise ValueError("sup_test takes one sample: x must be one-dimensional")
-    row = np.ascontiguousarray(x.ravel()).reshape(1, -1)
+    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
+        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
+    kept, _, propagate, notice = _core.apply_nan_policy(np.ascontiguousarray(x.ravel()), nan_policy)
+    if propagate:
+        return SupTestResult(np.nan, np.nan, statistic_location=np.nan, statistic_level=np.nan, statistic_sign=0,
+                             statistic_name=statistic, alternative=alternative, range=_range(range), warnings=(),
+                             underflow=False, diagnostics=None)
+    if notice:
+        _warnings.warn(notice, MissingValueWarning, stacklevel=2)
+    row = np.ascontiguousarray(kept).reshape(1, -1)
     if row.shape[1] == 0:
         raise ValueError("the sample is empty")
-    _core.require_finite_rows(row)
     scaled = row
     if hypothesis.transform is not None:
         scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(row), dtype=float).reshape(row.shape))
         _core.require_distribution_rows(row, scaled)
+    hypothesis = for_sample(hypothesis, row)  # a callable that jumps at the sample is no continuous F
+    if hypothesis.transform is None:
+        scaled = row
     # The statistics depend on the sample through F's values only: the probability scale of a
     # continuous F gives the same test.
     result = _core.sup_test(scaled[0], hypothesis.distribution, statistic, alternative, _range(range))
-    warnings, diagnostics = _row_findings(hypothesis, row, [result])
-    _report(warnings, strict)
+    found, diagnostics = _row_findings(hypothesis, row, {"warnings": [result.warnings],
+                                                         "diagnostics": [result.diagnostics]}, 1)
+    _report(found, strict)
     location = result.location
     if hypothesis.transform is not None:
         location = float(row[0][np.argmax(scaled[0] == location)])
-    return SupTestResult(result, location, warnings[0], diagnostics[0])
+    return SupTestResult(result.statistic, result.pvalue, statistic_location=location, statistic_level=result.level,
+                         statistic_sign=result.sign, statistic_name=result.statistic_name,
+                         alternative=result.alternative, range=result.range, warnings=found[0],
+                         underflow=result.underflow, diagnostics=diagnostics[0])
 
 
 def sup_critical_value(n, alpha, cdf=None, args=(), statistic="bj", alternative="two-sided", range=None,

@@ -53,22 +53,26 @@ def normal_sample(size, seed=5):
     return np.random.default_rng(seed).normal(2.0, 3.0, size)
 
 
+# The KS engine's calls at n = 3e6: it may run one call on several threads (about a second then).
+LONG_N = 3 * 10**6
+
+
 def long_calls():
     """Each long call as a function of no arguments, its input made beforehand."""
-    band = ks_band_steps(10**6, 0.003)
+    band = ks_band_steps(LONG_N, 0.003)
     lower = ks_band_steps(30000, 0.01)[0]
     rows = np.random.default_rng(3).uniform(size=(3, 10**6))
     sample = normal_sample(1000)
     first, second = normal_sample(10**6, seed=6), normal_sample(10**6, seed=7)
     return {
-        "ks_dist.sf": lambda: bandcore.ks_dist(10**6).sf(0.003),
+        "ks_dist.sf": lambda: bandcore.ks_dist(LONG_N).sf(0.003),
         "ks_dist.cdf on two threads": lambda: bandcore.ks_dist(10**6, workers=2).cdf([0.003, 0.0031, 0.0032]),
         "ks_1samp of rows on two threads": lambda: bandcore.ks_1samp(rows, "uniform", axis=1, workers=2),
         "ks_critical_value": lambda: bandcore.ks_critical_value(10**6, 1e-8),
         "ks_power": lambda: bandcore.ks_power(10**6, 0.003, "uniform", "beta", true_args=(1.001, 1)),
         "bootstrap_kstest": lambda: bandcore.bootstrap_kstest(sample, "normal", replicates=10**6, workers=2),
-        "ecdf_crossing_probability": lambda: bandcore.ecdf_crossing_probability(10**6, *band),
-        "poisson_noncrossing_probability": lambda: bandcore.poisson_noncrossing_probability(10**6, *band),
+        "ecdf_crossing_probability": lambda: bandcore.ecdf_crossing_probability(LONG_N, *band),
+        "poisson_noncrossing_probability": lambda: bandcore.poisson_noncrossing_probability(LONG_N, *band),
         "one-sided polynomial method": lambda: bandcore.ecdf_one_sided_noncrossing_probability(
             30000, lower, side="lower", method="polynomial"),
         "ks_2samp": lambda: bandcore.ks_2samp(first, second),
@@ -97,7 +101,7 @@ def test_signal_handlers_run_while_the_engine_computes():
     try:
         with Interrupts(0.1, repeat=True):
             with pytest.raises(KeyboardInterrupt):
-                bandcore.ks_dist(10**6).sf(0.003)
+                bandcore.ks_dist(LONG_N).sf(0.003)
         time.sleep(0.2)  # a last signal on its way still meets third_raises
     finally:
         signal.signal(signal.SIGINT, previous)

@@ -65,7 +65,7 @@ def test_continuous_scipy_f_is_tested_on_the_probability_scale():
     statistic, pvalue = on_x
     assert (statistic, pvalue) == (on_x.statistic, on_x.pvalue)
     assert on_x.range == pytest.approx((1 / 8, 1 / 2))
-    assert "hc" in repr(on_x)
+    assert isinstance(on_x, tuple) and on_x == (statistic, pvalue) and on_x._asdict()["statistic_name"] == "hc"
 
 
 def test_a_statistic_that_is_a_function_of_dn_has_the_ks_p_value():
@@ -95,3 +95,22 @@ def test_bad_input_is_a_value_error():
         bandcore.sup_test([], "norm")
     with pytest.raises(ValueError, match="one-dimensional"):
         bandcore.sup_test(np.zeros((2, 3)), "norm")
+
+
+def test_missing_values_follow_the_library_policy():
+    x = [0.1, 0.35, float("nan"), 0.6, 0.8]
+    with pytest.warns(bandcore.MissingValueWarning, match="1 missing value"):
+        omitted = bandcore.sup_test(x, "uniform", statistic="bj")
+    assert tuple(omitted) == tuple(bandcore.sup_test([0.1, 0.35, 0.6, 0.8], "uniform", statistic="bj"))
+    with pytest.raises(ValueError, match="missing value"):
+        bandcore.sup_test(x, "uniform", statistic="bj", nan_policy="raise")
+    assert np.isnan(bandcore.sup_test(x, "uniform", statistic="bj", nan_policy="propagate").pvalue)
+    with pytest.raises(ValueError, match="infinite values are refused"):
+        bandcore.sup_test([0.1, float("inf")], "uniform", statistic="bj")
+
+
+def test_a_discrete_f_given_as_a_function_is_its_step_function():
+    x = [3, 4, 4, 5, 2, 6, 1, 4]
+    as_code = bandcore.sup_test(x, lambda t: stats.poisson.cdf(t, 4), statistic="bj")
+    # F's values from scipy, not Boost: equal to their last digits.
+    assert tuple(as_code) == pytest.approx(tuple(bandcore.sup_test(x, "poisson:4", statistic="bj")), rel=1e-12)

@@ -39,8 +39,12 @@ void convolve_banded(int size, const KernelBand& band, const double* input, doub
 //   input[size .. size + banded_padding - 1] must be readable,
 //   output[size .. size + banded_padding - 1] may be overwritten with values to be discarded.
 // Returns the end of what was written (at most size + banded_padding). The outputs 0 .. size-1
-// are those of convolve_banded up to the order of the summation.
-constexpr int banded_padding = 32;
+// are those of convolve_banded up to the order of the summation; every output is summed in
+// the same order wherever it lies in the vector, so a call on a stretch of outputs that starts
+// at a multiple of banded_block_multiple (every vector kernel's block divides it) and ends at
+// one, or at the vector's end, writes what the whole call writes there.
+constexpr int banded_padding = 64;
+constexpr int banded_block_multiple = 336;  // 7 x 48, 12 x 28, 42 x 8
 int convolve_banded_padded(int size, const KernelBand& band, const double* input, double* output);
 
 // The mass the same banded sum moves past the vector's end, each landing count with a weight:

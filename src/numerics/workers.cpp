@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <thread>
 
 namespace bandcore {
@@ -19,5 +20,13 @@ int available_cpus() {
 }
 
 int resolve_workers(int workers) { return workers > 0 ? workers : available_cpus(); }
+
+namespace {
+std::atomic<int> single_call_setting{0};
+}  // namespace
+
+void set_single_call_workers(int workers) { single_call_setting.store(workers, std::memory_order_relaxed); }
+
+int single_call_workers() { return single_call_setting.load(std::memory_order_relaxed); }
 
 }  // namespace bandcore

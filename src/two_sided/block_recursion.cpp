@@ -39,6 +39,7 @@
 #include "numerics/cancel_poll.hpp"
 #include "numerics/compensated_sum.hpp"
 #include "numerics/poisson_pmf_band.hpp"
+#include "numerics/work_team.hpp"
 #include "two_sided/crossing_terms.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
 #include "two_sided/merged_bounds.hpp"
@@ -129,6 +130,33 @@ double fast_weighted_overshoot(int len, const KernelBand& band, const double* x,
     return weighted_overflow(len, band, x, weights.data(), reach - len + 1);
 }
 
+// A block's interior is split among the threads in chunks of a multiple of
+// banded_block_multiple outputs (each output is then summed as in one call), about
+// chunks_per_thread per thread; below parallel_interior outputs it stays in one piece.
+constexpr int interior_chunk_multiple = banded_block_multiple;
+constexpr int chunks_per_thread = 3;
+constexpr int parallel_interior = 1024;
+// Below this many counts (n + 1 for the ECDF) one call takes one thread: the blocks'
+// interiors (a window of 1550 counts at n = 2 x 10^5 on the KS band) are too short to pay for
+// handing out their chunks.
+constexpr int parallel_counts = 200000;
+// Each strip goes step by step on one thread, and on the KS band the two strips are about 45%
+// of a block's multiply-adds (n = 10^6 and 10^7): a block takes at least one strip's time, so
+// that about five threads already reach the limit, and more only wait for the strips (measured
+// on a shared machine: no gain beyond 4 to 8 threads, losses from spinning threads beyond).
+constexpr int useful_threads = 6;
+
+// The crossing and truncation terms of a strip, kept in the order they come so that they
+// go into the run's sums in that order whichever thread ran the strip.
+struct StripTerms {
+    std::vector<double> crossing;
+    std::vector<double> discarded;
+    void clear() {
+        crossing.clear();
+        discarded.clear();
+    }
+};
+
 // Adds source[0 .. count-1] into destination[0 .. count-1].
 void add_into(double* destination, const double* source, int count) {
     for (int i = 0; i < count; ++i) destination[i] += source[i];
@@ -150,13 +178,19 @@ public:
           strip_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
                        plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
                        strip_band_low_share),
+          upper_strip_bands_(
+              plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
+              plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
+              strip_band_low_share),
           block_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
                        plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
                        block_band_low_share),
           buffer_a_(static_cast<std::size_t>(front_padding + m_ + banded_padding), 0.0),
           buffer_b_(buffer_a_.size(), 0.0) {}
 
-    TwoSidedResult run() {
+    // The run, with its blocks' banded sums on the team's threads.
+    TwoSidedResult run(WorkTeam& team) {
+        team_ = &team;
         current_ = buffer_a_.data() + front_padding;
         scratch_ = buffer_b_.data() + front_padding;
         current_[0] = 1;
@@ -231,6 +265,11 @@ private:
     // interval. Without a target every path counts in full.
     void count_discarded(const PoissonPMFBand& band, double location) {
         if (band.discarded > 0) result_.discarded += band.discarded * mass_bound_ * largest_continuation(location);
+    }
+    // The same for a strip's band, kept for the run's sum.
+    void count_discarded(const PoissonPMFBand& band, double location, StripTerms& terms) const {
+        if (band.discarded > 0)
+            terms.discarded.push_back(band.discarded * mass_bound_ * largest_continuation(location));
     }
 
     double largest_continuation(double location) const {
@@ -346,18 +385,51 @@ private:
         // lo_end .. hi0.
         // Below lo_end the vector holds 0 (the lower strip is out, below lo0 is outside the
         // window), and the padding holds 0 below count 0.
-        int written = hi0 - lo_end + 1;
-        if (lo_end - reach >= -front_padding) {
-            written = convolve_banded_padded(hi0 - lo_end + 1, band.kernel(), current_ + lo_end, scratch_ + lo_end);
+        // The two strips and the interior's chunks are independent (each writes a vector or a
+        // stretch of one of its own): tasks 0 and 1 are the strips, the longest serial pieces,
+        // taken first; the rest are the interior's chunks.
+        const int interior = hi0 - lo_end + 1;
+        const bool padded = lo_end - reach >= -front_padding;
+        int chunk = interior;
+        if (padded && team_->size() > 1 && interior >= parallel_interior) {
+            const int pieces = chunks_per_thread * team_->size();
+            chunk = std::max(interior_chunk_multiple, (interior / pieces + interior_chunk_multiple - 1) /
+                                                          interior_chunk_multiple * interior_chunk_multiple);
+        }
+        const int chunks = (interior + chunk - 1) / chunk;
+        const KernelBand kernel = band.kernel();
+        int written = interior;
+        lower_terms_.clear();
+        upper_terms_.clear();
+        const WorkTeam::Task task = [&](std::size_t t) {
+            if (t == 0) {
+                lower_strip(i, end, lo0, lower_cap, lower_terms_);
+            } else if (t == 1) {
+                upper_strip(i, end, s, hi0, upper_terms_);
+            } else if (!padded) {
+                convolve_banded(interior, kernel, current_ + lo_end, scratch_ + lo_end);
+            } else {
+                const int begin = static_cast<int>(t - 2) * chunk;
+                const int size = std::min(chunk, interior - begin);
+                const int end_written =
+                    convolve_banded_padded(size, kernel, current_ + lo_end + begin, scratch_ + lo_end + begin);
+                if (begin + size == interior) written = begin + end_written;
+            }
+        };
+        if (chunks > 1) {
+            team_->run(2 + static_cast<std::size_t>(chunks), task);
         } else {
-            convolve_banded(hi0 - lo_end + 1, band.kernel(), current_ + lo_end, scratch_ + lo_end);
+            for (std::size_t t = 0; t < 3; ++t) task(t);
         }
         std::fill(scratch_ + lo0, scratch_ + lo_end, 0.0);
         std::fill(scratch_ + hi0 + 1, scratch_ + std::max(hi_end + 1, lo_end + written), 0.0);
 
-        lower_strip(i, end, lo0, lower_cap);
+        // The strips' terms in the order of a serial run: the lower strip's, then the upper's.
+        for (const double d : lower_terms_.discarded) result_.discarded += d;
+        for (const double d : upper_terms_.discarded) result_.discarded += d;
+        for (const double c : lower_terms_.crossing) crossing_.add(c);
+        for (const double c : upper_terms_.crossing) crossing_.add(c);
         add_into(scratch_ + lo_end, lower_a_.data() + strip_padding_ + (lo_end - lo0), lower_cap - lo_end + 1);
-        upper_strip(i, end, s, hi0);
         add_into(scratch_ + s, upper_a_.data() + strip_padding_, hi_end - s + 1);
 
         // The old vector is now outside the new window only on lo0 .. lo_end-1 and s .. hi0,
@@ -374,7 +446,7 @@ private:
 
     // The lower strip, counts lo0 .. cap in lower_a_ (index count - lo0), through the block's
     // lower steps; the upper steps cannot concern it (cap < hi0).
-    void lower_strip(std::size_t i, std::size_t end, int lo0, int cap) {
+    void lower_strip(std::size_t i, std::size_t end, int lo0, int cap, StripTerms& terms) {
         double* x = lower_a_.data() + strip_padding_;
         double* y = lower_b_.data() + strip_padding_;
         int lo = lo0;
@@ -386,7 +458,7 @@ private:
             from_low = to_low;
             if (lambda == 0) return;
             const PoissonPMFBand& band = strip_bands_.band(lambda);
-            count_discarded(band, to);
+            count_discarded(band, to, terms);
             padded_sum(cap - lo + 1, band.kernel(), x + (lo - lo0), y + (lo - lo0));
             std::swap(x, y);
         };
@@ -395,7 +467,7 @@ private:
             advance(bounds_[t]);
             double& caught = x[lo - lo0];
             if (options_.accumulate_crossing && caught != 0) {
-                crossing_.add(caught * continuation_weight(lo, intensity_ * room_after(from, from_low)));
+                terms.crossing.push_back(caught * continuation_weight(lo, intensity_ * room_after(from, from_low)));
             }
             caught = 0;
             y[lo - lo0] = 0;
@@ -408,7 +480,7 @@ private:
     // The upper strip, counts s .. hi in upper_a_ (index count - s), through the block's upper
     // steps, with the overshoot above each upper edge; the lower steps cannot concern it (its
     // counts are above lo_end - 1).
-    void upper_strip(std::size_t i, std::size_t end, int s, int hi) {
+    void upper_strip(std::size_t i, std::size_t end, int s, int hi, StripTerms& terms) {
         double* x = upper_a_.data() + strip_padding_;
         double* y = upper_b_.data() + strip_padding_;
         double from = prev_, from_low = prev_low_;
@@ -418,12 +490,12 @@ private:
             from = to;
             from_low = to_low;
             if (lambda == 0) return;
-            const PoissonPMFBand& band = strip_bands_.band(lambda);
-            count_discarded(band, to);
+            const PoissonPMFBand& band = upper_strip_bands_.band(lambda);
+            count_discarded(band, to, terms);
             const KernelBand kernel = band.kernel();
             const int len = hi - s + 1;
             if (options_.accumulate_crossing) {
-                crossing_.add(overshoot(len, kernel, x, s, intensity_ * room_after(to, to_low)));
+                terms.crossing.push_back(overshoot(len, kernel, x, s, intensity_ * room_after(to, to_low)));
             }
             padded_sum(len, kernel, x, y);
             std::swap(x, y);
@@ -458,10 +530,13 @@ private:
     int m_;
     bool plain_crossing_;
     PoissonPMFBands step_bands_;
-    PoissonPMFBands strip_bands_;
+    PoissonPMFBands strip_bands_;        // the lower strip's
+    PoissonPMFBands upper_strip_bands_;  // the upper strip's: the strips may run at once
     PoissonPMFBands block_bands_;
     std::vector<double> buffer_a_, buffer_b_;
     std::vector<double> lower_a_, lower_b_, upper_a_, upper_b_;
+    StripTerms lower_terms_, upper_terms_;
+    WorkTeam* team_ = nullptr;
     int strip_padding_ = 0;
     double* current_ = nullptr;  // the count distribution at the last bound
     double* scratch_ = nullptr;
@@ -475,6 +550,13 @@ private:
     TwoSidedResult result_;
     bandcore::detail::CancelPoll poll_;
 };
+
+// The threads of one run: options.threads, or for 0 the call's share (threads_for_one_call)
+// where the windows can be wide enough to split, at most useful_threads.
+int block_engine_threads(const TwoSidedEngineOptions& options, int counts) {
+    if (options.threads > 0) return options.threads;
+    return counts < parallel_counts ? 1 : std::min(useful_threads, threads_for_one_call());
+}
 }  // namespace
 
 TwoSidedResult two_sided_block_recursion(double intensity, const std::vector<double>& g_steps,
@@ -486,7 +568,11 @@ TwoSidedResult two_sided_block_recursion(double intensity, const std::vector<dou
         result.boundaries_cross = true;
         return result;
     }
-    return BlockEngine(intensity, g_steps, h_steps, options).run();
+    BlockEngine engine(intensity, g_steps, h_steps, options);
+    TwoSidedResult result;
+    with_work_team(block_engine_threads(options, static_cast<int>(h_steps.size()) + 1),
+                   [&](WorkTeam& team) { result = engine.run(team); });
+    return result;
 }
 
 namespace {

@@ -39,6 +39,10 @@ struct TwoSidedEngineOptions {
     // the rates and the continuation weights are then taken from the exact steps. Null: the
     // doubles are the steps (every entry point with lists of doubles, the tables' records).
     const StepLows* step_lows = nullptr;
+    // Threads of the block engine's banded sums: 0 for the call's share (threads_for_one_call
+    // of numerics/parallel_for.hpp, at most 6) from n = 2 x 10^5 on, else this many. The
+    // result is the same to the last bit for every number.
+    int threads = 0;
 };
 
 struct TwoSidedResult {

@@ -20,6 +20,7 @@
 #include "numerics/poisson_pmf.hpp"
 #include "numerics/poisson_pmf_band.hpp"
 #include "numerics/poisson_saddle_point.hpp"
+#include "two_sided/crossing_estimate.hpp"
 #include "two_sided/crossing_terms.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
 #include "two_sided/engine_memory.hpp"
@@ -51,6 +52,8 @@ constexpr double floor_retry_margin = 1e-4;
 // for the value. At n = 10^5 on the KS band q/sqrt(n) it certifies in one run down to
 // q = 0.25 (p = 2.9e-8), and the bands are about a tenth shorter (q = 0.5: a fifth).
 constexpr double ecdf_first_tail_bound = 0x1p-88;
+// A crossing probability estimated below this takes the first tail bound as a p-value does.
+constexpr double smallest_estimate_aimed_at = 1e-200;
 // The smallest positive tail bound that still drops nothing a double can hold (the smallest
 // subnormal is 4.9e-324): the plain crossing probability keeps every representable term.
 constexpr double every_representable_term = 1e-320;
@@ -200,6 +203,20 @@ BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, co
     // about 1/sqrt(2 pi n (1 - t)) of it: the first run can leave out more.
     if (block_engine_selected(options) && options.tail_bound == TwoSidedEngineOptions().tail_bound) {
         options.tail_bound = ecdf_first_tail_bound;
+        // A small crossing probability wanted to its own precision: a first run short enough
+        // for it, where one for p would be certified only by a second run. The truncation
+        // bound of a run is about n times its tail bound (measured on the KS bands, n = 10^4
+        // .. 10^6: 1.1 n to 1.2 n for the normalised values; 1.5 n is taken), and the estimate
+        // is already below the value (15 to 30 times on the KS bands c / sqrt(n), c = 3, 4):
+        // no other margin. An estimate that is too large costs the second run, as before. Near
+        // the floor of the normal doubles the floor's own certification takes over.
+        if (wanted != EcdfWanted::noncrossing) {
+            const double estimate = pointwise_crossing_estimate(n, g_steps, h_n);
+            if (estimate >= smallest_estimate_aimed_at) {
+                options.tail_bound =
+                    std::min(ecdf_first_tail_bound, certified_relative_error * estimate / (1.5 * std::max(n, 1)));
+            }
+        }
     }
     const auto at_n = [n](const TwoSidedResult& r) {
         return r.probs.empty() ? 0.0 : r.probs[static_cast<std::size_t>(n)];

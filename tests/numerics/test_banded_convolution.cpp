@@ -18,30 +18,37 @@ using bandcore::detail::weighted_overflow;
 TEST(BandedConvolution, MatchesTheDirectSumOfTheWholeKernel) {
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    // The input's mass on all of it, or only on a stretch (zeros at its front, its back, both:
+    // the window after a jump of a discrete F), which the one-by-one outputs skip.
     for (int size : {1, 2, 5, 28, 29, 64, 100, 301}) {
-        std::vector<double> input(size);
-        for (double& x : input) x = uniform(rng);
-        for (auto [first, last] : {std::pair{0, 0}, {0, 6}, {0, 28}, {3, 9}, {0, 400}, {50, 80}, {size, size + 3}}) {
-            std::vector<double> kernel(size, 0.0), band;
-            for (int j = first; j <= last; ++j) {
-                band.push_back(uniform(rng));
-                if (j < size) kernel[j] = band.back();
-            }
-            // Low parts on a middle stretch of the band, added to the kernel they belong to.
-            std::vector<double> low;
-            const int low_first = first + (last - first) / 3, low_last = first + (last - first) / 2;
-            for (int j = low_first; j <= low_last; ++j) {
-                low.push_back(1e-17 * uniform(rng));
-                if (j < size) kernel[j] += low.back();
-            }
-            std::vector<double> banded(size, -1.0), full(size);
-            const int main_first = first + (last - first) / 4, main_last = first + (3 * (last - first)) / 4;
-            convolve_banded(size, {band.data(), first, last, low.data(), low_first, low_last, main_first, main_last},
-                            input.data(), banded.data());
-            convolve_same_size_naive(size, kernel.data(), input.data(), full.data());
-            for (int i = 0; i < size; ++i) {
-                EXPECT_NEAR(banded[i], full[i], 1e-14 * (1 + full[i]))
-                    << size << " [" << first << "," << last << "] " << i;
+        for (auto [zero_front, zero_back] : {std::pair{0, 0}, {size / 3, 0}, {0, size / 2}, {size / 4, size / 3}}) {
+            std::vector<double> input(size, 0.0);
+            for (int i = zero_front; i < size - zero_back; ++i) input[i] = uniform(rng);
+            for (auto [first, last] :
+                 {std::pair{0, 0}, {0, 6}, {0, 28}, {3, 9}, {0, 400}, {50, 80}, {size, size + 3}}) {
+                std::vector<double> kernel(size, 0.0), band;
+                for (int j = first; j <= last; ++j) {
+                    band.push_back(uniform(rng));
+                    if (j < size) kernel[j] = band.back();
+                }
+                // Low parts on a middle stretch of the band, added to the kernel they belong to.
+                std::vector<double> low;
+                const int low_first = first + (last - first) / 3, low_last = first + (last - first) / 2;
+                for (int j = low_first; j <= low_last; ++j) {
+                    low.push_back(1e-17 * uniform(rng));
+                    if (j < size) kernel[j] += low.back();
+                }
+                std::vector<double> banded(size, -1.0), full(size);
+                const int main_first = first + (last - first) / 4, main_last = first + (3 * (last - first)) / 4;
+                convolve_banded(size,
+                                {band.data(), first, last, low.data(), low_first, low_last, main_first, main_last},
+                                input.data(), banded.data());
+                convolve_same_size_naive(size, kernel.data(), input.data(), full.data());
+                for (int i = 0; i < size; ++i) {
+                    EXPECT_NEAR(banded[i], full[i], 1e-14 * (1 + full[i]))
+                        << size << " [" << first << "," << last << "] " << i << " zeros " << zero_front << ","
+                        << zero_back;
+                }
             }
         }
     }
@@ -100,24 +107,30 @@ TEST(BandedConvolution, WeightedOverflowMatchesTheOutputsPastTheEnd) {
             std::vector<double> band;
             for (int j = first; j <= last; ++j) band.push_back(uniform(rng));
             const KernelBand kernel{band.data(), first, last, nullptr, last + 1, last, first, last};
-            std::vector<double> input(static_cast<std::size_t>(size));
-            for (double& x : input) x = uniform(rng);
-            for (int landing : {0, 1, 3, last + 2}) {
-                std::vector<double> weights(static_cast<std::size_t>(landing));
-                for (double& w : weights) w = uniform(rng);
-                double direct = 0;
-                for (int u = 0; u < landing; ++u) {
-                    const int i = size + u;  // a count past the vector's end
-                    for (int j = first; j <= last; ++j) {
-                        if (i - j >= 0 && i - j < size) {
-                            direct += weights[static_cast<std::size_t>(u)] * band[static_cast<std::size_t>(j - first)] *
-                                      input[static_cast<std::size_t>(i - j)];
+            // Mass on all of the vector, or on a stretch only (as in the test above), or none.
+            for (auto [zero_front, zero_back] :
+                 {std::pair{0, 0}, {size / 3, 0}, {0, size / 2}, {size / 4, size / 3}, {size, 0}}) {
+                std::vector<double> input(static_cast<std::size_t>(size), 0.0);
+                for (int i = zero_front; i < size - zero_back; ++i) input[static_cast<std::size_t>(i)] = uniform(rng);
+                for (int landing : {0, 1, 3, last + 2}) {
+                    std::vector<double> weights(static_cast<std::size_t>(landing));
+                    for (double& w : weights) w = uniform(rng);
+                    double direct = 0;
+                    for (int u = 0; u < landing; ++u) {
+                        const int i = size + u;  // a count past the vector's end
+                        for (int j = first; j <= last; ++j) {
+                            if (i - j >= 0 && i - j < size) {
+                                direct += weights[static_cast<std::size_t>(u)] *
+                                          band[static_cast<std::size_t>(j - first)] *
+                                          input[static_cast<std::size_t>(i - j)];
+                            }
                         }
                     }
+                    const double overflow = weighted_overflow(size, kernel, input.data(), weights.data(), landing);
+                    EXPECT_NEAR(overflow, direct, 1e-13 * direct)
+                        << size << " [" << first << "," << last << "] " << landing << " zeros " << zero_front << ","
+                        << zero_back;
                 }
-                const double overflow = weighted_overflow(size, kernel, input.data(), weights.data(), landing);
-                EXPECT_NEAR(overflow, direct, 1e-13 * direct)
-                    << size << " [" << first << "," << last << "] " << landing;
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "ks_truths.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "quad_recursion.hpp"
+#include "two_sided/crossing_estimate.hpp"
 #include "two_sided/two_sided_engine.hpp"
 
 using bandcore::detail::poisson_pmf;
@@ -195,4 +196,75 @@ TEST(BlockEngine, TheTablesEntryPointIsTheBlockEngine) {
                   .noncrossing);
     EXPECT_NEAR(tables, p_of(TwoSidedMethod::block), 1e-15);
     EXPECT_NEAR(tables, p_of(TwoSidedMethod::stepwise), 1e-14);
+}
+
+// The blocks' banded sums split among threads (the strips beside the interior's chunks) give
+// the single thread's result to the last bit: every output is summed as in one call, and the
+// strips' terms go into the run's sums in the serial order. The truth here is the one-thread
+// run, checked against the quad truth above; the bands are wide enough for the split (windows
+// of 1300 to 4000 counts), the crossing both weighted and plain, on a band with jumps too.
+TEST(BlockEngine, ThreadsGiveTheSingleThreadResultToTheLastBit) {
+    struct ThreadCase {
+        int n;
+        KSBand band;
+        int target;  // crossing target: -1 the plain crossing probability
+    };
+    std::vector<double> fine_levels;  // jumps of 1/2000: short gaps, a few bounds at each
+    for (int i = 0; i <= 2000; ++i) fine_levels.push_back(i / 2000.0);
+    const std::vector<ThreadCase> cases = {
+        {20000, ks_band(20000, 0.1), 20000},
+        {200000, ks_band(200000, std::sqrt(3.0 / 200000)), 200000},
+        {20000, jumpy_band(20000, 0.1, fine_levels), 20000},
+        {30000, ks_band(30000, 0.05), -1},
+    };
+    for (const ThreadCase& c : cases) {
+        const std::vector<double> h_n(c.band.h_steps.begin(), c.band.h_steps.begin() + c.n);
+        const auto run = [&](int threads) {
+            TwoSidedEngineOptions options = engine(TwoSidedMethod::block);
+            options.accumulate_crossing = true;
+            options.crossing_target = c.target;
+            options.threads = threads;
+            return two_sided_poisson_recursion(c.n, c.band.g_steps, h_n, options);
+        };
+        const TwoSidedResult one = run(1);
+        EXPECT_GT(one.blocks, 0) << c.n;
+        for (int threads : {2, 3, 5}) {
+            const TwoSidedResult split = run(threads);
+            EXPECT_EQ(split.blocks, one.blocks) << c.n << " " << threads;
+            EXPECT_EQ(split.crossing, one.crossing) << c.n << " " << threads;
+            EXPECT_EQ(split.discarded, one.discarded) << c.n << " " << threads;
+            ASSERT_EQ(split.probs.size(), one.probs.size());
+            EXPECT_TRUE(split.probs == one.probs) << c.n << " " << threads;
+        }
+    }
+}
+
+// The estimate behind the first tail bound of a small crossing probability: from below (else
+// the first run would not certify and a second would follow) and not far below (else the
+// bands would be longer than needed), against the Smirnov-Birnbaum-Tingey closed forms: the
+// upper or the lower edge alone crosses with probability SBT(n, d), both with 2 SBT(n, d) for
+// d > 1/2. The estimate is the largest chance of being outside the window at one time.
+TEST(CrossingEstimate, IsBelowTheCrossingProbabilityAndNotFarBelow) {
+    using bandcore::detail::pointwise_crossing_estimate;
+    struct EstimateCase {
+        int n;
+        double d;
+        int edges;  // 1: the upper edge alone, -1: the lower edge alone, 2: both
+    };
+    for (const EstimateCase c : {EstimateCase{1000, 0.03, 1},
+                                 {1000, 0.08, -1},
+                                 {3000, 0.05, 1},
+                                 {10000, 0.03, -1},
+                                 {300, 0.55, 2},
+                                 {500, 0.6, 2}}) {
+        const KSBand band = ks_band(c.n, c.d);
+        // No lower edge: no lower steps; no upper edge: n upper steps at 0 (ecdf_upper_steps_for).
+        const std::vector<double> no_g, no_h(static_cast<std::size_t>(c.n), 0.0);
+        const std::vector<double> h_n(band.h_steps.begin(), band.h_steps.begin() + c.n);
+        const long double truth = (c.edges == 2 ? 2 : 1) * smirnov_birnbaum_tingey(c.n, c.d);
+        const double estimate =
+            pointwise_crossing_estimate(c.n, c.edges == 1 ? no_g : band.g_steps, c.edges == -1 ? no_h : h_n);
+        EXPECT_LE(estimate, truth) << c.n << " " << c.d;
+        EXPECT_GE(estimate, truth / 1000) << c.n << " " << c.d;
+    }
 }

@@ -2,17 +2,24 @@
 # Berk-Jones, Renyi) for continuous, discrete and mixed F, as htest objects like exact.ks.test.
 
 exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper"),
-                           alternative = c("two.sided", "less", "greater"), range = NULL) {
+                           alternative = c("two.sided", "less", "greater"), range = NULL,
+                           nan.policy = c("omit", "raise", "propagate")) {
   statistic <- match.arg(statistic)
-  alternative <- match.arg(alternative)
+  alternative <- alternative_name(alternative)
+  nan.policy <- match.arg(nan.policy)
   DNAME <- deparse1(substitute(x))
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
-  if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
-  .bc_require_finite(as.double(x))
+  x <- sample_by_policy(x, nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
   if (is.numeric(y)) stop("'y' must be a distribution function: exact.sup.test has no two-sample form")
   if (!is.null(range) && (!is.numeric(range) || length(range) != 2L)) stop("'range' must be NULL or c(a, b)")
+  if (is.null(x)) {
+    res <- missing_htest(DNAME, alternative)
+    res$method <- "Exact one-sample sup test (the sample holds NA: nan.policy = \"propagate\")"
+    return(res)
+  }
   r <- resolve_distribution(y, list(...))
+  if (!inherits(r, "bandcore_distribution")) r <- stepped_function(r, x)  # an F that jumps is no continuous F
   if (inherits(r, "bandcore_distribution")) {
     data <- distribution_data(r)
     kind <- paste(r$type, "F")

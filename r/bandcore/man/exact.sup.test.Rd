@@ -9,10 +9,12 @@
 }
 \usage{
 exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper"),
-               alternative = c("two.sided", "less", "greater"), range = NULL)
+               alternative = c("two.sided", "less", "greater"), range = NULL,
+               nan.policy = c("omit", "raise", "propagate"))
 }
 \arguments{
-  \item{x}{a numeric vector of data values, without \code{NA} and infinite values.}
+  \item{x}{a numeric vector of data values; missing values under \code{nan.policy}, infinite
+    values refused.}
   \item{y}{the hypothesised distribution function, as for \code{\link{exact.ks.test}} (a name
     such as \code{"ppois"} with its parameters in \code{...}, an R function taken as
     continuous, a step function, or a bandcore distribution object).}
@@ -33,6 +35,9 @@ exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper
     1/2}{1/n <= F <= 1/2} one-sided and \eqn{1/n \le F \le 1 - 1/n}{1/n <= F <= 1 - 1/n}
     two-sided, bj and rbj all of \eqn{[0, 1]}, renyi \eqn{[1/n, 1]}, renyi-upper
     \eqn{[0, 1 - 1/n]}.}
+  \item{nan.policy}{what to do with missing values, as in \code{\link{exact.ks.test}}: \code{"omit"}
+    (the default) drops them with a warning, \code{"raise"} refuses them, \code{"propagate"}
+    gives an \code{NA} result; infinite values are refused.}
 }
 \details{
   Every one of these statistics is a supremum of a function of \eqn{F_n(x)} and \eqn{F(x)}

@@ -36,7 +36,8 @@ test_that("an interrupt stops a long computation inside the library", {
   skip_on_os("windows")
   skip_if(!dir.exists("/proc/self/task"), "no /proc/self/task to count the threads")
   skip_if_not(interrupts_delivered(), "R does not deliver a SIGINT sent to itself here")
-  n <- 1e6
+  # n = 3e6: the engine runs one such call on several threads, about a second each.
+  n <- 3e6
   d <- 0.003
   i <- seq_len(n) - 1
   g <- pmin(i / n + d, 1)

@@ -41,3 +41,17 @@ test_that("a continuous F given as a function and as a name agree, and bad input
   expect_error(exact.sup.test(x, "pnorm", range = 0.5), "'range' must be NULL or c\\(a, b\\)")
   expect_error(exact.sup.test(x, c(1, 2, 3)), "no two-sample form")
 })
+
+test_that("missing values follow the library's policy, and a discrete F given as a function is its step function", {
+  x <- c(0.1, 0.35, NA, 0.6, 0.8)
+  expect_warning(omitted <- exact.sup.test(x, "punif"), "1 missing value")
+  expect_identical(omitted$p.value, exact.sup.test(x[!is.na(x)], "punif")$p.value)
+  expect_error(exact.sup.test(x, "punif", nan.policy = "raise"), "missing value")
+  expect_true(is.na(exact.sup.test(x, "punif", nan.policy = "propagate")$p.value))
+  expect_error(exact.sup.test(c(0.1, Inf), "punif"), "infinite values are refused", fixed = TRUE)
+  counts <- c(3, 4, 4, 5, 2, 6, 1, 4)
+  expect_equal(exact.sup.test(counts, ppois, 4)$p.value, exact.sup.test(counts, "ppois", 4)$p.value,
+               tolerance = 1e-12)
+  expect_equal(exact.sup.test(counts, function(q) ppois(q, 4))$p.value, exact.sup.test(counts, "ppois", 4)$p.value,
+               tolerance = 1e-12)
+})

@@ -62,7 +62,7 @@ const std::string help =
 std::string estimate_families() {
     std::string text = "FAMILY for --estimate:";
     for (const std::string& family : bandcore::fittable_families()) text += " " + family;
-    return text + "\n";
+    return text + ", and round:H:FAMILY for a continuous FAMILY but uniform\n";
 }
 
 // Prints the warnings on standard error (unless the run is strict, where the first one is an

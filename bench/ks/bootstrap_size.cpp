@@ -4,12 +4,15 @@
 // nominal fraction.
 // Usage: bootstrap_size FAMILY TRUE_SPEC N SAMPLES REPLICATES [ALPHA]
 //   e.g. bootstrap_size normal normal:10,3 50 2000 1000 0.05
+//        bootstrap_size round:0.5:normal round:0.5:normal:10,1 50 2000 500 0.05
 // With REPLICATES = 0 it measures the naive test instead: the exact p-value of the fitted F
 // taken as if F had been fixed in advance.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,7 +45,18 @@ int main(int argc, char** argv) {
             const double mid = (lo + hi) / 2;
             (F.cdf(mid) >= u ? hi : lo) = mid;
         }
-        return F.jumps().empty() ? hi : std::round(hi);  // the discrete families here live on whole numbers
+        // hi is the atom or a double next to it: the nearest atom (whole numbers, or the grid
+        // of a rounded family).
+        const auto& jumps = F.jumps();
+        if (jumps.empty()) return hi;
+        const auto above =
+            std::lower_bound(jumps.begin(), jumps.end(), hi,
+                             [](const bandcore::Distribution::Jump& j, double x) { return j.location < x; });
+        if (above == jumps.begin()) return above->location;
+        if (above == jumps.end() || hi - std::prev(above)->location < above->location - hi) {
+            return std::prev(above)->location;
+        }
+        return above->location;
     };
     int rejected = 0;
     std::vector<double> sample(static_cast<std::size_t>(n));

@@ -16,6 +16,18 @@ namespace bandcore {
 //   uniform           a = min, b = max
 //   discrete-uniform  a = min, b = max                     (whole values)
 //   binomial:N        p = mean / N, with the number of trials N given    (whole values in 0..N)
+//   lognormal         mu, sigma: those of the normal fitted to log x      (values > 0)
+// and as the root of a score equation, to a relative 1.4e-14 in the root:
+//   gamma             log k - digamma(k) = log(mean) - mean(log x), scale = mean / k   (values > 0)
+//   weibull           sum x^k log x / sum x^k - 1/k = mean(log x), scale = mean(x^k)^(1/k)  (> 0)
+//   negative-binomial r from sum digamma(x + r) - n digamma(r) = n log(1 + mean / r), p = r / (r + mean)
+//                     (whole values >= 0); counts whose variance does not exceed their mean have
+//                     no maximum inside the family (the likelihood rises toward the Poisson): their
+//                     fit is the largest r the family takes, 10^7
+// and round:H:FAMILY, a continuous fittable FAMILY but uniform recorded to the nearest multiple
+// of H (values on the grid): the maximum of the multinomial likelihood of the grid's cells,
+// sum over values of log(G((k + 1/2) H) - G((k - 1/2) H)), found by a simplex search to about a
+// relative 1e-7 in the parameters, from FAMILY's fit to the values as recorded.
 // The exact p-value of a fixed F is not valid for a fitted one: the statistic is smaller, as
 // F was chosen to be close to the data. bootstrap_ks_test gives the p-value that is.
 struct FittedDistribution {

@@ -213,7 +213,9 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0)
         along `axis` (axis=None flattens), each with the same seed.
     family : str
         The family to fit by maximum likelihood, by scipy's name or the library's ('norm' or
-        'normal', 'binom:10' or 'binomial:10' with the number of trials given): FITTABLE.
+        'normal', 'binom:10' or 'binomial:10' with the number of trials given): FITTABLE; or
+        'round:H:FAMILY' for a continuous one of them but uniform, recorded to steps of H, fitted
+        on the likelihood of the grid's cells.
     replicates : int, optional
         The number of bootstrap samples.
     seed : int, optional

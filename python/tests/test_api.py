@@ -180,8 +180,9 @@ def test_messages_name_the_real_fault():
         bandcore.ks_1samp(x, "poisson", args=(-3,))
     with pytest.raises(ValueError, match=r"^scipy's norm: the scale must be positive, not -1$"):
         bandcore.ks_1samp(x, "norm", args=(0, -1))
-    with pytest.raises(ValueError, match=r"^rounded families \(round:H:FAMILY\) cannot be estimated yet"):
-        bandcore.bootstrap_kstest([1.1, 2.3, 3.4], "round:0.1:normal", replicates=10)
+    with pytest.raises(ValueError, match=r"^family round:0.5:normal: the value 2.2999999999999998 is not a multiple "
+                                         r"of the step 0.5$"):
+        bandcore.bootstrap_kstest([1.5, 2.3, 3.5], "round:0.5:normal", replicates=10)
     # Parameters per row of a batch are refused with how to pass them (they were broadcast
     # against the values of each sample).
     with pytest.raises(ValueError, match=r"must be scalars.*zip\(x, means, sds\)"):

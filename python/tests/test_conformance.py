@@ -29,6 +29,9 @@ FUNCTIONS = {"binomial:3,0.5": lambda t: stats.binom.cdf(t, 3, 0.5)}
 def _compute(row):
     n, F, side, argument = int(row["n"]), row["distribution"], row["alternative"], row["argument"]
     function = row["function"]
+    if function.startswith("fit_"):  # the distribution column names a family
+        sample = np.array(argument.split(), dtype=float)
+        return bandcore.fit_distribution(sample, F)[1][int(function[4:]) - 1]
     if function == "kstest_error":
         with pytest.raises(ValueError) as refused:
             bandcore.ks_1samp(np.array(argument.split(), dtype=float), F, alternative=side)
@@ -56,7 +59,7 @@ def _compute(row):
 
 
 def test_the_table_is_there():
-    assert len(ROWS) > 40 and {row["function"] for row in ROWS} >= {"sf", "isf_infimum", "kstest_pvalue"}
+    assert len(ROWS) > 40 and {row["function"] for row in ROWS} >= {"sf", "isf_infimum", "kstest_pvalue", "fit_1"}
 
 
 @pytest.mark.parametrize("row", ROWS, ids=[f"{r['function']}-{r['n']}-{r['distribution']}-{r['alternative']}-"

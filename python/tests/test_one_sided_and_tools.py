@@ -9,7 +9,7 @@ from fractions import Fraction
 
 import numpy as np
 import pytest
-from scipy import stats
+from scipy import optimize, stats
 
 import bandcore
 from exact_laws import enumerate_law, tail
@@ -283,3 +283,53 @@ def test_bootstrap_follows_axis_as_ks_1samp_does():
     assert np.array_equal(columns.pvalue, batch.pvalue)
     pooled = bandcore.bootstrap_kstest(x, "normal", replicates=200, seed=4, axis=None)
     assert pooled.statistic == bandcore.bootstrap_kstest(x.ravel(), "normal", replicates=200, seed=4).statistic
+
+
+# R's warpbreaks$breaks: counts with variance 174 about a mean of 28.
+WARPBREAKS = [26, 30, 54, 25, 70, 52, 51, 26, 67, 18, 21, 29, 17, 12, 18, 35, 30, 36, 36, 21, 24, 18, 10, 43, 28, 15, 26,
+              27, 14, 29, 19, 29, 31, 41, 20, 44, 42, 26, 19, 16, 39, 28, 21, 39, 29, 20, 21, 24, 17, 13, 15, 15, 16, 28]
+
+
+def _scipy_fit(family, x):
+    """The maximum-likelihood parameters in bandcore's order, by scipy's own fits (location 0)
+    or, for the negative binomial, by minimising its negative log-likelihood."""
+    if family == "gamma":
+        k, _, theta = stats.gamma.fit(x, floc=0)
+        return k, theta
+    if family == "weibull":
+        k, _, lam = stats.weibull_min.fit(x, floc=0)
+        return k, lam
+    if family == "lognormal":
+        sigma, _, scale = stats.lognorm.fit(x, floc=0)
+        return math.log(scale), sigma
+    def minus_log_likelihood(z):
+        return -stats.nbinom.logpmf(x, math.exp(z[0]), 1 / (1 + math.exp(-z[1]))).sum()
+    z = optimize.minimize(minus_log_likelihood, [1.0, -1.0], method="Nelder-Mead",
+                          options={"xatol": 1e-10, "fatol": 1e-12, "maxiter": 20000}).x
+    return math.exp(z[0]), 1 / (1 + math.exp(-z[1]))
+
+
+@pytest.mark.parametrize("family", ["negative-binomial", "gamma", "weibull", "lognormal"])
+def test_fits_agree_with_scipys_maximum_likelihood(family):
+    x = np.array(WARPBREAKS, dtype=float)
+    spec, parameters, _ = bandcore.fit_distribution(x, family)
+    assert spec.startswith(family + ":")
+    np.testing.assert_allclose(parameters, _scipy_fit(family, x), rtol=1e-5)
+
+
+def test_bootstrap_rejects_the_poisson_for_warpbreaks_but_not_the_negative_binomial():
+    poisson = bandcore.bootstrap_kstest(WARPBREAKS, "poisson", replicates=999, seed=1, workers=4)
+    negative_binomial = bandcore.bootstrap_kstest(WARPBREAKS, "negative-binomial", replicates=999, seed=1, workers=4)
+    assert poisson.pvalue == 1 / 1000 and negative_binomial.pvalue > 0.05
+    listed = {f.name: f for f in bandcore.families()}
+    assert all(listed[name].fittable for name in ("negative-binomial", "gamma", "weibull", "lognormal"))
+
+
+def test_bootstrap_of_a_rounded_family():
+    x = np.round(np.random.default_rng(2).normal(10, 0.3, 60), 1)
+    result = bandcore.bootstrap_kstest(x, "round:0.1:normal", replicates=300, seed=3, workers=4)
+    assert result.fit_spec.startswith("round:0.1:normal:") and result.pvalue > 0.05
+    # The grid's fit shrinks the deviation by about Sheppard's correction, H^2 / 12.
+    assert result.parameters[1] ** 2 == pytest.approx(x.var() - 0.1 ** 2 / 12, rel=1e-3)
+    with pytest.raises(ValueError, match="is not a multiple of the step 0.5"):
+        bandcore.bootstrap_kstest(x, "round:0.5:normal", replicates=10)

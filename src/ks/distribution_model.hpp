@@ -81,6 +81,9 @@ Distribution step_function_with_tails(const std::vector<double>& atoms, const st
 // nearest multiple of H.
 Distribution rounded_distribution(const std::string& spec);
 
+// The grid point k H as rounded_distribution places it (k / m for a step H = 1/m).
+double grid_point(double k, double H);
+
 }  // namespace bandcore::detail
 
 #endif

@@ -36,6 +36,7 @@
 #include <bandcore/text_conversions.hpp>
 
 #include "ks/distribution_model.hpp"
+#include "ks/likelihood_fits.hpp"
 
 namespace bandcore::detail {
 namespace {
@@ -214,13 +215,16 @@ std::vector<FamilyEntry> make_entries() {
              std::exponential_distribution<double> d(p[0]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("gamma", "gamma", {"shape", "scale"}, "gamma", false),
+        {family("gamma", "gamma", {"shape", "scale"}, "gamma", false, 0),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(gamma_distribution<>(p[0], p[1]), name);
          },
-         nullptr,
-         nullptr},
+         [](const Sample& x, const Parameters&) { return fit_gamma(x); },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             std::gamma_distribution<double> d(p[0], p[1]);
+             return draws(n, [&] { return d(rng); });
+         }},
         {family("beta", "beta", {"a", "b"}, "beta", false),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "a > 0 and b > 0"},
           {[](const Parameters& p) { return p[0] <= max_beta_parameter && p[1] <= max_beta_parameter; },
@@ -228,20 +232,26 @@ std::vector<FamilyEntry> make_entries() {
          [](const Parameters& p, const std::string& name) { return continuous(beta_distribution<>(p[0], p[1]), name); },
          nullptr,
          nullptr},
-        {family("lognormal", "lognorm", {"mu", "sigma"}, "log X normal with mean mu and deviation sigma", false),
+        {family("lognormal", "lognorm", {"mu", "sigma"}, "log X normal with mean mu and deviation sigma", false, 0),
          {{[](const Parameters& p) { return p[1] > 0; }, "sigma > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(lognormal_distribution<>(p[0], p[1]), name);
          },
-         nullptr,
-         nullptr},
-        {family("weibull", "weibull_min", {"shape", "scale"}, "Weibull", false),
+         [](const Sample& x, const Parameters&) { return fit_lognormal(x); },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             std::lognormal_distribution<double> d(p[0], p[1]);
+             return draws(n, [&] { return d(rng); });
+         }},
+        {family("weibull", "weibull_min", {"shape", "scale"}, "Weibull", false, 0),
          {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(weibull_distribution<>(p[0], p[1]), name);
          },
-         nullptr,
-         nullptr},
+         [](const Sample& x, const Parameters&) { return fit_weibull(x); },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             std::weibull_distribution<double> d(p[0], p[1]);
+             return draws(n, [&] { return d(rng); });
+         }},
         {family("chi-squared", "chi2", {"k"}, "chi-squared with k degrees of freedom", false),
          {{[](const Parameters& p) { return p[0] > 0; }, "k > 0"}},
          [](const Parameters& p, const std::string& name) {
@@ -322,7 +332,7 @@ std::vector<FamilyEntry> make_entries() {
              std::poisson_distribution<long> d(p[0]);
              return draws(n, [&] { return d(rng); });
          }},
-        {family("negative-binomial", "nbinom", {"r", "p"}, "failures before the r-th success", true),
+        {family("negative-binomial", "nbinom", {"r", "p"}, "failures before the r-th success", true, 0),
          {{[](const Parameters& p) { return p[0] > 0 && p[0] <= max_support_points; }, "0 < r <= 10^7"},
           {[](const Parameters& p) { return p[1] > 0 && p[1] <= 1; }, "0 < p <= 1"}},
          [](const Parameters& p, const std::string& name) {
@@ -330,8 +340,16 @@ std::vector<FamilyEntry> make_entries() {
              // p = 1: a point mass at 0, where Boost's tail would take log(0).
              return on_whole_numbers(d, 0, p[1] == 1 ? 0 : unbounded_support, mean(d), name);
          },
-         nullptr,
-         nullptr},
+         [](const Sample& x, const Parameters&) { return fit_negative_binomial(x); },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             // A Poisson count whose rate is gamma with shape r and scale (1 - p) / p: r need not
+             // be whole, as std::negative_binomial_distribution needs.
+             std::gamma_distribution<double> rate(p[0], (1 - p[1]) / p[1]);
+             return draws(n, [&] {
+                 const double lambda = rate(rng);
+                 return lambda > 0 ? std::poisson_distribution<long>(lambda)(rng) : 0L;
+             });
+         }},
         {family("geometric", "", {"p"}, "failures before the first success", true),
          {{[](const Parameters& p) { return p[0] > 0 && p[0] <= 1; }, "0 < p <= 1"}},
          [](const Parameters& p, const std::string& name) {

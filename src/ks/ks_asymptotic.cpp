@@ -74,7 +74,8 @@ double kolmogorov_cdf(double z) {
 namespace {
 void check_asymptotic_n(double n) {
     if (!(std::isfinite(n) && n > 0)) {
-        throw input_error("the sample size of the limiting law must be a positive finite number, not " + number_text(n));
+        throw input_error("the sample size of the limiting law must be a positive finite number, not " +
+                          number_text(n));
     }
 }
 }  // namespace

@@ -18,6 +18,15 @@
 #include "ks/distribution_model.hpp"
 
 namespace bandcore::detail {
+
+double grid_point(double k, double H) {
+    // For a step 1/m (0.1, 0.25, 0.01) the grid points are k / m, the doubles nearest to the
+    // decimals k/m as data files write them; k * 0.1 would be 4.3000000000000007 for 4.3.
+    const double per_unit = std::round(1 / H);
+    const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
+    return unit_fraction ? k / per_unit : k * H;
+}
+
 namespace {
 // The grid covers G's range but for tails of less than this on either side: a smaller atom
 // cannot hold a step of a band in double precision.
@@ -63,7 +72,7 @@ public:
                               (k + 0.5) * H_ > support_.first && (k - 0.5) * H_ < support_.second;
         return unlisted ? grid_point(k) : std::numeric_limits<double>::quiet_NaN();
     }
-    double grid_point(double k) const { return unit_fraction_ ? k / per_unit_ : k * H_; }
+    double grid_point(double k) const { return detail::grid_point(k, H_); }
 
 private:
     Distribution steps_;
@@ -140,8 +149,7 @@ Distribution rounded_distribution(const std::string& spec) {
     // ends at the first point whose interval reaches that.
     const double last = first_grid_index_above(G, H, std::nextafter(1.0, 0.0), k0);
     if (!(last - first + 1 <= max_grid_points)) too_many_grid_points();
-    // For a step 1/m (0.1, 0.25, 0.01) the grid points are k / m, the doubles nearest to the
-    // decimals k/m as data files write them; k * 0.1 would be 4.3000000000000007 for 4.3.
+    // The model finds the k of a value x as x * m for a step 1/m, the inverse of grid_point.
     const double per_unit = std::round(1 / H);
     const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
     std::vector<double> atoms, values, tails;
@@ -152,7 +160,7 @@ Distribution rounded_distribution(const std::string& spec) {
         // point stays an atom all the same (Distribution::step_function). The maximum guards
         // against G's rounding.
         const double value = k == last ? 1.0 : std::max(below, G.cdf((k + 0.5) * H));
-        atoms.push_back(unit_fraction ? k / per_unit : k * H);
+        atoms.push_back(grid_point(k, H));
         values.push_back(value);
         // G's upper tail, so that a value near 1 keeps its own digits.
         tails.push_back(k == last ? 0.0 : G.upper_tail((k + 0.5) * H));

@@ -255,6 +255,60 @@ for name, counts in (("bj", [1, 2, 1, 2]), ("hc", [1, 1, 2, 2])):
     row(f"suptest_pvalue_{name}", 6, "binomial:3,0.5", "two-sided", values, sup_tail(6, [1, 3, 3, 1], name, t),
         1e-12, "exact law by enumeration, ties within 1e-40")
 
+# Maximum-likelihood fits: the roots of the score equations in 60-digit arithmetic, of R's
+# warpbreaks$breaks (counts, whole and positive). fit_i is the i-th parameter of the family.
+WARPBREAKS = [26, 30, 54, 25, 70, 52, 51, 26, 67, 18, 21, 29, 17, 12, 18, 35, 30, 36, 36, 21, 24, 18, 10, 43, 28, 15, 26,
+              27, 14, 29, 19, 29, 31, 41, 20, 44, 42, 26, 19, 16, 39, 28, 21, 39, 29, 20, 21, 24, 17, 13, 15, 15, 16, 28]
+
+
+def score_roots():
+    x = [mpmath.mpf(v) for v in WARPBREAKS]
+    n = len(x)
+    mean = sum(x) / n
+    mean_log = sum(mpmath.log(v) for v in x) / n
+    # Negative binomial (r, p): sum_i sum_{j < x_i} 1/(r + j) = n log(1 + mean / r), p = r / (r + mean).
+    r = mpmath.findroot(lambda r: sum(sum(1 / (r + j) for j in range(int(v))) for v in x) - n * mpmath.log(1 + mean / r),
+                        6.5)
+    yield "negative-binomial", (r, r / (r + mean)), "score root: sum_i psi(x_i + r) - n psi(r) = n log(1 + mean/r)"
+    # Gamma (shape, scale): log k - psi(k) = log(mean) - mean(log x), scale = mean / k.
+    k = mpmath.findroot(lambda k: mpmath.log(k) - mpmath.digamma(k) - (mpmath.log(mean) - mean_log), 5)
+    yield "gamma", (k, mean / k), "score root: log k - psi(k) = log(mean) - mean(log x)"
+    # Weibull (shape, scale): sum x^k log x / sum x^k - 1/k = mean(log x), scale = mean(x^k)^(1/k).
+    k = mpmath.findroot(lambda k: sum(v ** k * mpmath.log(v) for v in x) / sum(v ** k for v in x) - 1 / k - mean_log, 2)
+    yield "weibull", (k, (sum(v ** k for v in x) / n) ** (1 / k)), "score root: sum x^k log x / sum x^k - 1/k = mean(log x)"
+    sigma = mpmath.sqrt(sum((mpmath.log(v) - mean_log) ** 2 for v in x) / n)
+    yield "lognormal", (mean_log, sigma), "closed form: mean and deviation of log x"
+
+
+def rounded_normal_root(H):
+    """(mu, sigma) of round:H:normal fitted to warpbreaks: the root of the two scores of the
+    cells' likelihood, sum log(Phi(b) - Phi(a)) with a, b = (x -+ H/2 - mu) / sigma."""
+    x = [mpmath.mpf(v) for v in WARPBREAKS]
+    half = mpmath.mpf(H) / 2
+    phi = mpmath.npdf
+
+    def scores(mu, sigma):
+        d_mu = d_sigma = 0
+        for v in x:
+            a, b = (v - half - mu) / sigma, (v + half - mu) / sigma
+            cell = mpmath.ncdf(b) - mpmath.ncdf(a)
+            d_mu += (phi(a) - phi(b)) / cell
+            d_sigma += (a * phi(a) - b * phi(b)) / cell
+        return d_mu, d_sigma
+
+    n = len(x)
+    mean = sum(x) / n
+    return mpmath.findroot(scores, (mean, mpmath.sqrt(sum((v - mean) ** 2 for v in x) / n)))
+
+
+for family, parameters, source in score_roots():
+    for i, value in enumerate(parameters, start=1):
+        row(f"fit_{i}", len(WARPBREAKS), family, "two-sided", " ".join(map(str, WARPBREAKS)), value, 1e-12, source)
+# The rounded families' fits are a simplex search, to about 1e-7.
+for i, value in enumerate(rounded_normal_root(1), start=1):
+    row(f"fit_{i}", len(WARPBREAKS), "round:1:normal", "two-sided", " ".join(map(str, WARPBREAKS)), value, 1e-6,
+        "root of the scores of the cells' likelihood, sum log(Phi(b) - Phi(a))")
+
 out = sys.stdout
 out.write("# The KS law and test through each interface; written by tests/data/make_conformance.py.\n")
 out.write("# function: sf = P(D_n >= x), cdf = P(D_n < x), log_sf, isf and quantile (attained rule), isf_infimum,\n")
@@ -265,6 +319,7 @@ out.write("# a sample is dropped; n counts the values kept.\n")
 out.write("# asymptotic_sf = P(D_n >= x) by the asymptotic law (scipy's method='asymp', R's exact = FALSE).\n")
 out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (values separated by spaces);\n")
 out.write("# suptest_statistic_S and suptest_pvalue_S the same for the sup statistic S (bj, hc) of sup_test.\n")
+out.write("# fit_i: the i-th maximum-likelihood parameter of the family in `distribution` fitted to that sample.\n")
 out.write("# A result passes when |got - expected| <= tolerance * |expected|.\n")
 out.write("function\tn\tdistribution\talternative\targument\texpected\ttolerance\tsource\n")
 for r in rows:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/function_distribution.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_asymptotic.hpp>
@@ -66,6 +67,10 @@ std::vector<double> sample_of(const Row& row) {
 }
 
 double evaluate(const Row& row) {
+    if (row.function.rfind("fit_", 0) == 0) {  // the distribution column names a family
+        const std::size_t i = std::stoul(row.function.substr(4)) - 1;
+        return bandcore::fit_distribution(row.distribution, sample_of(row)).parameters.at(i);
+    }
     if (row.function == "kstest_error") {
         try {
             bandcore::ks_test(sample_of(row), bandcore::Distribution::parse(row.distribution));

@@ -143,7 +143,8 @@ long double alternating_sf_long(long double z) {
 // K(z) by the theta series.
 long double theta_cdf(long double z) {
     long double total = 0;
-    for (int k = 1; k <= 400; ++k) total += std::exp(-(2.0L * k - 1) * (2.0L * k - 1) * pi_long * pi_long / (8 * z * z));
+    for (int k = 1; k <= 400; ++k)
+        total += std::exp(-(2.0L * k - 1) * (2.0L * k - 1) * pi_long * pi_long / (8 * z * z));
     return std::sqrt(2 * pi_long) / z * total;
 }
 }  // namespace

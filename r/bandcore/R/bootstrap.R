@@ -52,10 +52,11 @@ check_count <- function(v, what) {
   as.double(v)
 }
 
-# The names of the fitted parameters, those of the library's family after its fixed ones.
+# The names of the fitted parameters, those of the library's family after its fixed ones (of
+# FAMILY for round:H:FAMILY).
 fitted_parameter_names <- function(fitted) {
   families <- bandcore_families()
-  row <- families[!families$form & families$name == sub(":.*", "", fitted), ]
+  row <- families[!families$form & families$name == sub(":.*", "", sub("^round:[^:]*:", "", fitted)), ]
   if (nrow(row) != 1L) return(NULL)
   names <- strsplit(row$parameters, ",", fixed = TRUE)[[1L]]
   names[seq_along(names) > row$fixed_parameters]

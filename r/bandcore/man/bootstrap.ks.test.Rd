@@ -16,9 +16,11 @@ bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = 1,
     infinite values are refused).}
   \item{y}{the family: an R distribution function by name or unquoted (\code{"pnorm"},
     \code{pnorm}, \code{"pexp"}, \code{"punif"}, \code{"ppois"}, \code{"pbinom"}, \ldots) or
-    a family of the library by its own name (\code{"normal"}, \code{"binomial:10"}, see
-    \code{\link{bandcore_families}}, column \code{fittable}). The library says which families
-    it can fit; an error lists them.}
+    a family of the library by its own name (\code{"normal"}, \code{"binomial:10"},
+    \code{"negative-binomial"}, see \code{\link{bandcore_families}}, column
+    \code{fittable}), or \code{"round:H:FAMILY"} for a continuous FAMILY (not uniform)
+    recorded to the nearest multiple of H, fitted on the likelihood of the grid's cells. The
+    library says which families it can fit; an error lists them.}
   \item{\dots}{only the parameters the family keeps fixed: \code{size} for \code{"pbinom"}
     (the number of trials); the others are estimated.}
   \item{B}{the number of bootstrap replicates, 1 to \eqn{10^7}.}
@@ -33,7 +35,12 @@ bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = 1,
   The library fits the family to \code{x} (normal: \eqn{\mu}{mu} the mean and
   \eqn{\sigma}{sigma} the root mean squared deviation; exponential: the rate 1/mean; Poisson:
   the mean; uniform: the minimum and maximum; binomial with \code{size} trials: mean/size;
-  see \code{bandcore_families()} for the others), computes \eqn{D_n} of \code{x} against the
+  lognormal: those of the normal fitted to \code{log(x)}; gamma, Weibull and the negative
+  binomial: the root of their score equations, to a relative \eqn{1.4 \times 10^{-14}}{1.4e-14}
+  (counts that vary less than a Poisson's give the negative binomial's largest
+  \eqn{r = 10^7}, the Poisson limit); \code{round:H:FAMILY}: the maximum of
+  \eqn{\sum \log(G(x + H/2) - G(x - H/2))}{sum log(G(x + H/2) - G(x - H/2))} by a simplex
+  search, to about \eqn{10^{-7}} relative), computes \eqn{D_n} of \code{x} against the
   fit, then draws \code{B} samples of the same size from the fit, refits each and computes its
   \eqn{D^*} against its own fit. The p-value is
   \eqn{(1 + \#\{D^* \ge D_n\})/(B + 1)}{(1 + #{D* >= D_n}) / (B + 1)}, with the Monte-Carlo
@@ -58,5 +65,9 @@ bootstrap.ks.test(x, "pnorm", B = 2000)
 ## counts: Poisson with its rate estimated, and a binomial with 10 trials
 bootstrap.ks.test(c(2, 3, 1, 4, 2, 2, 5, 3, 0, 2, 3, 1), "ppois", B = 2000)$p.value
 bootstrap.ks.test(c(3, 2, 4, 3, 5, 1, 3, 2, 4, 3), "pbinom", size = 10, B = 2000)$estimate
+
+## overdispersed counts: the Poisson is rejected, the negative binomial is not
+bootstrap.ks.test(warpbreaks$breaks, "ppois", B = 999)$p.value
+bootstrap.ks.test(warpbreaks$breaks, "pnbinom", B = 999)
 }
 \keyword{htest}

@@ -278,9 +278,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
          "the sample holds an infinite value, '-Inf' (sample file 'infinite.txt', line 2): infinite values are "
          "refused; remove them or mark them as missing (NaN or NA)"},
         {"kstest holes.txt --dist normal:0,1 --strict", "--strict: the sample holds 1 missing value (NaN or NA)"},
-        {"kstest good.txt --dist round:0.1:normal --estimate",
-         "rounded families (round:H:FAMILY) cannot be estimated yet: test against fixed parameters, "
-         "round:H:FAMILY:PARAMETERS"},
+        {"kstest good.txt --dist round:0.1:poisson --estimate", "family round:H:FAMILY needs a continuous FAMILY"},
         {"kstest good.txt --dist normal --estimate --workers two",
          "--workers 'two' is not a whole number (0 or negative: every CPU)"},
         {"kstest good.txt", "kstest needs --dist DISTRIBUTION (see 'bandprob ks --help')"},
@@ -520,6 +518,30 @@ TEST_F(BandprobProgram, EstimatedParametersGetABootstrapPValue) {
     EXPECT_EQ(p, value(arguments, "bootstrap p-value"));  // the seed fixes it
     EXPECT_GT(p, 0.05);                                   // a sample that looks normal
     EXPECT_NEAR(value(arguments, "Monte-Carlo standard error"), std::sqrt(p * (1 - p) / 400), 1e-15);
+}
+
+// R's warpbreaks$breaks: the Poisson's variance, its mean 28, is far below the counts' 174; the
+// negative binomial, whose fit R's optim confirms (r 6.50362, mean 28.1481), is not rejected.
+TEST_F(BandprobProgram, EstimatedNegativeBinomialFitsOverdispersedCounts) {
+    write("warpbreaks.txt",
+          "26 30 54 25 70 52 51 26 67 18 21 29 17 12 18 35 30 36 36 21 24 18 10 43 28 15 26 27 14 29 19 29 31 41 20 44 "
+          "42 26 19 16 39 28 21 39 29 20 21 24 17 13 15 15 16 28\n");
+    const std::string common = "kstest warpbreaks.txt --estimate --replicates 999 --seed 1 --dist ";
+    EXPECT_EQ(value(common + "poisson", "bootstrap p-value"), 1.0 / 1000);
+    EXPECT_GT(value(common + "negative-binomial", "bootstrap p-value"), 0.05);
+    const ProgramResult result = run(common + "negative-binomial --json");
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+    const nlohmann::json fit = nlohmann::json::parse(result.output);
+    const std::string spec = fit.at("fitted");
+    double r = 0, p = 0;
+    ASSERT_EQ(std::sscanf(spec.c_str(), "negative-binomial:%lf,%lf", &r, &p), 2) << spec;
+    EXPECT_NEAR(r, 6.50362, 1e-5);
+    EXPECT_NEAR(r * (1 - p) / p, 28.1481, 1e-4);
+    // A rounded family fitted on its grid.
+    write("tenths.txt", "10.0 10.4 9.7 10.3 9.9 9.9 10.6 10.0 10.0 10.2 10.3 10.0 10.2 9.7 9.9 9.9 9.6 9.5\n");
+    const ProgramResult rounded = run("kstest tenths.txt --estimate --replicates 200 --dist round:0.1:normal");
+    ASSERT_EQ(rounded.exit_status, 0) << rounded.output;
+    EXPECT_NE(rounded.output.find("fitted distribution: round:0.1:normal:"), std::string::npos) << rounded.output;
 }
 
 TEST_F(BandprobProgram, OneSidedAlternatives) {

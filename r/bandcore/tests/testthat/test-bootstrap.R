@@ -84,3 +84,42 @@ test_that("bad calls of the bootstrap say what is wrong", {
   expect_identical(with_na$p.value, bootstrap.ks.test(x, "pnorm", B = 10)$p.value)
   expect_error(bootstrap.ks.test(x), "'y' is missing")
 })
+
+test_that("warpbreaks: the Poisson is rejected, the negative binomial (R's optim's fit) is not", {
+  x <- warpbreaks$breaks
+  poisson <- bootstrap.ks.test(x, ppois, B = 999, seed = 1, workers = 2)
+  nb <- bootstrap.ks.test(x, pnbinom, B = 999, seed = 1, workers = 2)
+  expect_equal(poisson$p.value, 1 / 1000)
+  expect_gt(nb$p.value, 0.05)
+  expect_identical(bootstrap.ks.test(x, "negative-binomial", B = 999, seed = 1)$p.value, nb$p.value)
+  o <- optim(c(log(5), 0), function(z) -sum(dnbinom(x, size = exp(z[1]), prob = plogis(z[2]), log = TRUE)),
+             control = list(reltol = 1e-15, maxit = 5000))
+  expect_equal(nb$estimate, c(r = exp(o$par[1]), p = plogis(o$par[2])), tolerance = 1e-5)
+  expect_equal(unname(nb$statistic), count_statistic(x, function(t) pnbinom(t, nb$estimate[[1]], nb$estimate[[2]])),
+               tolerance = 1e-12)
+})
+
+test_that("gamma, Weibull and lognormal fits are those optim finds on R's densities", {
+  x <- warpbreaks$breaks
+  cases <- list(list("pgamma", function(p) dgamma(x, shape = p[1], scale = p[2], log = TRUE)),
+                list("pweibull", function(p) dweibull(x, shape = p[1], scale = p[2], log = TRUE)),
+                list("plnorm", function(p) dlnorm(x, meanlog = log(p[1]), sdlog = p[2], log = TRUE)))
+  for (case in cases) {
+    fit <- unname(bootstrap.ks.test(x, case[[1]], B = 10)$estimate)
+    if (case[[1]] == "plnorm") fit[1] <- exp(fit[1])  # optim searches exp(meanlog), positive
+    o <- optim(log(c(2, 10)), function(z) -sum(case[[2]](exp(z))), control = list(reltol = 1e-15, maxit = 5000))
+    expect_equal(fit, exp(o$par), tolerance = 1e-5, label = case[[1]])
+  }
+})
+
+test_that("a rounded family is fitted on its grid, with the names of its parameters", {
+  set.seed(4)
+  x <- round(rnorm(60, 10, 0.3), 1)
+  r <- bootstrap.ks.test(x, "round:0.1:normal", B = 200)
+  expect_match(r$fit, "^round:0.1:normal:")
+  expect_named(r$estimate, c("mu", "sigma"))
+  # The grid's fit shrinks the deviation by about Sheppard's correction, H^2 / 12.
+  expect_equal(r$estimate[["sigma"]]^2, mean((x - mean(x))^2) - 0.1^2 / 12, tolerance = 1e-3)
+  expect_error(bootstrap.ks.test(x, "round:0.5:normal", B = 10), "is not a multiple of the step 0.5")
+  expect_error(bootstrap.ks.test(c(1, 2.5), pnbinom, B = 10), "whole numbers >= 0")
+})

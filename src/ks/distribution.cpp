@@ -238,8 +238,8 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
         above = std::min(above, tail);
         upper_tails.push_back(above);
     }
-    return DistributionAccess::wrap(std::make_shared<IntegerModel>(
-        first, std::move(cumulative), std::move(upper_tails), std::move(jumps), std::move(name), lowest, highest));
+    return DistributionAccess::wrap(std::make_shared<IntegerModel>(first, std::move(cumulative), std::move(upper_tails),
+                                                                   std::move(jumps), std::move(name), lowest, highest));
 }
 }  // namespace detail
 

@@ -69,8 +69,7 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
 Distribution integer_distribution(long first, const std::vector<double>& cumulative,
                                   const std::vector<double>& upper_tails, std::string name);
 Distribution integer_distribution(long first, const std::vector<double>& cumulative,
-                                  const std::vector<double>& upper_tails, std::string name, long lowest,
-                                  long highest);
+                                  const std::vector<double>& upper_tails, std::string name, long lowest, long highest);
 
 // Distribution::step_function with the upper tails 1 - F at the atoms, upper_tails[i] =
 // P(X > atoms[i]), where they are known beyond 1 - F (empty: 1 - F).

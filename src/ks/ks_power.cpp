@@ -79,7 +79,6 @@ const Distribution::Jump* jump_holding(const Distribution& F, double p, bool low
     return (lower ? at->bottom <= p && p < at->top : at->bottom < p && p <= at->top) ? &*at : nullptr;
 }
 
-
 // sup{G(x), G(x-)} and inf{G(x), G(x-)} of g_where_f_at_most and g_where_f_at_least, with
 // their upper tails.
 GValue g_at_most(const Distribution& F, const Distribution& G, double y) {

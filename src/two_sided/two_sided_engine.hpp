@@ -29,6 +29,11 @@ struct TwoSidedEngineOptions {
     // Each tail of a Poisson PMF that holds at most this much probability is left out of the
     // convolution (2^-100); 0 keeps every term: the exhaustive direct sum.
     double tail_bound = 7.888609052210118e-31;
+    // The block engine's strips may take bands of this larger tail bound where their whole
+    // truncation stays within tail_bound's share of the window's mass (0: never). For a
+    // small crossing probability wanted to its own precision, whose tail bound is far below
+    // what p needs, most strips then keep p's bands.
+    double relaxed_strip_tail_bound = 0;
     // Accumulate the crossing probability as well: with crossing_target >= 0 the joint
     // P(cross, N(1) = crossing_target), with -1 the plain P(cross).
     bool accumulate_crossing = false;

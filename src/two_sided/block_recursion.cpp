@@ -93,9 +93,21 @@ constexpr long double strip_band_low_share = 1e-3L;
 // The bound on a continuation probability is computed in double: a few ulps over it.
 constexpr double continuation_bound_allowance = 1 + 1e-12;
 
-// The block rate for a window of `width` counts.
-double automatic_block_rate(int width) {
-    return std::max(minimum_block_rate, block_rate_factor * std::pow(static_cast<double>(width), block_rate_exponent));
+// From this many counts (n + 1 for the ECDF) on, a run's blocks are shorter by
+// large_run_rate_share: a block's two strips go step by step, each on one thread, and their
+// work grows like the square of the block rate while the interior's, split among the threads,
+// falls with it. At n = 10^7 on the KS band (windows of 11 000 counts, blocks of rate 107 by
+// the rule above, 70 with the share) one thread takes 3% longer and six threads 15% less
+// (measured on a shared machine). The share cannot depend on the number of threads: the result
+// is the same to the last bit for every number.
+constexpr int large_run_counts = 2000000;
+constexpr double large_run_rate_share = 0.65;
+
+// The block rate for a window of `width` counts in a run of `counts` counts.
+double automatic_block_rate(int width, int counts) {
+    const double share = counts >= large_run_counts ? large_run_rate_share : 1.0;
+    return std::max(minimum_block_rate,
+                    share * block_rate_factor * std::pow(static_cast<double>(width), block_rate_exponent));
 }
 
 // The weighted overshoot of crossing_terms.hpp (the mass a banded step carries above the
@@ -237,7 +249,7 @@ private:
     // The first bound after the block that starts at bound i: the bounds up to the END bound
     // (excluded) whose summed rate stays within the block rate.
     std::size_t block_end(std::size_t i) const {
-        const double target = options_.block_rate > 0 ? options_.block_rate : automatic_block_rate(hi_ - lo_ + 1);
+        const double target = options_.block_rate > 0 ? options_.block_rate : automatic_block_rate(hi_ - lo_ + 1, m_);
         std::size_t j = i;
         const std::size_t limit = std::min(bounds_.size(), i + maximum_block_bounds);
         while (j < limit && bounds_[j].tag != END &&

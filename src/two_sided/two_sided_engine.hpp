@@ -24,7 +24,7 @@ enum class TwoSidedMethod {
 struct TwoSidedEngineOptions {
     TwoSidedMethod method = TwoSidedMethod::block;
     // Target of the summed rate of a block (the mean number of points it spans); 0 chooses
-    // it from the window's width.
+    // it from the window's width (and the run's size: shorter blocks from 2 x 10^6 counts on).
     double block_rate = 0;
     // Each tail of a Poisson PMF that holds at most this much probability is left out of the
     // convolution (2^-100); 0 keeps every term: the exhaustive direct sum.

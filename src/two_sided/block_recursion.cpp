@@ -93,9 +93,21 @@ constexpr long double strip_band_low_share = 1e-3L;
 // The bound on a continuation probability is computed in double: a few ulps over it.
 constexpr double continuation_bound_allowance = 1 + 1e-12;
 
-// The block rate for a window of `width` counts.
-double automatic_block_rate(int width) {
-    return std::max(minimum_block_rate, block_rate_factor * std::pow(static_cast<double>(width), block_rate_exponent));
+// From this many counts (n + 1 for the ECDF) on, a run's blocks are shorter by
+// large_run_rate_share: a block's two strips go step by step, each on one thread, and their
+// work grows like the square of the block rate while the interior's, split among the threads,
+// falls with it. At n = 10^7 on the KS band (windows of 11 000 counts, blocks of rate 107 by
+// the rule above, 70 with the share) one thread takes 3% longer and six threads 15% less
+// (measured on a shared machine). The share cannot depend on the number of threads: the result
+// is the same to the last bit for every number.
+constexpr int large_run_counts = 2000000;
+constexpr double large_run_rate_share = 0.65;
+
+// The block rate for a window of `width` counts in a run of `counts` counts.
+double automatic_block_rate(int width, int counts) {
+    const double share = counts >= large_run_counts ? large_run_rate_share : 1.0;
+    return std::max(minimum_block_rate,
+                    share * block_rate_factor * std::pow(static_cast<double>(width), block_rate_exponent));
 }
 
 // The weighted overshoot of crossing_terms.hpp (the mass a banded step carries above the
@@ -182,6 +194,11 @@ public:
               plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
               plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
               strip_band_low_share),
+          relaxed_strips_(!plain_crossing_ && options.relaxed_strip_tail_bound > options.tail_bound),
+          relaxed_strip_bands_(m_, relaxed_strips_ ? options.relaxed_strip_tail_bound : options.tail_bound,
+                               strip_band_low_share),
+          relaxed_upper_strip_bands_(m_, relaxed_strips_ ? options.relaxed_strip_tail_bound : options.tail_bound,
+                                     strip_band_low_share),
           block_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
                        plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
                        block_band_low_share),
@@ -232,7 +249,7 @@ private:
     // The first bound after the block that starts at bound i: the bounds up to the END bound
     // (excluded) whose summed rate stays within the block rate.
     std::size_t block_end(std::size_t i) const {
-        const double target = options_.block_rate > 0 ? options_.block_rate : automatic_block_rate(hi_ - lo_ + 1);
+        const double target = options_.block_rate > 0 ? options_.block_rate : automatic_block_rate(hi_ - lo_ + 1, m_);
         std::size_t j = i;
         const std::size_t limit = std::min(bounds_.size(), i + maximum_block_bounds);
         while (j < limit && bounds_[j].tag != END &&
@@ -243,16 +260,21 @@ private:
     }
 
     void refresh_mass_bound() {
-        // Four partial sums, so that the additions do not wait on each other; in any order the
-        // sum of m positive terms is within m ulps, which the allowance covers.
-        double mass[4] = {0, 0, 0, 0};
-        int k = lo_;
-        for (; k + 3 <= hi_; k += 4) {
-            for (int a = 0; a < 4; ++a) mass[a] += current_[k + a];
-        }
-        for (; k <= hi_; ++k) mass[0] += current_[k];
-        mass_bound_ = ((mass[0] + mass[1]) + (mass[2] + mass[3])) * mass_sum_rounding_allowance;
+        mass_bound_ = mass_bound(current_ + lo_, hi_ - lo_ + 1);
         steps_since_mass_ = 0;
+    }
+
+    // A bound on the mass of values[0 .. count-1]: four partial sums, so that the additions
+    // do not wait on each other; in any order the sum of m positive terms is within m ulps,
+    // which the allowance covers.
+    static double mass_bound(const double* values, int count) {
+        double mass[4] = {0, 0, 0, 0};
+        int k = 0;
+        for (; k + 3 < count; k += 4) {
+            for (int a = 0; a < 4; ++a) mass[a] += values[k + a];
+        }
+        for (; k < count; ++k) mass[0] += values[k];
+        return ((mass[0] + mass[1]) + (mass[2] + mass[3])) * mass_sum_rounding_allowance;
     }
 
     // What a band's truncation at an interval ending at `location` can cost: the mass it
@@ -266,10 +288,11 @@ private:
     void count_discarded(const PoissonPMFBand& band, double location) {
         if (band.discarded > 0) result_.discarded += band.discarded * mass_bound_ * largest_continuation(location);
     }
-    // The same for a strip's band, kept for the run's sum.
-    void count_discarded(const PoissonPMFBand& band, double location, StripTerms& terms) const {
-        if (band.discarded > 0)
-            terms.discarded.push_back(band.discarded * mass_bound_ * largest_continuation(location));
+    // The same for a strip's band, kept for the run's sum: the strip moves only its own mass,
+    // at most `mass` (its sum at the block's start: it never grows), a small part of the
+    // window's where the paths keep away from the edges.
+    void count_discarded(const PoissonPMFBand& band, double location, double mass, StripTerms& terms) const {
+        if (band.discarded > 0) terms.discarded.push_back(band.discarded * mass * largest_continuation(location));
     }
 
     double largest_continuation(double location) const {
@@ -380,6 +403,21 @@ private:
         upper_b_.assign(upper_a_.size(), 0.0);
         std::copy(current_ + s, current_ + hi0 + 1, upper_a_.begin() + strip_padding_);
         std::fill(current_ + s, current_ + hi0 + 1, 0.0);
+        lower_mass_ = mass_bound(lower_a_.data() + strip_padding_, lo_end - lo0);
+        upper_mass_ = mass_bound(upper_a_.data() + strip_padding_, hi0 - s + 1);
+        // A strip whose whole truncation at the relaxed tail bound (a band a step, each
+        // leaving out at most that share of the strip's mass) stays within the tail bound's
+        // share of the window's mass, what the block's own band may leave out, takes the
+        // shorter bands: far from the paths (a crossing probability of 1e-14 leaves the edges
+        // almost empty) the strips then cost what they cost for p alone, and each adds to the
+        // run's truncation bound at most what the block's own band may (the strips' steps end
+        // before the block, where a left-out path weighs less).
+        const auto relaxed = [&](double mass, int steps) {
+            return relaxed_strips_ &&
+                   mass * options_.relaxed_strip_tail_bound * (steps + 1) <= mass_bound_ * options_.tail_bound;
+        };
+        lower_bands_ = relaxed(lower_mass_, lower_steps) ? &relaxed_strip_bands_ : &strip_bands_;
+        upper_bands_ = relaxed(upper_mass_, upper_steps) ? &relaxed_upper_strip_bands_ : &upper_strip_bands_;
 
         // Interior: sources lo_end .. s-1 (the rest of lo_end .. hi0 now holds 0), landing on
         // lo_end .. hi0.
@@ -457,8 +495,8 @@ private:
             from = to;
             from_low = to_low;
             if (lambda == 0) return;
-            const PoissonPMFBand& band = strip_bands_.band(lambda);
-            count_discarded(band, to, terms);
+            const PoissonPMFBand& band = lower_bands_->band(lambda);
+            count_discarded(band, to, lower_mass_, terms);
             padded_sum(cap - lo + 1, band.kernel(), x + (lo - lo0), y + (lo - lo0));
             std::swap(x, y);
         };
@@ -490,8 +528,8 @@ private:
             from = to;
             from_low = to_low;
             if (lambda == 0) return;
-            const PoissonPMFBand& band = upper_strip_bands_.band(lambda);
-            count_discarded(band, to, terms);
+            const PoissonPMFBand& band = upper_bands_->band(lambda);
+            count_discarded(band, to, upper_mass_, terms);
             const KernelBand kernel = band.kernel();
             const int len = hi - s + 1;
             if (options_.accumulate_crossing) {
@@ -532,13 +570,21 @@ private:
     PoissonPMFBands step_bands_;
     PoissonPMFBands strip_bands_;        // the lower strip's
     PoissonPMFBands upper_strip_bands_;  // the upper strip's: the strips may run at once
+    // The strips' bands at options.relaxed_strip_tail_bound, for the strips that hold little
+    // of the window's mass, and the bands each strip of the current block takes.
+    bool relaxed_strips_;
+    PoissonPMFBands relaxed_strip_bands_;
+    PoissonPMFBands relaxed_upper_strip_bands_;
+    PoissonPMFBands* lower_bands_ = &strip_bands_;
+    PoissonPMFBands* upper_bands_ = &upper_strip_bands_;
     PoissonPMFBands block_bands_;
     std::vector<double> buffer_a_, buffer_b_;
     std::vector<double> lower_a_, lower_b_, upper_a_, upper_b_;
     StripTerms lower_terms_, upper_terms_;
     WorkTeam* team_ = nullptr;
     int strip_padding_ = 0;
-    double* current_ = nullptr;  // the count distribution at the last bound
+    double lower_mass_ = 0, upper_mass_ = 0;  // the strips' masses at the block's start, bounded
+    double* current_ = nullptr;               // the count distribution at the last bound
     double* scratch_ = nullptr;
     // Admissible counts are lo_ .. hi_; outside the window both vectors hold 0.
     int lo_ = 0, hi_ = 0;

@@ -24,11 +24,16 @@ enum class TwoSidedMethod {
 struct TwoSidedEngineOptions {
     TwoSidedMethod method = TwoSidedMethod::block;
     // Target of the summed rate of a block (the mean number of points it spans); 0 chooses
-    // it from the window's width.
+    // it from the window's width (and the run's size: shorter blocks from 2 x 10^6 counts on).
     double block_rate = 0;
     // Each tail of a Poisson PMF that holds at most this much probability is left out of the
     // convolution (2^-100); 0 keeps every term: the exhaustive direct sum.
     double tail_bound = 7.888609052210118e-31;
+    // The block engine's strips may take bands of this larger tail bound where their whole
+    // truncation stays within tail_bound's share of the window's mass (0: never). For a
+    // small crossing probability wanted to its own precision, whose tail bound is far below
+    // what p needs, most strips then keep p's bands.
+    double relaxed_strip_tail_bound = 0;
     // Accumulate the crossing probability as well: with crossing_target >= 0 the joint
     // P(cross, N(1) = crossing_target), with -1 the plain P(cross).
     bool accumulate_crossing = false;

@@ -54,6 +54,11 @@ constexpr double floor_retry_margin = 1e-4;
 constexpr double ecdf_first_tail_bound = 0x1p-88;
 // A crossing probability estimated below this takes the first tail bound as a p-value does.
 constexpr double smallest_estimate_aimed_at = 1e-200;
+// The truncation bound of a run aimed at a small crossing probability is about this many
+// times n times its tail bound (normalised values; measured 0.02 n to 0.11 n on the KS bands
+// c / sqrt(n), c = 1 .. 4, n = 10^4 .. 10^6: the strips weigh their truncation with their own
+// mass, and far from the paths they take the relaxed strip tail bound of the engine).
+constexpr double truncation_per_tail_bound = 0.25;
 // The smallest positive tail bound that still drops nothing a double can hold (the smallest
 // subnormal is 4.9e-324): the plain crossing probability keeps every representable term.
 constexpr double every_representable_term = 1e-320;
@@ -205,16 +210,16 @@ BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, co
         options.tail_bound = ecdf_first_tail_bound;
         // A small crossing probability wanted to its own precision: a first run short enough
         // for it, where one for p would be certified only by a second run. The truncation
-        // bound of a run is about n times its tail bound (measured on the KS bands, n = 10^4
-        // .. 10^6: 1.1 n to 1.2 n for the normalised values; 1.5 n is taken), and the estimate
-        // is already below the value (15 to 30 times on the KS bands c / sqrt(n), c = 3, 4):
-        // no other margin. An estimate that is too large costs the second run, as before. Near
-        // the floor of the normal doubles the floor's own certification takes over.
+        // bound of a run is a small multiple of n times its tail bound (see
+        // truncation_per_tail_bound), and the estimate is already below the value (12 to 30
+        // times on the KS bands c / sqrt(n), c = 1 .. 4): no other margin. An estimate that is too large costs the
+        // second run, as before. Near the floor of the normal doubles the floor's own certification takes over.
         if (wanted != EcdfWanted::noncrossing) {
             const double estimate = pointwise_crossing_estimate(n, g_steps, h_n);
             if (estimate >= smallest_estimate_aimed_at) {
-                options.tail_bound =
-                    std::min(ecdf_first_tail_bound, certified_relative_error * estimate / (1.5 * std::max(n, 1)));
+                options.relaxed_strip_tail_bound = ecdf_first_tail_bound;
+                options.tail_bound = std::min(ecdf_first_tail_bound, certified_relative_error * estimate /
+                                                                         (truncation_per_tail_bound * std::max(n, 1)));
             }
         }
     }

@@ -202,12 +202,16 @@ TEST(BlockEngine, TheTablesEntryPointIsTheBlockEngine) {
 // the single thread's result to the last bit: every output is summed as in one call, and the
 // strips' terms go into the run's sums in the serial order. The truth here is the one-thread
 // run, checked against the quad truth above; the bands are wide enough for the split (windows
-// of 1300 to 4000 counts), the crossing both weighted and plain, on a band with jumps too.
+// of 1200 to 4000 counts), the crossing both weighted and plain, on a band with jumps too, and
+// with a tail bound for a crossing probability of 1e-16, where most strips take p's bands.
 TEST(BlockEngine, ThreadsGiveTheSingleThreadResultToTheLastBit) {
     struct ThreadCase {
         int n;
         KSBand band;
         int target;  // crossing target: -1 the plain crossing probability
+        // A tail bound for a small crossing probability, with the strips far from the paths on
+        // p's bands (relaxed_strip_tail_bound); 0: the engine's default, no relaxed strips.
+        double small_tail_bound = 0;
     };
     std::vector<double> fine_levels;  // jumps of 1/2000: short gaps, a few bounds at each
     for (int i = 0; i <= 2000; ++i) fine_levels.push_back(i / 2000.0);
@@ -216,6 +220,7 @@ TEST(BlockEngine, ThreadsGiveTheSingleThreadResultToTheLastBit) {
         {200000, ks_band(200000, std::sqrt(3.0 / 200000)), 200000},
         {20000, jumpy_band(20000, 0.1, fine_levels), 20000},
         {30000, ks_band(30000, 0.05), -1},
+        {20000, ks_band(20000, 0.03), 20000, 1e-36},
     };
     for (const ThreadCase& c : cases) {
         const std::vector<double> h_n(c.band.h_steps.begin(), c.band.h_steps.begin() + c.n);
@@ -224,6 +229,10 @@ TEST(BlockEngine, ThreadsGiveTheSingleThreadResultToTheLastBit) {
             options.accumulate_crossing = true;
             options.crossing_target = c.target;
             options.threads = threads;
+            if (c.small_tail_bound > 0) {
+                options.tail_bound = c.small_tail_bound;
+                options.relaxed_strip_tail_bound = 0x1p-88;
+            }
             return two_sided_poisson_recursion(c.n, c.band.g_steps, h_n, options);
         };
         const TwoSidedResult one = run(1);

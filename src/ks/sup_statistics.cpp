@@ -289,7 +289,9 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     // at the mirrored atoms of a symmetric F) count alike; in F's continuous part, where a tie
     // has probability 0, the band keeps t itself.
     const double c = t, reach = std::isfinite(t) ? t - sup_tie_tolerance * std::fabs(t) : t;
-    const auto [lower, upper] = attained_range(statistic.range(n), F);
+    // Plain variables, not a structured binding: the blocks' lambda captures them.
+    const std::pair<double, double> attained = attained_range(statistic.range(n), F);
+    const double lower = attained.first, upper = attained.second;
     SupBandEnds ends;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const bool upper_side : {true, false}) {
@@ -298,7 +300,7 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
         out.assign(static_cast<std::size_t>(n) + 1, nan);
         // Every count's end is its own root: blocks of counts on the call's threads, each end
         // the same whatever thread finds it.
-        const auto block_count = static_cast<std::size_t>(n / sup_band_block + 1);
+        const std::size_t block_count = static_cast<std::size_t>(n / sup_band_block) + 1;
         const int threads = n >= sup_band_parallel_n ? threads_for_one_call() : 1;
         parallel_for(block_count, threads, [&](std::size_t block) {
             const CancelPoll poll;

@@ -93,10 +93,10 @@ std::vector<SupTestResult> sup_test_batch(const std::vector<std::vector<double>>
     std::vector<std::exception_ptr> sample_errors(samples.size());
     run_keeping_errors(samples.size(), workers, sample_errors,
                        [&](std::size_t i) { result[i] = detail::sup_test_observed(samples[i], F, band_statistic); });
+    // Only the samples before the first that failed can decide which error is thrown.
     std::vector<std::pair<int, double>> values;
     std::vector<std::size_t> measured;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (sample_errors[i]) continue;
+    for (std::size_t i = 0; i < samples.size() && !sample_errors[i]; ++i) {
         values.emplace_back(result[i].n, result[i].value);
         measured.push_back(i);
     }
@@ -109,10 +109,11 @@ std::vector<SupTestResult> sup_test_batch(const std::vector<std::vector<double>>
     // The first failing entry in input order, as for the other batches.
     for (std::size_t j = 0; j < measured.size(); ++j) {
         const std::size_t key = distinct.key_of[j];
-        if (key_errors[key])
+        if (key_errors[key]) {
             sample_errors[measured[j]] = key_errors[key];
-        else
+        } else {
             detail::set_sup_pvalue(result[measured[j]], pvalue[key]);
+        }
     }
     for (const std::exception_ptr& error : sample_errors) {
         if (error) std::rethrow_exception(error);

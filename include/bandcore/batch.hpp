@@ -1,11 +1,13 @@
 #ifndef BANDCORE_BATCH_HPP
 #define BANDCORE_BATCH_HPP
 
+#include <optional>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
 #include <bandcore/workers.hpp>
 
 // Many independent Kolmogorov-Smirnov probabilities over a pool of std::threads. Each entry is
@@ -35,6 +37,19 @@ std::vector<KsTestResult> ks_test_batch(const std::vector<std::vector<double>>& 
 // Entry i: continuous_support_diagnostics(samples[i], low, high).
 std::vector<FitDiagnostics> continuous_support_diagnostics_batch(const std::vector<std::vector<double>>& samples,
                                                                  double low, double high, int workers = 0);
+
+// Entry i: sup_test(samples[i], F, statistic, alternative, range). Samples of one size whose
+// statistics are equal (to the last bit: common for a discrete F) share one band and one run
+// of the engine; the distinct ones are spread over the workers, and a single one takes them
+// all for its own sums.
+std::vector<SupTestResult> sup_test_batch(const std::vector<std::vector<double>>& samples, const Distribution& F,
+                                          SupStatistic statistic, int workers = 0,
+                                          Alternative alternative = Alternative::two_sided,
+                                          std::optional<SupRange> range = std::nullopt);
+
+// Entry i: sf(SupDistribution(n, statistic, F), t[i]), equal values computed once.
+std::vector<double> sup_sf_batch(int n, const std::vector<double>& t, const Distribution& F,
+                                 const SupBandStatistic& statistic, int workers = 0);
 
 }  // namespace bandcore
 

@@ -52,7 +52,11 @@
 // sample is measured, are tested directly, and there a value within a relative 1e-12 of c
 // counts as reaching c (as a distance within 1e-10 of d does for D_n), so that statistics equal
 // in exact arithmetic but rounded apart (K(x, y) = K(1 - x, 1 - y) at the mirrored atoms of a
-// symmetric F) count alike.
+// symmetric F) count alike. The steps are these doubles, with no low parts (BoundarySteps):
+// exact for the inequality as evaluated in double, a few units in the last place from its
+// root in exact arithmetic (docs/accuracy.md). From n = 50000 the counts are inverted in
+// blocks on the call's threads (set_single_call_workers, or its share of a batch), the same
+// steps on any number of them.
 
 namespace bandcore {
 

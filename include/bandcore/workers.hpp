@@ -15,7 +15,8 @@ int resolve_workers(int workers);
 // The threads one probability call (a p-value, a crossing probability, a KS law's value) may
 // use for its own sums, `workers` as above; the default 0 takes every CPU the process may use.
 // Only large problems use more than one (the two-sided engine from about n = 2 x 10^5, and at
-// most 6, beyond which its serial edge strips leave the others waiting), and the result is
+// most 6, beyond which its serial edge strips leave the others waiting; a sup statistic's band
+// from n = 50000), and the result is
 // the same to the last bit whatever the number. The entries of a batch (the functions that
 // take `workers`) do not read it: each takes its share of the batch's workers, one when the
 // batch has at least as many entries as workers, so that a batch never runs on more threads

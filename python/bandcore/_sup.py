@@ -7,9 +7,9 @@ import numpy as np
 
 from . import _core
 from ._distributions import UNIFORM, for_sample, resolve
-from ._ks import _report, _row_findings
+from ._ks import _report, _row_findings, workers_argument
 from ._ks_tools import _distribution
-from ._nan_policy import NAN_POLICIES, MissingValueWarning
+from ._nan_policy import NAN_POLICIES, MissingValueWarning, split_missing
 from ._results import result_type
 
 STATISTICS = ("hc", "bj", "rbj", "renyi", "renyi-upper")
@@ -42,32 +42,105 @@ def _range(range):
     return None if range is None else (float(range[0]), float(range[1]))
 
 
-def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=None, *, strict=False,
-             nan_policy="omit"):
-    """Exact test of the one-dimensional sample x against F by a sup statistic, for continuous,
-    discrete and mixed F (cdf and args as for ks_1samp). statistic: 'hc' (higher criticism,
+def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=None, *, axis=0, workers=1,
+             strict=False, nan_policy="omit"):
+    """Exact test of the sample x against F by a sup statistic, for continuous, discrete and
+    mixed F (cdf and args as for ks_1samp). statistic: 'hc' (higher criticism,
     sqrt(n) (F_n - F) / sqrt(F (1 - F))), 'bj' (Berk-Jones, K(F_n, F)), 'rbj' (reversed
     Berk-Jones, K(F, F_n)), 'renyi' ((F_n - F) / F) or 'renyi-upper' ((F_n - F) / (1 - F)), with
     K(x, y) = x log(x/y) + (1-x) log((1-x)/(1-y)); the sup runs over the points where
     a <= F <= b, range = (a, b) (None: the library's default for n, e.g. (1/n, 1/2) for 'hc'
     one-sided). alternative: 'greater' takes the side where F_n lies above F (HC+, M+), 'less'
     below, 'two-sided' either. The p-value is P(T >= observed) under F exactly, a crossing
-    probability with full relative precision. nan_policy: the library's one policy on missing
-    values, as for ks_1samp ('omit', the default, drops them with a MissingValueWarning;
-    'raise'; 'propagate' gives NaN)."""
-    hypothesis = resolve(cdf, args)
+    probability with full relative precision. With more than one dimension x is a batch, one
+    test per slice along `axis` (None flattens x), run on `workers` threads (0 or negative:
+    every CPU) by the library's batch, in which samples with equal statistics share one band;
+    the result's fields are then arrays of the batch's shape. nan_policy: the library's one
+    policy on missing values, as for ks_1samp ('omit', the default, drops them with a
+    MissingValueWarning; 'raise'; 'propagate' gives NaN)."""
     x = np.asarray(x, dtype=float)
-    if x.ndim > 1:
-        raise ValueError("sup_test takes one sample: x must be one-dimensional")
+    if axis is None or x.ndim <= 1:
+        return _sup_test_one(x.ravel(), cdf, args, statistic, alternative, range, strict, nan_policy)
+    threads = workers_argument(workers)
+    x, nan_rows = split_missing(x, axis, nan_policy)
+    if nan_rows is not None:  # each sample on its own, its NaN dropped (or its result NaN)
+        with _warnings.catch_warnings():
+            _warnings.simplefilter("ignore", MissingValueWarning)  # split_missing has said it once
+            results = [_nan_result(statistic, alternative, range) if row is None else
+                       _sup_test_one(row, cdf, args, statistic, alternative, range, strict, nan_policy)
+                       for row in nan_rows.ravel()]
+        return _stacked(results, nan_rows.shape)
+    hypothesis = resolve(cdf, args)
+    moved = np.moveaxis(x, axis, -1)
+    n = moved.shape[-1]
+    if n == 0:
+        raise ValueError("the sample is empty")
+    batch_shape = moved.shape[:-1]
+    rows = np.ascontiguousarray(moved.reshape(-1, n))
+    _core.require_finite_rows(rows)
+    scaled = rows
+    if hypothesis.transform is not None:
+        scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))
+        _core.require_distribution_rows(rows, scaled)
+    hypothesis = for_sample(hypothesis, rows)
+    if hypothesis.transform is None:
+        scaled = rows
+    found = _core.sup_test_rows(scaled, hypothesis.distribution, statistic, alternative, _range(range), threads)
+    row_warnings, diagnostics = _row_findings(hypothesis, rows, {"warnings": [r.warnings for r in found],
+                                                                 "diagnostics": [r.diagnostics for r in found]},
+                                              threads)
+    _report(row_warnings, strict)
+    results = []
+    for i, r in enumerate(found):
+        location = r.location
+        if hypothesis.transform is not None:
+            location = float(rows[i][np.argmax(scaled[i] == location)])
+        results.append(_result(r, location, row_warnings[i], diagnostics[i]))
+    return _stacked(results, batch_shape)
+
+
+def _result(found, location, warnings, diagnostics):
+    return SupTestResult(found.statistic, found.pvalue, statistic_location=location, statistic_level=found.level,
+                         statistic_sign=found.sign, statistic_name=found.statistic_name,
+                         alternative=found.alternative, range=found.range, warnings=warnings,
+                         underflow=found.underflow, diagnostics=diagnostics)
+
+
+def _nan_result(statistic, alternative, range):
+    return SupTestResult(np.nan, np.nan, statistic_location=np.nan, statistic_level=np.nan, statistic_sign=0,
+                         statistic_name=statistic, alternative=alternative, range=_range(range), warnings=(),
+                         underflow=False, diagnostics=None)
+
+
+def _stacked(results, shape):
+    """One result of arrays of the batch's shape (object arrays for range, warnings and
+    diagnostics; the names are the call's own, one string)."""
+    def array(name, dtype):
+        out = np.empty(len(results), dtype=dtype)
+        for i, r in enumerate(results):
+            out[i] = getattr(r, name)
+        return out.reshape(shape)
+
+    first = results[0] if results else _nan_result("bj", "two-sided", None)
+    return SupTestResult(array("statistic", float), array("pvalue", float),
+                         statistic_location=array("statistic_location", float),
+                         statistic_level=array("statistic_level", float),
+                         statistic_sign=array("statistic_sign", int), statistic_name=first.statistic_name,
+                         alternative=first.alternative, range=array("range", object),
+                         warnings=array("warnings", object), underflow=array("underflow", bool),
+                         diagnostics=array("diagnostics", object))
+
+
+def _sup_test_one(x, cdf, args, statistic, alternative, range, strict, nan_policy):
+    """The test of one 1-D sample."""
+    hypothesis = resolve(cdf, args)
     if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
         raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
-    kept, _, propagate, notice = _core.apply_nan_policy(np.ascontiguousarray(x.ravel()), nan_policy)
+    kept, _, propagate, notice = _core.apply_nan_policy(np.ascontiguousarray(x), nan_policy)
     if propagate:
-        return SupTestResult(np.nan, np.nan, statistic_location=np.nan, statistic_level=np.nan, statistic_sign=0,
-                             statistic_name=statistic, alternative=alternative, range=_range(range), warnings=(),
-                             underflow=False, diagnostics=None)
+        return _nan_result(statistic, alternative, range)
     if notice:
-        _warnings.warn(notice, MissingValueWarning, stacklevel=2)
+        _warnings.warn(notice, MissingValueWarning, stacklevel=3)
     row = np.ascontiguousarray(kept).reshape(1, -1)
     if row.shape[1] == 0:
         raise ValueError("the sample is empty")
@@ -87,10 +160,7 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     location = result.location
     if hypothesis.transform is not None:
         location = float(row[0][np.argmax(scaled[0] == location)])
-    return SupTestResult(result.statistic, result.pvalue, statistic_location=location, statistic_level=result.level,
-                         statistic_sign=result.sign, statistic_name=result.statistic_name,
-                         alternative=result.alternative, range=result.range, warnings=found[0],
-                         underflow=result.underflow, diagnostics=diagnostics[0])
+    return _result(result, location, found[0], diagnostics[0])
 
 
 def sup_critical_value(n, alpha, cdf=None, args=(), statistic="bj", alternative="two-sided", range=None,

@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 
 #include <climits>
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,17 @@ inline std::vector<double> to_vector(const DoubleArray& values) {
     if (values.ndim() > 1) throw std::invalid_argument("expected a one-dimensional array of numbers");
     const double* data = values.data();
     return std::vector<double>(data, data + values.size());
+}
+
+// The rows of a (rows, n) array, one sample each.
+inline std::vector<std::vector<double>> to_rows(const DoubleArray& samples) {
+    if (samples.ndim() != 2) throw std::invalid_argument("expected a two-dimensional array (one sample per row)");
+    const auto rows = static_cast<std::size_t>(samples.shape(0)), n = static_cast<std::size_t>(samples.shape(1));
+    const double* data = samples.data();
+    std::vector<std::vector<double>> out;
+    out.reserve(rows);
+    for (std::size_t row = 0; row < rows; ++row) out.emplace_back(data + row * n, data + (row + 1) * n);
+    return out;
 }
 
 // A whole number given for an int parameter of the library (a Python int or a numpy integer;

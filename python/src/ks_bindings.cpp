@@ -88,16 +88,6 @@ void require_distribution_rows(const DoubleArray& samples, const DoubleArray& va
     }
 }
 
-std::vector<std::vector<double>> to_rows(const DoubleArray& samples) {
-    if (samples.ndim() != 2) throw std::invalid_argument("expected a two-dimensional array (one sample per row)");
-    const auto rows = static_cast<std::size_t>(samples.shape(0)), n = static_cast<std::size_t>(samples.shape(1));
-    const double* data = samples.data();
-    std::vector<std::vector<double>> out;
-    out.reserve(rows);
-    for (std::size_t row = 0; row < rows; ++row) out.emplace_back(data + row * n, data + (row + 1) * n);
-    return out;
-}
-
 // The test of every row of a (rows, n) matrix, by the library's batch on its pool.
 std::vector<bandcore::KsTestResult> ks_test_rows(const DoubleArray& samples, const Distribution& F, int workers,
                                                  const std::string& alternative) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <bandcore/batch.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/sup_statistics.hpp>
 
@@ -62,6 +63,20 @@ void bind_sup(py::module_& m) {
         },
         py::arg("sample"), py::arg("F"), py::arg("statistic"), py::arg("alternative") = "two-sided",
         py::arg("range") = py::none(), "bandcore::sup_test: the statistic, where it is attained, its exact p-value.");
+    m.def(
+        "sup_test_rows",
+        [](const DoubleArray& samples, const Distribution& F, const std::string& statistic,
+           const std::string& alternative, const std::optional<std::pair<double, double>>& range, int workers) {
+            const std::vector<std::vector<double>> rows = to_rows(samples);
+            const bandcore::SupStatistic which = bandcore::parse_sup_statistic(statistic);
+            const bandcore::Alternative side = bandcore::parse_alternative(alternative);
+            return interruptible(
+                [&] { return bandcore::sup_test_batch(rows, F, which, workers, side, to_range(range)); });
+        },
+        py::arg("samples"), py::arg("F"), py::arg("statistic"), py::arg("alternative") = "two-sided",
+        py::arg("range") = py::none(), py::arg("workers") = 1,
+        "A SupTestResult per row of a 2-D array (bandcore::sup_test_batch: rows with equal statistics share one "
+        "band).");
     m.def(
         "sup_sf_cdf",
         [](const py::object& n, double t, const Distribution& F, const std::string& statistic,

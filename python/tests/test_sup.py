@@ -93,8 +93,8 @@ def test_bad_input_is_a_value_error():
         bandcore.sup_test([1, 2, 3], "poisson", args=(2,), statistic="hc", range=(0, 0.5))
     with pytest.raises(ValueError, match="empty"):
         bandcore.sup_test([], "norm")
-    with pytest.raises(ValueError, match="one-dimensional"):
-        bandcore.sup_test(np.zeros((2, 3)), "norm")
+    with pytest.raises(ValueError, match="empty"):
+        bandcore.sup_test(np.zeros((2, 0)), "norm", axis=1)
 
 
 def test_missing_values_follow_the_library_policy():
@@ -114,3 +114,35 @@ def test_a_discrete_f_given_as_a_function_is_its_step_function():
     as_code = bandcore.sup_test(x, lambda t: stats.poisson.cdf(t, 4), statistic="bj")
     # F's values from scipy, not Boost: equal to their last digits.
     assert tuple(as_code) == pytest.approx(tuple(bandcore.sup_test(x, "poisson:4", statistic="bj")), rel=1e-12)
+
+
+@pytest.mark.parametrize("statistic", ["bj", "hc", "renyi"])
+def test_a_batch_is_the_single_tests(statistic):
+    """A batch along an axis is the tests of its slices to the last bit, for a discrete F (whose
+    equal statistics share a band) and a continuous scipy F (whose locations come back on the
+    sample's scale)."""
+    rng = np.random.default_rng(5)
+    counts = rng.poisson(3, size=(4, 20, 3)).astype(float)
+    normal = rng.normal(size=(5, 30))
+    for x, cdf, args, axis in ((counts, "poisson", (3,), 1), (normal, "norm", (), -1)):
+        batch = bandcore.sup_test(x, cdf, args=args, statistic=statistic, axis=axis, workers=2)
+        moved = np.moveaxis(x, axis, -1)
+        assert batch.pvalue.shape == moved.shape[:-1]
+        for index in np.ndindex(moved.shape[:-1]):
+            one = bandcore.sup_test(moved[index], cdf, args=args, statistic=statistic)
+            assert (batch.statistic[index], batch.pvalue[index]) == tuple(one)
+            assert batch.statistic_location[index] == one.statistic_location
+            assert batch.statistic_level[index] == one.statistic_level
+            assert batch.statistic_sign[index] == one.statistic_sign
+            assert batch.range[index] == one.range
+            assert batch.underflow[index] == one.underflow
+
+
+def test_a_batch_with_missing_values_tests_each_sample_on_its_own():
+    x = np.array([[1, 2, 3, 4, 2], [2, np.nan, 3, 5, 1]], dtype=float)
+    with pytest.warns(bandcore.MissingValueWarning):
+        omitted = bandcore.sup_test(x, "poisson", args=(3,), axis=1)
+    assert omitted.pvalue[1] == bandcore.sup_test([2, 3, 5, 1], "poisson", args=(3,)).pvalue
+    assert omitted.pvalue[0] == bandcore.sup_test(x[0], "poisson", args=(3,)).pvalue
+    propagated = bandcore.sup_test(x, "poisson", args=(3,), axis=1, nan_policy="propagate")
+    assert np.isnan(propagated.pvalue[1]) and not np.isnan(propagated.pvalue[0])

@@ -23,8 +23,10 @@
 #include "ks/ordered_doubles.hpp"
 #include "ks/power_steps.hpp"
 #include "ks/sup_band_ends.hpp"
+#include "ks/sup_test_parts.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
+#include "numerics/parallel_for.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -268,6 +270,11 @@ double lower_end(const Psi& psi, double c, double reach, double lo, double hi, c
     }
 }
 
+// The counts of one block of the band's ends, and the n from which a single call builds its
+// band on more than one thread (below it starting threads costs more than it saves).
+constexpr int sup_band_block = 4096;
+constexpr int sup_band_parallel_n = 50000;
+
 bool side_active(Alternative alternative, bool upper) {
     return alternative == Alternative::two_sided ||
            (upper ? alternative == Alternative::greater : alternative == Alternative::less);
@@ -282,28 +289,38 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     // at the mirrored atoms of a symmetric F) count alike; in F's continuous part, where a tie
     // has probability 0, the band keeps t itself.
     const double c = t, reach = std::isfinite(t) ? t - sup_tie_tolerance * std::fabs(t) : t;
-    const auto [lower, upper] = attained_range(statistic.range(n), F);
+    // Plain variables, not a structured binding: the blocks' lambda captures them.
+    const std::pair<double, double> attained = attained_range(statistic.range(n), F);
+    const double lower = attained.first, upper = attained.second;
     SupBandEnds ends;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const CancelPoll poll;
     for (const bool upper_side : {true, false}) {
         std::vector<double>& out = upper_side ? ends.upper : ends.lower;
         if (!side_active(statistic.alternative(), upper_side)) continue;
         out.assign(static_cast<std::size_t>(n) + 1, nan);
-        for (int k = 0; k <= n; ++k) {
-            poll();
-            const double v = static_cast<double>(k) / n;
-            const auto psi = [&](double u) { return statistic.local_value(n, v, u, upper_side); };
-            if (upper_side) {
-                // psi+ falls with u: the set is [a*, end] cut to the values F takes.
-                if (!(psi(lower) >= reach)) continue;
-                out[static_cast<std::size_t>(k)] = upper_end(psi, c, reach, lower, upper, F);
-            } else {
-                // psi- rises with u: the set is [end, b*]; on -u it falls.
-                if (!(psi(upper) >= reach)) continue;
-                out[static_cast<std::size_t>(k)] = lower_end(psi, c, reach, lower, upper, F);
+        // Every count's end is its own root: blocks of counts on the call's threads, each end
+        // the same whatever thread finds it.
+        const std::size_t block_count = static_cast<std::size_t>(n / sup_band_block) + 1;
+        const int threads = n >= sup_band_parallel_n ? threads_for_one_call() : 1;
+        parallel_for(block_count, threads, [&](std::size_t block) {
+            const CancelPoll poll;
+            const int first = static_cast<int>(block) * sup_band_block;
+            const int last = std::min(n, first + sup_band_block - 1);
+            for (int k = first; k <= last; ++k) {
+                poll();
+                const double v = static_cast<double>(k) / n;
+                const auto psi = [&](double u) { return statistic.local_value(n, v, u, upper_side); };
+                if (upper_side) {
+                    // psi+ falls with u: the set is [a*, end] cut to the values F takes.
+                    if (!(psi(lower) >= reach)) continue;
+                    out[static_cast<std::size_t>(k)] = upper_end(psi, c, reach, lower, upper, F);
+                } else {
+                    // psi- rises with u: the set is [end, b*]; on -u it falls.
+                    if (!(psi(upper) >= reach)) continue;
+                    out[static_cast<std::size_t>(k)] = lower_end(psi, c, reach, lower, upper, F);
+                }
             }
-        }
+        });
     }
     return ends;
 }
@@ -396,20 +413,20 @@ double SupBandStatistic::observed(const std::vector<double>& sample, const Distr
     return evaluate(sample, F).value;
 }
 
-SupTestResult sup_test(const std::vector<double>& sample, const Distribution& F, SupStatistic statistic,
-                       Alternative alternative, std::optional<SupRange> range) {
+namespace detail {
+SupTestResult sup_test_observed(const std::vector<double>& sample, const Distribution& F,
+                                const SupBandStatistic& statistic) {
     if (sample.empty()) throw input_error("the sample is empty");
     if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
         throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
     }
-    const SupBandStatistic band_statistic(statistic, alternative, range);
     const CheckedSample checked = check_sample_against(sample, F);
-    const SupObserved observed = band_statistic.evaluate(checked.values, F);
+    const SupObserved observed = statistic.evaluate(checked.values, F);
     SupTestResult result;
-    result.statistic = statistic;
-    result.alternative = alternative;
+    result.statistic = statistic.statistic();
+    result.alternative = statistic.alternative();
     result.n = static_cast<int>(sample.size());
-    result.range = band_statistic.range(result.n);
+    result.range = statistic.range(result.n);
     result.diagnostics = checked.diagnostics;
     result.warnings = checked.diagnostics.warnings();
     result.warnings.insert(result.warnings.end(), F.notes().begin(), F.notes().end());
@@ -417,10 +434,26 @@ SupTestResult sup_test(const std::vector<double>& sample, const Distribution& F,
     result.location = observed.location;
     result.level = observed.level;
     result.sign = observed.sign;
-    result.pvalue = band_statistic_sf(band_statistic, result.n, observed.value, F);
+    return result;
+}
+
+void set_sup_pvalue(SupTestResult& result, double pvalue) {
+    result.pvalue = pvalue;
     // The sample attains its statistic: a p-value of 0 is below the smallest normal double,
     // unless the sample is impossible under F (an infinite statistic).
-    result.underflow = result.pvalue == 0 && std::isfinite(observed.value);
+    result.underflow = pvalue == 0 && std::isfinite(result.value);
+}
+}  // namespace detail
+
+SupTestResult sup_test(const std::vector<double>& sample, const Distribution& F, SupStatistic statistic,
+                       Alternative alternative, std::optional<SupRange> range) {
+    if (sample.empty()) throw input_error("the sample is empty");
+    if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
+        throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
+    }
+    const SupBandStatistic band_statistic(statistic, alternative, range);
+    SupTestResult result = detail::sup_test_observed(sample, F, band_statistic);
+    detail::set_sup_pvalue(result, band_statistic_sf(band_statistic, result.n, result.value, F));
     return result;
 }
 

@@ -1,6 +1,8 @@
 // The batch functions against independent truths (closed forms, exact enumeration for a
 // discrete F, the Smirnov-Birnbaum-Tingey tail for the one-sided part) and against
-// themselves at other numbers of workers: a result must not depend on the pool.
+// themselves at other numbers of workers: a result must not depend on the pool. The sup
+// batch is the single sup tests to the last bit (those have their truths in
+// test_sup_statistics.cpp).
 
 #include <gtest/gtest.h>
 
@@ -14,12 +16,14 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <bandcore/batch.hpp>
 #include <bandcore/distribution.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
 #include <bandcore/workers.hpp>
 
 #include "discrete_ks_truth.hpp"
@@ -169,4 +173,89 @@ TEST(KsBatch, ContinuousSupportDiagnosticsAreTheSingleCalls) {
     }
     EXPECT_EQ(bandcore::continuous_support_diagnostics_batch(rows, 0.0, 1.0, 2)[1].outside_support, 2u);
     EXPECT_EQ(bandcore::continuous_support_diagnostics_batch(rows, 0.0, 1.0, 2)[0].ties, 1u);
+}
+
+// The sup batch against the single calls, to the last bit: samples of several sizes from a
+// discrete F (whose statistics repeat, so that entries share a band) and from a continuous F,
+// every statistic and side, on one thread and on several.
+TEST(SupBatch, TestsAreTheSingleCallsOnEveryPoolSize) {
+    std::mt19937_64 random(2027);
+    for (const char* family : {"binomial:3,0.5", "normal:0,1"}) {
+        const Distribution F = Distribution::parse(family);
+        std::binomial_distribution<int> counts(3, 0.5);
+        std::normal_distribution<double> normal;
+        std::vector<std::vector<double>> samples;
+        for (int s = 0; s < 24; ++s) {
+            std::vector<double> sample(static_cast<std::size_t>(s % 3 == 0 ? 7 : 12 + s));
+            for (double& x : sample) x = family[0] == 'b' ? counts(random) : normal(random);
+            samples.push_back(sample);
+        }
+        for (const char* name : {"hc", "bj", "rbj", "renyi", "renyi-upper"}) {
+            const bandcore::SupStatistic statistic = bandcore::parse_sup_statistic(name);
+            for (const bandcore::Alternative side :
+                 {bandcore::Alternative::two_sided, bandcore::Alternative::greater, bandcore::Alternative::less}) {
+                std::vector<bandcore::SupTestResult> single;
+                for (const std::vector<double>& sample : samples) {
+                    single.push_back(bandcore::sup_test(sample, F, statistic, side));
+                }
+                for (int workers : {1, 5}) {
+                    const std::vector<bandcore::SupTestResult> batch =
+                        bandcore::sup_test_batch(samples, F, statistic, workers, side);
+                    ASSERT_EQ(batch.size(), samples.size());
+                    for (std::size_t s = 0; s < samples.size(); ++s) {
+                        const std::string where = std::string(family) + " " + name + " sample " + std::to_string(s);
+                        EXPECT_EQ(batch[s].n, single[s].n) << where;
+                        EXPECT_EQ(batch[s].value, single[s].value) << where;
+                        EXPECT_EQ(batch[s].pvalue, single[s].pvalue) << where;
+                        EXPECT_EQ(batch[s].location, single[s].location) << where;
+                        EXPECT_EQ(batch[s].level, single[s].level) << where;
+                        EXPECT_EQ(batch[s].sign, single[s].sign) << where;
+                        EXPECT_EQ(batch[s].underflow, single[s].underflow) << where;
+                        EXPECT_EQ(batch[s].warnings, single[s].warnings) << where;
+                        EXPECT_EQ(batch[s].range.lower, single[s].range.lower) << where;
+                        EXPECT_EQ(batch[s].range.upper, single[s].range.upper) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(SupBatch, TailsAreTheSingleCallsWithRepeatsAndNaN) {
+    const Distribution F = Distribution::parse("poisson:2");
+    const bandcore::SupBandStatistic statistic(bandcore::SupStatistic::berk_jones);
+    const bandcore::SupDistribution law(30, statistic, F);
+    const std::vector<double> t = {0.05, 0.2, 0.05, std::nan(""), 0.0, 0.2, 1.5, std::nan("")};
+    for (int workers : {1, 3}) {
+        const std::vector<double> batch = bandcore::sup_sf_batch(30, t, F, statistic, workers);
+        ASSERT_EQ(batch.size(), t.size());
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (std::isnan(t[i])) {
+                EXPECT_TRUE(std::isnan(batch[i])) << i;
+            } else {
+                EXPECT_EQ(batch[i], bandcore::sf(law, t[i])) << i;
+            }
+        }
+    }
+    EXPECT_TRUE(bandcore::sup_sf_batch(30, {}, F, statistic).empty());
+}
+
+TEST(SupBatch, TheErrorIsThatOfTheFirstFailingSample) {
+    const Distribution uniform = Distribution::parse("uniform:0,1");
+    EXPECT_TRUE(bandcore::sup_test_batch({}, uniform, bandcore::SupStatistic::higher_criticism).empty());
+    // The empty sample comes first; the one outside the support (a statistic the engine is
+    // never asked for) and the NaN one after it.
+    const std::vector<std::vector<double>> samples = {{0.5, 0.25}, {0.2, 0.4}, {}, {std::nan("")}, {2.0}, {}};
+    for (int workers : {1, 2, 6}) {
+        try {
+            bandcore::sup_test_batch(samples, uniform, bandcore::SupStatistic::berk_jones, workers);
+            ADD_FAILURE() << "no error with " << workers << " workers";
+        } catch (const bandcore::input_error& e) {
+            EXPECT_STREQ(e.what(), "the sample is empty") << workers << " workers";
+        }
+    }
+    // A range that the statistic does not allow fails before any sample is read.
+    EXPECT_THROW(bandcore::sup_test_batch(samples, uniform, bandcore::SupStatistic::higher_criticism, 2,
+                                          bandcore::Alternative::two_sided, bandcore::SupRange{0, 0.5}),
+                 bandcore::input_error);
 }

@@ -19,6 +19,7 @@
 #include <bandcore/ks.hpp>
 #include <bandcore/sup_statistics.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+#include <bandcore/workers.hpp>
 
 #include "sup_truths.hpp"
 
@@ -170,6 +171,34 @@ TEST(SupStatistics, MatchesABandBuiltByBisectionThroughTheReferenceRecursion) {
             }
         }
     }
+}
+
+// A large band is built in blocks of counts, on several threads from n = 50000: every count
+// of a band over several blocks is its bisected end, and the band on four threads is the
+// band on one, to the last bit.
+TEST(SupStatistics, BandsOverBlocksAndThreadsAreTheBisectedBand) {
+    const Distribution F = Distribution::parse("uniform:0,1");
+    const int n = 9001;  // blocks of 4096 counts: two full ones and a short one
+    for (const SupStatistic statistic : {SupStatistic::higher_criticism, SupStatistic::berk_jones}) {
+        const SupBandStatistic band_statistic(statistic);
+        const double cut = statistic == SupStatistic::higher_criticism ? 3.5 : 4.0 / n;
+        const sup_truths::BisectedBand bisected =
+            sup_truths::bisected_band(statistic, Alternative::two_sided, band_statistic.range(n), n, cut);
+        const bandcore::BoundarySteps band = band_statistic.band(n, cut, F);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_NEAR(band.h_steps[i], bisected.h[i], 1e-14) << to_string(statistic) << " h " << i;
+            ASSERT_NEAR(band.g_steps[i], bisected.g[i], 1e-14) << to_string(statistic) << " g " << i;
+        }
+    }
+    const SupBandStatistic bj(SupStatistic::berk_jones);
+    const int large = 60000;
+    bandcore::set_single_call_workers(1);
+    const bandcore::BoundarySteps one = bj.band(large, 3.0 / large, F);
+    bandcore::set_single_call_workers(4);
+    const bandcore::BoundarySteps four = bj.band(large, 3.0 / large, F);
+    bandcore::set_single_call_workers(0);
+    EXPECT_EQ(one.h_steps, four.h_steps);
+    EXPECT_EQ(one.g_steps, four.g_steps);
 }
 
 // For an F with one value strictly inside (0, 1) (Bernoulli), F_n - F is seen at that value

@@ -2,11 +2,15 @@
 over the library's functions of the same names; the results are the library's structs
 (bandcore.KsCriticalValue, bandcore.KsConfidenceBand) or thin presenters of them."""
 
+import warnings
+from types import SimpleNamespace
+
 import numpy as np
 
 from . import _core
 from ._distributions import UNIFORM, library_text, resolve
 from ._ks import workers_argument
+from ._nan_policy import NAN_POLICIES, MissingValueWarning
 from ._results import result_type
 
 KsCriticalValue = _core.KsCriticalValue
@@ -202,7 +206,7 @@ def _whole_number(value, name):
     return int(value)
 
 
-def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0):
+def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0, nan_policy="omit"):
     """The KS test of x against the member of `family` fitted to it, with the p-value of the
     parametric bootstrap (the exact p-value of a fixed F is not valid for a fitted one).
 
@@ -225,6 +229,11 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0)
         Threads; 0 or negative: every CPU the process may use.
     axis : int or None, optional
         The axis of the samples in a batch.
+    nan_policy : {'omit', 'raise', 'propagate'}, optional
+        The library's one policy on missing values, as for `ks_1samp`: 'omit' (the default)
+        drops NaN values with a bandcore.MissingValueWarning, each sample of a batch its own;
+        'raise' refuses them; 'propagate' gives NaN for a sample that holds one. An infinite
+        value is a ValueError under every policy.
 
     Returns
     -------
@@ -241,14 +250,29 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0)
     if not 0 <= seed < 2**64:
         raise ValueError(f"seed must be a whole number in [0, 2^64), not {seed!r}")
     threads = workers_argument(workers)
+    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
+        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
+    notices = []
+
+    def test(row):
+        kept, _, propagate, notice = _core.apply_nan_policy(np.ascontiguousarray(row), nan_policy)
+        if notice:
+            notices.append(notice)
+        if propagate:  # the result of a sample that holds NaN under 'propagate'
+            fit = SimpleNamespace(family=str(family), parameters=(), spec="", distribution=None)
+            return SimpleNamespace(statistic=np.nan, pvalue=np.nan, standard_error=np.nan, replicates=replicates,
+                                   seed=seed, fit=fit)
+        return _core.bootstrap_ks_test(np.ascontiguousarray(kept), str(family), replicates, seed, threads)
+
     if x.ndim == 1:
-        return _bootstrap_result(_core.bootstrap_ks_test(np.ascontiguousarray(x), str(family), replicates, seed,
-                                                         threads))
-    x = np.moveaxis(x, axis, -1)
-    rows = x.reshape(-1, x.shape[-1])
-    results = [_core.bootstrap_ks_test(np.ascontiguousarray(row), str(family), replicates, seed, threads)
-               for row in rows]
-    return _bootstrap_result(results, x.shape[:-1])
+        result = test(x)
+    else:
+        x = np.moveaxis(x, axis, -1)
+        result = [test(row) for row in x.reshape(-1, x.shape[-1])]
+    if notices:
+        text = notices[0] if len(notices) == 1 else f"in {len(notices)} samples: " + "; ".join(dict.fromkeys(notices))
+        warnings.warn(text, MissingValueWarning, stacklevel=2)
+    return _bootstrap_result(result) if x.ndim == 1 else _bootstrap_result(result, x.shape[:-1])
 
 
 def _fittable():

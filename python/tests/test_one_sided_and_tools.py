@@ -285,6 +285,21 @@ def test_bootstrap_follows_axis_as_ks_1samp_does():
     assert pooled.statistic == bandcore.bootstrap_kstest(x.ravel(), "normal", replicates=200, seed=4).statistic
 
 
+
+def test_bootstrap_takes_missing_values_by_the_library_policy():
+    x = np.random.default_rng(6).normal(size=(2, 20))
+    x[1, 3] = np.nan
+    with pytest.warns(bandcore.MissingValueWarning, match="1 missing value"):
+        batch = bandcore.bootstrap_kstest(x, "normal", replicates=200, seed=4, axis=1)
+    kept = bandcore.bootstrap_kstest(np.delete(x[1], 3), "normal", replicates=200, seed=4)
+    assert (batch.statistic[1], batch.pvalue[1]) == (kept.statistic, kept.pvalue)
+    with pytest.raises(ValueError, match="missing value"):
+        bandcore.bootstrap_kstest(x[1], "normal", replicates=200, nan_policy="raise")
+    propagated = bandcore.bootstrap_kstest(x, "normal", replicates=200, seed=4, axis=1, nan_policy="propagate")
+    assert np.isnan(propagated.pvalue[1]) and propagated.pvalue[0] == batch.pvalue[0]
+    with pytest.raises(ValueError, match="infinite values are refused"):
+        bandcore.bootstrap_kstest([0.1, 0.5, np.inf], "normal", replicates=200)
+
 # R's warpbreaks$breaks: counts with variance 174 about a mean of 28.
 WARPBREAKS = [26, 30, 54, 25, 70, 52, 51, 26, 67, 18, 21, 29, 17, 12, 18, 35, 30, 36, 36, 21, 24, 18, 10, 43, 28, 15, 26,
               27, 14, 29, 19, 29, 31, 41, 20, 44, 42, 26, 19, 16, 39, 28, 21, 39, 29, 20, 21, 24, 17, 13, 15, 15, 16, 28]

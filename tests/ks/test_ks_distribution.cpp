@@ -58,25 +58,28 @@ Distribution weighted(const std::vector<int>& weights) {
     }
     return Distribution::discrete(atoms, probabilities);
 }
+
+// A discrete F with integer weights on 0, 1, ..., tested with n samples; sign +1, -1 or 0 for
+// the alternative's statistic in the exact law.
+struct DiscreteCase {
+    int n;
+    std::vector<int> weights;
+    Alternative alternative;
+    int sign;
+};
 }  // namespace
 
 // For every level, the attained quantile is the smallest value D_n takes with
 // P(D_n >= v) <= q and the infimum the value just below it; quantile(p) = isf(1 - p).
 TEST(KsDistribution, DiscreteQuantilesAgainstTheExactLaw) {
-    struct Case {
-        int n;
-        std::vector<int> weights;
-        Alternative alternative;
-        int sign;
-    };
-    const Case cases[] = {
+    const DiscreteCase cases[] = {
         {6, {1, 2, 1}, Alternative::two_sided, 0},
         {9, {3, 1, 4, 2}, Alternative::two_sided, 0},
         {8, {2, 5, 3}, Alternative::greater, +1},
         {7, {1, 1, 3, 5}, Alternative::less, -1},
     };
     const double levels[] = {1e-4, 0.01, 0.05, 0.1, 0.25, 0.5, 0.6, 0.9, 0.99};
-    for (const Case& c : cases) {
+    for (const DiscreteCase& c : cases) {
         const ExactLaw truth = exact_law(c.n, c.weights, c.sign);
         const KsDistribution law(c.n, weighted(c.weights), c.alternative);
         for (double q : levels) {
@@ -216,18 +219,12 @@ TEST(KsDistribution, OutsideTheRangeOfTheStatistic) {
 // pmf against the exact law of a discrete F: the probability of every value D_n takes, and 0
 // between them.
 TEST(KsDistribution, PmfOfADiscreteF) {
-    struct Case {
-        int n;
-        std::vector<int> weights;
-        Alternative alternative;
-        int sign;
-    };
-    const Case cases[] = {
+    const DiscreteCase cases[] = {
         {6, {1, 2, 1}, Alternative::two_sided, 0},
         {8, {2, 5, 3}, Alternative::greater, +1},
         {7, {1, 1, 3, 5}, Alternative::less, -1},
     };
-    for (const Case& c : cases) {
+    for (const DiscreteCase& c : cases) {
         const ExactLaw truth = exact_law(c.n, c.weights, c.sign);
         const KsDistribution law(c.n, weighted(c.weights), c.alternative);
         const std::vector<double> got = pmf(law, truth.values, 2);

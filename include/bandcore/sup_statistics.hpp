@@ -22,6 +22,7 @@
 //   rbj        K(F, F_n) where F_n > F, else 0         K(F, F_n) where F_n < F, else 0
 //   renyi      (F_n - F) / F                           (F - F_n) / F
 //   renyi-upper (F_n - F) / (1 - F)                    (F - F_n) / (1 - F)
+//   ell        -log P(B >= n F_n)                      -log P(B <= n F_n)
 //
 // with K(x, y) = x log(x / y) + (1 - x) log((1 - x) / (1 - y)). The alternative picks the
 // side as for KS: greater the upper side (HC+, M+), less the lower (M-), two-sided the larger
@@ -30,7 +31,12 @@
 // Eicker 1979), bj Berk and Jones (1979), rbj the reversed Berk-Jones statistic of Jager and
 // Wellner (2007), with F_n taken within [1/n, 1 - 1/n] (at F_n = 0 or 1 it is infinite; for a
 // continuous F this is their sup over X_(1) <= x < X_(n)), renyi the Renyi ratio statistic
-// with its upper-tail form. hc and renyi are signed (they may be
+// with its upper-tail form, ell the equal-local-levels (tail-sensitive) statistic of
+// Aldor-Noiman, Brown, Buja, Rolke and Stine (2013), with B ~ Binomial(n, F): its one-sided
+// forms are the single tails as in the table, its two-sided form -log(2 min(P(B <= n F_n),
+// P(B >= n F_n))), each side's tail doubled (so that it is >= -log 2; for a continuous F the
+// Beta tails at the order statistics). Its band at c is where a binomial tail equals e^-c (e^-c / 2
+// two-sided), the inverse of the incomplete beta function at each count. hc and renyi are signed (they may be
 // negative where F_n stays on the other side); bj and rbj are >= 0.
 //
 // The order-statistic form that observed() evaluates: with the distinct sample values
@@ -64,9 +70,9 @@ namespace bandcore {
 // count as reaching t.
 constexpr double sup_tie_tolerance = 1e-12;
 
-enum class SupStatistic { higher_criticism, berk_jones, reversed_berk_jones, renyi, renyi_upper };
+enum class SupStatistic { higher_criticism, berk_jones, reversed_berk_jones, renyi, renyi_upper, equal_local_levels };
 
-// "hc", "bj", "rbj", "renyi", "renyi-upper", and back; anything else is an input error.
+// "hc", "bj", "rbj", "renyi", "renyi-upper", "ell", and back; anything else is an input error.
 SupStatistic parse_sup_statistic(const std::string& text);
 const char* to_string(SupStatistic statistic);
 
@@ -77,7 +83,7 @@ struct SupRange {
 };
 
 // The default range for n samples: hc 1/n .. 1/2 for one side (greater or less), 1/n .. 1 - 1/n
-// two-sided; bj and rbj 0 .. 1; renyi 1/n .. 1; renyi-upper 0 .. 1 - 1/n.
+// two-sided; bj, rbj and ell 0 .. 1; renyi 1/n .. 1; renyi-upper 0 .. 1 - 1/n.
 SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int n);
 
 // Where the statistic of a sample is attained.

@@ -1,6 +1,7 @@
 #ifndef BANDCORE_KS_SUP_BAND_ENDS_HPP
 #define BANDCORE_KS_SUP_BAND_ENDS_HPP
 
+#include <utility>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -19,6 +20,13 @@ struct SupBandEnds {
     std::vector<double> lower;
 };
 SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double c, const Distribution& F);
+
+// The pieces of sup_band_ends that a statistic with its own inversion shares: the values
+// a* <= b* of the range that F takes or reaches, the jump of F whose open gap holds u (or
+// nullptr), and whether the alternative takes a side.
+std::pair<double, double> sup_attained_range(SupRange range, const Distribution& F);
+const Distribution::Jump* sup_gap_holding(const Distribution& F, double u);
+bool sup_side_active(Alternative alternative, bool upper);
 
 // The boundary steps of those ends for the two-sided engine.
 BoundarySteps steps_of_ends(const SupBandEnds& ends, int n);

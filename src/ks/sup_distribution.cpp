@@ -25,6 +25,7 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 double typical_value(SupStatistic statistic, int n) {
     switch (statistic) {
         case SupStatistic::higher_criticism:
+        case SupStatistic::equal_local_levels:
             return 3;
         case SupStatistic::berk_jones:
         case SupStatistic::reversed_berk_jones:

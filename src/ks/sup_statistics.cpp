@@ -19,6 +19,7 @@
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
 
+#include "ks/ell_statistic.hpp"
 #include "ks/ks_checks.hpp"
 #include "ks/ordered_doubles.hpp"
 #include "ks/power_steps.hpp"
@@ -95,7 +96,8 @@ SupStatistic parse_sup_statistic(const std::string& text) {
     if (text == "rbj") return SupStatistic::reversed_berk_jones;
     if (text == "renyi") return SupStatistic::renyi;
     if (text == "renyi-upper") return SupStatistic::renyi_upper;
-    throw input_error("unknown statistic '" + text + "' (expected hc, bj, rbj, renyi or renyi-upper)");
+    if (text == "ell") return SupStatistic::equal_local_levels;
+    throw input_error("unknown statistic '" + text + "' (expected hc, bj, rbj, renyi, renyi-upper or ell)");
 }
 
 const char* to_string(SupStatistic statistic) {
@@ -108,6 +110,8 @@ const char* to_string(SupStatistic statistic) {
             return "renyi";
         case SupStatistic::renyi_upper:
             return "renyi-upper";
+        case SupStatistic::equal_local_levels:
+            return "ell";
         case SupStatistic::berk_jones:
             break;
     }
@@ -126,6 +130,7 @@ SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int 
             return {0, 1 - step};
         case SupStatistic::berk_jones:
         case SupStatistic::reversed_berk_jones:
+        case SupStatistic::equal_local_levels:
             break;
     }
     return {0, 1};
@@ -199,6 +204,8 @@ double SupBandStatistic::local_value(int n, double v, double u, bool upper) cons
             return difference / (1 - u);
         case SupStatistic::reversed_berk_jones:
             return difference > 0 ? bernoulli_divergence(u, v) : 0.0;
+        case SupStatistic::equal_local_levels:
+            return detail::ell_local_value(n, v, u, upper, alternative_ == Alternative::two_sided);
         case SupStatistic::berk_jones:
             break;
     }
@@ -283,6 +290,7 @@ bool side_active(Alternative alternative, bool upper) {
 
 SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, const Distribution& F) {
     check_ks_n_and_d(n, t);
+    if (statistic.statistic() == SupStatistic::equal_local_levels) return ell_band_ends(statistic, n, t, F);
     // Ties: at the values a sample is measured at (the ends of F's jumps and of the range), a
     // value within a relative sup_tie_tolerance of t counts as reaching t, so that two samples
     // whose statistics are equal in exact arithmetic but round apart (K(x, y) = K(1 - x, 1 - y)
@@ -324,6 +332,12 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     }
     return ends;
 }
+
+std::pair<double, double> sup_attained_range(SupRange range, const Distribution& F) {
+    return attained_range(range, F);
+}
+const Distribution::Jump* sup_gap_holding(const Distribution& F, double u) { return gap_holding(F, u); }
+bool sup_side_active(Alternative alternative, bool upper) { return side_active(alternative, upper); }
 
 BoundarySteps steps_of_ends(const SupBandEnds& ends, int n) {
     BoundarySteps steps;

@@ -43,7 +43,7 @@ const std::vector<Case>& cases = sup_truths::cases();
 std::vector<double> between_values(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end(),
-                             [](double p, double q) { return std::fabs(p - q) <= 1e-9 * std::fabs(q); }),
+                             [](double p, double q) { return std::fabs(p - q) <= 1e-9 * std::fabs(q) + 1e-15; }),
                  values.end());
     std::vector<double> cuts;
     for (std::size_t i = 1; i < values.size(); ++i) {

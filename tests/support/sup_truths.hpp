@@ -33,7 +33,25 @@ inline double divergence(double x, double y) {
     if (x < 1) total += (1 - x) * std::log((1 - x) / (1 - y));
     return total;
 }
-inline double psi(SupStatistic statistic, int n, double v, double u, bool upper) {
+// A binomial tail by summing the probabilities term by term in long double, the smaller tail
+// summed and the other taken as its complement: P(B >= k) (upper) or P(B <= k), B ~ Bin(n, u).
+inline long double binomial_tail(int n, int k, double u, bool upper) {
+    if (upper ? k <= 0 : k >= n) return 1;
+    if (u <= 0) return upper ? 0 : 1;
+    if (u >= 1) return upper ? 1 : 0;
+    // The term at first from its logarithm, the others by the ratio of neighbours.
+    const int first = upper ? k : k + 1;  // P(B >= first) and P(B < first)
+    const long double p = u, q = 1 - p;
+    const long double at_first = std::exp(std::lgamma(n + 1.0L) - std::lgamma(first + 1.0L) -
+                                          std::lgamma(n - first + 1.0L) + first * std::log(p) + (n - first) * std::log(q));
+    long double at_least = 0, below = 0, term = at_first;
+    for (int j = first; j <= n; ++j, term *= (n - j + 1) * p / (j * q)) at_least += term;
+    term = at_first;
+    for (int j = first - 1; j >= 0; --j) below += (term *= (j + 1) * q / ((n - j) * p));
+    return upper ? (at_least < below ? at_least : 1 - below) : (below < at_least ? below : 1 - at_least);
+}
+
+inline double psi(SupStatistic statistic, int n, double v, double u, bool upper, bool two_sided = false) {
     const double over = upper ? v - u : u - v;  // the deviation on this side
     switch (statistic) {
         case SupStatistic::higher_criticism:
@@ -49,6 +67,11 @@ inline double psi(SupStatistic statistic, int n, double v, double u, bool upper)
             return over / u;
         case SupStatistic::renyi_upper:
             return over / (1 - u);
+        case SupStatistic::equal_local_levels:
+            // Two-sided: -log(2 min(P(B <= n F_n), P(B >= n F_n))), each side's tail doubled
+            // (Aldor-Noiman et al. 2013).
+            return static_cast<double>(-std::log((two_sided ? 2 : 1) *
+                                                 binomial_tail(n, static_cast<int>(std::lround(v * n)), u, upper)));
     }
     return 0;
 }
@@ -63,8 +86,8 @@ inline double definition(SupStatistic statistic, Alternative alternative, SupRan
     double best = -INFINITY;
     const auto at = [&](double v, double u) {
         if (u < range.lower || u > range.upper) return;
-        if (alternative != Alternative::less) best = std::max(best, psi(statistic, n, v, u, true));
-        if (alternative != Alternative::greater) best = std::max(best, psi(statistic, n, v, u, false));
+        if (alternative != Alternative::less) best = std::max(best, psi(statistic, n, v, u, true, alternative == Alternative::two_sided));
+        if (alternative != Alternative::greater) best = std::max(best, psi(statistic, n, v, u, false, alternative == Alternative::two_sided));
     };
     const auto both = [&](double t) {
         const double up_to = static_cast<double>(std::upper_bound(x.begin(), x.end(), t) - x.begin());
@@ -129,6 +152,9 @@ inline const std::vector<Case>& cases() {
         {SupStatistic::renyi, Alternative::two_sided, std::nullopt},
         {SupStatistic::renyi_upper, Alternative::less, std::nullopt},
         {SupStatistic::renyi_upper, Alternative::two_sided, std::nullopt},
+        {SupStatistic::equal_local_levels, Alternative::two_sided, std::nullopt},
+        {SupStatistic::equal_local_levels, Alternative::greater, std::nullopt},
+        {SupStatistic::equal_local_levels, Alternative::less, SupRange{0.1, 0.9}},
     };
     return list;
 }
@@ -172,11 +198,12 @@ inline std::vector<Outcome> enumerate_law(SupStatistic statistic, Alternative al
     return out;
 }
 
-// P(T >= value) by the enumeration, every statistic within 1e-12 of value counting as equal.
+// P(T >= value) by the enumeration, every statistic within a relative 1e-12 of value, or 1e-15
+// of it, counting as equal (the library's tie rule; ell's values come as close to 0 as 1e-13,
+// and are 0 exactly where a binomial tail is 1/2, which the sums round to either side).
 inline double enumerated_tail(const std::vector<Outcome>& law, double value) {
     double total = 0;
-    for (const Outcome& o : law)
-        total += o.value >= value - 1e-12 * std::max(1.0, std::fabs(value)) ? o.probability : 0;
+    for (const Outcome& o : law) total += o.value >= value - 1e-12 * std::fabs(value) - 1e-15 ? o.probability : 0;
     return total;
 }
 
@@ -190,20 +217,21 @@ inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternativ
     // At the range's ends a statistic within a relative 1e-12 of cut counts as reaching it (the
     // library's tie rule at the values a sample is measured at); inside, cut itself.
     const double reach = cut - 1e-12 * std::fabs(cut);
+    const bool two_sided = alternative == Alternative::two_sided;
     std::vector<double> g(n, 1.0), h(n, 0.0);
     // Upper side: count i + 1 crosses up to the largest u with psi+ >= c.
     if (alternative != Alternative::less) {
         for (int i = 0; i < n; ++i) {
             const double v = (i + 1.0) / n;
             h[i] = i > 0 ? h[i - 1] : 0.0;
-            if (psi(statistic, n, v, range.lower, true) < reach) continue;
+            if (psi(statistic, n, v, range.lower, true, two_sided) < reach) continue;
             double a = range.lower, b = range.upper;
-            if (psi(statistic, n, v, b, true) >= reach) {
+            if (psi(statistic, n, v, b, true, two_sided) >= reach) {
                 a = b;
             } else {
                 for (int k = 0; k < 200; ++k) {
                     const double m = (a + b) / 2;
-                    (psi(statistic, n, v, m, true) >= cut ? a : b) = m;
+                    (psi(statistic, n, v, m, true, two_sided) >= cut ? a : b) = m;
                 }
             }
             h[i] = std::max(a, i > 0 ? h[i - 1] : 0.0);
@@ -214,14 +242,14 @@ inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternativ
             const double v = static_cast<double>(i) / n;
             const double above = i + 1 < n ? g[i + 1] : 1.0;
             g[i] = above;
-            if (psi(statistic, n, v, range.upper, false) < reach) continue;
+            if (psi(statistic, n, v, range.upper, false, two_sided) < reach) continue;
             double a = range.lower, b = range.upper;
-            if (psi(statistic, n, v, a, false) >= reach) {
+            if (psi(statistic, n, v, a, false, two_sided) >= reach) {
                 b = a;
             } else {
                 for (int k = 0; k < 200; ++k) {
                     const double m = (a + b) / 2;
-                    (psi(statistic, n, v, m, false) >= cut ? b : a) = m;
+                    (psi(statistic, n, v, m, false, two_sided) >= cut ? b : a) = m;
                 }
             }
             g[i] = std::min(b, above);

@@ -1018,7 +1018,7 @@ TEST_F(BandprobProgram, SupStatisticsThroughKstestCriticalAndPower) {
              {"kstest bernoulli.txt" + F + " --range 0,1",
               "--range goes with --statistic hc, bj, rbj, renyi or renyi-upper"},
              {"kstest bernoulli.txt" + F + " --statistic bk",
-              "unknown statistic 'bk' (expected hc, bj, rbj, renyi or renyi-upper)"},
+              "unknown statistic 'bk' (expected hc, bj, rbj, renyi, renyi-upper or ell)"},
              {"kstest bernoulli.txt" + F + " --statistic bj --range 0.5", "--range '0.5' is not two numbers A,B"},
              {"kstest bernoulli.txt --dist normal --estimate --statistic bj", "--estimate gives the KS test only"},
              {"critical 20 0.05 --statistic hc --range 0,0.5",

@@ -133,7 +133,7 @@ std::optional<bandcore::SupBandStatistic> sup_statistic_option(const Arguments& 
     const std::string name = arguments.has("statistic") ? arguments.option("statistic") : "ks";
     if (name == "ks") {
         if (arguments.has("range"))
-            throw input_error("--range goes with --statistic hc, bj, rbj, renyi or renyi-upper");
+            throw input_error("--range goes with --statistic hc, bj, rbj, renyi, renyi-upper or ell");
         return std::nullopt;
     }
     const bandcore::SupStatistic statistic = bandcore::parse_sup_statistic(name);

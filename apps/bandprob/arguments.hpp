@@ -55,7 +55,7 @@ bandcore::Alternative alternative_option(const Arguments& arguments);
 // The statistic's name for the report: D_n, D_n+ or D_n-.
 std::string statistic_name(bandcore::Alternative alternative);
 
-// --statistic ks|hc|bj|rbj|renyi|renyi-upper with --range A,B: none for ks (the default), else
+// --statistic ks|hc|bj|rbj|renyi|renyi-upper|ell with --range A,B: none for ks (the default), else
 // the sup statistic with the alternative (--range without a sup statistic is an input error).
 std::optional<bandcore::SupBandStatistic> sup_statistic_option(const Arguments& arguments);
 

@@ -1,4 +1,5 @@
-"""The sup-type tests beyond KS (higher criticism, Berk-Jones, reversed Berk-Jones, Renyi) with
+"""The sup-type tests beyond KS (higher criticism, Berk-Jones, reversed Berk-Jones, Renyi,
+equal local levels) with
 exact p-values for any F, in the manner of ks_1samp."""
 
 import warnings as _warnings
@@ -12,7 +13,7 @@ from ._ks_tools import _distribution
 from ._nan_policy import NAN_POLICIES, MissingValueWarning, split_missing
 from ._results import result_type
 
-STATISTICS = ("hc", "bj", "rbj", "renyi", "renyi-upper")
+STATISTICS = ("hc", "bj", "rbj", "renyi", "renyi-upper", "ell")
 
 
 SupTestResult = result_type("SupTestResult", ("statistic", "pvalue"),
@@ -47,8 +48,9 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     """Exact test of the sample x against F by a sup statistic, for continuous, discrete and
     mixed F (cdf and args as for ks_1samp). statistic: 'hc' (higher criticism,
     sqrt(n) (F_n - F) / sqrt(F (1 - F))), 'bj' (Berk-Jones, K(F_n, F)), 'rbj' (reversed
-    Berk-Jones, K(F, F_n)), 'renyi' ((F_n - F) / F) or 'renyi-upper' ((F_n - F) / (1 - F)), with
-    K(x, y) = x log(x/y) + (1-x) log((1-x)/(1-y)); the sup runs over the points where
+    Berk-Jones, K(F, F_n)), 'renyi' ((F_n - F) / F), 'renyi-upper' ((F_n - F) / (1 - F)) or
+    'ell' (equal local levels: -log P(B >= n F_n) above F, -log P(B <= n F_n) below,
+    B ~ Binomial(n, F), each tail doubled two-sided), with K(x, y) = x log(x/y) + (1-x) log((1-x)/(1-y)); the sup runs over the points where
     a <= F <= b, range = (a, b) (None: the library's default for n, e.g. (1/n, 1/2) for 'hc'
     one-sided). alternative: 'greater' takes the side where F_n lies above F (HC+, M+), 'less'
     below, 'two-sided' either. The p-value is P(T >= observed) under F exactly, a crossing

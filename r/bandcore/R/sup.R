@@ -1,7 +1,7 @@
 # The exact tests of the sup statistics beyond KS (higher criticism, Berk-Jones, reversed
 # Berk-Jones, Renyi) for continuous, discrete and mixed F, as htest objects like exact.ks.test.
 
-exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper"),
+exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper", "ell"),
                            alternative = c("two.sided", "less", "greater"), range = NULL,
                            nan.policy = c("omit", "raise", "propagate")) {
   statistic <- match.arg(statistic)
@@ -26,9 +26,9 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   if (isTRUE(res$underflow))
     warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
   side <- c(two.sided = "", greater = "+", less = "-")[[alternative]]
-  names <- c(hc = "HC", bj = "M", rbj = "R", renyi = "Renyi", `renyi-upper` = "Renyi (upper)")
+  names <- c(hc = "HC", bj = "M", rbj = "R", renyi = "Renyi", `renyi-upper` = "Renyi (upper)", ell = "ELL")
   methods <- c(hc = "higher criticism", bj = "Berk-Jones", rbj = "reversed Berk-Jones", renyi = "Renyi",
-               `renyi-upper` = "Renyi upper-tail")
+               `renyi-upper` = "Renyi upper-tail", ell = "equal local levels")
   structure(list(statistic = setNames(res$statistic, paste0(names[[statistic]], side)),
                  parameter = c(a = res$range[1L], b = res$range[2L]),
                  p.value = res$p.value,

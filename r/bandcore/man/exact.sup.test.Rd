@@ -8,7 +8,7 @@
   The result is an \code{"htest"} object like that of \code{\link{exact.ks.test}}.
 }
 \usage{
-exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper"),
+exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper", "ell"),
                alternative = c("two.sided", "less", "greater"), range = NULL,
                nan.policy = c("omit", "raise", "propagate"))
 }
@@ -24,7 +24,10 @@ exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper
     (F_n - F) / sqrt(F (1 - F))}; \code{"rbj"}: reversed Berk-Jones, \eqn{\sup K(F, F_n)}{sup
     K(F, F_n)} with \eqn{F_n}{F_n} taken within \eqn{[1/n, 1 - 1/n]}; \code{"renyi"}:
     \eqn{\sup (F_n - F) / F}{sup (F_n - F) / F}; \code{"renyi-upper"}:
-    \eqn{\sup (F_n - F) / (1 - F)}{sup (F_n - F) / (1 - F)}; with
+    \eqn{\sup (F_n - F) / (1 - F)}{sup (F_n - F) / (1 - F)}; \code{"ell"}: equal local levels,
+    \eqn{\sup -\log P(B \ge n F_n)}{sup -log P(B >= n F_n)} above F and
+    \eqn{-\log P(B \le n F_n)}{-log P(B <= n F_n)} below, \eqn{B \sim Bin(n, F)}{B ~ Bin(n, F)},
+    each tail doubled two-sided; with
     \eqn{K(x, y) = x \log(x/y) + (1-x) \log((1-x)/(1-y))}{K(x, y) = x log(x/y) + (1-x)
     log((1-x)/(1-y))}.}
   \item{alternative}{the side: \code{"greater"} where the CDF of \code{x} lies above F (HC+,
@@ -33,7 +36,7 @@ exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper
   \item{range}{\code{c(a, b)}: the supremum runs over the points where
     \eqn{a \le F \le b}{a <= F <= b}; \code{NULL} for the default: hc \eqn{1/n \le F \le
     1/2}{1/n <= F <= 1/2} one-sided and \eqn{1/n \le F \le 1 - 1/n}{1/n <= F <= 1 - 1/n}
-    two-sided, bj and rbj all of \eqn{[0, 1]}, renyi \eqn{[1/n, 1]}, renyi-upper
+    two-sided, bj, rbj and ell all of \eqn{[0, 1]}, renyi \eqn{[1/n, 1]}, renyi-upper
     \eqn{[0, 1 - 1/n]}.}
   \item{nan.policy}{what to do with missing values, as in \code{\link{exact.ks.test}}: \code{"omit"}
     (the default) drops them with a warning, \code{"raise"} refuses them, \code{"propagate"}

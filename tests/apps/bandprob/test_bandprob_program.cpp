@@ -1016,7 +1016,7 @@ TEST_F(BandprobProgram, SupStatisticsThroughKstestCriticalAndPower) {
                 0.05, 1e-12);
     for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
              {"kstest bernoulli.txt" + F + " --range 0,1",
-              "--range goes with --statistic hc, bj, rbj, renyi or renyi-upper"},
+              "--range goes with --statistic hc, bj, rbj, renyi, renyi-upper or ell"},
              {"kstest bernoulli.txt" + F + " --statistic bk",
               "unknown statistic 'bk' (expected hc, bj, rbj, renyi, renyi-upper or ell)"},
              {"kstest bernoulli.txt" + F + " --statistic bj --range 0.5", "--range '0.5' is not two numbers A,B"},

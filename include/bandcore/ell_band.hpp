@@ -25,6 +25,9 @@
 // falsi on the log of the crossing probability and then by bisection over the values the
 // coverage steps at; every coverage a run of the two-sided engine on the band's counts. An ECDF
 // leaves this band exactly when the ell test's p-value at the same points is <= alpha.
+// Ties: twice a tail within a relative sup_tie_tolerance below gamma counts as reaching it (the
+// values 2 P(B <= k) at u and 2 P(B >= n - k) at 1 - u are equal in exact arithmetic but
+// round apart), and gamma is the smallest of such a tie.
 // Points at 0 or 1 (where the count is 0 or n) bound nothing; they are kept in the lists.
 
 namespace bandcore {

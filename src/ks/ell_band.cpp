@@ -15,6 +15,7 @@
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
 
 #include "ks/ell_statistic.hpp"
 #include "numerics/cancel_poll.hpp"
@@ -68,6 +69,11 @@ int first_true(int lo, int hi, int start, const Predicate& holds) {
 constexpr std::size_t point_block = 512;
 constexpr std::size_t parallel_points = 2048;
 
+// Twice a tail within this relative distance below gamma counts as reaching it: the values at
+// which the coverage steps are ties in exact arithmetic at symmetric points (2 P(B <= k) at u
+// and 2 P(B >= n - k) at 1 - u) but round apart, and count alike so.
+constexpr double level_tie = sup_tie_tolerance;
+
 // A difference of at most this many counts between the bracket's two bands ends the search by
 // regula falsi; the bisection over the values between them takes over.
 constexpr long bisection_values = 256;
@@ -82,7 +88,7 @@ public:
     // The band at gamma; each point's search starts at `from`'s counts (or, without them, at
     // the normal approximation's).
     Counts counts(double gamma, const Counts* from) const {
-        const double half = gamma / 2;
+        const double half = gamma / 2 * (1 - level_tie);
         const double z = half < 0.5 ? std::sqrt(2.0) * boost::math::erfc_inv(2 * half) : 0.0;
         Counts band;
         band.lower.resize(u_.size());
@@ -154,11 +160,17 @@ public:
         values_ = lower_values_;
         values_.insert(values_.end(), upper_values_.begin(), upper_values_.end());
         std::sort(values_.begin(), values_.end());
-        values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
+        // Values within the tie tolerance are one step (the smallest kept).
+        std::vector<double> merged;
+        for (double v : values_) {
+            if (merged.empty() || v - merged.back() > 2 * level_tie * merged.back()) merged.push_back(v);
+        }
+        values_ = merged;
     }
     const std::vector<double>& values() const { return values_; }
 
     Counts at(double gamma) const {
+        gamma *= 1 - level_tie;
         Counts band = low_;
         for (std::size_t j = 0; j < band.lower.size(); ++j) {
             for (std::size_t i = lower_start_[j]; i < lower_start_[j + 1] && lower_values_[i] < gamma; ++i) {

@@ -1,0 +1,199 @@
+// The band of pointwise binomial levels against a dense dynamic programme over the points
+// (the multinomial chain of the counts, in long double) with the binomial tails summed term by
+// term, at levels on both sides of the step the library returns; its coverage by simulation;
+// and its duality with the ell test.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <bandcore/ell_band.hpp>
+#include <bandcore/errors.hpp>
+#include <bandcore/sup_statistics.hpp>
+
+#include "sup_truths.hpp"
+
+namespace {
+using bandcore::EllBand;
+
+struct CountBand {
+    std::vector<int> lower, upper;
+};
+
+// The counts k with both tails >= gamma / 2 at each point, from the summed tails.
+CountBand band_at(int n, const std::vector<double>& points, double gamma) {
+    CountBand band;
+    for (double u : points) {
+        int low = 0, high = n;
+        while (low < n && 2 * sup_truths::binomial_tail(n, low, u, false) < gamma) ++low;
+        while (high > 0 && 2 * sup_truths::binomial_tail(n, high, u, true) < gamma) --high;
+        band.lower.push_back(low);
+        band.upper.push_back(high);
+    }
+    return band;
+}
+
+// P(lower[j] <= N_j <= upper[j] for all j) by the chain of the counts: from u_{j-1} to u_j the
+// count c gains Binomial(n - c, (u_j - u_{j-1}) / (1 - u_{j-1})).
+long double coverage_by_chain(int n, const std::vector<double>& points, const CountBand& band) {
+    std::vector<long double> p(static_cast<std::size_t>(n) + 1, 0.0L);
+    p[0] = 1;
+    long double previous = 0;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        const long double u = points[j];
+        const long double step = previous < 1 ? (u - previous) / (1 - previous) : 0;
+        std::vector<long double> next(p.size(), 0.0L);
+        for (int c = 0; c <= n; ++c) {
+            if (p[c] == 0) continue;
+            const int m = n - c;
+            for (int d = 0; d <= m; ++d) {
+                const long double log_choose =
+                    std::lgamma(m + 1.0L) - std::lgamma(d + 1.0L) - std::lgamma(m - d + 1.0L);
+                long double term = 0;
+                if (step <= 0) {
+                    term = d == 0 ? 1 : 0;
+                } else if (step >= 1) {
+                    term = d == m ? 1 : 0;
+                } else {
+                    term = std::exp(log_choose + d * std::log(step) + (m - d) * std::log1p(-step));
+                }
+                next[c + d] += p[c] * term;
+            }
+        }
+        for (int c = 0; c <= n; ++c) {
+            if (c < band.lower[j] || c > band.upper[j]) next[c] = 0;
+        }
+        p = next;
+        previous = u;
+    }
+    long double total = 0;
+    for (long double q : p) total += q;
+    return total;
+}
+
+struct BandCase {
+    int n;
+    double alpha;
+    std::vector<double> points;
+};
+
+std::vector<BandCase> band_cases() {
+    std::vector<BandCase> cases;
+    for (int n : {1, 2, 5, 12, 30}) {
+        for (double alpha : {0.05, 0.2, 0.5}) {
+            for (int K : {1, 3, 8}) cases.push_back({n, alpha, bandcore::equally_spaced_points(K)});
+            // Irregular points, near 0 and 1, with two close ones.
+            cases.push_back({n, alpha, {1e-3, 0.3, 0.3000001, 0.9, 0.999}});
+        }
+    }
+    return cases;
+}
+}  // namespace
+
+TEST(EllBand, IsTheLargestLevelWithCoverageByTheChainOnBothSidesOfItsStep) {
+    for (const BandCase& c : band_cases()) {
+        const EllBand band = bandcore::ell_band(c.n, c.alpha, c.points);
+        const std::string label = "n " + std::to_string(c.n) + " alpha " + std::to_string(c.alpha) + " K " +
+                                  std::to_string(c.points.size()) + " gamma " + std::to_string(band.gamma);
+        ASSERT_EQ(band.points, c.points) << label;
+        // Just below the returned level the band is the library's and covers; just above it
+        // the band is narrower and does not (unless the level is 1, the largest there is).
+        const CountBand below = band_at(c.n, c.points, band.gamma * (1 - 1e-9));
+        EXPECT_EQ(band.lower, below.lower) << label;
+        EXPECT_EQ(band.upper, below.upper) << label;
+        const long double covered = coverage_by_chain(c.n, c.points, below);
+        EXPECT_GE(covered, 1 - c.alpha - 1e-13) << label;
+        EXPECT_NEAR(band.coverage, covered, 1e-13) << label;
+        if (band.gamma < 1) {
+            const CountBand above = band_at(c.n, c.points, band.gamma * (1 + 1e-9));
+            const long double covered_above = coverage_by_chain(c.n, c.points, above);
+            EXPECT_LT(covered_above, 1 - c.alpha) << label;
+            EXPECT_NEAR(band.coverage_above, covered_above, 1e-13) << label;
+            // The level is a value at which the coverage steps: twice a binomial tail.
+            double nearest = 1;
+            for (std::size_t j = 0; j < c.points.size(); ++j) {
+                for (int k = 0; k <= c.n; ++k) {
+                    for (const bool upper : {true, false}) {
+                        const double value = 2 * static_cast<double>(sup_truths::binomial_tail(c.n, k, c.points[j], upper));
+                        nearest = std::min(nearest, std::fabs(value - band.gamma) / band.gamma);
+                    }
+                }
+            }
+            EXPECT_LT(nearest, 1e-12) << label;
+        }
+        for (std::size_t j = 0; j < band.points.size(); ++j) {
+            EXPECT_DOUBLE_EQ(band.lower_ecdf[j], static_cast<double>(band.lower[j]) / c.n);
+            EXPECT_DOUBLE_EQ(band.upper_difference[j], static_cast<double>(band.upper[j]) / c.n - c.points[j]);
+        }
+    }
+}
+
+TEST(EllBand, CoverageMatchesSimulationAtAThousandSamples) {
+    // 10^5 ECDFs of n = 1000 at K = 25 points, drawn as the chain of binomial counts.
+    const int n = 1000, K = 25, runs = 100000;
+    const EllBand band = bandcore::ell_band(n, 0.05, K);
+    std::mt19937_64 random(37);
+    int inside = 0;
+    for (int run = 0; run < runs; ++run) {
+        int count = 0;
+        double previous = 0;
+        bool ok = true;
+        for (int j = 0; j < K && ok; ++j) {
+            const double u = band.points[j];
+            std::binomial_distribution<int> step(n - count, (u - previous) / (1 - previous));
+            count += step(random);
+            previous = u;
+            ok = count >= band.lower[j] && count <= band.upper[j];
+        }
+        inside += ok ? 1 : 0;
+    }
+    const double frequency = static_cast<double>(inside) / runs;
+    EXPECT_NEAR(frequency, band.coverage, 4.5 * std::sqrt(band.coverage * (1 - band.coverage) / runs));
+}
+
+TEST(EllBand, AnEcdfLeavesTheBandExactlyWhenTheEllTestRejects) {
+    // Ranks 0 .. L of a discrete uniform F: the ell test's p-value <= alpha exactly when the
+    // ECDF leaves the band at F's atoms, for samples under F and under a shifted law.
+    const int L = 9, n = 40;
+    const bandcore::Distribution F = bandcore::Distribution::parse("discrete-uniform:0," + std::to_string(L));
+    const double alpha = 0.1;
+    const EllBand band = bandcore::ell_band(n, alpha, F);
+    std::mt19937_64 random(5);
+    int rejected = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        std::uniform_int_distribution<int> rank(0, trial % 2 == 0 ? L : L - 2);
+        std::vector<double> sample(n);
+        for (double& x : sample) x = rank(random);
+        bool outside = false;
+        for (std::size_t j = 0; j < band.points.size(); ++j) {
+            const auto count = std::count_if(sample.begin(), sample.end(), [&](double x) { return x <= static_cast<double>(j); });
+            outside = outside || count < band.lower[j] || count > band.upper[j];
+        }
+        const bandcore::SupTestResult test =
+            bandcore::sup_test(sample, F, bandcore::SupStatistic::equal_local_levels);
+        EXPECT_EQ(test.pvalue <= alpha, outside) << "trial " << trial << " p " << test.pvalue;
+        rejected += outside ? 1 : 0;
+    }
+    EXPECT_GT(rejected, 5);
+    EXPECT_LT(rejected, 55);
+}
+
+TEST(EllBand, RefusesBadInput) {
+    EXPECT_THROW(bandcore::ell_band(0, 0.05, 10), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(10, 0, 10), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(10, 1, 10), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(10, std::nan(""), 10), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(10, 0.05, 0), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(10, 0.05, std::vector<double>{}), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(10, 0.05, std::vector<double>{0.5, 1.5}), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(10, 0.05, bandcore::Distribution::parse("uniform:0,1")), bandcore::input_error);
+    // Points at 0 and 1 bound nothing: the level is then 1.
+    const EllBand trivial = bandcore::ell_band(10, 0.05, std::vector<double>{1, 0});
+    EXPECT_EQ(trivial.gamma, 1);
+    EXPECT_EQ(trivial.lower, (std::vector<int>{0, 10}));
+    EXPECT_EQ(trivial.upper, (std::vector<int>{0, 10}));
+}

@@ -85,11 +85,12 @@ public:
     double at_most(std::size_t j, int k) const { return detail::binomial_at_most(n_, k, u_[j]).value; }
     double at_least(std::size_t j, int k) const { return detail::binomial_at_least(n_, k, u_[j]).value; }
 
-    // The band at gamma; each point's search starts at `from`'s counts (or, without them, at
-    // the normal approximation's).
-    Counts counts(double gamma, const Counts* from) const {
+    // The band at gamma; each point's search starts at the normal approximation's counts, or
+    // at `from`'s (the band at from_gamma) moved by the approximation's change.
+    Counts counts(double gamma, const Counts* from = nullptr, double from_gamma = 1) const {
         const double half = gamma / 2 * (1 - level_tie);
-        const double z = half < 0.5 ? std::sqrt(2.0) * boost::math::erfc_inv(2 * half) : 0.0;
+        const double z = normal_quantile(half);
+        const double z_from = from ? normal_quantile(from_gamma / 2) : 0.0;
         Counts band;
         band.lower.resize(u_.size());
         band.upper.resize(u_.size());
@@ -101,8 +102,11 @@ public:
             for (std::size_t j = block * point_block; j < end; ++j) {
                 poll();
                 const double mean = n_ * u_[j], sd = std::sqrt(n_ * u_[j] * (1 - u_[j]));
-                const int lower_start = from ? from->lower[j] : static_cast<int>(std::floor(mean - z * sd));
-                const int upper_start = from ? from->upper[j] : static_cast<int>(std::ceil(mean + z * sd));
+                const double shift = (z - z_from) * sd;
+                const int lower_start = from ? from->lower[j] - static_cast<int>(std::lround(shift))
+                                             : static_cast<int>(std::floor(mean - z * sd));
+                const int upper_start = from ? from->upper[j] + static_cast<int>(std::lround(shift))
+                                             : static_cast<int>(std::ceil(mean + z * sd));
                 band.lower[j] = first_true(0, n_, lower_start, [&](int k) { return at_most(j, k) >= half; });
                 band.upper[j] =
                     first_true(1, n_ + 1, upper_start + 1, [&](int k) { return k > n_ || at_least(j, k) < half; }) - 1;
@@ -129,6 +133,9 @@ public:
     std::size_t size() const { return u_.size(); }
 
 private:
+    // z with P(Z > z) = p for the standard normal Z (0 from p = 1/2 on).
+    static double normal_quantile(double p) { return p < 0.5 ? std::sqrt(2.0) * boost::math::erfc_inv(2 * p) : 0.0; }
+
     int n_;
     std::vector<double> u_;
 };
@@ -198,20 +205,33 @@ struct Level {
 // The largest gamma in (0, 1] whose band crosses with probability <= alpha, with the band and
 // the crossing probability just above.
 std::pair<Level, double> exact_level(const LevelSearch& search, double alpha) {
-    Level high{1.0, search.counts(1.0, nullptr), 0};
-    high.crossing = search.crossing(high.band);
-    if (high.crossing <= alpha) return {high, high.crossing};
     // Bonferroni: the band at alpha / K crosses with probability <= alpha (each point's two
     // tails below gamma / 2 have probability <= gamma together).
     Level low{alpha / static_cast<double>(search.size()), {}, 0};
-    low.band = search.counts(low.gamma, nullptr);
+    low.band = search.counts(low.gamma);
     low.crossing = search.crossing(low.band);
     for (int halving = 0; low.crossing > alpha && halving < 1100; ++halving) {
+        const double previous = low.gamma;
         low.gamma /= 2;
-        low.band = search.counts(low.gamma, &low.band);
+        low.band = search.counts(low.gamma, &low.band, previous);
         low.crossing = search.crossing(low.band);
     }
     if (low.crossing > alpha) throw input_error("no pointwise level gives coverage 1 - alpha");
+    // The other end: from the level at which a crossing probability proportional to gamma
+    // would reach alpha, doubling up to 1 until the band crosses more often than alpha.
+    Level high{1.0, {}, 0};
+    double next = std::min(1.0, low.crossing > 0 ? low.gamma * alpha / low.crossing : 1.0);
+    while (true) {
+        Level level{next, search.counts(next, &low.band, low.gamma), 0};
+        level.crossing = search.crossing(level.band);
+        if (level.crossing > alpha) {
+            high = std::move(level);
+            break;
+        }
+        if (next >= 1) return {level, level.crossing};  // the widest level already covers
+        low = std::move(level);
+        next = std::min(1.0, 2 * next);
+    }
     // Regula falsi with the Illinois modification (Dowell and Jarratt 1971) on
     // log(crossing) - log(alpha) against log(gamma), a bisection step where it stalls.
     const double log_alpha = std::log(alpha);
@@ -229,7 +249,7 @@ std::pair<Level, double> exact_level(const LevelSearch& search, double alpha) {
         }
         Level level{std::exp(x), {}, 0};
         if (!(low.gamma < level.gamma && level.gamma < high.gamma)) break;
-        level.band = search.counts(level.gamma, &low.band);
+        level.band = search.counts(level.gamma, &low.band, low.gamma);
         level.crossing = search.crossing(level.band);
         const double f = distance(level);
         if (level.crossing <= alpha) {

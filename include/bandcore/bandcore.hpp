@@ -27,6 +27,7 @@
 #include <bandcore/one_sided_noncrossing_probability_n2logn.hpp>
 #include <bandcore/sample_file.hpp>
 #include <bandcore/sample_table.hpp>
+#include <bandcore/sbc.hpp>
 #include <bandcore/sup_statistics.hpp>
 #include <bandcore/text_conversions.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>

@@ -13,6 +13,7 @@
 
 #include <bandcore/ell_band.hpp>
 #include <bandcore/errors.hpp>
+#include <bandcore/sbc.hpp>
 #include <bandcore/sup_statistics.hpp>
 
 #include "sup_truths.hpp"
@@ -196,4 +197,44 @@ TEST(EllBand, RefusesBadInput) {
     EXPECT_EQ(trivial.gamma, 1);
     EXPECT_EQ(trivial.lower, (std::vector<int>{0, 10}));
     EXPECT_EQ(trivial.upper, (std::vector<int>{0, 10}));
+}
+
+TEST(SbcTest, IsTheEllTestOfEachParameterWithTheBandOfItsRankEcdfs) {
+    // Three parameters of 200 simulations with L = 15: calibrated, too narrow a posterior
+    // (ranks piled at the ends) and a biased one (ranks shifted up).
+    const int L = 15, S = 200;
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> uniform(0, L);
+    std::vector<std::vector<double>> ranks(3);
+    for (int s = 0; s < S; ++s) {
+        ranks[0].push_back(uniform(random));
+        const int r = uniform(random);
+        ranks[1].push_back(r < 4 ? 0 : r > 11 ? L : r);
+        ranks[2].push_back(std::min(L, uniform(random) + 3));
+    }
+    const bandcore::Distribution F = bandcore::Distribution::parse("discrete-uniform:0,15");
+    for (int workers : {1, 3}) {
+        const bandcore::SbcResult result = bandcore::sbc_test(ranks, L, 0.05, workers);
+        ASSERT_EQ(result.pvalues.size(), 3U);
+        const EllBand band = bandcore::ell_band(S, 0.05, F);
+        EXPECT_EQ(result.band.gamma, band.gamma);
+        EXPECT_EQ(result.band.lower, band.lower);
+        for (std::size_t p = 0; p < 3; ++p) {
+            const bandcore::SupTestResult single = bandcore::sup_test(ranks[p], F, bandcore::SupStatistic::equal_local_levels);
+            EXPECT_EQ(result.pvalues[p], single.pvalue);
+            EXPECT_EQ(result.statistics[p], single.value);
+            ASSERT_EQ(result.counts[p].size(), static_cast<std::size_t>(L + 1));
+            for (int k = 0; k <= L; ++k) {
+                EXPECT_EQ(result.counts[p][k], std::count_if(ranks[p].begin(), ranks[p].end(), [&](double r) { return r <= k; }));
+            }
+        }
+        EXPECT_GT(result.pvalues[0], 0.01);
+        EXPECT_LT(result.pvalues[1], 1e-6);
+        EXPECT_LT(result.pvalues[2], 1e-6);
+    }
+    EXPECT_THROW(bandcore::sbc_test({{0, 1, 2}, {0, 1}}, 2), bandcore::input_error);
+    EXPECT_THROW(bandcore::sbc_test({{0, 1, 3}}, 2), bandcore::input_error);
+    EXPECT_THROW(bandcore::sbc_test({{0, 0.5, 2}}, 2), bandcore::input_error);
+    EXPECT_THROW(bandcore::sbc_test({{0, 1, 2}}, 0), bandcore::input_error);
+    EXPECT_THROW(bandcore::sbc_test({}, 2), bandcore::input_error);
 }

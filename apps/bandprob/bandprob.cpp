@@ -70,6 +70,8 @@ const char* const program_help =
     "  band FILE          the exact simultaneous confidence band around a sample's ECDF\n"
     "  power N D          the exact power P(D_n >= D) when the sample comes from another G\n"
     "  families           the distribution families that --dist takes\n"
+    "  ellband N ALPHA    the band of pointwise binomial levels with exact simultaneous level\n"
+    "  sbc FILE           simulation-based calibration: exact tests of ranks, with their band\n"
     "\n"
     "Options for every command:\n"
     "  --json             machine-readable output\n"
@@ -83,7 +85,7 @@ const char* const program_help =
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
         ecdf_command(),     poisson_command(), ks_command(),    kstest_command(),   kstest2_command(),
-        critical_command(), band_command(),    power_command(), families_command(),
+        critical_command(), band_command(),    power_command(), families_command(), ellband_command(), sbc_command(),
     };
     return list;
 }

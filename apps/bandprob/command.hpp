@@ -29,6 +29,8 @@ Command critical_command();
 Command band_command();
 Command power_command();
 Command families_command();
+Command ellband_command();
+Command sbc_command();
 
 }  // namespace bandprob
 

@@ -255,6 +255,51 @@ for name, counts in (("bj", [1, 2, 1, 2]), ("hc", [1, 1, 2, 2])):
     row(f"suptest_pvalue_{name}", 6, "binomial:3,0.5", "two-sided", values, sup_tail(6, [1, 3, 3, 1], name, t),
         1e-12, "exact law by enumeration, ties within 1e-40")
 
+# The equal-local-levels statistic (Aldor-Noiman et al. 2013) of the same F: at each atom the
+# binomial tails of the count, exact rationals, -log in 60 digits; two-sided -log(2 min(P(B <= k),
+# P(B >= k))), greater -log P(B >= k); the points F = 0 and F = 1 give -log 2 (or 0). Its law by
+# enumeration, ties within 1e-40.
+def binomial_tails(n, k, f):
+    """P(B <= k) and P(B >= k) for B ~ Binomial(n, f), f rational."""
+    pmf = [math.comb(n, j) * f ** j * (1 - f) ** (n - j) for j in range(n + 1)]
+    return sum(pmf[:k + 1]), sum(pmf[k:])
+
+
+def ell_statistic(counts, F, n, alternative):
+    best, below = -mpmath.log(2) if alternative == "two-sided" else mpmath.mpf(0), 0
+    for c, f in zip(counts, F):
+        below += c
+        at_most, at_least = binomial_tails(n, below, f)
+        if alternative == "two-sided":
+            value = -mpmath.log(2 * mp(min(at_most, at_least)))
+        else:
+            value = -mpmath.log(mp(at_least))
+        best = max(best, value)
+    return best
+
+
+def ell_tail(n, weights, alternative, observed):
+    W = sum(weights)
+    F = [Fraction(sum(weights[:k + 1]), W) for k in range(len(weights))]
+    total = Fraction(0)
+    for counts in compositions(n, len(weights)):
+        if ell_statistic(counts, F, n, alternative) >= observed - mpmath.mpf(10) ** -40:
+            p = Fraction(math.factorial(n))
+            for c, w in zip(counts, weights):
+                p *= Fraction(w, W) ** c / math.factorial(c)
+            total += p
+    return total
+
+
+for alternative, counts in (("two-sided", [1, 2, 1, 2]), ("greater", [3, 1, 1, 1])):
+    F = [Fraction(1, 8), Fraction(1, 2), Fraction(7, 8), Fraction(1)]
+    t = ell_statistic(counts, F, 6, alternative)
+    values = " ".join(str(k) for k, c in enumerate(counts) for _ in range(c))
+    row("suptest_statistic_ell", 6, "binomial:3,0.5", alternative, values, float(t), 1e-14,
+        "exact statistic, binomial tails in rationals, 60 digits")
+    row("suptest_pvalue_ell", 6, "binomial:3,0.5", alternative, values, ell_tail(6, [1, 3, 3, 1], alternative, t),
+        1e-12, "exact law by enumeration, ties within 1e-40")
+
 # Maximum-likelihood fits: the roots of the score equations in 60-digit arithmetic, of R's
 # warpbreaks$breaks (counts, whole and positive). fit_i is the i-th parameter of the family.
 WARPBREAKS = [26, 30, 54, 25, 70, 52, 51, 26, 67, 18, 21, 29, 17, 12, 18, 35, 30, 36, 36, 21, 24, 18, 10, 43, 28, 15, 26,
@@ -318,7 +363,7 @@ out.write("# kstest_error: the test refuses the sample or F, with the message in
 out.write("# a sample is dropped; n counts the values kept.\n")
 out.write("# asymptotic_sf = P(D_n >= x) by the asymptotic law (scipy's method='asymp', R's exact = FALSE).\n")
 out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (values separated by spaces);\n")
-out.write("# suptest_statistic_S and suptest_pvalue_S the same for the sup statistic S (bj, hc) of sup_test.\n")
+out.write("# suptest_statistic_S and suptest_pvalue_S the same for the sup statistic S (bj, hc, ell) of sup_test.\n")
 out.write("# fit_i: the i-th maximum-likelihood parameter of the family in `distribution` fitted to that sample.\n")
 out.write("# A result passes when |got - expected| <= tolerance * |expected|.\n")
 out.write("function\tn\tdistribution\talternative\targument\texpected\ttolerance\tsource\n")

@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include <bandcore/ell_band.hpp>
 #include <bandcore/families.hpp>
+#include <bandcore/sbc.hpp>
+#include <bandcore/sup_statistics.hpp>
 
 #include "discrete_ks_truth.hpp"
 #include "ks_truths.hpp"
@@ -212,7 +215,8 @@ TEST_F(BandprobProgram, JsonHelpAndVersion) {
                    R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
         << json.output;
     for (const char* command :
-         {"", "ecdf ", "poisson ", "ks ", "kstest ", "kstest2 ", "critical ", "band ", "power ", "families "}) {
+         {"", "ecdf ", "poisson ", "ks ", "kstest ", "kstest2 ", "critical ", "band ", "power ", "families ", "ellband ",
+          "sbc "}) {
         const ProgramResult help = run(std::string(command) + "--help");
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_EQ(help.output.rfind("Usage: bandprob", 0), 0u) << command;
@@ -239,11 +243,11 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     for (const bandcore::Family& family : bandcore::families()) family_names += family.name + ", ";
     const Case cases[] = {
         {"",
-         "expected a command: ecdf, poisson, ks, kstest, kstest2, critical, band, power or families (see 'bandprob "
-         "--help')"},
+         "expected a command: ecdf, poisson, ks, kstest, kstest2, critical, band, power, families, ellband or sbc "
+         "(see 'bandprob --help')"},
         {"frobnicate",
-         "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, kstest2, critical, band, power or "
-         "families)"},
+         "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, kstest2, critical, band, power, "
+         "families, ellband or sbc)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'bandprob ks --help')"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
@@ -1027,5 +1031,63 @@ TEST_F(BandprobProgram, SupStatisticsThroughKstestCriticalAndPower) {
         const ProgramResult result = run(arguments);
         EXPECT_EQ(result.exit_status, 1) << arguments;
         EXPECT_EQ(result.output, "bandprob: " + message + "\n") << arguments;
+    }
+}
+
+// The ell band and the SBC test are the library's: the same level, coverage, counts and
+// p-values in the text and in JSON; the statistic through kstest is sup_test's.
+TEST_F(BandprobProgram, EllBandSbcAndTheEllStatistic) {
+    const bandcore::EllBand band = bandcore::ell_band(30, 0.1, 7);
+    EXPECT_EQ(value("ellband 30 0.1 --points 7", "pointwise level gamma"), band.gamma);
+    EXPECT_EQ(value("ellband 30 0.1 --points 7", "coverage"), band.coverage);
+    const ProgramResult json = run("ellband 30 0.1 --points 7 --json");
+    ASSERT_EQ(json.exit_status, 0) << json.output;
+    const nlohmann::json parsed = nlohmann::json::parse(json.output);
+    ASSERT_EQ(parsed.at("band").size(), 7u);
+    for (std::size_t j = 0; j < 7; ++j) {
+        EXPECT_EQ(parsed.at("band")[j].at("lower").get<int>(), band.lower[j]);
+        EXPECT_EQ(parsed.at("band")[j].at("upper").get<int>(), band.upper[j]);
+        EXPECT_EQ(parsed.at("band")[j].at("difference_upper").get<double>(), band.upper_difference[j]);
+    }
+    const bandcore::EllBand atoms = bandcore::ell_band(12, 0.05, bandcore::Distribution::parse("binomial:4,0.3"));
+    EXPECT_EQ(value("ellband 12 0.05 --dist binomial:4,0.3", "coverage above gamma"), atoms.coverage_above);
+    EXPECT_EQ(value("ellband 12 0.05 --at 0.9,0.1,0.5", "pointwise level gamma"),
+              bandcore::ell_band(12, 0.05, std::vector<double>{0.1, 0.5, 0.9}).gamma);
+    // Two parameters of 12 ranks in 0 .. 4, long format.
+    write("ranks.csv", "parameter,rank\na,0\na,1\na,2\na,3\na,4\na,2\na,1\na,3\na,0\na,4\na,2\na,2\n"
+                       "b,0\nb,0\nb,0\nb,4\nb,4\nb,4\nb,0\nb,4\nb,0\nb,4\nb,1\nb,3\n");
+    const ProgramResult sbc = run("sbc ranks.csv --max-rank 4 --column rank --by parameter --json");
+    ASSERT_EQ(sbc.exit_status, 0) << sbc.output;
+    const nlohmann::json result = nlohmann::json::parse(sbc.output);
+    const bandcore::Distribution F = bandcore::Distribution::parse("discrete-uniform:0,4");
+    const std::vector<std::vector<double>> ranks = {{0, 1, 2, 3, 4, 2, 1, 3, 0, 4, 2, 2},
+                                                    {0, 0, 0, 4, 4, 4, 0, 4, 0, 4, 1, 3}};
+    for (std::size_t p = 0; p < 2; ++p) {
+        const bandcore::SupTestResult test = bandcore::sup_test(ranks[p], F, bandcore::SupStatistic::equal_local_levels);
+        EXPECT_EQ(result.at("parameters")[p].at("pvalue").get<double>(), test.pvalue);
+        EXPECT_EQ(result.at("parameters")[p].at("statistic").get<double>(), test.value);
+    }
+    EXPECT_EQ(result.at("parameters")[0].at("parameter"), "a");
+    EXPECT_EQ(result.at("gamma").get<double>(), bandcore::ell_band(12, 0.05, F).gamma);
+    write("ranks.txt", "0 1 2 4 4 4\n");
+    const std::vector<double> sample = {0, 1, 2, 4, 4, 4};
+    const bandcore::SupTestResult greater =
+        bandcore::sup_test(sample, F, bandcore::SupStatistic::equal_local_levels, bandcore::Alternative::greater);
+    const std::string kstest = "kstest ranks.txt --dist discrete-uniform:0,4 --statistic ell --alternative greater";
+    EXPECT_EQ(value(kstest, "statistic ell+"), greater.value);
+    EXPECT_EQ(value(kstest, "p-value P(ell+ >= observed)"), greater.pvalue);
+    for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
+             {"ellband 30 0.1", "ellband needs one of --points K, --at LIST and --dist F"},
+             {"ellband 30 0.1 --points 3 --at 0.5", "ellband needs one of --points K, --at LIST and --dist F"},
+             {"ellband 30 0.1 --at 0.5,2", "the points must be values of F in [0, 1]"},
+             {"ellband 30 0.1 --dist normal:0,1", "the band at F's atoms needs a discrete F"},
+             {"ellband 0 0.1 --points 3", "the sample size n must lie in 1 .. 10000000, not 0"},
+             {"sbc ranks.csv --column rank --by parameter", "sbc needs --max-rank L"},
+             {"sbc ranks.csv --max-rank 3 --column rank --by parameter",
+              "parameter 1 has the rank 4.000000, not a whole number in 0 .. 3"},
+         }) {
+        const ProgramResult failed = run(arguments);
+        EXPECT_EQ(failed.exit_status, 1) << arguments;
+        EXPECT_EQ(failed.output, "bandprob: " + message + "\n") << arguments;
     }
 }

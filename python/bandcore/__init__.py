@@ -16,6 +16,7 @@ from ._ks2samp import Ks2sampResult, Ks2SampDistribution, ks_2samp, ks_2samp_cou
 from ._ks_dist import KsDistribution, ks_dist
 from ._nan_policy import MissingValueWarning
 from ._sup import SupTestResult, sup_critical_value, sup_power, sup_sf, sup_test
+from ._ell import EllBandResult, SbcTestResult, ell_band, sbc_test
 from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest, families,
                         fit_distribution, ks_asymptotic_sf, ks_confidence_band, ks_critical_value, ks_power)
 
@@ -45,10 +46,27 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
     return draw(x, cdf, args, alpha, ax)
 
 
+def plot_ecdf_band(band, counts=None, difference=False, labels=None, ax=None):
+    """Draws an ell band (EllBandResult) and ECDFs given as counts at its points, as ECDF
+    values or as the difference F_n - F (matplotlib); returns the Axes."""
+    from .plotting import plot_ecdf_band as draw
+
+    return draw(band, counts, difference, labels, ax)
+
+
+def plot_sbc(result, difference=True, names=None, ax=None):
+    """Draws each parameter's rank ECDF (difference) of an SbcTestResult in its band, with its
+    exact p-value (matplotlib); returns the Axes."""
+    from .plotting import plot_sbc as draw
+
+    return draw(result, difference, names, ax)
+
+
 __all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult", "KsDistribution", "FitWarning", "MissingValueWarning", "KsCriticalValue", "KsConfidenceBand",
            "BootstrapKstestResult", "ks_critical_value", "ks_asymptotic_sf", "ks_confidence_band", "ks_power", "bootstrap_kstest",
            "fit_distribution", "BandProbability", "PoissonBandProbability",
            "ks_1samp", "kstest", "ks_2samp", "ks_2samp_counts", "ks_2samp_dist", "Ks2sampResult",
            "Ks2SampDistribution", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",
            "poisson_noncrossing_probability", "ecdf_one_sided_noncrossing_probability", "__version__",
-           "SupTestResult", "sup_test", "sup_critical_value", "sup_sf", "sup_power"]
+           "SupTestResult", "sup_test", "sup_critical_value", "sup_sf", "sup_power",
+           "EllBandResult", "SbcTestResult", "ell_band", "sbc_test", "plot_ecdf_band", "plot_sbc"]

@@ -58,3 +58,50 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
     ax.set_ylabel("probability")
     ax.legend(loc="lower right", fontsize=8)
     return ax
+
+
+def plot_ecdf_band(band, counts=None, difference=False, labels=None, ax=None):
+    """Draws an ell band (an EllBandResult) as a shaded region over its points, and the ECDFs
+    given as counts at those points (one row per ECDF, as SbcTestResult.counts holds them),
+    as ECDF values or, difference=True, as the difference F_n - F (the look of ArviZ's
+    plot_ecdf(difference=True)). Returns the matplotlib Axes."""
+    import matplotlib.pyplot as plt
+
+    if ax is None:
+        _, ax = plt.subplots(figsize=(7, 4.5))
+    u = np.concatenate(([0.0], band.points[band.points < 1], [1.0]))
+    inside = band.points < 1
+    if difference:
+        low = np.concatenate(([0.0], band.lower_difference[inside], [0.0]))
+        high = np.concatenate(([0.0], band.upper_difference[inside], [0.0]))
+        ax.axhline(0, color="0.4", linewidth=0.8)
+    else:
+        low = np.concatenate(([0.0], band.lower_ecdf[inside], [1.0]))
+        high = np.concatenate(([0.0], band.upper_ecdf[inside], [1.0]))
+        ax.plot([0, 1], [0, 1], color="0.4", linewidth=0.8)
+    ax.fill_between(u, low, high, step="post", color="tab:blue", alpha=0.2, linewidth=0,
+                    label=f"{1 - band.alpha:g} simultaneous band (exact; pointwise γ = {band.gamma:.3g})")
+    if counts is not None:
+        counts = np.atleast_2d(np.asarray(counts))
+        for i, row in enumerate(counts):
+            ecdf = np.concatenate(([0.0], row[inside] / band.n, [1.0]))
+            y = ecdf - u if difference else ecdf
+            label = labels[i] if labels is not None else None
+            ax.step(u, y, where="post", linewidth=1.3, label=label)
+    ax.set_xlim(0, 1)
+    ax.set_xlabel("fractional rank" if counts is not None else "u = F(x)")
+    ax.set_ylabel("ECDF difference F_n − F" if difference else "ECDF")
+    ax.legend(loc="lower left" if difference else "upper left", fontsize=8)
+    return ax
+
+
+def plot_sbc(result, difference=True, names=None, ax=None):
+    """Draws simulation-based calibration (an SbcTestResult): each parameter's rank ECDF (or
+    its difference from the uniform, the default) in the band, labelled with its exact
+    p-value. Returns the matplotlib Axes."""
+    count = result.counts.shape[0]
+    names = names if names is not None else [f"parameter {i + 1}" for i in range(count)]
+    labels = [f"{name}: p = {p:.3g}" for name, p in zip(names, result.pvalue)]
+    ax = plot_ecdf_band(result.band, result.counts, difference=difference, labels=labels, ax=ax)
+    ax.set_title(f"SBC: {result.simulations} simulations, ranks 0 .. {result.max_rank}", fontsize=10)
+    return ax

@@ -21,6 +21,7 @@ void bind_ks(py::module_& m);
 void bind_ks_2samp(py::module_& m);
 void bind_crossing(py::module_& m);
 void bind_sup(py::module_& m);
+void bind_ell(py::module_& m);
 
 // A C-contiguous array of doubles (numpy converts or copies whatever it is given).
 using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;

@@ -13,4 +13,5 @@ PYBIND11_MODULE(_core, m) {
     bandcore_python::bind_ks_2samp(m);
     bandcore_python::bind_crossing(m);
     bandcore_python::bind_sup(m);
+    bandcore_python::bind_ell(m);
 }

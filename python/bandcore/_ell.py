@@ -1,0 +1,87 @@
+"""Simultaneous ECDF bands from pointwise binomial levels with their exact level (the band of
+the equal-local-levels statistic) and simulation-based calibration by the exact ell test:
+conversions of the library's ell_band and sbc_test."""
+
+import numpy as np
+
+from . import _core
+from ._distributions import resolve
+from ._ks import workers_argument
+from ._results import result_type
+
+EllBandResult = result_type("EllBandResult", ("gamma", "coverage"),
+                            ("coverage_above", "n", "alpha", "points", "lower", "upper", "lower_ecdf", "upper_ecdf",
+                             "lower_difference", "upper_difference"), """\
+The band of pointwise binomial levels with its exact simultaneous level: a tuple
+(gamma, coverage) with the band as numpy arrays.
+
+Attributes
+----------
+gamma : float
+    The largest pointwise level whose band holds the whole ECDF with probability >= 1 - alpha.
+coverage, coverage_above : float
+    That probability at gamma, and just above gamma (where the band is narrower).
+points : ndarray
+    The values u = F(x) of the evaluation points, ascending.
+lower, upper : ndarray of int
+    The counts n F_n allowed at each point.
+lower_ecdf, upper_ecdf, lower_difference, upper_difference : ndarray
+    The same as ECDF values (count / n) and as the difference F_n - F.""")
+
+SbcTestResult = result_type("SbcTestResult", ("statistic", "pvalue"),
+                            ("max_rank", "simulations", "counts", "underflow", "band"), """\
+Simulation-based calibration by the exact ell test: a tuple (statistic, pvalue) of arrays,
+one entry per parameter.
+
+Attributes
+----------
+counts : ndarray of int, (parameters, max_rank + 1)
+    The counts of ranks <= k at the band's points (k + 1) / (L + 1).
+underflow : ndarray of bool
+    A p-value below the smallest normal double, reported as 0.
+band : EllBandResult
+    The band of the rank ECDFs (a parameter's ECDF leaves it exactly when its p-value is <= alpha).""")
+
+
+def _band_result(band):
+    return EllBandResult(band.gamma, band.coverage, coverage_above=band.coverage_above, n=band.n, alpha=band.alpha,
+                         points=np.asarray(band.points, dtype=float), lower=np.asarray(band.lower, dtype=int),
+                         upper=np.asarray(band.upper, dtype=int), lower_ecdf=np.asarray(band.lower_ecdf),
+                         upper_ecdf=np.asarray(band.upper_ecdf), lower_difference=np.asarray(band.lower_difference),
+                         upper_difference=np.asarray(band.upper_difference))
+
+
+def ell_band(n, points, alpha=0.05):
+    """The simultaneous (1 - alpha) band of the ECDF of n values from F built from pointwise
+    binomial levels: at each point u = F(x) the counts k = n F_n(x) with P(B <= k) and
+    P(B >= k) both >= gamma / 2, B ~ Binomial(n, u), gamma the largest level with simultaneous
+    coverage >= 1 - alpha, exact (bandcore::ell_band). points: an int K (the points j / (K + 1),
+    j = 1 .. K: PIT values, or ranks 0 .. K), an array of values of F in [0, 1], or a discrete
+    F (a scipy discrete distribution, a library text such as 'binomial:4,0.3' or a
+    bandcore.Distribution): its atoms. Returns an EllBandResult."""
+    if isinstance(points, (int, np.integer)) and not isinstance(points, (bool, np.bool_)):
+        return _band_result(_core.ell_band_equally_spaced(n, float(alpha), int(points)))
+    if isinstance(points, str) or isinstance(points, _core.Distribution) or hasattr(points, "dist") or \
+            hasattr(points, "pmf"):
+        return _band_result(_core.ell_band_atoms(n, float(alpha), resolve(points).distribution))
+    return _band_result(_core.ell_band_at(n, float(alpha), np.asarray(points, dtype=float).ravel()))
+
+
+def sbc_test(ranks, max_rank, alpha=0.05, *, axis=0, workers=0):
+    """Simulation-based calibration: ranks (whole numbers 0 .. max_rank, the rank of the true
+    value among max_rank posterior draws) as an array of simulations x parameters (axis: the
+    simulations' axis; a 1-D array is one parameter). Each parameter's ranks are tested against
+    the discrete uniform F on 0 .. max_rank by the two-sided equal-local-levels statistic,
+    with its exact p-value, on `workers` threads (0 or negative: every CPU); the result holds
+    the band of the rank ECDFs at level alpha and each parameter's counts for plotting
+    (bandcore::sbc_test). Returns an SbcTestResult."""
+    ranks = np.asarray(ranks, dtype=float)
+    if ranks.ndim == 1:
+        ranks = ranks[:, None]
+    if ranks.ndim != 2:
+        raise ValueError("ranks must be an array of simulations x parameters")
+    rows = np.ascontiguousarray(np.moveaxis(ranks, axis, -1).reshape(-1, ranks.shape[axis]))
+    result = _core.sbc_test_rows(rows, max_rank, float(alpha), workers_argument(workers))
+    return SbcTestResult(np.asarray(result.statistics), np.asarray(result.pvalues), max_rank=result.max_rank,
+                         simulations=result.simulations, counts=np.asarray(result.counts, dtype=int),
+                         underflow=np.asarray(result.underflow, dtype=bool), band=_band_result(result.band))

@@ -91,7 +91,7 @@ def plot_ecdf_band(band, counts=None, difference=False, labels=None, ax=None):
     ax.set_xlim(0, 1)
     ax.set_xlabel("fractional rank" if counts is not None else "u = F(x)")
     ax.set_ylabel("ECDF difference F_n − F" if difference else "ECDF")
-    ax.legend(loc="lower left" if difference else "upper left", fontsize=8)
+    ax.legend(loc="lower left" if difference else "upper left", fontsize=8, framealpha=0.6)
     return ax
 
 

@@ -85,3 +85,19 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_power`, n, d, f, g, alternative)
 }
 
+.bc_ell_band_at <- function(n, alpha, points) {
+    .Call(`_bandcore_bc_ell_band_at`, n, alpha, points)
+}
+
+.bc_ell_band_equally_spaced <- function(n, alpha, K) {
+    .Call(`_bandcore_bc_ell_band_equally_spaced`, n, alpha, K)
+}
+
+.bc_ell_band_atoms <- function(n, alpha, d) {
+    .Call(`_bandcore_bc_ell_band_atoms`, n, alpha, d)
+}
+
+.bc_sbc_test <- function(ranks, max_rank, alpha, workers) {
+    .Call(`_bandcore_bc_sbc_test`, ranks, max_rank, alpha, workers)
+}
+

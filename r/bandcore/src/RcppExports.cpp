@@ -283,6 +283,59 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_ell_band_at
+Rcpp::List bc_ell_band_at(double n, double alpha, Rcpp::NumericVector points);
+RcppExport SEXP _bandcore_bc_ell_band_at(SEXP nSEXP, SEXP alphaSEXP, SEXP pointsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type points(pointsSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_ell_band_at(n, alpha, points));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_ell_band_equally_spaced
+Rcpp::List bc_ell_band_equally_spaced(double n, double alpha, double K);
+RcppExport SEXP _bandcore_bc_ell_band_equally_spaced(SEXP nSEXP, SEXP alphaSEXP, SEXP KSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< double >::type K(KSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_ell_band_equally_spaced(n, alpha, K));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_ell_band_atoms
+Rcpp::List bc_ell_band_atoms(double n, double alpha, Rcpp::List d);
+RcppExport SEXP _bandcore_bc_ell_band_atoms(SEXP nSEXP, SEXP alphaSEXP, SEXP dSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_ell_band_atoms(n, alpha, d));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_sbc_test
+Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, double workers);
+RcppExport SEXP _bandcore_bc_sbc_test(SEXP ranksSEXP, SEXP max_rankSEXP, SEXP alphaSEXP, SEXP workersSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type ranks(ranksSEXP);
+    Rcpp::traits::input_parameter< double >::type max_rank(max_rankSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_sbc_test(ranks, max_rank, alpha, workers));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_info", (DL_FUNC) &_bandcore_bc_info, 1},
@@ -306,6 +359,10 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_critical", (DL_FUNC) &_bandcore_bc_critical, 4},
     {"_bandcore_bc_confidence_band", (DL_FUNC) &_bandcore_bc_confidence_band, 2},
     {"_bandcore_bc_power", (DL_FUNC) &_bandcore_bc_power, 5},
+    {"_bandcore_bc_ell_band_at", (DL_FUNC) &_bandcore_bc_ell_band_at, 3},
+    {"_bandcore_bc_ell_band_equally_spaced", (DL_FUNC) &_bandcore_bc_ell_band_equally_spaced, 3},
+    {"_bandcore_bc_ell_band_atoms", (DL_FUNC) &_bandcore_bc_ell_band_atoms, 3},
+    {"_bandcore_bc_sbc_test", (DL_FUNC) &_bandcore_bc_sbc_test, 4},
     {NULL, NULL, 0}
 };
 

@@ -31,6 +31,7 @@
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/ell_band.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
 #include <bandcore/families.hpp>
@@ -41,6 +42,7 @@
 #include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
+#include <bandcore/sbc.hpp>
 #include <bandcore/sup_statistics.hpp>
 
 namespace {
@@ -201,6 +203,25 @@ Rcpp::List to_list(const bandcore::KsConfidenceBand& b) {
                               Rcpp::_["upper_below_first"] = b.upper_below_first, Rcpp::_["x"] = Rcpp::wrap(b.x),
                               Rcpp::_["ecdf"] = Rcpp::wrap(b.ecdf), Rcpp::_["lower"] = Rcpp::wrap(b.lower),
                               Rcpp::_["upper"] = Rcpp::wrap(b.upper));
+}
+
+Rcpp::List to_list(const bandcore::EllBand& b) {
+    return Rcpp::List::create(
+        Rcpp::_["n"] = b.n, Rcpp::_["alpha"] = b.alpha, Rcpp::_["gamma"] = b.gamma, Rcpp::_["coverage"] = b.coverage,
+        Rcpp::_["coverage_above"] = b.coverage_above, Rcpp::_["u"] = Rcpp::wrap(b.points),
+        Rcpp::_["lower"] = Rcpp::wrap(b.lower), Rcpp::_["upper"] = Rcpp::wrap(b.upper),
+        Rcpp::_["ecdf_lower"] = Rcpp::wrap(b.lower_ecdf), Rcpp::_["ecdf_upper"] = Rcpp::wrap(b.upper_ecdf),
+        Rcpp::_["difference_lower"] = Rcpp::wrap(b.lower_difference),
+        Rcpp::_["difference_upper"] = Rcpp::wrap(b.upper_difference));
+}
+
+Rcpp::List to_list(const bandcore::SbcResult& r) {
+    Rcpp::List counts(r.counts.size());
+    for (std::size_t p = 0; p < r.counts.size(); ++p) counts[p] = Rcpp::wrap(r.counts[p]);
+    return Rcpp::List::create(Rcpp::_["max_rank"] = r.max_rank, Rcpp::_["simulations"] = r.simulations,
+                              Rcpp::_["statistic"] = Rcpp::wrap(r.statistics), Rcpp::_["p.value"] = Rcpp::wrap(r.pvalues),
+                              Rcpp::_["underflow"] = Rcpp::wrap(std::vector<bool>(r.underflow)),
+                              Rcpp::_["counts"] = counts, Rcpp::_["band"] = to_list(r.band));
 }
 
 Rcpp::List to_list(const Distribution& F) {
@@ -501,4 +522,45 @@ Rcpp::NumericVector bc_power(double n, Rcpp::NumericVector d, Rcpp::List f, Rcpp
         }
         return out;
     }));
+}
+
+// A whole number for a count of the library (points K, the largest rank L): only the
+// conversion is checked here, the library checks the range.
+namespace {
+int whole_count(double value, const char* name) {
+    if (!(std::isfinite(value) && value == std::floor(value) && std::fabs(value) <= std::numeric_limits<int>::max())) {
+        throw bandcore::input_error(std::string(name) + " must be a whole number, not " + number_text(value));
+    }
+    return static_cast<int>(value);
+}
+}  // namespace
+
+// The ell band at the given values of F, at K equally spaced points, or at a discrete F's atoms.
+// [[Rcpp::export(.bc_ell_band_at)]]
+Rcpp::List bc_ell_band_at(double n, double alpha, Rcpp::NumericVector points) {
+    const int size = sample_size(n);
+    const std::vector<double> at = Rcpp::as<std::vector<double>>(points);
+    return to_list(interruptible([&] { return bandcore::ell_band(size, alpha, at); }));
+}
+
+// [[Rcpp::export(.bc_ell_band_equally_spaced)]]
+Rcpp::List bc_ell_band_equally_spaced(double n, double alpha, double K) {
+    const int size = sample_size(n), count = whole_count(K, "K");
+    return to_list(interruptible([&] { return bandcore::ell_band(size, alpha, count); }));
+}
+
+// [[Rcpp::export(.bc_ell_band_atoms)]]
+Rcpp::List bc_ell_band_atoms(double n, double alpha, Rcpp::List d) {
+    const Distribution F = make_distribution(d);
+    const int size = sample_size(n);
+    return to_list(interruptible([&] { return bandcore::ell_band(size, alpha, F); }));
+}
+
+// Simulation-based calibration of the ranks of each parameter (one numeric vector each).
+// [[Rcpp::export(.bc_sbc_test)]]
+Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, double workers) {
+    std::vector<std::vector<double>> rows;
+    for (R_xlen_t p = 0; p < ranks.size(); ++p) rows.push_back(Rcpp::as<std::vector<double>>(ranks[p]));
+    const int L = whole_count(max_rank, "max.rank"), threads = whole_count(workers, "workers");
+    return to_list(interruptible([&] { return bandcore::sbc_test(rows, L, alpha, threads); }));
 }

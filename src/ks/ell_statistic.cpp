@@ -124,6 +124,23 @@ double ell_lower_end(const Psi& psi, double c, double reach, double lo, double h
     }
 }
 
+// -log of a binomial tail too small for a double (below about 1e-308): the log of its first
+// term (in long double, where lgamma of n keeps about 1e-19 of its size) and of the sum of the
+// terms after it relative to it, each the last times the ratio of neighbouring terms, which is
+// below 1 this far in a tail.
+double minus_log_far_tail(int n, int k, double u, bool upper) {
+    const long double p = u, q = 1 - static_cast<long double>(u);
+    const long double log_first = std::lgamma(n + 1.0L) - std::lgamma(k + 1.0L) - std::lgamma(n - k + 1.0L) +
+                                  k * std::log(p) + (n - k) * std::log1p(-p);
+    long double sum = 1, term = 1;
+    for (int j = k; upper ? j < n : j > 0; j += upper ? 1 : -1) {
+        term *= upper ? (n - j) * p / ((j + 1) * q) : j * q / ((n - j + 1) * p);
+        sum += term;
+        if (term < 1e-21L * sum) break;
+    }
+    return static_cast<double>(-(log_first + std::log(sum)));
+}
+
 // As for the other sup statistics: blocks of counts, on the call's threads from this n.
 constexpr int ell_band_block = 4096;
 constexpr int ell_band_parallel_n = 50000;
@@ -148,7 +165,10 @@ BinomialTail binomial_at_most(int n, int k, double u) {
 double ell_local_value(int n, double v, double u, bool upper, bool two_sided) {
     const int k = static_cast<int>(std::lround(v * n));
     const BinomialTail tail = upper ? binomial_at_least(n, k, u) : binomial_at_most(n, k, u);
-    const double minus_log = tail.value > 0.5 ? -std::log1p(-tail.complement) : -std::log(tail.value);
+    const bool far = tail.value == 0 && u > 0 && u < 1 && k >= 0 && k <= n;  // below the doubles, not 0
+    const double minus_log = far                ? minus_log_far_tail(n, k, u, upper)
+                             : tail.value > 0.5 ? -std::log1p(-tail.complement)
+                                                : -std::log(tail.value);
     return two_sided ? minus_log - log_two : minus_log;
 }
 

@@ -1,0 +1,115 @@
+// The ell statistic's local value and band against binomial tails summed term by term in long
+// double (each tail and its complement summed on their own, so that both keep their digits):
+// both sides, tails down to 1e-430 (below the doubles), F near 0 and near 1, one- and two-sided.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <bandcore/distribution.hpp>
+#include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
+
+namespace {
+using bandcore::Alternative;
+using bandcore::SupBandStatistic;
+using bandcore::SupStatistic;
+
+// P(B >= k) (upper) or P(B <= k), and its complement, B ~ Binomial(n, u), by summing terms.
+struct Tails {
+    long double tail, complement;
+};
+Tails summed_tails(int n, int k, long double u, bool upper) {
+    long double inside = 0, outside = 0;
+    for (int j = 0; j <= n; ++j) {
+        const long double term = std::exp(std::lgamma(n + 1.0L) - std::lgamma(j + 1.0L) - std::lgamma(n - j + 1.0L) +
+                                          j * std::log(u) + (n - j) * std::log1p(-u));
+        ((upper ? j >= k : j <= k) ? inside : outside) += term;
+    }
+    return {inside, outside};
+}
+
+// log P(B >= k) (upper) or log P(B <= k) from the terms' logarithms (a tail below long
+// double's range keeps its logarithm).
+long double log_tail(int n, int k, long double u, bool upper) {
+    std::vector<long double> logs;
+    for (int j = 0; j <= n; ++j) {
+        if (upper ? j < k : j > k) continue;
+        logs.push_back(std::lgamma(n + 1.0L) - std::lgamma(j + 1.0L) - std::lgamma(n - j + 1.0L) + j * std::log(u) +
+                       (n - j) * std::log1p(-u));
+    }
+    long double top = -INFINITY, sum = 0;
+    for (long double l : logs) top = std::max(top, l);
+    for (long double l : logs) sum += std::exp(l - top);
+    return top + std::log(sum);
+}
+
+// -log of the tail, from its complement where the tail is near 1; less log 2 two-sided.
+long double psi_truth(int n, int k, long double u, bool upper, bool two_sided) {
+    const Tails t = summed_tails(n, k, u, upper);
+    const long double minus_log = t.tail > 0.5L ? -std::log1p(-t.complement) : -log_tail(n, k, u, upper);
+    return two_sided ? minus_log - std::log(2.0L) : minus_log;
+}
+}  // namespace
+
+TEST(EllStatistic, LocalValueKeepsItsRelativePrecisionInBothTailsAndNearZeroAndOne) {
+    struct Case {
+        int n, k;
+        double u;
+    };
+    const std::vector<Case> cases = {
+        {20, 10, 0.5},     {20, 1, 1e-12},     {20, 19, 1 - 1e-12}, {200, 3, 0.2},   {200, 190, 0.4},
+        {1000, 500, 0.5},  {1000, 900, 0.3},   {1000, 2, 0.9},      {50, 49, 0.999}, {50, 1, 1e-3},
+        {1000, 1, 1 - 1e-9}, {1000, 999, 1e-9}, {5, 5, 0.5},         {5, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        for (const Alternative alternative : {Alternative::greater, Alternative::less, Alternative::two_sided}) {
+            const SupBandStatistic statistic(SupStatistic::equal_local_levels, alternative);
+            for (const bool upper : {true, false}) {
+                if ((alternative == Alternative::greater && !upper) || (alternative == Alternative::less && upper)) continue;
+                const double value = statistic.local_value(c.n, static_cast<double>(c.k) / c.n, c.u, upper);
+                const long double truth = psi_truth(c.n, c.k, c.u, upper, alternative == Alternative::two_sided);
+                const std::string label = "n " + std::to_string(c.n) + " k " + std::to_string(c.k) + " u " +
+                                          std::to_string(c.u) + (upper ? " upper " : " lower ") +
+                                          bandcore::to_string(alternative);
+                if (std::isinf(truth)) {
+                    EXPECT_TRUE(std::isinf(value)) << label;
+                } else {
+                    EXPECT_NEAR(value, static_cast<double>(truth), 2e-14 * std::fabs(static_cast<double>(truth)) + 1e-300)
+                        << label;
+                }
+            }
+        }
+    }
+}
+
+TEST(EllStatistic, BandEndsAreWhereTheTailCrossesItsLevel) {
+    // For a continuous F the band's end of count k is the largest u (upper side) with
+    // P(B >= k) <= e^-c, or the smallest (lower side) with P(B <= k) <= e^-c: the summed tail
+    // is at most the level there and at least it one double further (to rounding).
+    const bandcore::Distribution uniform = bandcore::Distribution::parse("uniform:0,1");
+    for (const int n : {20, 300}) {
+        for (const double c : {0.5, 30.0, 400.0, 1000.0}) {
+            for (const Alternative alternative : {Alternative::greater, Alternative::less}) {
+                const SupBandStatistic statistic(SupStatistic::equal_local_levels, alternative);
+                const bandcore::BoundarySteps band = statistic.band(n, c, uniform);
+                const long double level = std::exp(-static_cast<long double>(c));
+                for (int i = 0; i < n; i += std::max(1, n / 25)) {
+                    const bool upper = alternative == Alternative::greater;
+                    // h[i]: count i + 1 crosses up to it; g[i]: count i crosses from it on.
+                    const double end = upper ? band.h_steps[i] : band.g_steps[i];
+                    const int k = upper ? i + 1 : i;
+                    const double beyond = std::nextafter(end, upper ? 2.0 : -1.0);
+                    const std::string label = "n " + std::to_string(n) + " c " + std::to_string(c) + " count " +
+                                              std::to_string(k) + (upper ? " upper" : " lower");
+                    if (end <= 0 || end >= 1) continue;  // no u qualifies within (0, 1)
+                    EXPECT_LE(summed_tails(n, k, end, upper).tail, level * (1 + 1e-13L)) << label;
+                    EXPECT_GE(summed_tails(n, k, beyond, upper).tail, level * (1 - 1e-13L)) << label;
+                }
+            }
+        }
+    }
+}

@@ -53,8 +53,8 @@ plot.ell_band <- function(x, counts = NULL, plot_diff = FALSE, labels = NULL, co
     s
   })
   if (is.null(ylab)) ylab <- if (plot_diff) "ECDF difference" else "ECDF"
-  if (is.null(main)) main <- sprintf("%g%% simultaneous band (exact; pointwise level %.3g)",
-                                     100 * (1 - attr(x, "alpha")), attr(x, "gamma"))
+  if (is.null(main)) main <- sprintf("exact %g%% band, pointwise level %.3g", 100 * (1 - attr(x, "alpha")),
+                                     attr(x, "gamma"))
   ylim <- range(c(low$y, high$y, unlist(lapply(curves, `[[`, "y"))))
   graphics::plot(NA, xlim = c(0, 1), ylim = ylim, xlab = xlab, ylab = ylab, main = main, ...)
   # each step of the band as a rectangle from u_j to u_{j+1}
@@ -65,7 +65,8 @@ plot.ell_band <- function(x, counts = NULL, plot_diff = FALSE, labels = NULL, co
   if (is.null(col)) col <- rep_len(c("#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b"),
                                    max(1L, length(curves)))
   for (i in seq_along(curves)) graphics::lines(curves[[i]]$x, curves[[i]]$y, type = "s", col = col[i], lwd = 1.5)
-  if (!is.null(labels)) graphics::legend("bottomleft", legend = labels, col = col, lwd = 1.5, bty = "n", cex = 0.8)
+  if (!is.null(labels)) graphics::legend(if (plot_diff) "bottomleft" else "topleft", legend = labels, col = col,
+                                         lwd = 1.5, bty = "n", cex = 0.8)
   invisible(x)
 }
 

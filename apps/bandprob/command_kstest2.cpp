@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <bandcore/ell_2samp.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
@@ -18,7 +19,7 @@ namespace bandprob {
 namespace {
 
 const std::string help =
-    "Usage: bandprob kstest2 X Y [--alternative ALT] [--column C] [--by G] [--json]\n"
+    "Usage: bandprob kstest2 X Y [--alternative ALT] [--statistic S] [--column C] [--by G] [--json]\n"
     "The two-sample Kolmogorov-Smirnov test of the samples in files X (size m) and Y (size n):\n"
     "the statistic D = sup |F_m - G_n| of their empirical CDFs, the pooled value at which it is\n"
     "attained with its sign (+1: F_m above G_n there, -1: below), and its exact p-value\n"
@@ -32,6 +33,9 @@ const std::string help =
     "\n"
     "  --alternative ALT  two-sided (default, D), greater (D+ = sup (F_m - G_n)) or\n"
     "                    less (D- = sup (G_n - F_m)), as in scipy.stats.ks_2samp\n"
+    "  --statistic S     ks (default) or ell: equal local levels, -log of the hypergeometric\n"
+    "                    tail of the count of X among the first N pooled values at each block\n"
+    "                    end (doubled two-sided), with its exact p-value on the same engine\n"
     "  --column C        the column of both tables holding the values (a header name or a\n"
     "                    position)\n"
     "  --by G            one test per group named by column G of both long-format tables; every\n"
@@ -76,7 +80,8 @@ void run(const Arguments& arguments, Report& report) {
     const bandcore::SampleTable x = read_samples(arguments, x_path);
     const bandcore::SampleTable y = read_samples(arguments, y_path);
     const bool grouped = grouped_by(arguments);
-    const std::string D = two_sample_statistic(alternative);
+    const std::string statistic = arguments.has("statistic") ? arguments.option("statistic") : "ks";
+    const std::string D = statistic == "ks" ? two_sample_statistic(alternative) : statistic + two_sample_statistic(alternative).substr(1);
     const auto describe_reading = [&](Report& out) {
         out.text("alternative", "alternative", bandcore::to_string(alternative));
     };
@@ -84,7 +89,7 @@ void run(const Arguments& arguments, Report& report) {
     const auto test_one = [&](const std::string& where, const std::vector<double>& xs, const std::vector<double>& ys,
                               Report& out) {
         Progress progress(xs.size() + ys.size() >= 100000, "computing");
-        const bandcore::Ks2SampResult test = in_group(where, [&] { return bandcore::ks_2samp(xs, ys, alternative); });
+        const bandcore::Ks2SampResult test = in_group(where, [&] { return bandcore::two_sample_test(xs, ys, statistic, alternative); });
         out.value("m", "m", static_cast<double>(test.m));
         out.value("n", "n", static_cast<double>(test.n));
         if (where.empty()) describe_reading(out);
@@ -126,6 +131,7 @@ void run(const Arguments& arguments, Report& report) {
 Command kstest2_command() {
     Command command{"kstest2", help, sample_options(), run};
     command.options.insert({"alternative", true});
+    command.options.insert({"statistic", true});
     return command;
 }
 

@@ -11,6 +11,7 @@
 #include <bandcore/boundary_functions_file.hpp>
 #include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/ell_2samp.hpp>
 #include <bandcore/ell_band.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>

@@ -67,6 +67,20 @@ def ell_band(n, points, alpha=0.05):
     return _band_result(_core.ell_band_at(n, float(alpha), np.asarray(points, dtype=float).ravel()))
 
 
+def ell_2samp(x, y, alternative="two-sided"):
+    """The two-sample equal-local-levels test: at each end of a block of tied pooled values,
+    -log of the hypergeometric tail of the count of x among the first N pooled values (upper
+    side: x's ECDF above y's; each tail doubled two-sided), the statistic the largest of them,
+    with its exact p-value given the ties on the two-sample engine (bandcore::ell_2samp): an
+    ECDF against a second (say, predictive) sample, or two chains' rank ECDFs. NaN values are
+    refused. Returns a Ks2sampResult."""
+    from ._ks2samp import _present
+
+    x = np.asarray(x, dtype=float).ravel()
+    y = np.asarray(y, dtype=float).ravel()
+    return _present(_core.two_sample_test(x, y, "ell", alternative))
+
+
 def sbc_test(ranks, max_rank, alpha=0.05, *, axis=0, workers=0):
     """Simulation-based calibration: ranks (whole numbers 0 .. max_rank, the rank of the true
     value among max_rank posterior draws) as an array of simulations x parameters (axis: the

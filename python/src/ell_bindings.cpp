@@ -3,10 +3,13 @@
 
 #include <pybind11/stl.h>
 
+#include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/ell_2samp.hpp>
 #include <bandcore/ell_band.hpp>
+#include <bandcore/ks.hpp>
 #include <bandcore/sbc.hpp>
 
 #include "bindings.hpp"
@@ -49,6 +52,15 @@ void bind_ell(py::module_& m) {
             return interruptible([&] { return bandcore::ell_band(size, alpha, F); });
         },
         py::arg("n"), py::arg("alpha"), py::arg("F"), "bandcore::ell_band at a discrete F's atoms.");
+    m.def(
+        "two_sample_test",
+        [](const DoubleArray& x, const DoubleArray& y, const std::string& statistic, const std::string& alternative) {
+            const std::vector<double> xs = to_vector(x), ys = to_vector(y);
+            const bandcore::Alternative side = bandcore::parse_alternative(alternative);
+            return interruptible([&] { return bandcore::two_sample_test(xs, ys, statistic, side); });
+        },
+        py::arg("x"), py::arg("y"), py::arg("statistic"), py::arg("alternative") = "two-sided",
+        "bandcore::two_sample_test: the two-sample test by 'ks' or 'ell', a Ks2SampResult.");
     py::class_<bandcore::SbcResult>(m, "SbcResult", "Simulation-based calibration by the ell test.")
         .def_readonly("max_rank", &bandcore::SbcResult::max_rank)
         .def_readonly("simulations", &bandcore::SbcResult::simulations)

@@ -118,3 +118,30 @@ def test_plots(tmp_path):
     ax = bandcore.plot_ecdf_band(result.band, result.counts, difference=False)
     ax.figure.savefig(tmp_path / "ecdf.png")
     assert (tmp_path / "sbc.png").stat().st_size > 0
+
+
+def test_two_sample_ell_against_enumeration_of_labellings():
+    import itertools
+    pooled = [1, 2, 2, 3, 4, 4, 5, 6]
+    m, M = 3, 8
+
+    def statistic(is_x):
+        best, a = -math.inf, 0
+        for N in range(1, M + 1):
+            a += is_x[N - 1]
+            if N < M and pooled[N] == pooled[N - 1]:
+                continue
+            law = stats.hypergeom(M, m, N)
+            at_most, at_least = law.cdf(a), law.sf(a - 1)
+            best = max(best, -math.log(2 * min(at_most, at_least)))
+        return best
+
+    labellings = [[1 if k in chosen else 0 for k in range(M)] for chosen in itertools.combinations(range(M), m)]
+    values = [statistic(labelling) for labelling in labellings]
+    for labelling, value in list(zip(labellings, values))[::5]:
+        x = [v for v, is_x in zip(pooled, labelling) if is_x]
+        y = [v for v, is_x in zip(pooled, labelling) if not is_x]
+        result = bandcore.ell_2samp(x, y)
+        assert result.statistic == pytest.approx(value, rel=1e-12, abs=1e-14)
+        share = sum(v >= value - 1e-9 for v in values) / len(values)
+        assert result.pvalue == pytest.approx(share, abs=1e-13)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/ell_2samp.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/sup_statistics.hpp>
 
@@ -111,5 +112,66 @@ TEST(EllStatistic, BandEndsAreWhereTheTailCrossesItsLevel) {
                 }
             }
         }
+    }
+}
+
+namespace {
+// log C(a, b) in long double.
+long double log_choose(int a, int b) { return std::lgamma(a + 1.0L) - std::lgamma(b + 1.0L) - std::lgamma(a - b + 1.0L); }
+
+// The two-sample statistic by its definition: at each pooled block end the hypergeometric tails
+// of the count of x, summed term by term.
+long double two_sample_definition(const std::vector<double>& pooled, const std::vector<bool>& is_x, int m,
+                                  Alternative alternative) {
+    const int M = static_cast<int>(pooled.size()), n = M - m;
+    long double best = -INFINITY;
+    int a = 0;
+    for (int N = 1; N <= M; ++N) {
+        a += is_x[N - 1] ? 1 : 0;
+        if (N < M && pooled[N] == pooled[N - 1]) continue;  // not a block end
+        long double at_most = 0, at_least = 0;
+        for (int j = std::max(0, N - n); j <= std::min(N, m); ++j) {
+            const long double p = std::exp(log_choose(m, j) + log_choose(n, N - j) - log_choose(M, N));
+            if (j <= a) at_most += p;
+            if (j >= a) at_least += p;
+        }
+        const long double two = alternative == Alternative::two_sided ? 2 : 1;
+        if (alternative != Alternative::less) best = std::max(best, -std::log(two * std::min(at_least, 1.0L)));
+        if (alternative != Alternative::greater) best = std::max(best, -std::log(two * std::min(at_most, 1.0L)));
+    }
+    return best;
+}
+}  // namespace
+
+TEST(EllStatistic, TwoSamplePValuesAreTheShareOfLabellings) {
+    // Pooled values with ties and without, every labelling of m = 4 x among the 9 (126, equally
+    // likely).
+    const int m = 4, M = 9;
+    for (const std::vector<double>& pooled : {std::vector<double>{1, 2, 2, 3, 4, 4, 4, 5, 6},
+                                              std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}}) {
+    for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
+        std::vector<long double> values;
+        std::vector<std::vector<bool>> labellings;
+        for (int mask = 0; mask < (1 << M); ++mask) {
+            if (__builtin_popcount(static_cast<unsigned>(mask)) != m) continue;
+            std::vector<bool> is_x(M);
+            for (int k = 0; k < M; ++k) is_x[k] = ((mask >> k) & 1) != 0;
+            labellings.push_back(is_x);
+            values.push_back(two_sample_definition(pooled, is_x, m, alternative));
+        }
+        for (std::size_t s = 0; s < labellings.size(); s += 7) {
+            std::vector<double> x, y;
+            for (int k = 0; k < M; ++k) (labellings[s][k] ? x : y).push_back(pooled[k]);
+            const bandcore::Ks2SampResult result = bandcore::ell_2samp(x, y, alternative);
+            const long double value = values[s];
+            EXPECT_NEAR(result.statistic, static_cast<double>(value), 1e-13 * std::fabs(static_cast<double>(value)) + 1e-15);
+            long double share = 0;
+            for (long double v : values) share += v >= value - 1e-12L * std::fabs(value) - 1e-15L ? 1 : 0;
+            share /= static_cast<long double>(values.size());
+            EXPECT_NEAR(result.pvalue, static_cast<double>(share), 1e-13)
+                << bandcore::to_string(alternative) << " labelling " << s;
+            EXPECT_NEAR(result.pvalue + result.cdf, 1, 1e-13);
+        }
+    }
     }
 }

@@ -101,3 +101,7 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_sbc_test`, ranks, max_rank, alpha, workers)
 }
 
+.bc_two_sample_test <- function(x, y, statistic, alternative) {
+    .Call(`_bandcore_bc_two_sample_test`, x, y, statistic, alternative)
+}
+

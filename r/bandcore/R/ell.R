@@ -100,3 +100,23 @@ plot.sbc_test <- function(x, plot_diff = TRUE, ...) {
   plot.ell_band(x$band, counts = x$counts, plot_diff = plot_diff, labels = labels, xlab = "fractional rank", ...)
   invisible(x)
 }
+
+# The two-sample equal-local-levels test as an htest: an ECDF against a second (say,
+# predictive) sample, or two chains' rank ECDFs.
+ell2.test <- function(x, y, alternative = c("two.sided", "less", "greater")) {
+  alternative <- alternative_name(alternative)
+  DNAME <- paste(deparse1(substitute(x)), "and", deparse1(substitute(y)))
+  if (!is.numeric(x) || !is.numeric(y)) stop("'x' and 'y' must be numeric vectors")
+  res <- .bc_two_sample_test(as.double(x), as.double(y), "ell", alternative)
+  if (isTRUE(res$underflow))
+    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
+  structure(list(statistic = setNames(res$statistic, c(two.sided = "ELL", greater = "ELL^+", less = "ELL^-")[[alternative]]),
+                 p.value = res$p.value,
+                 alternative = c(two.sided = "two-sided",
+                                 less = "the CDF of x lies below that of y",
+                                 greater = "the CDF of x lies above that of y")[[alternative]],
+                 method = paste0("Exact two-sample equal-local-levels test", if (isTRUE(res$ties)) " (with ties)" else ""),
+                 data.name = DNAME, location = res$location, sign = res$sign, ties = res$ties,
+                 underflow = res$underflow),
+            class = "htest")
+}

@@ -336,6 +336,20 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_two_sample_test
+Rcpp::List bc_two_sample_test(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string statistic, std::string alternative);
+RcppExport SEXP _bandcore_bc_two_sample_test(SEXP xSEXP, SEXP ySEXP, SEXP statisticSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
+    Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_two_sample_test(x, y, statistic, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_info", (DL_FUNC) &_bandcore_bc_info, 1},
@@ -363,6 +377,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_ell_band_equally_spaced", (DL_FUNC) &_bandcore_bc_ell_band_equally_spaced, 3},
     {"_bandcore_bc_ell_band_atoms", (DL_FUNC) &_bandcore_bc_ell_band_atoms, 3},
     {"_bandcore_bc_sbc_test", (DL_FUNC) &_bandcore_bc_sbc_test, 4},
+    {"_bandcore_bc_two_sample_test", (DL_FUNC) &_bandcore_bc_two_sample_test, 4},
     {NULL, NULL, 0}
 };
 

@@ -31,6 +31,7 @@
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
+#include <bandcore/ell_2samp.hpp>
 #include <bandcore/ell_band.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
@@ -563,4 +564,13 @@ Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, double w
     for (R_xlen_t p = 0; p < ranks.size(); ++p) rows.push_back(Rcpp::as<std::vector<double>>(ranks[p]));
     const int L = whole_count(max_rank, "max.rank"), threads = whole_count(workers, "workers");
     return to_list(interruptible([&] { return bandcore::sbc_test(rows, L, alpha, threads); }));
+}
+
+// The two-sample test by the statistic named ("ks" or "ell").
+// [[Rcpp::export(.bc_two_sample_test)]]
+Rcpp::List bc_two_sample_test(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string statistic,
+                              std::string alternative) {
+    const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::two_sample_test(xs, ys, statistic, side); }));
 }

@@ -65,3 +65,25 @@ test_that("bandprob gives the same band", {
   gamma <- as.numeric(sub("^pointwise level gamma: ", "", grep("^pointwise level gamma", out, value = TRUE)))
   expect_identical(gamma, attr(ell.band(25, 6, alpha = 0.1), "gamma"))
 })
+
+test_that("ell2.test is the share of labellings at least as extreme", {
+  pooled <- c(1, 2, 2, 3, 4, 4, 5, 6)
+  M <- 8; m <- 3
+  statistic <- function(is_x) {
+    a <- cumsum(is_x)
+    ends <- which(c(diff(pooled) != 0, TRUE))
+    max(sapply(ends, function(N) {
+      at_most <- phyper(a[N], m, M - m, N)
+      at_least <- phyper(a[N] - 1, m, M - m, N, lower.tail = FALSE)
+      -log(2 * min(at_most, at_least))
+    }))
+  }
+  labellings <- combn(M, m)
+  values <- apply(labellings, 2, function(chosen) statistic(seq_len(M) %in% chosen))
+  for (j in seq(1, ncol(labellings), by = 6)) {
+    is_x <- seq_len(M) %in% labellings[, j]
+    test <- ell2.test(pooled[is_x], pooled[!is_x])
+    expect_equal(unname(test$statistic), values[j], tolerance = 1e-12)
+    expect_equal(test$p.value, mean(values >= values[j] - 1e-9), tolerance = 1e-12)
+  }
+})

@@ -52,7 +52,8 @@ void run(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 2, "bandprob ellband N ALPHA");
     const int n = parse_count(arguments.positional[0], "N");
     const double alpha = parse_level(arguments.positional[1]);
-    const int given = (arguments.has("points") ? 1 : 0) + (arguments.has("at") ? 1 : 0) + (arguments.has("dist") ? 1 : 0);
+    const int given =
+        (arguments.has("points") ? 1 : 0) + (arguments.has("at") ? 1 : 0) + (arguments.has("dist") ? 1 : 0);
     if (given != 1) throw bandcore::input_error("ellband needs one of --points K, --at LIST and --dist F");
     Progress progress(n >= 10000, "computing");
     bandcore::EllBand band;

@@ -81,7 +81,8 @@ void run(const Arguments& arguments, Report& report) {
     const bandcore::SampleTable y = read_samples(arguments, y_path);
     const bool grouped = grouped_by(arguments);
     const std::string statistic = arguments.has("statistic") ? arguments.option("statistic") : "ks";
-    const std::string D = statistic == "ks" ? two_sample_statistic(alternative) : statistic + two_sample_statistic(alternative).substr(1);
+    const std::string D =
+        statistic == "ks" ? two_sample_statistic(alternative) : statistic + two_sample_statistic(alternative).substr(1);
     const auto describe_reading = [&](Report& out) {
         out.text("alternative", "alternative", bandcore::to_string(alternative));
     };
@@ -89,7 +90,8 @@ void run(const Arguments& arguments, Report& report) {
     const auto test_one = [&](const std::string& where, const std::vector<double>& xs, const std::vector<double>& ys,
                               Report& out) {
         Progress progress(xs.size() + ys.size() >= 100000, "computing");
-        const bandcore::Ks2SampResult test = in_group(where, [&] { return bandcore::two_sample_test(xs, ys, statistic, alternative); });
+        const bandcore::Ks2SampResult test =
+            in_group(where, [&] { return bandcore::two_sample_test(xs, ys, statistic, alternative); });
         out.value("m", "m", static_cast<double>(test.m));
         out.value("n", "n", static_cast<double>(test.n));
         if (where.empty()) describe_reading(out);

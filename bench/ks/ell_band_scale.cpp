@@ -35,7 +35,8 @@ void band_at(int n, const std::vector<double>& u, double gamma, std::vector<int>
 }
 
 // P(every count inside) by the dense chain: all states, all transitions, at every point.
-double dense_coverage(int n, const std::vector<double>& u, const std::vector<int>& lower, const std::vector<int>& upper) {
+double dense_coverage(int n, const std::vector<double>& u, const std::vector<int>& lower,
+                      const std::vector<int>& upper) {
     std::vector<double> p(static_cast<std::size_t>(n) + 1, 0.0), next(p.size());
     p[0] = 1;
     double previous = 0;
@@ -81,8 +82,9 @@ int main(int argc, char** argv) {
     }
     const int repeats = std::atoi(argv[1]), workers = std::atoi(argv[2]), dp_limit = std::atoi(argv[3]);
     bandcore::set_single_call_workers(workers);
-    std::printf("| N = K | gamma | coverage | ell_band (s) | dense DP gamma | dense DP + search (s) | ratio |\n"
-                "|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| N = K | gamma | coverage | ell_band (s) | dense DP gamma | dense DP + search (s) | ratio |\n"
+        "|---|---|---|---|---|---|---|\n");
     for (int a = 4; a < argc; ++a) {
         const int n = std::atoi(argv[a]);
         bandcore::EllBand band;

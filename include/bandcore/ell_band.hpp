@@ -35,9 +35,9 @@ namespace bandcore {
 struct EllBand {
     int n = 0;
     double alpha = 0;
-    double gamma = 1;           // the pointwise level: the largest with coverage >= 1 - alpha
-    double coverage = 1;        // the simultaneous coverage at gamma
-    double coverage_above = 1;  // the coverage just above gamma (< 1 - alpha; 1 when gamma = 1)
+    double gamma = 1;            // the pointwise level: the largest with coverage >= 1 - alpha
+    double coverage = 1;         // the simultaneous coverage at gamma
+    double coverage_above = 1;   // the coverage just above gamma (< 1 - alpha; 1 when gamma = 1)
     std::vector<double> points;  // u_j, ascending
     std::vector<int> lower;      // the counts' band: lower[j] <= n F_n <= upper[j]
     std::vector<int> upper;

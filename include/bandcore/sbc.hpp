@@ -16,8 +16,8 @@
 namespace bandcore {
 
 struct SbcResult {
-    int max_rank = 0;     // L
-    int simulations = 0;  // the ranks of each parameter (one band for all)
+    int max_rank = 0;                // L
+    int simulations = 0;             // the ranks of each parameter (one band for all)
     std::vector<double> statistics;  // per parameter: the ell statistic
     std::vector<double> pvalues;     // and its exact p-value
     std::vector<bool> underflow;     // the p-value below the smallest normal double, reported as 0

@@ -66,8 +66,7 @@ void bind_ell(py::module_& m) {
         .def_readonly("simulations", &bandcore::SbcResult::simulations)
         .def_readonly("statistics", &bandcore::SbcResult::statistics)
         .def_readonly("pvalues", &bandcore::SbcResult::pvalues)
-        .def_property_readonly("underflow",
-                               [](const bandcore::SbcResult& r) { return std::vector<bool>(r.underflow); })
+        .def_property_readonly("underflow", [](const bandcore::SbcResult& r) { return std::vector<bool>(r.underflow); })
         .def_readonly("counts", &bandcore::SbcResult::counts)
         .def_readonly("band", &bandcore::SbcResult::band);
     m.def(

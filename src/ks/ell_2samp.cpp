@@ -121,7 +121,8 @@ Ks2SampResult ell_2samp(const std::vector<double>& x, const std::vector<double>&
     const double t = result.statistic;
     const double reach = t - sup_tie_tolerance * std::fabs(t);
     std::vector<detail::LatticeInterval> intervals(static_cast<std::size_t>(m + n) + 1);
-    for (const Int N : ends) intervals[static_cast<std::size_t>(N)] = allowed(HypergeometricTails(m, n, N, two_sided), alternative, reach);
+    for (const Int N : ends)
+        intervals[static_cast<std::size_t>(N)] = allowed(HypergeometricTails(m, n, N, two_sided), alternative, reach);
     detail::LatticeBand band;
     band.m = m;
     band.n = n;

@@ -22,11 +22,11 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double log_two = 0.69314718055994530942;
 
 // The inverse only places the search; its errors become a NaN guess, never an exception.
-using GuessPolicy = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
-    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>,
-    boost::math::policies::promote_double<false>>;
+using GuessPolicy =
+    boost::math::policies::policy<boost::math::policies::domain_error<boost::math::policies::ignore_error>,
+                                  boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
+                                  boost::math::policies::evaluation_error<boost::math::policies::ignore_error>,
+                                  boost::math::policies::promote_double<false>>;
 
 // The last double in [lo, hi] at which the non-increasing predicate holds, given that it holds
 // at lo and not at hi: from the guess outwards in steps growing fourfold over the ordered

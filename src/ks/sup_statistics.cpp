@@ -333,9 +333,7 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     return ends;
 }
 
-std::pair<double, double> sup_attained_range(SupRange range, const Distribution& F) {
-    return attained_range(range, F);
-}
+std::pair<double, double> sup_attained_range(SupRange range, const Distribution& F) { return attained_range(range, F); }
 const Distribution::Jump* sup_gap_holding(const Distribution& F, double u) { return gap_holding(F, u); }
 bool sup_side_active(Alternative alternative, bool upper) { return side_active(alternative, upper); }
 

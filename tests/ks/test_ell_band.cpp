@@ -119,7 +119,8 @@ TEST(EllBand, IsTheLargestLevelWithCoverageByTheChainOnBothSidesOfItsStep) {
             for (std::size_t j = 0; j < c.points.size(); ++j) {
                 for (int k = 0; k <= c.n; ++k) {
                     for (const bool upper : {true, false}) {
-                        const double value = 2 * static_cast<double>(sup_truths::binomial_tail(c.n, k, c.points[j], upper));
+                        const double value =
+                            2 * static_cast<double>(sup_truths::binomial_tail(c.n, k, c.points[j], upper));
                         nearest = std::min(nearest, std::fabs(value - band.gamma) / band.gamma);
                     }
                 }
@@ -171,11 +172,11 @@ TEST(EllBand, AnEcdfLeavesTheBandExactlyWhenTheEllTestRejects) {
         for (double& x : sample) x = rank(random);
         bool outside = false;
         for (std::size_t j = 0; j < band.points.size(); ++j) {
-            const auto count = std::count_if(sample.begin(), sample.end(), [&](double x) { return x <= static_cast<double>(j); });
+            const auto count =
+                std::count_if(sample.begin(), sample.end(), [&](double x) { return x <= static_cast<double>(j); });
             outside = outside || count < band.lower[j] || count > band.upper[j];
         }
-        const bandcore::SupTestResult test =
-            bandcore::sup_test(sample, F, bandcore::SupStatistic::equal_local_levels);
+        const bandcore::SupTestResult test = bandcore::sup_test(sample, F, bandcore::SupStatistic::equal_local_levels);
         EXPECT_EQ(test.pvalue <= alpha, outside) << "trial " << trial << " p " << test.pvalue;
         rejected += outside ? 1 : 0;
     }
@@ -220,12 +221,14 @@ TEST(SbcTest, IsTheEllTestOfEachParameterWithTheBandOfItsRankEcdfs) {
         EXPECT_EQ(result.band.gamma, band.gamma);
         EXPECT_EQ(result.band.lower, band.lower);
         for (std::size_t p = 0; p < 3; ++p) {
-            const bandcore::SupTestResult single = bandcore::sup_test(ranks[p], F, bandcore::SupStatistic::equal_local_levels);
+            const bandcore::SupTestResult single =
+                bandcore::sup_test(ranks[p], F, bandcore::SupStatistic::equal_local_levels);
             EXPECT_EQ(result.pvalues[p], single.pvalue);
             EXPECT_EQ(result.statistics[p], single.value);
             ASSERT_EQ(result.counts[p].size(), static_cast<std::size_t>(L + 1));
             for (int k = 0; k <= L; ++k) {
-                EXPECT_EQ(result.counts[p][k], std::count_if(ranks[p].begin(), ranks[p].end(), [&](double r) { return r <= k; }));
+                EXPECT_EQ(result.counts[p][k],
+                          std::count_if(ranks[p].begin(), ranks[p].end(), [&](double r) { return r <= k; }));
             }
         }
         EXPECT_GT(result.pvalues[0], 0.01);

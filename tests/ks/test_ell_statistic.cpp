@@ -62,15 +62,16 @@ TEST(EllStatistic, LocalValueKeepsItsRelativePrecisionInBothTailsAndNearZeroAndO
         double u;
     };
     const std::vector<Case> cases = {
-        {20, 10, 0.5},     {20, 1, 1e-12},     {20, 19, 1 - 1e-12}, {200, 3, 0.2},   {200, 190, 0.4},
-        {1000, 500, 0.5},  {1000, 900, 0.3},   {1000, 2, 0.9},      {50, 49, 0.999}, {50, 1, 1e-3},
+        {20, 10, 0.5},       {20, 1, 1e-12},    {20, 19, 1 - 1e-12}, {200, 3, 0.2},   {200, 190, 0.4},
+        {1000, 500, 0.5},    {1000, 900, 0.3},  {1000, 2, 0.9},      {50, 49, 0.999}, {50, 1, 1e-3},
         {1000, 1, 1 - 1e-9}, {1000, 999, 1e-9}, {5, 5, 0.5},         {5, 0, 0.5},
     };
     for (const Case& c : cases) {
         for (const Alternative alternative : {Alternative::greater, Alternative::less, Alternative::two_sided}) {
             const SupBandStatistic statistic(SupStatistic::equal_local_levels, alternative);
             for (const bool upper : {true, false}) {
-                if ((alternative == Alternative::greater && !upper) || (alternative == Alternative::less && upper)) continue;
+                if ((alternative == Alternative::greater && !upper) || (alternative == Alternative::less && upper))
+                    continue;
                 const double value = statistic.local_value(c.n, static_cast<double>(c.k) / c.n, c.u, upper);
                 const long double truth = psi_truth(c.n, c.k, c.u, upper, alternative == Alternative::two_sided);
                 const std::string label = "n " + std::to_string(c.n) + " k " + std::to_string(c.k) + " u " +
@@ -79,7 +80,8 @@ TEST(EllStatistic, LocalValueKeepsItsRelativePrecisionInBothTailsAndNearZeroAndO
                 if (std::isinf(truth)) {
                     EXPECT_TRUE(std::isinf(value)) << label;
                 } else {
-                    EXPECT_NEAR(value, static_cast<double>(truth), 2e-14 * std::fabs(static_cast<double>(truth)) + 1e-300)
+                    EXPECT_NEAR(value, static_cast<double>(truth),
+                                2e-14 * std::fabs(static_cast<double>(truth)) + 1e-300)
                         << label;
                 }
             }
@@ -117,7 +119,9 @@ TEST(EllStatistic, BandEndsAreWhereTheTailCrossesItsLevel) {
 
 namespace {
 // log C(a, b) in long double.
-long double log_choose(int a, int b) { return std::lgamma(a + 1.0L) - std::lgamma(b + 1.0L) - std::lgamma(a - b + 1.0L); }
+long double log_choose(int a, int b) {
+    return std::lgamma(a + 1.0L) - std::lgamma(b + 1.0L) - std::lgamma(a - b + 1.0L);
+}
 
 // The two-sample statistic by its definition: at each pooled block end the hypergeometric tails
 // of the count of x, summed term by term.
@@ -147,31 +151,32 @@ TEST(EllStatistic, TwoSamplePValuesAreTheShareOfLabellings) {
     // Pooled values with ties and without, every labelling of m = 4 x among the 9 (126, equally
     // likely).
     const int m = 4, M = 9;
-    for (const std::vector<double>& pooled : {std::vector<double>{1, 2, 2, 3, 4, 4, 4, 5, 6},
-                                              std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}}) {
-    for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
-        std::vector<long double> values;
-        std::vector<std::vector<bool>> labellings;
-        for (int mask = 0; mask < (1 << M); ++mask) {
-            if (__builtin_popcount(static_cast<unsigned>(mask)) != m) continue;
-            std::vector<bool> is_x(M);
-            for (int k = 0; k < M; ++k) is_x[k] = ((mask >> k) & 1) != 0;
-            labellings.push_back(is_x);
-            values.push_back(two_sample_definition(pooled, is_x, m, alternative));
+    for (const std::vector<double>& pooled :
+         {std::vector<double>{1, 2, 2, 3, 4, 4, 4, 5, 6}, std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}}) {
+        for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
+            std::vector<long double> values;
+            std::vector<std::vector<bool>> labellings;
+            for (int mask = 0; mask < (1 << M); ++mask) {
+                if (__builtin_popcount(static_cast<unsigned>(mask)) != m) continue;
+                std::vector<bool> is_x(M);
+                for (int k = 0; k < M; ++k) is_x[k] = ((mask >> k) & 1) != 0;
+                labellings.push_back(is_x);
+                values.push_back(two_sample_definition(pooled, is_x, m, alternative));
+            }
+            for (std::size_t s = 0; s < labellings.size(); s += 7) {
+                std::vector<double> x, y;
+                for (int k = 0; k < M; ++k) (labellings[s][k] ? x : y).push_back(pooled[k]);
+                const bandcore::Ks2SampResult result = bandcore::ell_2samp(x, y, alternative);
+                const long double value = values[s];
+                EXPECT_NEAR(result.statistic, static_cast<double>(value),
+                            1e-13 * std::fabs(static_cast<double>(value)) + 1e-15);
+                long double share = 0;
+                for (long double v : values) share += v >= value - 1e-12L * std::fabs(value) - 1e-15L ? 1 : 0;
+                share /= static_cast<long double>(values.size());
+                EXPECT_NEAR(result.pvalue, static_cast<double>(share), 1e-13)
+                    << bandcore::to_string(alternative) << " labelling " << s;
+                EXPECT_NEAR(result.pvalue + result.cdf, 1, 1e-13);
+            }
         }
-        for (std::size_t s = 0; s < labellings.size(); s += 7) {
-            std::vector<double> x, y;
-            for (int k = 0; k < M; ++k) (labellings[s][k] ? x : y).push_back(pooled[k]);
-            const bandcore::Ks2SampResult result = bandcore::ell_2samp(x, y, alternative);
-            const long double value = values[s];
-            EXPECT_NEAR(result.statistic, static_cast<double>(value), 1e-13 * std::fabs(static_cast<double>(value)) + 1e-15);
-            long double share = 0;
-            for (long double v : values) share += v >= value - 1e-12L * std::fabs(value) - 1e-15L ? 1 : 0;
-            share /= static_cast<long double>(values.size());
-            EXPECT_NEAR(result.pvalue, static_cast<double>(share), 1e-13)
-                << bandcore::to_string(alternative) << " labelling " << s;
-            EXPECT_NEAR(result.pvalue + result.cdf, 1, 1e-13);
-        }
-    }
     }
 }

@@ -42,8 +42,9 @@ inline long double binomial_tail(int n, int k, double u, bool upper) {
     // The term at first from its logarithm, the others by the ratio of neighbours.
     const int first = upper ? k : k + 1;  // P(B >= first) and P(B < first)
     const long double p = u, q = 1 - p;
-    const long double at_first = std::exp(std::lgamma(n + 1.0L) - std::lgamma(first + 1.0L) -
-                                          std::lgamma(n - first + 1.0L) + first * std::log(p) + (n - first) * std::log(q));
+    const long double at_first =
+        std::exp(std::lgamma(n + 1.0L) - std::lgamma(first + 1.0L) - std::lgamma(n - first + 1.0L) +
+                 first * std::log(p) + (n - first) * std::log(q));
     long double at_least = 0, below = 0, term = at_first;
     for (int j = first; j <= n; ++j, term *= (n - j + 1) * p / (j * q)) at_least += term;
     term = at_first;
@@ -70,8 +71,8 @@ inline double psi(SupStatistic statistic, int n, double v, double u, bool upper,
         case SupStatistic::equal_local_levels:
             // Two-sided: -log(2 min(P(B <= n F_n), P(B >= n F_n))), each side's tail doubled
             // (Aldor-Noiman et al. 2013).
-            return static_cast<double>(-std::log((two_sided ? 2 : 1) *
-                                                 binomial_tail(n, static_cast<int>(std::lround(v * n)), u, upper)));
+            return static_cast<double>(
+                -std::log((two_sided ? 2 : 1) * binomial_tail(n, static_cast<int>(std::lround(v * n)), u, upper)));
     }
     return 0;
 }
@@ -86,8 +87,10 @@ inline double definition(SupStatistic statistic, Alternative alternative, SupRan
     double best = -INFINITY;
     const auto at = [&](double v, double u) {
         if (u < range.lower || u > range.upper) return;
-        if (alternative != Alternative::less) best = std::max(best, psi(statistic, n, v, u, true, alternative == Alternative::two_sided));
-        if (alternative != Alternative::greater) best = std::max(best, psi(statistic, n, v, u, false, alternative == Alternative::two_sided));
+        if (alternative != Alternative::less)
+            best = std::max(best, psi(statistic, n, v, u, true, alternative == Alternative::two_sided));
+        if (alternative != Alternative::greater)
+            best = std::max(best, psi(statistic, n, v, u, false, alternative == Alternative::two_sided));
     };
     const auto both = [&](double t) {
         const double up_to = static_cast<double>(std::upper_bound(x.begin(), x.end(), t) - x.begin());

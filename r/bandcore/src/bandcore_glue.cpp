@@ -207,20 +207,21 @@ Rcpp::List to_list(const bandcore::KsConfidenceBand& b) {
 }
 
 Rcpp::List to_list(const bandcore::EllBand& b) {
-    return Rcpp::List::create(
-        Rcpp::_["n"] = b.n, Rcpp::_["alpha"] = b.alpha, Rcpp::_["gamma"] = b.gamma, Rcpp::_["coverage"] = b.coverage,
-        Rcpp::_["coverage_above"] = b.coverage_above, Rcpp::_["u"] = Rcpp::wrap(b.points),
-        Rcpp::_["lower"] = Rcpp::wrap(b.lower), Rcpp::_["upper"] = Rcpp::wrap(b.upper),
-        Rcpp::_["ecdf_lower"] = Rcpp::wrap(b.lower_ecdf), Rcpp::_["ecdf_upper"] = Rcpp::wrap(b.upper_ecdf),
-        Rcpp::_["difference_lower"] = Rcpp::wrap(b.lower_difference),
-        Rcpp::_["difference_upper"] = Rcpp::wrap(b.upper_difference));
+    return Rcpp::List::create(Rcpp::_["n"] = b.n, Rcpp::_["alpha"] = b.alpha, Rcpp::_["gamma"] = b.gamma,
+                              Rcpp::_["coverage"] = b.coverage, Rcpp::_["coverage_above"] = b.coverage_above,
+                              Rcpp::_["u"] = Rcpp::wrap(b.points), Rcpp::_["lower"] = Rcpp::wrap(b.lower),
+                              Rcpp::_["upper"] = Rcpp::wrap(b.upper), Rcpp::_["ecdf_lower"] = Rcpp::wrap(b.lower_ecdf),
+                              Rcpp::_["ecdf_upper"] = Rcpp::wrap(b.upper_ecdf),
+                              Rcpp::_["difference_lower"] = Rcpp::wrap(b.lower_difference),
+                              Rcpp::_["difference_upper"] = Rcpp::wrap(b.upper_difference));
 }
 
 Rcpp::List to_list(const bandcore::SbcResult& r) {
     Rcpp::List counts(r.counts.size());
     for (std::size_t p = 0; p < r.counts.size(); ++p) counts[p] = Rcpp::wrap(r.counts[p]);
     return Rcpp::List::create(Rcpp::_["max_rank"] = r.max_rank, Rcpp::_["simulations"] = r.simulations,
-                              Rcpp::_["statistic"] = Rcpp::wrap(r.statistics), Rcpp::_["p.value"] = Rcpp::wrap(r.pvalues),
+                              Rcpp::_["statistic"] = Rcpp::wrap(r.statistics),
+                              Rcpp::_["p.value"] = Rcpp::wrap(r.pvalues),
                               Rcpp::_["underflow"] = Rcpp::wrap(std::vector<bool>(r.underflow)),
                               Rcpp::_["counts"] = counts, Rcpp::_["band"] = to_list(r.band));
 }

@@ -214,9 +214,8 @@ TEST_F(BandprobProgram, JsonHelpAndVersion) {
         std::regex(R"(\{"command": "ks", "n": 20, "d": 0\.2[0-9]*, "distribution": )"
                    R"("continuous", "p_value": [0-9.e-]+, "cdf": [0-9.e-]+, "alternative": "two-sided"\}\n)")))
         << json.output;
-    for (const char* command :
-         {"", "ecdf ", "poisson ", "ks ", "kstest ", "kstest2 ", "critical ", "band ", "power ", "families ", "ellband ",
-          "sbc "}) {
+    for (const char* command : {"", "ecdf ", "poisson ", "ks ", "kstest ", "kstest2 ", "critical ", "band ", "power ",
+                                "families ", "ellband ", "sbc "}) {
         const ProgramResult help = run(std::string(command) + "--help");
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_EQ(help.output.rfind("Usage: bandprob", 0), 0u) << command;
@@ -1054,8 +1053,9 @@ TEST_F(BandprobProgram, EllBandSbcAndTheEllStatistic) {
     EXPECT_EQ(value("ellband 12 0.05 --at 0.9,0.1,0.5", "pointwise level gamma"),
               bandcore::ell_band(12, 0.05, std::vector<double>{0.1, 0.5, 0.9}).gamma);
     // Two parameters of 12 ranks in 0 .. 4, long format.
-    write("ranks.csv", "parameter,rank\na,0\na,1\na,2\na,3\na,4\na,2\na,1\na,3\na,0\na,4\na,2\na,2\n"
-                       "b,0\nb,0\nb,0\nb,4\nb,4\nb,4\nb,0\nb,4\nb,0\nb,4\nb,1\nb,3\n");
+    write("ranks.csv",
+          "parameter,rank\na,0\na,1\na,2\na,3\na,4\na,2\na,1\na,3\na,0\na,4\na,2\na,2\n"
+          "b,0\nb,0\nb,0\nb,4\nb,4\nb,4\nb,0\nb,4\nb,0\nb,4\nb,1\nb,3\n");
     const ProgramResult sbc = run("sbc ranks.csv --max-rank 4 --column rank --by parameter --json");
     ASSERT_EQ(sbc.exit_status, 0) << sbc.output;
     const nlohmann::json result = nlohmann::json::parse(sbc.output);
@@ -1063,7 +1063,8 @@ TEST_F(BandprobProgram, EllBandSbcAndTheEllStatistic) {
     const std::vector<std::vector<double>> ranks = {{0, 1, 2, 3, 4, 2, 1, 3, 0, 4, 2, 2},
                                                     {0, 0, 0, 4, 4, 4, 0, 4, 0, 4, 1, 3}};
     for (std::size_t p = 0; p < 2; ++p) {
-        const bandcore::SupTestResult test = bandcore::sup_test(ranks[p], F, bandcore::SupStatistic::equal_local_levels);
+        const bandcore::SupTestResult test =
+            bandcore::sup_test(ranks[p], F, bandcore::SupStatistic::equal_local_levels);
         EXPECT_EQ(result.at("parameters")[p].at("pvalue").get<double>(), test.pvalue);
         EXPECT_EQ(result.at("parameters")[p].at("statistic").get<double>(), test.value);
     }

@@ -17,7 +17,8 @@
 // ends (the last, N = m + n, adds -log 2 or 0). Its exact p-value is a crossing probability of
 // the two-sample engine on the band of the a that stay below it at every block end, statistics
 // within a relative 1e-12 counting as equal (as for the one-sample sup statistics). The tails
-// are Boost.Math's hypergeometric CDF and its complement. More than two chains would need the
+// are sums of the hypergeometric probabilities on a window around the mode (each tail summed
+// from its small end). More than two chains would need the
 // joint law of several counts at each block end, a chain over a (K - 1)-dimensional lattice:
 // not done.
 

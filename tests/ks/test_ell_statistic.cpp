@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -133,15 +134,18 @@ long double two_sample_definition(const std::vector<double>& pooled, const std::
     for (int N = 1; N <= M; ++N) {
         a += is_x[N - 1] ? 1 : 0;
         if (N < M && pooled[N] == pooled[N - 1]) continue;  // not a block end
-        long double at_most = 0, at_least = 0;
+        // Below a, at a and above a, each summed on its own: a tail near 1 from its complement.
+        long double below = 0, at = 0, above = 0;
         for (int j = std::max(0, N - n); j <= std::min(N, m); ++j) {
             const long double p = std::exp(log_choose(m, j) + log_choose(n, N - j) - log_choose(M, N));
-            if (j <= a) at_most += p;
-            if (j >= a) at_least += p;
+            (j < a ? below : j > a ? above : at) += p;
         }
-        const long double two = alternative == Alternative::two_sided ? 2 : 1;
-        if (alternative != Alternative::less) best = std::max(best, -std::log(two * std::min(at_least, 1.0L)));
-        if (alternative != Alternative::greater) best = std::max(best, -std::log(two * std::min(at_most, 1.0L)));
+        const auto minus_log = [](long double tail, long double complement) {
+            return tail > 0.5L ? -std::log1p(-complement) : -std::log(tail);
+        };
+        const long double shift = alternative == Alternative::two_sided ? std::log(2.0L) : 0;
+        if (alternative != Alternative::less) best = std::max(best, minus_log(at + above, below) - shift);
+        if (alternative != Alternative::greater) best = std::max(best, minus_log(below + at, above) - shift);
     }
     return best;
 }
@@ -177,6 +181,32 @@ TEST(EllStatistic, TwoSamplePValuesAreTheShareOfLabellings) {
                     << bandcore::to_string(alternative) << " labelling " << s;
                 EXPECT_NEAR(result.pvalue + result.cdf, 1, 1e-13);
             }
+        }
+    }
+}
+
+TEST(EllStatistic, TwoSampleStatisticFarInTheTailsIsItsDefinition) {
+    // Samples of 150 and 250 apart by a shift: counts far beyond the bulk of the hypergeometric
+    // law at many pooled values, on both sides.
+    for (const double shift : {0.0, 0.3, 2.0, -1.5}) {
+        std::vector<double> x, y, pooled;
+        for (int i = 0; i < 150; ++i) x.push_back(std::sin(i * 1.7) + shift);
+        for (int i = 0; i < 250; ++i) y.push_back(std::sin(i * 2.3 + 0.1));
+        std::vector<std::pair<double, bool>> labelled;
+        for (double v : x) labelled.push_back({v, true});
+        for (double v : y) labelled.push_back({v, false});
+        std::sort(labelled.begin(), labelled.end());
+        std::vector<bool> is_x;
+        for (const auto& [v, label] : labelled) {
+            pooled.push_back(v);
+            is_x.push_back(label);
+        }
+        for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
+            const long double truth = two_sample_definition(pooled, is_x, 150, alternative);
+            const bandcore::Ks2SampResult result = bandcore::ell_2samp(x, y, alternative);
+            EXPECT_NEAR(result.statistic, static_cast<double>(truth), 1e-12 * std::fabs(static_cast<double>(truth)))
+                << "shift " << shift << " " << bandcore::to_string(alternative);
+            EXPECT_GE(result.pvalue, 0);
         }
     }
 }

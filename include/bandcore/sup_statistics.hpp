@@ -33,11 +33,12 @@
 // continuous F this is their sup over X_(1) <= x < X_(n)), renyi the Renyi ratio statistic
 // with its upper-tail form, ell the equal-local-levels (tail-sensitive) statistic of
 // Aldor-Noiman, Brown, Buja, Rolke and Stine (2013), with B ~ Binomial(n, F): its one-sided
-// forms are the single tails as in the table, its two-sided form -log(2 min(P(B <= n F_n),
+// forms are the single tails of the table, its two-sided form -log(2 min(P(B <= n F_n),
 // P(B >= n F_n))), each side's tail doubled (so that it is >= -log 2; for a continuous F the
-// Beta tails at the order statistics). Its band at c is where a binomial tail equals e^-c (e^-c / 2
-// two-sided), the inverse of the incomplete beta function at each count. hc and renyi are signed (they may be
-// negative where F_n stays on the other side); bj and rbj are >= 0.
+// Beta tails at the order statistics). Its band at c is where a binomial tail equals e^-c
+// (e^-c / 2 two-sided): the inverse of the incomplete beta function at each count, moved to
+// the double where psi >= c switches. hc, renyi and two-sided ell are signed (they may be
+// negative where F_n stays on the other side, or near F); bj and rbj are >= 0.
 //
 // The order-statistic form that observed() evaluates: with the distinct sample values
 // x_1 < ... < x_m and c_k = #{x_i <= x_k} (c_0 = 0), F_n is c_k / n on the stretch

@@ -32,6 +32,10 @@ def _compute(row):
     if function.startswith("fit_"):  # the distribution column names a family
         sample = np.array(argument.split(), dtype=float)
         return bandcore.fit_distribution(sample, F)[1][int(function[4:]) - 1]
+    if function.startswith("ellband_"):  # argument "ALPHA K"
+        alpha, K = argument.split()
+        band = bandcore.ell_band(n, int(K), float(alpha))
+        return band.gamma if function == "ellband_gamma" else band.coverage
     if function == "kstest_error":
         with pytest.raises(ValueError) as refused:
             bandcore.ks_1samp(np.array(argument.split(), dtype=float), F, alternative=side)

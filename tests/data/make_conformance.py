@@ -300,6 +300,46 @@ for alternative, counts in (("two-sided", [1, 2, 1, 2]), ("greater", [3, 1, 1, 1
     row("suptest_pvalue_ell", 6, "binomial:3,0.5", alternative, values, ell_tail(6, [1, 3, 3, 1], alternative, t),
         1e-12, "exact law by enumeration, ties within 1e-40")
 
+# The band of pointwise binomial levels (ell_band) at K equally spaced points j / (K + 1): its
+# exact level gamma (the largest with simultaneous coverage >= 1 - alpha) and the coverage
+# there, in exact rationals: every value 2 P(B <= k), 2 P(B >= k) at which the coverage steps,
+# the coverage of each band by the chain of the counts over the points. argument: "ALPHA K".
+def chain_coverage(n, points, lower, upper):
+    p = {0: Fraction(1)}
+    previous = Fraction(0)
+    for u, low, high in zip(points, lower, upper):
+        step = (u - previous) / (1 - previous)
+        nxt = {}
+        for c, q in p.items():
+            m = n - c
+            for d in range(m + 1):
+                if low <= c + d <= high:
+                    nxt[c + d] = nxt.get(c + d, 0) + q * math.comb(m, d) * step ** d * (1 - step) ** (m - d)
+        p, previous = nxt, u
+    return sum(p.values())
+
+
+def exact_ell_band(n, K, alpha):
+    points = [Fraction(j, K + 1) for j in range(1, K + 1)]
+    tails = [[binomial_tails(n, k, u) for k in range(n + 1)] for u in points]
+    values = sorted({2 * t for row in tails for pair in row for t in pair if 2 * t <= 1} | {Fraction(1)})
+    best = None
+    for gamma in values:  # the coverage falls with gamma
+        lower = [min(k for k in range(n + 1) if 2 * row[k][0] >= gamma) for row in tails]
+        upper = [max(k for k in range(n + 1) if 2 * row[k][1] >= gamma) for row in tails]
+        coverage = chain_coverage(n, points, lower, upper)
+        if coverage >= 1 - Fraction(alpha):
+            best = (gamma, coverage)
+    return best
+
+
+for n, K, alpha in ((6, 3, "0.1"), (10, 4, "0.05"), (9, 5, "0.2")):
+    gamma, coverage = exact_ell_band(n, K, Fraction(alpha))
+    row("ellband_gamma", n, "uniform:0,1", "two-sided", f"{alpha} {K}", gamma, 1e-13,
+        "largest level with coverage >= 1 - alpha, exact rationals")
+    row("ellband_coverage", n, "uniform:0,1", "two-sided", f"{alpha} {K}", coverage, 1e-13,
+        "chain of the counts in exact rationals")
+
 # Maximum-likelihood fits: the roots of the score equations in 60-digit arithmetic, of R's
 # warpbreaks$breaks (counts, whole and positive). fit_i is the i-th parameter of the family.
 WARPBREAKS = [26, 30, 54, 25, 70, 52, 51, 26, 67, 18, 21, 29, 17, 12, 18, 35, 30, 36, 36, 21, 24, 18, 10, 43, 28, 15, 26,
@@ -364,6 +404,8 @@ out.write("# a sample is dropped; n counts the values kept.\n")
 out.write("# asymptotic_sf = P(D_n >= x) by the asymptotic law (scipy's method='asymp', R's exact = FALSE).\n")
 out.write("# kstest_statistic and kstest_pvalue of the sample in `argument` (values separated by spaces);\n")
 out.write("# suptest_statistic_S and suptest_pvalue_S the same for the sup statistic S (bj, hc, ell) of sup_test.\n")
+out.write("# ellband_gamma and ellband_coverage: the ell band's exact level and coverage for n values at K equally\n")
+out.write("# spaced points, argument \"ALPHA K\".\n")
 out.write("# fit_i: the i-th maximum-likelihood parameter of the family in `distribution` fitted to that sample.\n")
 out.write("# A result passes when |got - expected| <= tolerance * |expected|.\n")
 out.write("function\tn\tdistribution\talternative\targument\texpected\ttolerance\tsource\n")

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/ell_band.hpp>
 #include <bandcore/estimation.hpp>
 #include <bandcore/function_distribution.hpp>
 #include <bandcore/ks.hpp>
@@ -70,6 +71,14 @@ double evaluate(const Row& row) {
     if (row.function.rfind("fit_", 0) == 0) {  // the distribution column names a family
         const std::size_t i = std::stoul(row.function.substr(4)) - 1;
         return bandcore::fit_distribution(row.distribution, sample_of(row)).parameters.at(i);
+    }
+    if (row.function.rfind("ellband_", 0) == 0) {  // argument "ALPHA K"
+        std::istringstream words(row.argument);
+        double alpha = 0;
+        int K = 0;
+        words >> alpha >> K;
+        const bandcore::EllBand band = bandcore::ell_band(row.n, alpha, K);
+        return row.function == "ellband_gamma" ? band.gamma : band.coverage;
     }
     if (row.function == "kstest_error") {
         try {

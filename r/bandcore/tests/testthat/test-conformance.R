@@ -15,7 +15,9 @@ test_that("every row of the conformance table holds through the R functions", {
     alt <- if (r$alternative == "two-sided") "two.sided" else r$alternative
     x <- as.numeric(strsplit(r$argument, " ")[[1]])
     fit <- regmatches(r[["function"]], regexec("^fit_([0-9]+)$", r[["function"]]))[[1]]
-    if (length(fit)) {  # the distribution column names a family
+    if (startsWith(r[["function"]], "ellband_")) {  # argument "ALPHA K"
+      got <- attr(ell.band(n, x[2], alpha = x[1]), sub("^ellband_", "", r[["function"]]))
+    } else if (length(fit)) {  # the distribution column names a family
       got <- unname(bootstrap.ks.test(x, r$distribution, B = 1)$estimate[as.integer(fit[2])])
     } else {
       if (r[["function"]] == "kstest_error") {

@@ -4,7 +4,8 @@
 // a coverage; bisection on gamma to a relative 1e-6), and of an SBC batch (bandcore::sbc_test)
 // of P parameters x S simulations with ranks 0 .. L. Medians of REPEATS runs.
 // Usage: ell_band_scale REPEATS WORKERS DP_LIMIT N [N ...]
-//   the dense programme runs for N <= DP_LIMIT; the SBC batch (100 x 1000, L = 1023) follows.
+//   the dense programme runs for N <= DP_LIMIT; the SBC batch (100 x 1000, L = 1023) and the
+//   ell test of one sample of 10^5 (its band at c = 5) follow.
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include <bandcore/ell_band.hpp>
 #include <bandcore/sbc.hpp>
+#include <bandcore/sup_statistics.hpp>
 #include <bandcore/workers.hpp>
 
 #include "median_time.hpp"
@@ -113,5 +115,29 @@ int main(int argc, char** argv) {
     std::printf("\n| SBC | 1 worker (s) | %d workers (s) | gamma | smallest p |\n|---|---|---|---|---|\n", workers);
     std::printf("| %d x %d, L = %d | %.3g | %.3g | %.6g | %.3g |\n", P, S, L, one, many, result.band.gamma,
                 *std::min_element(result.pvalues.begin(), result.pvalues.end()));
+    // The ell test of one sample of 10^5 (seed 1), its band on one thread and on WORKERS.
+    std::printf(
+        "\n| F | n | ell | p-value | band, 1 thread (s) | band, %d (s) | test, 1 thread (s) | test, %d (s) |\n"
+        "|---|---|---|---|---|---|---|---|\n",
+        workers, workers);
+    for (const char* name : {"uniform:0,1", "poisson:5"}) {
+        const bandcore::Distribution F = bandcore::Distribution::parse(name);
+        std::mt19937_64 draw(1);
+        std::vector<double> sample(100000);
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::poisson_distribution<int> poisson(5);
+        for (double& x : sample) x = F.is_continuous() ? unit(draw) : poisson(draw);
+        const bandcore::SupBandStatistic ell(bandcore::SupStatistic::equal_local_levels);
+        bandcore::SupTestResult test;
+        double times[4] = {};
+        for (int setting = 0; setting < 2; ++setting) {
+            bandcore::set_single_call_workers(setting == 0 ? 1 : workers);
+            times[setting] = median_seconds(repeats, [&] { (void)ell.band(100000, 5.0, F); });
+            times[2 + setting] = median_seconds(
+                repeats, [&] { test = bandcore::sup_test(sample, F, bandcore::SupStatistic::equal_local_levels); });
+        }
+        std::printf("| %s | 100000 | %.6g | %.6g | %.3g | %.3g | %.3g | %.3g |\n", name, test.value, test.pvalue,
+                    times[0], times[1], times[2], times[3]);
+    }
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "io/input_text.hpp"
+#include "io/list_shape.hpp"
 
 namespace bandcore {
 namespace {
@@ -88,6 +89,21 @@ bool is_number(const std::string& field) {
     return parse_double(field, value) == NumberError::none;
 }
 
+// "1;2;3": numbers separated by ';', a line of values rather than a header of names.
+bool is_semicolon_list(const std::string& field) {
+    if (field.find(';') == std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= field.size()) {
+        const std::size_t end = std::min(field.find(';', start), field.size());
+        const std::string piece = trimmed(field.substr(start, end - start));
+        if (!piece.empty() && !is_number(piece)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool is_value_like(const std::string& field) { return is_number(field) || is_semicolon_list(field); }
+
 // A column given as a position from 1, or as a header name.
 std::size_t column_index(const std::string& column, const std::vector<std::string>& header, const std::string& source,
                          const char* what) {
@@ -113,6 +129,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
     std::vector<std::string> header;
     bool first_line = true;
     std::size_t value_column = 0, group_column = 0, total = 0;
+    detail::ListShape shape;
     std::string text;
     long line = 0;
     const auto add = [&](const std::string& group, double value) {
@@ -136,7 +153,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
         const std::vector<std::string> fields = fields_of(text, delimited, source + ", line " + std::to_string(line));
         if (first_line) {
             first_line = false;
-            table.has_header = std::none_of(fields.begin(), fields.end(), is_number) &&
+            table.has_header = std::none_of(fields.begin(), fields.end(), is_value_like) &&
                                !std::all_of(fields.begin(), fields.end(), is_missing);
             if (table.has_header) header = fields;
             // The numbers of several columns pooled into one sample are no sample at all
@@ -154,7 +171,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
         }
         const auto bad = [&](const std::string& field) {
             invalid(source + ", line " + std::to_string(line) + ": '" + detail::escaped(field) +
-                    "' is not a finite number");
+                    "' is not a finite number" + detail::separator_hint(field));
         };
         std::string group;
         if (!options.group_by.empty()) {
@@ -179,6 +196,13 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
             }
         };
         if (options.column.empty() && options.group_by.empty()) {
+            if (shape.is_table_after(fields.size())) {
+                const std::size_t columns = shape.columns();
+                invalid(source + ": " + detail::table_of(columns) + " needs the column of the values (--column 1 to " +
+                        std::to_string(columns) + ", by position: " +
+                        (table.has_header ? "the header names fewer" : "there is no header line") + ")" +
+                        detail::decimal_comma_hint(columns, delimited));
+            }
             for (const std::string& field : fields) take(field);
             continue;
         }

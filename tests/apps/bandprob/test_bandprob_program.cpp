@@ -248,6 +248,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
          "families)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'bandprob ks --help')"},
+        // The second --dist was the one tested, silently.
+        {"ks 10 0.1 --dist normal:0,1 --dist=normal:0,2", "option '--dist' is given twice (give it once)"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
         {"ks 10 0.1 --json=yes", "option '--json' takes no value"},
         {"ks -3 0.1", "N '-3' is not a whole number from 0 to 10^7"},

@@ -137,10 +137,6 @@ void run(const Arguments& arguments, Report& report) {
                 return bandcore::bootstrap_ks_test(group.values, dist, static_cast<int>(replicates),
                                                    static_cast<std::uint64_t>(seed), workers);
             });
-            // The fit's warnings only: the exact p-value of the fitted F is not wanted here.
-            const std::vector<std::string> warnings = in_group(where, [&] {
-                return bandcore::check_sample_against(group.values, test.fit.distribution).diagnostics.warnings();
-            });
             out.value("n", "n", static_cast<double>(group.values.size()));
             if (!grouped) describe_run(out);
             out.text("fitted", "fitted distribution", test.fit.spec);
@@ -150,7 +146,7 @@ void run(const Arguments& arguments, Report& report) {
             out.value("replicates", "replicates", test.replicates);
             out.value("seed", "seed", static_cast<double>(test.seed));
             if (!grouped) describe_reading(out);
-            report_warnings(arguments, where, warnings, out);
+            report_warnings(arguments, where, test.warnings, out);
             return;
         }
         if (sup) {

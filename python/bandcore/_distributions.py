@@ -66,6 +66,10 @@ def _freeze(cdf, args):
         if args and not isinstance(bound, (stats.rv_continuous, stats.rv_discrete)):
             raise ValueError("args are not used with the cdf of a frozen scipy distribution")
         cdf = bound
+    if args and (_is_discrete_scipy(cdf) or _is_continuous_scipy(cdf)):
+        # The frozen distribution's own parameters were tested, the args silently dropped.
+        raise ValueError(f"args are not used with a frozen scipy distribution (it has its parameters): pass "
+                         f"stats.{cdf.dist.name}(*args), or '{cdf.dist.name}' with args")
     if isinstance(cdf, str):
         generator = getattr(stats, cdf, None)
         if not isinstance(generator, (stats.rv_continuous, stats.rv_discrete)):
@@ -96,16 +100,32 @@ def discrete_table(frozen):
         if np.isnan(low) or np.isnan(high):
             raise ValueError(f"scipy's {generator.name}: invalid parameters {frozen.args} {frozen.kwds}"
                              " (its support is undefined)")
+        # scipy's atoms are k + loc: a loc that is not whole (poisson(3, loc=0.5)) moves them off
+        # the whole numbers, where a table on them tested another law. The law of k is then
+        # tabulated with loc = 0 (scipy's floor(x - loc) at k + loc may round to k - 1) and moved.
+        shapes, loc, _ = generator._parse_args(*frozen.args, **frozen.kwds)
+        shift = float(loc) if not float(loc).is_integer() else 0.0
+        law = generator(*shapes) if shift else frozen
+        low, high = law.support()
         unbounded = _core.unbounded_support
         lowest = int(low) if np.isfinite(low) else -unbounded
         highest = int(high) if np.isfinite(high) else unbounded
-        first, last = _core.integer_support(lowest, highest, float(frozen.median()), lambda k: float(frozen.cdf(k)),
-                                            lambda k: float(frozen.sf(k)), f"scipy's {generator.name}")
-        values = np.maximum.accumulate(np.minimum(frozen.cdf(np.arange(first, last + 1, dtype=float)), 1.0))
+        first, last = _core.integer_support(lowest, highest, float(law.median()), lambda k: float(law.cdf(k)),
+                                            lambda k: float(law.sf(k)), f"scipy's {generator.name}")
+        whole = np.arange(first, last + 1, dtype=float)
+        values = np.maximum.accumulate(np.minimum(law.cdf(whole), 1.0))
         if not np.isfinite(values).all():
             raise ValueError(f"scipy's {generator.name}: its cdf is not a number with these parameters")
         values[-1] = 1.0  # what is left beyond the last number is below 1e-18
-        return _core.Distribution.on_whole_numbers(first, values, lowest, highest)
+        if not shift:
+            return _core.Distribution.on_whole_numbers(first, values, lowest, highest)
+        # The listed atoms k + loc as a step function (beyond the listing each tail holds less
+        # than 1e-18; a sample value there is off the listed atoms).
+        atoms = whole + shift
+        keep = law.pmf(whole) > 0
+        if np.unique(atoms).size != atoms.size:
+            raise ValueError(f"scipy's {generator.name}: its atoms k + loc (loc = {loc!r}) are not distinct doubles")
+        return _core.Distribution.step_function(atoms[keep], values[keep])
     pmf = frozen.pmf(atoms)
     values = np.minimum(frozen.cdf(atoms), 1.0)
     # The atoms are where the pmf is positive. Where F does not rise at one in double precision
@@ -253,6 +273,15 @@ def resolve_uncached(cdf, args=(), library_families=True):
         return Hypothesis(UNIFORM, transform=code, continuous=True, code=code)
     raise TypeError(f"cdf must be a scipy.stats distribution or its name, a bandcore.Distribution, or a callable "
                     f"continuous CDF, not {type(cdf).__name__}")
+
+
+def transformed(hypothesis, rows):
+    """F at the values of the (rows, n) sample, by the hypothesis's transform, checked by the library:
+    one value for each sample value (a function of one number gives one for all), in [0, 1] and
+    nondecreasing along the values."""
+    values = np.asarray(hypothesis.transform(rows), dtype=float)
+    _core.require_distribution_rows(rows, values)
+    return np.ascontiguousarray(values.reshape(rows.shape))
 
 
 # How to pass a discrete F, for the library's message on a callable that jumps.

@@ -9,7 +9,7 @@ import numpy as np
 
 from . import _core
 from ._distributions import UNIFORM, library_text, resolve
-from ._ks import workers_argument
+from ._ks import _report, workers_argument
 from ._nan_policy import NAN_POLICIES, MissingValueWarning
 from ._results import result_type
 
@@ -147,7 +147,8 @@ def ks_power(n, d, cdf, true_cdf, args=(), true_args=(), alternative="two-sided"
 
 BootstrapKstestResult = result_type(
     "BootstrapKstestResult", ("statistic", "pvalue"),
-    ("standard_error", "replicates", "seed", "family", "parameters", "fit_spec", "distribution", "result"), """\
+    ("standard_error", "replicates", "seed", "family", "parameters", "fit_spec", "distribution", "warnings", "result"),
+    """\
 The parametric-bootstrap KS test, as scipy's results: a tuple (statistic, pvalue) with
 further fields as attributes, all of them in ``_asdict()``.
 
@@ -169,6 +170,9 @@ fit_spec : str or ndarray
     The fitted distribution in the library's text ('normal:4.6,0.4').
 distribution : bandcore.Distribution, or ndarray of them
     The fitted F.
+warnings : tuple of str, or ndarray of them
+    How the sample fits its fitted F (ties against a continuous fit, ...), the library's
+    sentences; each call reports them as one bandcore.FitWarning.
 result : bandcore._core.BootstrapKsTest, or list of them
     The library's result.
 
@@ -182,14 +186,15 @@ def _bootstrap_result(results, shape=None):
         return BootstrapKstestResult(r.statistic, r.pvalue, standard_error=r.standard_error,
                                      replicates=r.replicates, seed=r.seed, family=r.fit.family,
                                      parameters=r.fit.parameters, fit_spec=r.fit.spec,
-                                     distribution=r.fit.distribution, result=r)
+                                     distribution=r.fit.distribution, warnings=tuple(r.warnings), result=r)
 
     def field(get, numeric=True):
         values = [get(r) for r in results]
         if numeric:
             return np.array(values).reshape(shape)
         out = np.empty(len(values), dtype=object)
-        out[:] = values
+        for i, value in enumerate(values):  # one by one: tuples of one length would make a 2-D array
+            out[i] = value
         return out.reshape(shape)
 
     return BootstrapKstestResult(
@@ -197,7 +202,7 @@ def _bootstrap_result(results, shape=None):
         replicates=field(lambda r: r.replicates), seed=field(lambda r: r.seed),
         family=field(lambda r: r.fit.family, False), parameters=field(lambda r: r.fit.parameters, False),
         fit_spec=field(lambda r: r.fit.spec, False), distribution=field(lambda r: r.fit.distribution, False),
-        result=results)
+        warnings=field(lambda r: tuple(r.warnings), False), result=results)
 
 
 def _whole_number(value, name):
@@ -261,7 +266,7 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
         if propagate:  # the result of a sample that holds NaN under 'propagate'
             fit = SimpleNamespace(family=str(family), parameters=(), spec="", distribution=None)
             return SimpleNamespace(statistic=np.nan, pvalue=np.nan, standard_error=np.nan, replicates=replicates,
-                                   seed=seed, fit=fit)
+                                   seed=seed, fit=fit, warnings=())
         return _core.bootstrap_ks_test(np.ascontiguousarray(kept), str(family), replicates, seed, threads)
 
     if x.ndim == 1:
@@ -272,6 +277,7 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
     if notices:
         text = notices[0] if len(notices) == 1 else f"in {len(notices)} samples: " + "; ".join(dict.fromkeys(notices))
         warnings.warn(text, MissingValueWarning, stacklevel=2)
+    _report([tuple(r.warnings) for r in ([result] if x.ndim == 1 else result)], False)  # as the other tests do
     return _bootstrap_result(result) if x.ndim == 1 else _bootstrap_result(result, x.shape[:-1])
 
 

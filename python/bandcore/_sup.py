@@ -6,7 +6,7 @@ import warnings as _warnings
 import numpy as np
 
 from . import _core
-from ._distributions import UNIFORM, for_sample, resolve
+from ._distributions import UNIFORM, for_sample, resolve, transformed
 from ._ks import _report, _row_findings, workers_argument
 from ._ks_tools import _distribution
 from ._nan_policy import NAN_POLICIES, MissingValueWarning, split_missing
@@ -80,8 +80,7 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     _core.require_finite_rows(rows)
     scaled = rows
     if hypothesis.transform is not None:
-        scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))
-        _core.require_distribution_rows(rows, scaled)
+        scaled = transformed(hypothesis, rows)
     hypothesis = for_sample(hypothesis, rows)
     if hypothesis.transform is None:
         scaled = rows
@@ -146,8 +145,7 @@ def _sup_test_one(x, cdf, args, statistic, alternative, range, strict, nan_polic
         raise ValueError("the sample is empty")
     scaled = row
     if hypothesis.transform is not None:
-        scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(row), dtype=float).reshape(row.shape))
-        _core.require_distribution_rows(row, scaled)
+        scaled = transformed(hypothesis, row)
     hypothesis = for_sample(hypothesis, row)  # a callable that jumps at the sample is no continuous F
     if hypothesis.transform is None:
         scaled = row

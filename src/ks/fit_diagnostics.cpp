@@ -137,8 +137,12 @@ FitDiagnostics continuous_support_diagnostics(const std::vector<double>& sample,
 }
 
 void require_distribution_values(const std::vector<double>& x, const std::vector<double>& F_at_x) {
-    if (x.size() != F_at_x.size())
-        throw input_error("the distribution function gave a value count unlike the sample's");
+    if (x.size() != F_at_x.size()) {
+        // A function of one number (math.erf, a scalar branch) given the sample as an array.
+        throw input_error("the distribution function gave " + std::to_string(F_at_x.size()) + " value" +
+                          (F_at_x.size() == 1 ? "" : "s") + " for " + std::to_string(x.size()) +
+                          " sample values: it must give one for each, called with them all at once");
+    }
     std::vector<std::size_t> order(x.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });

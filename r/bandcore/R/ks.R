@@ -10,8 +10,7 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   given_exact <- !is.null(exact)
   exact <- exact_choice(exact)
   DNAME <- deparse1(substitute(x))
-  if (!is.numeric(x)) stop("'x' must be a numeric vector")
-  x <- sample_by_policy(x, nan.policy)
+  x <- sample_by_policy(numeric_sample(x), nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function or a second sample")
   if (estimate_choice(estimate)) {
     if (is.null(x)) return(missing_htest(DNAME, alternative))
@@ -68,6 +67,14 @@ hypothesis_for_sample <- function(y, args, x) {
   if (!inherits(r, "bandcore_distribution")) r <- stepped_function(r, x)  # an F that jumps is no continuous F
   if (inherits(r, "bandcore_distribution")) return(list(r = r, data = distribution_data(r), kind = paste(r$type, "F")))
   list(r = r, data = values_from_function(r, x), kind = "continuous F")
+}
+
+# x as a numeric sample: R's NA is logical, so c(NA, NA) is a sample of missing values, not
+# a vector of another type.
+numeric_sample <- function(x, what = "x") {
+  if (is.logical(x) && all(is.na(x))) return(as.double(x))
+  if (!is.numeric(x)) stop(sprintf("'%s' must be a numeric vector", what))
+  x
 }
 
 # The library's policy on missing and infinite values (infinite ones are refused under every

@@ -182,7 +182,8 @@ Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
     return Rcpp::List::create(Rcpp::_["family"] = b.fit.family, Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters),
                               Rcpp::_["fitted"] = b.fit.spec, Rcpp::_["statistic"] = b.statistic,
                               Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
-                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed));
+                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed),
+                              Rcpp::_["warnings"] = Rcpp::wrap(b.warnings));
 }
 
 Rcpp::List to_list(const bandcore::KsCriticalValue& c) {

@@ -72,3 +72,14 @@ test_that("probabilities near enough to 1 are normalised by the library, with it
   expect_equal(pks(0.5, 3, F, lower.tail = FALSE),
                pks(0.5, 3, discrete_distribution(1:3, c(0.2, 0.3, 0.5)), lower.tail = FALSE), tolerance = 1e-9)
 })
+
+# R's NA is logical: c(NA, NA) is a sample of missing values, which was "not numeric".
+test_that("a sample of NA alone is a sample of missing values", {
+  for (test in list(function(x) exact.ks.test(x, "pnorm"), function(x) exact.sup.test(x, "pnorm"),
+                    function(x) bootstrap.ks.test(x, "pnorm", B = 10))) {
+    message <- tryCatch(suppressWarnings(test(c(NA, NA))), error = conditionMessage)
+    expect_false(grepl("numeric", message), info = message)
+    expect_identical(message, tryCatch(suppressWarnings(test(c(NA_real_, NA_real_))), error = conditionMessage))
+  }
+  expect_error(exact.ks.test(c(TRUE, FALSE), "pnorm"), "'x' must be a numeric vector")
+})

@@ -80,7 +80,22 @@ def ks_asymptotic_sf(n, d, alternative="two-sided"):
     return float(values) if np.ndim(d) == 0 else values
 
 
-def ks_confidence_band(x, alpha=0.05):
+def band_sample(x, nan_policy):
+    """The sample of a band, flattened, by the library's policy on missing values as the tests
+    take it: 'omit' drops NaN with one MissingValueWarning, 'raise' refuses it; a band has no
+    NaN form, so 'propagate' is refused while the sample holds NaN."""
+    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
+        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
+    kept, _, propagate, notice = _core.apply_nan_policy(
+        np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), nan_policy)
+    if propagate:
+        raise ValueError("the sample holds NaN and a band has no NaN result: nan_policy='omit' drops it")
+    if notice:
+        warnings.warn(notice, MissingValueWarning, stacklevel=3)
+    return np.ascontiguousarray(kept)
+
+
+def ks_confidence_band(x, alpha=0.05, *, nan_policy="omit"):
     """The exact simultaneous confidence band for the continuous F a sample comes from.
 
     Parameters
@@ -90,13 +105,17 @@ def ks_confidence_band(x, alpha=0.05):
     alpha : float, optional
         With probability 1 - alpha, F lies strictly inside (F_n - d, F_n + d) everywhere, d
         the exact two-sided critical value for n = len(x).
+    nan_policy : {'omit', 'raise', 'propagate'}, optional
+        The library's policy on missing values, as the tests': 'omit' (the default) drops NaN
+        values with a bandcore.MissingValueWarning, 'raise' refuses them; a band has no NaN
+        result, so 'propagate' refuses a sample that holds NaN.
 
     Returns
     -------
     KsConfidenceBand
         The band as a step table; band.contains(F(x), F(x-)) checks an F.
     """
-    return _core.ks_confidence_band(np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), alpha)
+    return _core.ks_confidence_band(band_sample(x, nan_policy), alpha)
 
 
 def _scipy_continuous_spec(frozen):

@@ -77,3 +77,16 @@ def test_a_far_upper_tail_is_inside_the_support():
         warnings.simplefilter("error", bandcore.FitWarning)
         for F in ("normal:0,1", stats.norm(0, 1)):
             assert bandcore.ks_1samp([0.1, 30, -0.5], F).warnings == ()
+
+
+def test_bands_take_missing_values_as_the_tests_do():
+    # The band refused a NaN that ks_1samp drops with a notice.
+    x = np.array([0.3, -1.2, 0.8, 2.1, -0.4])
+    with pytest.warns(bandcore.MissingValueWarning, match=r"^2 missing values \(NaN or NA\) dropped$"):
+        band = bandcore.ks_confidence_band(np.append(x, [np.nan, np.nan]))
+    plain = bandcore.ks_confidence_band(x)
+    assert band.d == plain.d and list(band.x) == sorted(x) and list(band.upper) == list(plain.upper)
+    with pytest.raises(ValueError, match="missing value"):
+        bandcore.ks_confidence_band([0.1, np.nan], nan_policy="raise")
+    with pytest.raises(ValueError, match="nan_policy='omit' drops it"):
+        bandcore.ks_confidence_band([0.1, np.nan], nan_policy="propagate")

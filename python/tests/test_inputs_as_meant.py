@@ -90,3 +90,13 @@ def test_bands_take_missing_values_as_the_tests_do():
         bandcore.ks_confidence_band([0.1, np.nan], nan_policy="raise")
     with pytest.raises(ValueError, match="nan_policy='omit' drops it"):
         bandcore.ks_confidence_band([0.1, np.nan], nan_policy="propagate")
+
+
+def test_sup_test_by_ks_is_the_ks_test():
+    x = np.array([3, 4, 4, 5, 2, 6, 4, 3, 8, 5], dtype=float)
+    for alternative in ("two-sided", "greater", "less"):
+        got = bandcore.sup_test(x, "poisson:4", statistic="ks", alternative=alternative)
+        expected = bandcore.ks_1samp(x, "poisson:4", alternative=alternative)
+        assert (got.statistic, got.pvalue) == (expected.statistic, expected.pvalue)
+    with pytest.raises(ValueError, match="range goes with"):
+        bandcore.sup_test(x, "poisson:4", statistic="ks", range=(0.1, 0.9))

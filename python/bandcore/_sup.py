@@ -113,7 +113,8 @@ def _result(found, location, warnings, diagnostics):
 
 def _nan_result(statistic, alternative, range):
     return SupTestResult(np.nan, np.nan, statistic_location=np.nan, statistic_level=np.nan, statistic_sign=0,
-                         statistic_name=statistic, alternative=alternative, range=_range(range), warnings=(),
+                         statistic_name=_core.sup_statistic_name(statistic, alternative), alternative=alternative,
+                         range=_range(range), warnings=(),
                          underflow=False, diagnostics=None)
 
 

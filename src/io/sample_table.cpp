@@ -196,12 +196,15 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
             }
         };
         if (options.column.empty() && options.group_by.empty()) {
-            if (shape.is_table_after(fields.size())) {
+            // Empty fields at the end of a line ("1.5," of some exporters) widen no table.
+            std::size_t width = fields.size();
+            while (width > 0 && trimmed(fields[width - 1]).empty()) --width;
+            if (shape.is_table_after(std::max<std::size_t>(width, 1))) {
                 const std::size_t columns = shape.columns();
                 invalid(source + ": " + detail::table_of(columns) + " needs the column of the values (--column 1 to " +
-                        std::to_string(columns) + ", by position: " +
-                        (table.has_header ? "the header names fewer" : "there is no header line") + ")" +
-                        detail::decimal_comma_hint(columns, delimited));
+                        std::to_string(columns) +
+                        ", by position: " + (table.has_header ? "the header names fewer" : "there is no header line") +
+                        ")" + detail::decimal_comma_hint(columns, delimited));
             }
             for (const std::string& field : fields) take(field);
             continue;

@@ -42,6 +42,7 @@ TEST(SampleTable, FormsOfOneSample) {
         {"headerless table by position", "1.2,30\n0.4,31\n", {"2", ""}, {30, 31}, 0, false},
         {"missing values dropped", "1, NA, nan, , 2, NaN, 3\n", {}, {1, 2, 3}, 4, false},
         {"missing values of a list by lines", "1\nNA\n\n2\n", {}, {1, 2}, 1, false},
+        {"a list with trailing commas", "1,\n2,\n3\n", {}, {1, 2, 3}, 2, false},
         {"CRLF lines", "1\r\n2\r\n", {}, {1, 2}, 0, false},
         {"byte-order mark before a number",
          "\xEF\xBB\xBF"
@@ -88,18 +89,28 @@ TEST(SampleTable, ErrorsNameTheProblem) {
     const Case cases[] = {
         {"1 2 x\n", {}, "test, line 1: 'x' is not a finite number"},
         // Several fields on more than one line are a table, not a list: its columns were pooled.
-        {"1.2,30\n0.4,31\n", {}, "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
-                                 "position: there is no header line) (a decimal comma, 1,5, is read as two fields: "
-                                 "write 1.5)"},
-        {"1 2 3\n4 5 6\n", {}, "test: a table of 3 columns needs the column of the values (--column 1 to 3, by "
-                               "position: there is no header line)"},
-        {"5\n1 2\n", {}, "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
-                          "position: there is no header line)"},
-        {"count\n3 4\n5 6\n", {}, "test: a table of 2 columns needs the column of the values (--column 1 to 2, "
-                                  "by position: the header names fewer)"},
+        {"1.2,30\n0.4,31\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
+         "position: there is no header line) (a decimal comma, 1,5, is read as two fields: "
+         "write 1.5)"},
+        {"1 2 3\n4 5 6\n",
+         {},
+         "test: a table of 3 columns needs the column of the values (--column 1 to 3, by "
+         "position: there is no header line)"},
+        {"5\n1 2\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
+         "position: there is no header line)"},
+        {"count\n3 4\n5 6\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, "
+         "by position: the header names fewer)"},
         // A ';' separated the numbers: the line was taken for a header and the file as empty.
-        {"1;2;3\n", {}, "test, line 1: '1;2;3' is not a finite number (fields are separated by commas or white "
-                        "space, not ';')"},
+        {"1;2;3\n",
+         {},
+         "test, line 1: '1;2;3' is not a finite number (fields are separated by commas or white "
+         "space, not ';')"},
         {"a,b\n1,2\n", {"c", ""}, "test: no column 'c' (the header has a, b)"},
         {"1,2\n", {"c", ""}, "test: no column 'c' (the first line is not a header)"},
         {"NA\n\n", {}, "test holds no values"},

@@ -377,7 +377,8 @@ TEST(Estimation, RoundedFamiliesInTheBootstrap) {
     // The ties are named as ks_test names them against a fixed continuous F (they went unsaid);
     // on the grid's atoms there are none to name.
     EXPECT_TRUE(rounded.warnings.empty());
-    EXPECT_EQ(continuous.warnings, bandcore::check_sample_against(x, continuous.fit.distribution).diagnostics.warnings());
+    EXPECT_EQ(continuous.warnings,
+              bandcore::check_sample_against(x, continuous.fit.distribution).diagnostics.warnings());
     ASSERT_EQ(continuous.warnings.size(), 1U);
     EXPECT_NE(continuous.warnings[0].find("ties have probability 0"), std::string::npos) << continuous.warnings[0];
     const auto gamma = bandcore::fit_distribution("round:0.1:gamma", x);

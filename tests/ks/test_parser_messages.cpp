@@ -255,7 +255,8 @@ TEST(FileReaders, ReferenceSampleIsAList) {
          ": a table of 2 columns, not a list of numbers (one per line, or all on one line) (a decimal comma, 1,5, is "
          "read as two fields: write 1.5)"},
         {"1 2 3\n4 5 6\n", ": a table of 3 columns, not a list of numbers (one per line, or all on one line)"},
-        {"1;2;3\n", ", line 1: '1;2;3' is not a finite number (fields are separated by commas or white space, not ';')"},
+        {"1;2;3\n",
+         ", line 1: '1;2;3' is not a finite number (fields are separated by commas or white space, not ';')"},
     };
     for (const auto& c : cases) {
         const std::string path = write(dir, "reference.txt", c.content);

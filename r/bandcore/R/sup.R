@@ -24,11 +24,9 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   for (w in res$warnings) warning(w, call. = FALSE)
   if (isTRUE(res$underflow))
     warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
-  side <- c(two.sided = "", greater = "+", less = "-")[[alternative]]
-  names <- c(hc = "HC", bj = "M", rbj = "R", renyi = "Renyi", `renyi-upper` = "Renyi (upper)")
   methods <- c(hc = "higher criticism", bj = "Berk-Jones", rbj = "reversed Berk-Jones", renyi = "Renyi",
                `renyi-upper` = "Renyi upper-tail")
-  structure(list(statistic = setNames(res$statistic, paste0(names[[statistic]], side)),
+  structure(list(statistic = setNames(res$statistic, res$statistic_name),  # the library's name: "bj-"
                  parameter = c(a = res$range[1L], b = res$range[2L]),
                  p.value = res$p.value,
                  alternative = c(two.sided = "two-sided",

@@ -161,7 +161,8 @@ Rcpp::List to_list(const bandcore::KsTestResult& r) {
 }
 
 Rcpp::List to_list(const bandcore::SupTestResult& r) {
-    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::to_string(r.statistic),
+    // The library's one name of the statistic and side ("bj-"), as bandprob's and Python's.
+    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::SupBandStatistic(r.statistic, r.alternative).name(),
                               Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
                               Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
                               Rcpp::_["statistic"] = r.value, Rcpp::_["location"] = r.location,

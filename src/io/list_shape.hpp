@@ -2,6 +2,7 @@
 #define BANDCORE_IO_LIST_SHAPE_HPP
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <string>
 
@@ -29,9 +30,27 @@ private:
 // "a table of 2 columns": the start of the readers' message on a table met as a list.
 inline std::string table_of(std::size_t columns) { return "a table of " + std::to_string(columns) + " columns"; }
 
-// What a comma-separated table of two columns may be instead.
-inline std::string decimal_comma_hint(std::size_t columns, bool commas) {
-    return columns == 2 && commas ? " (a decimal comma, 1,5, is read as two fields: write 1.5)" : "";
+// A line that is one number written with a decimal comma ("1,5", "-12,25"): whole digits, one
+// comma, digits.
+inline bool looks_like_decimal_comma(const std::string& line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return false;
+    const auto last = line.find_last_not_of(" \t\r");
+    const std::string text = line.substr(first, last - first + 1);
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || comma + 1 == text.size()) return false;
+    const std::size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (comma == digits) return false;
+    for (std::size_t i = digits; i < text.size(); ++i) {
+        if (i != comma && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
+}
+
+// What a table of two columns met as a list may be instead, judged on one of its lines.
+inline std::string decimal_comma_hint(std::size_t columns, const std::string& line) {
+    return columns == 2 && looks_like_decimal_comma(line) ? " (a decimal comma, 1,5, is read as two fields: write 1.5)"
+                                                          : "";
 }
 
 // The readers separate fields by commas or white space: a field holding ';' names it.

@@ -30,7 +30,7 @@ std::vector<double> read_sample_file(const std::string& path) {
         if (line == 1) detail::drop_byte_order_mark(text);
         const std::size_t hash = text.find('#');
         if (hash != std::string::npos) text.resize(hash);
-        const bool commas = text.find(',') != std::string::npos;
+        const std::string as_written = text;
         std::replace(text.begin(), text.end(), ',', ' ');
         std::istringstream words(text);
         std::string word;
@@ -57,7 +57,7 @@ std::vector<double> read_sample_file(const std::string& path) {
         if (fields > 0 && shape.is_table_after(fields)) {
             throw input_error("sample file '" + path + "': " + detail::table_of(shape.columns()) +
                               ", not a list of numbers (one per line, or all on one line)" +
-                              detail::decimal_comma_hint(shape.columns(), commas));
+                              detail::decimal_comma_hint(shape.columns(), as_written));
         }
     }
     if (in.bad()) throw input_error("cannot read sample file '" + path + "': " + std::strerror(errno));

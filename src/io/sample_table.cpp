@@ -34,17 +34,54 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// The white-space-separated fields of a line with double quotes: "1" 0.5 0.3, as R's
+// write.table writes a table with its row names.
+std::vector<std::string> quoted_words(const std::string& line, const std::string& where) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_quotes = false, in_word = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (in_quotes) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                word += '"';
+                ++i;
+            } else if (c == '"') {
+                in_quotes = false;
+            } else {
+                word += c;
+            }
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            in_word = true;
+            if (c == '"') {
+                in_quotes = true;
+            } else {
+                word += c;
+            }
+        }
+    }
+    if (in_quotes) invalid(where + ": a quoted field is not closed (a '\"' is missing)");
+    if (in_word) words.push_back(word);
+    return words;
+}
+
 bool is_missing(const std::string& field) {
     const std::string word = lower_case(field);
     return word.empty() || word == "na" || word == "nan" || word == "-nan" || word == "+nan";
 }
 
-// The fields of one line: comma-separated with double quotes ("" inside quotes is one quote)
-// when the line holds a comma or a quote, else separated by white space. A quote left open
-// at the end of the line is an error: the rest of the line would silently become one field.
+// The fields of one line: comma-separated when the line holds a comma, else separated by white
+// space (R's write.table), either with double quotes ("" inside quotes is one quote). A quote
+// left open at the end of the line is an error: the rest of the line would silently become
+// one field.
 std::vector<std::string> fields_of(const std::string& line, bool& quoted_or_comma, const std::string& where) {
     std::vector<std::string> fields;
     quoted_or_comma = line.find_first_of(",\"") != std::string::npos;
+    if (quoted_or_comma && line.find(',') == std::string::npos) return quoted_words(line, where);
     if (!quoted_or_comma) {
         std::size_t i = 0;
         while (i < line.size()) {
@@ -128,7 +165,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
     std::map<std::string, std::size_t> group_of;
     std::vector<std::string> header;
     bool first_line = true;
-    std::size_t value_column = 0, group_column = 0, total = 0;
+    std::size_t value_index = 0, group_index = 0, total = 0;  // as the header or the positions count
     detail::ListShape shape;
     std::string text;
     long line = 0;
@@ -164,17 +201,24 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
                 invalid(source + ": a table of " + std::to_string(header.size()) +
                         " columns needs the column of the values (--column): " + names);
             }
-            if (!options.column.empty()) value_column = column_index(options.column, header, source, "column");
-            if (!options.group_by.empty())
-                group_column = column_index(options.group_by, header, source, "group column");
+            if (!options.column.empty()) value_index = column_index(options.column, header, source, "column");
+            if (!options.group_by.empty()) group_index = column_index(options.group_by, header, source, "group column");
             if (table.has_header) continue;
         }
         const auto bad = [&](const std::string& field) {
             invalid(source + ", line " + std::to_string(line) + ": '" + detail::escaped(field) +
                     "' is not a finite number" + detail::separator_hint(field));
         };
+        // R's write.table names the columns but not its row names: a line of one field more
+        // than the header has them first, and a column named in the header is one further on.
+        const bool row_named = table.has_header && fields.size() == header.size() + 1;
+        const auto field_of = [&](const std::string& column, std::size_t index) {
+            long position = 0;
+            return index + (row_named && parse_long(column, position) != NumberError::none ? 1 : 0);
+        };
         std::string group;
         if (!options.group_by.empty()) {
+            const std::size_t group_column = field_of(options.group_by, group_index);
             if (group_column >= fields.size()) {
                 invalid(source + ", line " + std::to_string(line) + ": no field " + std::to_string(group_column + 1));
             }
@@ -204,7 +248,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
                 invalid(source + ": " + detail::table_of(columns) + " needs the column of the values (--column 1 to " +
                         std::to_string(columns) +
                         ", by position: " + (table.has_header ? "the header names fewer" : "there is no header line") +
-                        ")" + detail::decimal_comma_hint(columns, delimited));
+                        ")" + detail::decimal_comma_hint(columns, text));
             }
             for (const std::string& field : fields) take(field);
             continue;
@@ -212,6 +256,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
         if (options.column.empty()) {
             invalid(source + ": a group column needs the column of the values (--column)");
         }
+        const std::size_t value_column = field_of(options.column, value_index);
         if (value_column >= fields.size()) {
             ++table.missing;  // a short line of a table: the field is missing
             continue;

@@ -40,6 +40,9 @@ TEST(SampleTable, FormsOfOneSample) {
          true},
         {"column by position", "a b\n1 10\n2 20\n", {"2", ""}, {10, 20}, 0, true},
         {"headerless table by position", "1.2,30\n0.4,31\n", {"2", ""}, {30, 31}, 0, false},
+        // R's write.table: quoted names and fields separated by white space.
+        {"R's write.table", "\"V1\" \"V2\"\n\"1\" 0.5 0.2\n\"2\" 0.3 NA\n", {"V2", ""}, {0.2}, 1, true},
+        {"R's write.table without names", "\"1\" 0.5 0.2\n\"2\" 0.3 0.9\n", {"3", ""}, {0.2, 0.9}, 0, false},
         {"missing values dropped", "1, NA, nan, , 2, NaN, 3\n", {}, {1, 2, 3}, 4, false},
         {"missing values of a list by lines", "1\nNA\n\n2\n", {}, {1, 2}, 1, false},
         {"a list with trailing commas", "1,\n2,\n3\n", {}, {1, 2, 3}, 2, false},
@@ -92,8 +95,22 @@ TEST(SampleTable, ErrorsNameTheProblem) {
         {"1.2,30\n0.4,31\n",
          {},
          "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
+         "position: there is no header line)"},
+        {"1,5\n-2,25\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
          "position: there is no header line) (a decimal comma, 1,5, is read as two fields: "
          "write 1.5)"},
+        // np.savetxt's matrix with commas; R's write.table with its quoted row names.
+        {"0.0e+00,1.0e+00\n2.0e+00,3.0e+00\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
+         "position: there is no header line)"},
+        {"\"1\" 0.5 0.2\n\"2\" 0.3 0.9\n",
+         {},
+         "test: a table of 3 columns needs the column of the values (--column 1 to 3, by "
+         "position: there is no header line)"},
+        {"\"1 0.5\n", {}, "test, line 1: a quoted field is not closed (a '\"' is missing)"},
         {"1 2 3\n4 5 6\n",
          {},
          "test: a table of 3 columns needs the column of the values (--column 1 to 3, by "

@@ -251,7 +251,8 @@ TEST(FileReaders, ReferenceSampleIsAList) {
         const char* content;
         std::string expected;  // after "sample file 'PATH'"
     } cases[] = {
-        {"1.2,30\n0.4,31\n",
+        {"1.2,30\n0.4,31\n", ": a table of 2 columns, not a list of numbers (one per line, or all on one line)"},
+        {"1,5\n2,5\n",
          ": a table of 2 columns, not a list of numbers (one per line, or all on one line) (a decimal comma, 1,5, is "
          "read as two fields: write 1.5)"},
         {"1 2 3\n4 5 6\n", ": a table of 3 columns, not a list of numbers (one per line, or all on one line)"},

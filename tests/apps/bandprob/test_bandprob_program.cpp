@@ -229,6 +229,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     write("mixed_kinds.txt", "atom 0 0.5\njump 1 0.5 1\n");
     write("bad_sample.txt", "0.1\n0.4x\n0.3\n");
     write("matrix.csv", "1.2,30\n0.4,31\n");
+    write("decimal_commas.txt", "1,5\n2,25\n");
     write("semicolons.txt", "1;2;3\n");
     write("empty_sample.txt", "# nothing\n");
     write("two_sided.txt", "0.5, 1\n0, 0.5\n");
@@ -279,7 +280,10 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         // Two columns were pooled into one sample of 4 values; "1;2;3" was taken for a header.
         {"kstest matrix.csv --dist normal:0,1",
          "sample file 'matrix.csv': a table of 2 columns needs the column of the values (--column 1 to 2, by "
-         "position: there is no header line) (a decimal comma, 1,5, is read as two fields: write 1.5)"},
+         "position: there is no header line)"},
+        {"kstest decimal_commas.txt --dist normal:0,1",
+         "sample file 'decimal_commas.txt': a table of 2 columns needs the column of the values (--column 1 to 2, "
+         "by position: there is no header line) (a decimal comma, 1,5, is read as two fields: write 1.5)"},
         {"kstest semicolons.txt --dist normal:0,1",
          "sample file 'semicolons.txt', line 1: '1;2;3' is not a finite number (fields are separated by commas or "
          "white space, not ';')"},

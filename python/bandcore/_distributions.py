@@ -84,6 +84,18 @@ def _freeze(cdf, args):
 def discrete_table(frozen):
     """bandcore.Distribution of a frozen discrete scipy distribution, tabulated on its support."""
     generator = frozen.dist
+    shapes, loc, _ = generator._parse_args(*frozen.args, **frozen.kwds)
+    if np.isfinite(loc) and not float(loc).is_integer():
+        # scipy's atoms are k + loc: a loc that is not whole (poisson(3, loc=0.5)) moves them
+        # off the whole numbers, where a table on them tested another law; and scipy's pmf and
+        # cdf there take floor(x - loc), which rounding may put at k - 1 (binom at 3.1 with loc
+        # 0.1). The law with loc 0 is tabulated and its atoms moved.
+        jumps = discrete_table(generator(*shapes)).jumps
+        atoms = jumps[:, 0] + float(loc)
+        if np.unique(atoms).size != atoms.size:
+            raise ValueError(f"scipy's {generator.name}: its atoms k + loc (loc = {float(loc)!r}) are not "
+                             "distinct doubles")
+        return _core.Distribution.step_function(atoms, jumps[:, 2])
     if hasattr(generator, "xk"):  # rv_discrete(values=(xk, pk)): the atoms are given
         _, loc, _ = generator._parse_args(*frozen.args, **frozen.kwds)
         atoms = np.asarray(generator.xk, dtype=float) + loc
@@ -100,32 +112,16 @@ def discrete_table(frozen):
         if np.isnan(low) or np.isnan(high):
             raise ValueError(f"scipy's {generator.name}: invalid parameters {frozen.args} {frozen.kwds}"
                              " (its support is undefined)")
-        # scipy's atoms are k + loc: a loc that is not whole (poisson(3, loc=0.5)) moves them off
-        # the whole numbers, where a table on them tested another law. The law of k is then
-        # tabulated with loc = 0 (scipy's floor(x - loc) at k + loc may round to k - 1) and moved.
-        shapes, loc, _ = generator._parse_args(*frozen.args, **frozen.kwds)
-        shift = float(loc) if not float(loc).is_integer() else 0.0
-        law = generator(*shapes) if shift else frozen
-        low, high = law.support()
         unbounded = _core.unbounded_support
         lowest = int(low) if np.isfinite(low) else -unbounded
         highest = int(high) if np.isfinite(high) else unbounded
-        first, last = _core.integer_support(lowest, highest, float(law.median()), lambda k: float(law.cdf(k)),
-                                            lambda k: float(law.sf(k)), f"scipy's {generator.name}")
-        whole = np.arange(first, last + 1, dtype=float)
-        values = np.maximum.accumulate(np.minimum(law.cdf(whole), 1.0))
+        first, last = _core.integer_support(lowest, highest, float(frozen.median()), lambda k: float(frozen.cdf(k)),
+                                            lambda k: float(frozen.sf(k)), f"scipy's {generator.name}")
+        values = np.maximum.accumulate(np.minimum(frozen.cdf(np.arange(first, last + 1, dtype=float)), 1.0))
         if not np.isfinite(values).all():
             raise ValueError(f"scipy's {generator.name}: its cdf is not a number with these parameters")
         values[-1] = 1.0  # what is left beyond the last number is below 1e-18
-        if not shift:
-            return _core.Distribution.on_whole_numbers(first, values, lowest, highest)
-        # The listed atoms k + loc as a step function (beyond the listing each tail holds less
-        # than 1e-18; a sample value there is off the listed atoms).
-        atoms = whole + shift
-        keep = law.pmf(whole) > 0
-        if np.unique(atoms).size != atoms.size:
-            raise ValueError(f"scipy's {generator.name}: its atoms k + loc (loc = {loc!r}) are not distinct doubles")
-        return _core.Distribution.step_function(atoms[keep], values[keep])
+        return _core.Distribution.on_whole_numbers(first, values, lowest, highest)
     pmf = frozen.pmf(atoms)
     values = np.minimum(frozen.cdf(atoms), 1.0)
     # The atoms are where the pmf is positive. Where F does not rise at one in double precision

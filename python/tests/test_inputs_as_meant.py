@@ -21,6 +21,16 @@ def test_fractional_loc_puts_the_atoms_at_k_plus_loc():
     plain = bandcore.ks_1samp(k, stats.poisson(3))
     assert moved.statistic == plain.statistic
     assert moved.pvalue == pytest.approx(plain.pvalue, rel=1e-14)
+    # A finite support and a loc at which scipy's own floor(x - loc) rounds to the atom below
+    # (binom's pmf at 3.1 with loc 0.1), and a list of atoms.
+    counts = np.array([1, 2, 3, 3, 4, 5, 2, 3], dtype=float)
+    listed = stats.rv_discrete(values=([0, 1, 2, 3, 4, 5], [0.1, 0.2, 0.3, 0.2, 0.1, 0.1]))
+    for generator, shapes, loc in ((stats.binom, (10, 0.3), 0.1), (stats.binom, (10, 0.3), 0.3), (listed, (), 0.7)):
+        with warnings.catch_warnings():
+            warnings.simplefilter("error", bandcore.FitWarning)
+            moved = bandcore.ks_1samp(counts + loc, generator(*shapes, loc=loc))
+        plain = bandcore.ks_1samp(counts, generator(*shapes))
+        assert moved.pvalue == pytest.approx(plain.pvalue, rel=1e-14), (generator.name, loc)
     # An integer loc keeps the law on the whole numbers, and both sides of the test agree.
     for alternative in ("greater", "less"):
         shifted = bandcore.ks_1samp(k + 2, stats.poisson(3, loc=2), alternative=alternative)

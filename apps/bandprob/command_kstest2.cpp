@@ -27,7 +27,7 @@ const std::string help =
     "n of Y is equally likely; the p-value is exact given the ties, the pooled sample's blocks\n"
     "of equal values, so tied data need no correction. X and Y are read as kstest reads its\n"
     "FILE ('-' for standard input, for one of them at most): numbers separated by white space\n"
-    "or commas, or a table with a header line; NA, nan and empty fields are dropped (the count\n"
+    "or commas (one per line or all on one line), or a table (--column); NA, nan and empty fields are dropped (the count\n"
     "is reported).\n"
     "\n"
     "  --alternative ALT  two-sided (default, D), greater (D+ = sup (F_m - G_n)) or\n"

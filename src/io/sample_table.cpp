@@ -210,8 +210,10 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
                     "' is not a finite number" + detail::separator_hint(field));
         };
         // R's write.table names the columns but not its row names: a line of one field more
-        // than the header has them first, and a column named in the header is one further on.
-        const bool row_named = table.has_header && fields.size() == header.size() + 1;
+        // than the header has them first, and a column named in the header is one further on
+        // (not where the extra field is an empty one at the end: "1,2," of a trailing comma).
+        const bool row_named =
+            table.has_header && fields.size() == header.size() + 1 && !trimmed(fields.back()).empty();
         const auto field_of = [&](const std::string& column, std::size_t index) {
             long position = 0;
             return index + (row_named && parse_long(column, position) != NumberError::none ? 1 : 0);

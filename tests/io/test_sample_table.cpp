@@ -42,6 +42,7 @@ TEST(SampleTable, FormsOfOneSample) {
         {"headerless table by position", "1.2,30\n0.4,31\n", {"2", ""}, {30, 31}, 0, false},
         // R's write.table: quoted names and fields separated by white space.
         {"R's write.table", "\"V1\" \"V2\"\n\"1\" 0.5 0.2\n\"2\" 0.3 NA\n", {"V2", ""}, {0.2}, 1, true},
+        {"a trailing comma is no row name", "a,b\n1,2,\n3,4,\n", {"a", ""}, {1, 3}, 0, true},
         {"R's write.table without names", "\"1\" 0.5 0.2\n\"2\" 0.3 0.9\n", {"3", ""}, {0.2, 0.9}, 0, false},
         {"missing values dropped", "1, NA, nan, , 2, NaN, 3\n", {}, {1, 2, 3}, 4, false},
         {"missing values of a list by lines", "1\nNA\n\n2\n", {}, {1, 2}, 1, false},

@@ -110,3 +110,19 @@ def test_sup_test_by_ks_is_the_ks_test():
         assert (got.statistic, got.pvalue) == (expected.statistic, expected.pvalue)
     with pytest.raises(ValueError, match="range goes with"):
         bandcore.sup_test(x, "poisson:4", statistic="ks", range=(0.1, 0.9))
+
+
+def test_two_sample_results_carry_warnings():
+    # The limiting law assumes no ties; the exact test's law is the one given them.
+    x, y = [1, 1, 2, 2, 3], [2, 3, 3, 4, 4, 4]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", bandcore.FitWarning)
+        assert bandcore.ks_2samp(x, y).warnings == ()
+        assert bandcore.ks_2samp([0.5, 1.5], [2.5, 3.5, 4.5], method="asymp").warnings == ()
+    with pytest.warns(bandcore.FitWarning, match="conservative"):
+        limit = bandcore.ks_2samp(x, y, method="asymp")
+    assert len(limit.warnings) == 1
+    with pytest.warns(bandcore.FitWarning, match=r"^in 1 of 2 samples: "):
+        batch = bandcore.ks_2samp([x, [0.1, 0.2, 0.3, 0.4, 0.5]], [y, [0.6, 0.7, 0.8, 0.9, 1.1, 1.2]],
+                                  method="asymp", axis=1)
+    assert batch.warnings.shape == (2,) and batch.warnings[1] == ()

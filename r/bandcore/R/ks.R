@@ -99,6 +99,7 @@ missing_htest <- function(data_name, alternative) {
 # The library's two-sample result as an htest in ks.test's words: "greater" is
 # D^+ = sup (F_x - F_y), the CDF of x above that of y, the library's meaning too.
 two_sample_htest <- function(res, data_name, exact = TRUE) {
+  for (w in res$warnings) warning(w, call. = FALSE)  # exact = FALSE with ties: conservative
   if (isTRUE(res$underflow))
     warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
   alternative <- c(`two-sided` = "two.sided", less = "less", greater = "greater")[[res$alternative]]
@@ -115,7 +116,8 @@ two_sample_htest <- function(res, data_name, exact = TRUE) {
                  location = res$location,
                  sign = res$sign,
                  ties = res$ties,
-                 underflow = res$underflow),
+                 underflow = res$underflow,
+                 warnings = res$warnings),
             class = "htest")
 }
 

@@ -172,11 +172,11 @@ Rcpp::List to_list(const bandcore::SupTestResult& r) {
 }
 
 Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
-    return Rcpp::List::create(Rcpp::_["alternative"] = bandcore::to_string(r.alternative),
-                              Rcpp::_["m"] = static_cast<double>(r.m), Rcpp::_["n"] = static_cast<double>(r.n),
-                              Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
-                              Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["cdf"] = r.cdf,
-                              Rcpp::_["ties"] = r.ties, Rcpp::_["underflow"] = r.underflow);
+    return Rcpp::List::create(
+        Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["m"] = static_cast<double>(r.m),
+        Rcpp::_["n"] = static_cast<double>(r.n), Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
+        Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["cdf"] = r.cdf, Rcpp::_["ties"] = r.ties,
+        Rcpp::_["underflow"] = r.underflow, Rcpp::_["warnings"] = Rcpp::wrap(r.warnings));
 }
 
 Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {

@@ -18,7 +18,8 @@ test_that("every row of the conformance table holds through the R functions", {
     if (startsWith(r[["function"]], "ellband_")) {  # argument "ALPHA K"
       got <- attr(ell.band(n, x[2], alpha = x[1]), sub("^ellband_", "", r[["function"]]))
     } else if (length(fit)) {  # the distribution column names a family
-      got <- unname(bootstrap.ks.test(x, r$distribution, B = 1)$estimate[as.integer(fit[2])])
+      # The fit alone (the warning on counts' ties against a continuous fit is not its subject).
+      got <- unname(suppressWarnings(bootstrap.ks.test(x, r$distribution, B = 1))$estimate[as.integer(fit[2])])
     } else {
       if (r[["function"]] == "kstest_error") {
         expect_error(exact.ks.test(x, bandcore_distribution(r$distribution), alternative = alt), r$source,

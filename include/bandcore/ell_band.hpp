@@ -32,6 +32,9 @@
 
 namespace bandcore {
 
+// The smallest alpha ell_band takes.
+constexpr double min_ell_band_alpha = 1e-100;
+
 struct EllBand {
     int n = 0;
     double alpha = 0;
@@ -47,7 +50,7 @@ struct EllBand {
 };
 
 // At the given points (values in [0, 1], any order, repeats merged; returned ascending).
-// n >= 1, 0 < alpha < 1; anything else is an input error.
+// n >= 1, min_ell_band_alpha <= alpha < 1; anything else is an input error.
 EllBand ell_band(int n, double alpha, std::vector<double> points);
 
 // At K equally spaced points j / (K + 1), j = 1 .. K (K >= 1): the ECDF of n PIT values, or of

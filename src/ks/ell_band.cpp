@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,11 @@ public:
 
 private:
     // z with P(Z > z) = p for the standard normal Z (0 from p = 1/2 on).
-    static double normal_quantile(double p) { return p < 0.5 ? std::sqrt(2.0) * boost::math::erfc_inv(2 * p) : 0.0; }
+    // (Only a start: p is kept at or above the smallest normal double.)
+    static double normal_quantile(double p) {
+        return p < 0.5 ? std::sqrt(2.0) * boost::math::erfc_inv(2 * std::max(p, std::numeric_limits<double>::min()))
+                       : 0.0;
+    }
 
     int n_;
     std::vector<double> u_;
@@ -207,16 +212,24 @@ struct Level {
 std::pair<Level, double> exact_level(const LevelSearch& search, double alpha) {
     // Bonferroni: the band at alpha / K crosses with probability <= alpha (each point's two
     // tails below gamma / 2 have probability <= gamma together).
-    Level low{alpha / static_cast<double>(search.size()), {}, 0};
+    // (Not below the smallest normal double, where log gamma would be -infinity.)
+    Level low{std::max(alpha / static_cast<double>(search.size()), std::numeric_limits<double>::min()), {}, 0};
     low.band = search.counts(low.gamma);
     low.crossing = search.crossing(low.band);
-    for (int halving = 0; low.crossing > alpha && halving < 1100; ++halving) {
+    // The bound holds in exact arithmetic; a crossing probability computed above it (far in the
+    // tails, where it is below what the engine resolves) gets 64 halvings, then a refusal.
+    for (int halving = 0; low.crossing > alpha && halving < 64 && low.gamma / 2 >= std::numeric_limits<double>::min();
+         ++halving) {
         const double previous = low.gamma;
         low.gamma /= 2;
         low.band = search.counts(low.gamma, &low.band, previous);
         low.crossing = search.crossing(low.band);
     }
-    if (low.crossing > alpha) throw input_error("no pointwise level gives coverage 1 - alpha");
+    if (low.crossing > alpha) {
+        throw input_error(
+            "no pointwise level found with coverage 1 - alpha: alpha is below the crossing "
+            "probabilities the engine resolves here");
+    }
     // The other end: from the level at which a crossing probability proportional to gamma
     // would reach alpha, doubling up to 1 until the band crosses more often than alpha.
     Level high{1.0, {}, 0};
@@ -294,6 +307,9 @@ void check_band_arguments(int n, double alpha) {
                           std::to_string(n));
     }
     if (!(alpha > 0 && alpha < 1)) throw input_error("alpha must lie in (0, 1)");
+    // Below it the search for the level has been seen to take minutes (n = K = 1000, alpha =
+    // 1e-200); no band is drawn at such a level.
+    if (alpha < min_ell_band_alpha) throw input_error("alpha must be at least 1e-100 for the ell band");
 }
 }  // namespace
 

@@ -188,6 +188,7 @@ TEST(EllBand, RefusesBadInput) {
     EXPECT_THROW(bandcore::ell_band(0, 0.05, 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 0, 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 1, 10), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(10, 1e-101, 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, std::nan(""), 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 0.05, 0), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 0.05, std::vector<double>{}), bandcore::input_error);

@@ -11,9 +11,10 @@ build_dir=${2:-build-fuzz}
 command -v clang++ > /dev/null || { echo "fuzz.sh: clang++ is not installed"; exit 1; }
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DBANDCORE_BUILD_FUZZERS=ON -DBANDCORE_BUILD_TESTS=OFF -DBANDCORE_BUILD_BENCHMARKS=OFF > /dev/null
-cmake --build "$build_dir" -j 4 --target fuzz_boundary_file fuzz_parsers fuzz_ks_command fuzz_distribution_spec
+cmake --build "$build_dir" -j 4 --target fuzz_boundary_file fuzz_parsers fuzz_ks_command fuzz_distribution_spec \
+  fuzz_two_sample fuzz_sup_statistics
 status=0
-for harness in boundary_file parsers ks_command distribution_spec; do
+for harness in boundary_file parsers ks_command distribution_spec two_sample sup_statistics; do
   scratch="$build_dir/fuzz-corpus/$harness"
   mkdir -p "$scratch" "$build_dir/fuzz-artifacts"
   echo "== fuzz_$harness: $seconds s"

@@ -143,28 +143,36 @@ void check_by_enumeration(const SupDistribution& law, const std::vector<double>&
     };
     std::vector<double> sample;
     visit(visit, 0, n, 1.0, 0.0, sample);
-    // Values of T within a relative 1e-9 of each other are one value (rounded apart); a value
-    // is compared only when the next one below is clearly apart.
-    std::vector<std::pair<double, double>> groups;  // (smallest T of the group, its mass)
+    // Values of T this close are one value: the statistics are evaluated in double, and K(x, y)
+    // near x = y, or F_n - F near F_n = F, cancels to an absolute error near 1e-16 (a value of
+    // 2.2e-13 is known to 3 digits), so that the band's evaluation of a sample and observed()
+    // may order two such samples apart.
+    const auto slack = [](double t) { return 1e-9 * std::fabs(t) + 1e-13; };
+    struct Group {
+        double smallest, largest, mass;
+    };
+    std::vector<Group> groups;
     for (const auto& [t, p] : mass) {
-        if (!groups.empty() && close(t, groups.back().first, 1e-9, 1e-300)) {
-            groups.back().second += p;
+        if (!groups.empty() && std::isfinite(t) && t - groups.back().largest <= slack(t)) {
+            groups.back().largest = t;
+            groups.back().mass += p;
         } else {
-            groups.emplace_back(t, p);
+            groups.push_back({t, t, p});
         }
     }
-    double above = 0;  // P(T >= the group's value), summed from the top
+    double above = 0;  // P(T >= the group's values), summed from the top
     std::vector<double> tails(groups.size());
-    for (std::size_t g = groups.size(); g-- > 0;) tails[g] = above += groups[g].second;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const double t = groups[g].first;
-        if (!std::isfinite(t)) continue;
-        if (g > 0 && close(groups[g - 1].first, t, 1e-7)) continue;
+    for (std::size_t g = groups.size(); g-- > 0;) tails[g] = above += groups[g].mass;
+    // The tail at a threshold halfway between two groups clearly apart: every sample of the
+    // group above reaches it, none below does, whatever their rounding.
+    for (std::size_t g = 1; g < groups.size(); ++g) {
+        const double low = groups[g - 1].largest, high = groups[g].smallest;
+        if (!std::isfinite(high) || high - low <= 4 * slack(high)) continue;
+        const double t = low + (high - low) / 2;
         const double p = sf(law, t);
         check(close(p, std::min(tails[g], 1.0), 1e-9, 1e-14),
               std::string(bandcore::to_string(law.statistic().statistic())) + " n = " + std::to_string(n) +
-                  ": P(T >= " + std::to_string(t) + ") = " + std::to_string(p) + ", by enumeration " +
-                  std::to_string(tails[g]));
+                  ": P(T >= " + number_text(t) + ") = " + number_text(p) + ", by enumeration " + number_text(tails[g]));
     }
 }
 }  // namespace

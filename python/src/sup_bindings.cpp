@@ -116,17 +116,6 @@ void bind_sup(py::module_& m) {
         py::arg("range") = py::none(), py::arg("workers") = 1,
         "P(T >= t) for n samples from F, entrywise over an array of t (bandcore::sup_sf_batch).");
     m.def(
-        "sup_sf_cdf",
-        [](const py::object& n, const py::object& t, const Distribution& F, const py::object& statistic,
-           const py::object& alternative, const py::object& range) {
-            const bandcore::SupDistribution law(int_argument(n, "n"), statistic_of(statistic, alternative, range), F);
-            const double threshold = number_argument(t, "t");
-            const bandcore::KsProbabilities p = interruptible([&] { return bandcore::sf_cdf(law, threshold); });
-            return py::make_tuple(p.sf, p.cdf);
-        },
-        py::arg("n"), py::arg("t"), py::arg("F"), py::arg("statistic"), py::arg("alternative") = "two-sided",
-        py::arg("range") = py::none(), "(P(T >= t), P(T < t)) for n samples from F.");
-    m.def(
         "sup_critical_value",
         [](const py::object& n, const py::object& alpha, const Distribution& F, const py::object& statistic,
            const py::object& alternative, const py::object& range, const py::object& rule) {

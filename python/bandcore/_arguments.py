@@ -19,3 +19,12 @@ def axis_argument(axis, ndim):
         raise _AxisError(f"axis {axis} is out of range for data of {ndim} dimension{'s' if ndim > 1 else ''} "
                          f"({-ndim} .. {ndim - 1})")
     return axis
+
+
+def numbers_argument(values, name):
+    """values as an array of doubles, as numpy converts them; what numpy cannot convert is a
+    TypeError naming the argument."""
+    try:
+        return np.asarray(values, dtype=float)
+    except (TypeError, ValueError) as e:
+        raise TypeError(f"{name} must be a number or an array of numbers ({e})") from None

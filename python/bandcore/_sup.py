@@ -6,7 +6,7 @@ import warnings as _warnings
 import numpy as np
 
 from . import _core
-from ._arguments import axis_argument
+from ._arguments import axis_argument, numbers_argument
 from ._distributions import UNIFORM, for_sample, resolve
 from ._ks import _report, _row_findings, workers_argument
 from ._ks_tools import _distribution
@@ -175,7 +175,7 @@ def sup_sf(n, t, cdf=None, args=(), statistic="bj", alternative="two-sided", ran
     """P(T >= t) for n samples from F (continuous when None), full relative precision; t a
     number or an array (elementwise, equal values computed once, on `workers` threads)."""
     F = UNIFORM if cdf is None else resolve(cdf, args).distribution
-    values = _core.sup_sf(n, np.asarray(t, dtype=float), F, statistic, alternative, range, workers_argument(workers))
+    values = _core.sup_sf(n, numbers_argument(t, "t"), F, statistic, alternative, range, workers_argument(workers))
     return float(values) if np.ndim(t) == 0 else values
 
 

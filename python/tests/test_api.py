@@ -123,7 +123,7 @@ _x, _y = [0.1, 0.5, 0.7, 0.2], [0.3, 0.4, 0.9]
     (lambda: bandcore.sup_test(_x, "norm", range=(0.1, "b")), TypeError, "^range must be a number, not str$"),
     (lambda: bandcore.sup_test(np.zeros((2, 3)) + 0.5, "norm", axis=2), ValueError, "^axis 2 is out of range"),
     (lambda: bandcore.sup_test([0.5], "norm", axis=1), ValueError, "^axis 1 is out of range"),
-    (lambda: bandcore.sup_sf(10, "x"), ValueError, "could not convert string to float: 'x'"),
+    (lambda: bandcore.sup_sf(10, "x"), TypeError, r"^t must be a number or an array of numbers \(could not convert"),
     (lambda: bandcore.sup_sf(10, 0.5, statistic=None), TypeError, "^statistic must be a string"),
     (lambda: bandcore.sup_critical_value(10, [0.05, 0.1]), TypeError, "^alpha must be a number"),
     (lambda: bandcore.sup_critical_value(10, 0.05, rule=5), TypeError, "^rule must be a string, not int$"),

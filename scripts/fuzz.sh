@@ -21,9 +21,10 @@ for harness in boundary_file parsers ks_command distribution_spec two_sample sup
   log="$build_dir/fuzz-artifacts/$harness.log"
   harness_status=0
   # A family rounded to a grid of up to 10^7 points takes seconds by design (about 15 s under
-  # the sanitizers); the other harnesses' inputs take milliseconds.
+  # the sanitizers), and so does ks_command's corpus input poisson:09017110 (8 s); the other
+  # harnesses' inputs take milliseconds.
   timeout=10
-  [ "$harness" = distribution_spec ] && timeout=60
+  case $harness in distribution_spec | ks_command) timeout=60 ;; esac
   "$build_dir/tests/fuzz/fuzz_$harness" "$scratch" "tests/fuzz/corpus/$harness" \
     -max_total_time="$seconds" -max_len=4096 -timeout="$timeout" -rss_limit_mb=2048 \
     -artifact_prefix="$build_dir/fuzz-artifacts/$harness-" -print_final_stats=1 > "$log" 2>&1 || harness_status=$?

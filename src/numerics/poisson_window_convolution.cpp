@@ -1,0 +1,358 @@
+#include "numerics/poisson_window_convolution.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include <fftw3.h>
+
+#include "numerics/aligned_array.hpp"
+#include "numerics/poisson_saddle_point.hpp"
+
+namespace bandcore::detail {
+namespace {
+// Below this many terms (outputs times kernel width) the direct sum is the cheaper.
+constexpr double direct_sum_terms = 2e7;
+// An output counts as resolved in a tilt where it is at least this share of the tilt's peak:
+// the FFT's error, a few ulps of the peak, is then below 1e-14 of it.
+constexpr double resolved_share = 1e-2;
+// Beyond the window the outputs are followed until they fall below this share of the output
+// at the window's end.
+constexpr double beyond_window_share = 1e-25;
+// Tilts tried on each side before the rest is summed directly.
+constexpr int most_tilts_per_side = 40;
+// Consecutive tilt factors are products of e^theta, one taken afresh this often (an error of
+// at most that many roundings of a long double, 1e-17).
+constexpr int factor_refresh = 64;
+
+long double pmf_at(long m, long double lambda) {
+    if (m < 0) return 0;
+    if (lambda >= 1) return poisson_saddle_point::pmf<long double>(static_cast<int>(m), lambda);
+    int sign = 0;
+    return expl(static_cast<long double>(m) * logl(lambda) - lambda - lgammal_r(static_cast<long double>(m) + 1, &sign));
+}
+
+// The kernel's terms on its range, from the mode outwards by the ratios of neighbours, one
+// taken afresh every 32 terms.
+std::vector<long double> kernel_terms(long double lambda, PoissonRange range) {
+    std::vector<long double> p(static_cast<std::size_t>(range.count));
+    const long last = range.first + range.count - 1;
+    const long mode = std::clamp(static_cast<long>(floorl(lambda)), range.first, last);
+    long double value = pmf_at(mode, lambda);
+    p[static_cast<std::size_t>(mode - range.first)] = value;
+    for (long m = mode + 1, k = 1; m <= last; ++m, ++k) {
+        value = k % 32 == 0 ? pmf_at(m, lambda) : value * lambda / static_cast<long double>(m);
+        p[static_cast<std::size_t>(m - range.first)] = value;
+    }
+    value = p[static_cast<std::size_t>(mode - range.first)];
+    for (long m = mode - 1, k = 1; m >= range.first; --m, ++k) {
+        value = k % 32 == 0 ? pmf_at(m, lambda) : value * static_cast<long double>(m + 1) / lambda;
+        p[static_cast<std::size_t>(m - range.first)] = value;
+    }
+    return p;
+}
+
+// FFTW plans of one length, made once under a lock (the planner is not thread-safe) and then
+// executed on any thread with buffers of the same alignment (fftw_execute_dft_*: new-array
+// execution is thread-safe).
+struct PlanPair {
+    fftw_plan forward = nullptr;
+    fftw_plan backward = nullptr;
+};
+PlanPair plans_for(int length) {
+    static std::mutex lock;
+    static std::map<int, PlanPair> plans;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto found = plans.find(length);
+    if (found != plans.end()) return found->second;
+    AlignedArray<double> real(static_cast<std::size_t>(length));
+    AlignedArray<std::complex<double>> spectrum(static_cast<std::size_t>(length / 2 + 1));
+    auto* complex_data = reinterpret_cast<fftw_complex*>(spectrum.get());
+    PlanPair pair;
+    pair.forward = fftw_plan_dft_r2c_1d(length, real.get(), complex_data, FFTW_ESTIMATE);
+    pair.backward = fftw_plan_dft_c2r_1d(length, complex_data, real.get(), FFTW_ESTIMATE);
+    if (pair.forward == nullptr || pair.backward == nullptr) throw std::bad_alloc();
+    plans.emplace(length, pair);
+    return pair;
+}
+
+// The smallest length of the form 2^k, 5 2^k, 3 2^k or 7 2^k (FFTW's fast sizes) >= size.
+int fft_length(long size) {
+    long best = 1;
+    while (best < size) best *= 2;
+    for (const long factor : {5L, 3L, 7L}) {
+        long candidate = factor;
+        while (candidate < size) candidate *= 2;
+        best = std::min(best, candidate);
+    }
+    return static_cast<int>(best);
+}
+
+// The approximate natural log of a positive double, from its exponent alone (to choose a
+// tilt's offset so that nothing overflows).
+double rough_log(double v) { return v > 0 ? std::ilogb(v) * 0.6931471805599453 : -1e300; }
+
+// e^(theta i + offset) for i = 0, 1, ..., as products with a fresh value every factor_refresh.
+class TiltFactors {
+public:
+    TiltFactors(long double theta, long double offset) : theta_(theta), offset_(offset), step_(expl(theta)) {}
+    long double next() {
+        value_ = i_ % factor_refresh == 0 ? expl(theta_ * static_cast<long double>(i_) + offset_) : value_ * step_;
+        ++i_;
+        return value_;
+    }
+
+private:
+    long double theta_, offset_, step_;
+    long double value_ = 0;
+    long i_ = 0;
+};
+
+class TiltedConvolver {
+public:
+    TiltedConvolver(const std::vector<double>& x, const std::vector<long double>& kernel)
+        : x_(x),
+          kernel_(kernel),
+          out_size_(static_cast<long>(x.size() + kernel.size()) - 1),
+          length_(fft_length(out_size_)),
+          plans_(plans_for(length_)),
+          a_(static_cast<std::size_t>(length_)),
+          b_(static_cast<std::size_t>(length_)),
+          fa_(static_cast<std::size_t>(length_ / 2 + 1)),
+          fb_(static_cast<std::size_t>(length_ / 2 + 1)),
+          y_(static_cast<std::size_t>(out_size_), 0.0),
+          share_(static_cast<std::size_t>(out_size_), 0.0) {}
+
+    // One tilt: every output it resolves better than the tilts before takes its value.
+    void tilt(long double theta) {
+        ++tilts_;
+        // The offsets put the largest tilted term near 1.
+        double x_top = -1e300, k_top = -1e300;
+        for (std::size_t i = 0; i < x_.size(); ++i) {
+            x_top = std::max(x_top, rough_log(x_[i]) + static_cast<double>(theta) * static_cast<double>(i));
+        }
+        for (std::size_t j = 0; j < kernel_.size(); ++j) {
+            const long double p = kernel_[j];
+            const double lp = p > 0 ? std::ilogb(p) * 0.6931471805599453 : -1e300;
+            k_top = std::max(k_top, lp + static_cast<double>(theta) * static_cast<double>(j));
+        }
+        TiltFactors xf(theta, -x_top), kf(theta, -k_top);
+        for (std::size_t i = 0; i < x_.size(); ++i) {
+            const long double f = xf.next();
+            a_[i] = x_[i] > 0 ? static_cast<double>(x_[i] * f) : 0.0;
+        }
+        for (long i = static_cast<long>(x_.size()); i < length_; ++i) a_[static_cast<std::size_t>(i)] = 0;
+        for (std::size_t j = 0; j < kernel_.size(); ++j) {
+            const long double f = kf.next();
+            b_[j] = kernel_[j] > 0 ? static_cast<double>(kernel_[j] * f) : 0.0;
+        }
+        for (long j = static_cast<long>(kernel_.size()); j < length_; ++j) b_[static_cast<std::size_t>(j)] = 0;
+        auto* fa = reinterpret_cast<fftw_complex*>(fa_.get());
+        auto* fb = reinterpret_cast<fftw_complex*>(fb_.get());
+        fftw_execute_dft_r2c(plans_.forward, a_.get(), fa);
+        fftw_execute_dft_r2c(plans_.forward, b_.get(), fb);
+        const double scale = 1.0 / length_;
+        for (int k = 0; k < length_ / 2 + 1; ++k) fa_[k] = fa_[k] * fb_[k] * scale;
+        fftw_execute_dft_c2r(plans_.backward, fa, a_.get());
+        double peak = 0;
+        for (long i = 0; i < out_size_; ++i) peak = std::max(peak, a_[static_cast<std::size_t>(i)]);
+        if (!(peak > 0)) return;
+        // Untilted: y = tilted e^(-theta i + x_top + k_top).
+        TiltFactors back(-theta, static_cast<long double>(x_top) + static_cast<long double>(k_top));
+        for (long i = 0; i < out_size_; ++i) {
+            const long double factor = back.next();
+            const double v = a_[static_cast<std::size_t>(i)];
+            const double share = v / peak;
+            if (share > share_[static_cast<std::size_t>(i)]) {
+                const long double value = v * factor;
+                if (!std::isfinite(value)) continue;
+                share_[static_cast<std::size_t>(i)] = share;
+                y_[static_cast<std::size_t>(i)] = static_cast<double>(value);
+            }
+        }
+    }
+
+    bool resolved(long i) const { return share_[static_cast<std::size_t>(i)] >= resolved_share; }
+    double y(long i) const { return y_[static_cast<std::size_t>(i)]; }
+    long size() const { return out_size_; }
+    int tilts() const { return tilts_; }
+
+    // The direct sum of one output, for what no tilt resolved.
+    void sum_directly(long i) {
+        long double total = 0;
+        const long lo = std::max(0L, i - static_cast<long>(kernel_.size()) + 1);
+        const long hi = std::min(static_cast<long>(x_.size()) - 1, i);
+        for (long c = lo; c <= hi; ++c) total += x_[static_cast<std::size_t>(c)] * kernel_[static_cast<std::size_t>(i - c)];
+        y_[static_cast<std::size_t>(i)] = static_cast<double>(total);
+        share_[static_cast<std::size_t>(i)] = 1;
+    }
+
+    std::vector<double> take() { return std::move(y_); }
+
+    // Outputs no tilt resolved, beyond the resolved run: not needed (the caller's rules).
+    // Locked at 0: no later tilt takes it.
+    void clear(long i) {
+        y_[static_cast<std::size_t>(i)] = 0;
+        share_[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
+    }
+
+private:
+    const std::vector<double>& x_;
+    const std::vector<long double>& kernel_;
+    long out_size_;
+    int length_;
+    PlanPair plans_;
+    AlignedArray<double> a_, b_;
+    AlignedArray<std::complex<double>> fa_, fb_;
+    std::vector<double> y_;
+    std::vector<double> share_;
+    int tilts_ = 0;
+};
+
+// The log-slope and curvature of y at the end of a resolved run (direction +1: its upper end
+// r, from r - 2h, r - h, r; -1: its lower end), h a quarter of the run (at least 1).
+struct LocalShape {
+    double slope;      // d log y / di at the end
+    double curvature;  // d^2 log y / di^2 (<= 0 for a log-concave y)
+};
+LocalShape local_shape(const TiltedConvolver& conv, long end, long run, int direction) {
+    const long h = std::max(1L, run / 4);
+    const auto ly = [&](long i) { return std::log(conv.y(i)); };
+    const double s1 = (ly(end) - ly(end - direction * h)) / static_cast<double>(h);
+    const double s0 = (ly(end - direction * h) - ly(end - 2 * direction * h)) / static_cast<double>(h);
+    // s1 is the slope at end - h/2, s0 at end - 3h/2 (in the direction of travel).
+    const double curvature = std::min((s1 - s0) / static_cast<double>(h), 0.0);
+    return {direction * (s1 + curvature * 0.5 * static_cast<double>(h)), curvature};
+}
+}  // namespace
+
+long double poisson_pmf_extended(long m, long double lambda) { return pmf_at(m, lambda); }
+
+PoissonRange poisson_range(long double lambda, long double cut) {
+    if (!(lambda > 0)) return {0, 1};
+    const long mode = static_cast<long>(floorl(lambda));
+    const long double top = logl(pmf_at(mode, lambda));
+    const auto keeps = [&](long m) { return logl(pmf_at(m, lambda)) >= top - cut; };
+    // Upwards: double the distance until a term is below the cut, then bisect.
+    long step = 1 + static_cast<long>(sqrtl(lambda));
+    long inside = mode, outside = mode + step;
+    while (keeps(outside)) {
+        inside = outside;
+        step *= 2;
+        outside = mode + step;
+    }
+    while (outside - inside > 1) {
+        const long mid = inside + (outside - inside) / 2;
+        (keeps(mid) ? inside : outside) = mid;
+    }
+    const long last = inside;
+    long first = mode;
+    if (mode > 0 && keeps(0)) {
+        first = 0;
+    } else if (mode > 0) {
+        long in = mode, out = 0;
+        while (in - out > 1) {
+            const long mid = out + (in - out) / 2;
+            (keeps(mid) ? in : out) = mid;
+        }
+        first = in;
+    }
+    return {first, last - first + 1};
+}
+
+std::vector<double> poisson_window_convolution_direct(const std::vector<double>& x, long double lambda,
+                                                      PoissonRange range) {
+    // In long double throughout: the kernel's terms keep their digits down to 1e-4900, and a
+    // sum of many positive terms its last bits.
+    const std::vector<long double> k = kernel_terms(lambda, range);
+    const long size = static_cast<long>(x.size()), count = range.count;
+    std::vector<double> y(static_cast<std::size_t>(size + count - 1));
+    for (long i = 0; i < size + count - 1; ++i) {
+        const long lo = std::max(0L, i - count + 1), hi = std::min(size - 1, i);
+        long double total = 0;
+        for (long c = lo; c <= hi; ++c) total += x[static_cast<std::size_t>(c)] * k[static_cast<std::size_t>(i - c)];
+        y[static_cast<std::size_t>(i)] = static_cast<double>(total);
+    }
+    return y;
+}
+
+std::vector<double> poisson_window_convolution(const std::vector<double>& x, long double lambda, PoissonRange range,
+                                               double relevance, long keep_first, long keep_last) {
+    const double terms = static_cast<double>(x.size()) * static_cast<double>(range.count);
+    if (terms <= direct_sum_terms || x.size() < 64 || range.count < 64) {
+        return poisson_window_convolution_direct(x, lambda, range);
+    }
+    const std::vector<long double> kernel = kernel_terms(lambda, range);
+    TiltedConvolver conv(x, kernel);
+    conv.tilt(0);
+    const long size = conv.size();
+    long peak = 0;
+    for (long i = 0; i < size; ++i) {
+        if (conv.resolved(i) && conv.y(i) > conv.y(peak)) peak = i;
+    }
+    assert(conv.resolved(peak));
+    const double floor = relevance * conv.y(peak);
+    keep_first = std::clamp(keep_first, 0L, size - 1);
+    keep_last = std::clamp(keep_last, 0L, size - 1);
+    // Whether the resolved run must go on past i (direction +1 upwards, -1 downwards): inside the
+    // window down to the floor, beyond it down to a share of the window's end.
+    const auto needed = [&](long i, int direction) {
+        const long next = i + direction;
+        if (next < 0 || next >= size) return false;
+        if (conv.y(i) < floor) return false;
+        const bool beyond = direction > 0 ? i >= keep_last : i <= keep_first;
+        if (!beyond) return true;
+        const long edge = direction > 0 ? keep_last : keep_first;
+        return conv.y(i) >= beyond_window_share * conv.y(edge);
+    };
+    for (const int direction : {1, -1}) {
+        const auto run_end = [&] {
+            long i = peak;
+            while (i + direction >= 0 && i + direction < size && conv.resolved(i + direction)) i += direction;
+            return i;
+        };
+        long end = run_end();
+        int tries = 0;
+        double reach = 0;
+        while (needed(end, direction) && tries < most_tilts_per_side) {
+            ++tries;
+            const long run = std::abs(end - peak);
+            if (run < 8) break;
+            const LocalShape shape = local_shape(conv, end, run, direction);
+            // Where the tilt can resolve, from its peak: y falls by resolved_share within
+            // sqrt(2 ln(1/share) / |curvature|) of it.
+            const double width =
+                shape.curvature < 0 ? std::sqrt(2 * std::log(1 / resolved_share) / -shape.curvature) : 1e9;
+            if (reach == 0) reach = std::max(1.0, 0.7 * width);
+            const double target = static_cast<double>(end) + direction * reach;
+            // The tilt whose peak lies at target: minus the log-slope there.
+            const double slope_there = shape.slope + shape.curvature * (target - static_cast<double>(end));
+            conv.tilt(-static_cast<long double>(slope_there));
+            const long next_end = run_end();
+            if (next_end == end) {
+                reach /= 2;  // too far: the run did not grow
+                if (reach < 1) break;
+            } else {
+                reach = 0;
+                end = next_end;
+            }
+        }
+        // What the tilts left, while it is needed, by the direct sum.
+        while (needed(end, direction)) {
+            end += direction;
+            if (!conv.resolved(end)) conv.sum_directly(end);
+        }
+        // Past the run nothing is needed: log-concave, y only falls from there.
+        for (long i = end + direction; i >= 0 && i < size; i += direction) conv.clear(i);
+    }
+    return conv.take();
+}
+
+}  // namespace bandcore::detail

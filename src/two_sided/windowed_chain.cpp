@@ -115,30 +115,45 @@ BandProbability windowed_chain_probability(long n, const std::vector<ChainPlace>
     return finish(n, noncrossing, crossing);
 }
 
-std::vector<ChainPlace> chain_places_of_steps(long n, const BoundarySteps& steps) {
-    const ExactSteps g(steps.g_steps, &steps.g_low), h(steps.h_steps, &steps.h_low);
+std::vector<ChainPlace> chain_places_of_runs(long n, const std::vector<StepRun>& lower, const std::vector<StepRun>& upper) {
+    const auto exact = [](const StepRun& run) { return exact_step(run.value, run.low); };
     std::vector<ChainPlace> places;
-    std::size_t i = 0, j = 0;  // lower and upper steps passed
-    const auto h_count = std::min<std::size_t>(h.size(), static_cast<std::size_t>(n));
-    while (i < g.size() || j < h_count) {
+    std::size_t i = 0, j = 0;           // runs passed
+    long lower_passed = 0, upper_passed = 0;  // steps passed
+    const ExactStep end{1, 0};
+    while (i < lower.size() || j < upper.size()) {
         ExactStep at{2, 0};
-        if (i < g.size()) at = g[i];
-        if (j < h_count && h[j] < at) at = h[j];
-        const long upper_before = static_cast<long>(j);
-        while (j < h_count && !(at < h[j])) ++j;
-        while (i < g.size() && !(at < g[i])) ++i;
-        if (at.location == 1 && at.low == 0) break;
-        places.push_back({at.location, at.low, static_cast<long>(i), upper_before});
+        if (i < lower.size()) at = exact(lower[i]);
+        if (j < upper.size() && exact(upper[j]) < at) at = exact(upper[j]);
+        if (!(at < end)) break;
+        const long upper_before = upper_passed;
+        while (j < upper.size() && !(at < exact(upper[j]))) upper_passed += upper[j++].count;
+        while (i < lower.size() && !(at < exact(lower[i]))) lower_passed += lower[i++].count;
+        places.push_back({at.location, at.low, lower_passed, upper.empty() ? n : std::min(upper_before, n)});
     }
-    // The end: every lower step is at or before 1, the upper ones before it.
-    long upper_before_end = 0;
-    for (std::size_t k = 0; k < h_count; ++k) upper_before_end += h[k] < ExactStep{1, 0};
-    if (steps.h_steps.empty()) upper_before_end = n;
-    places.push_back({1, 0, static_cast<long>(g.size()), upper_before_end});
-    if (steps.h_steps.empty()) {
-        for (ChainPlace& place : places) place.highest = n;
-    }
+    // The end: every lower step lies at or before 1, and the count there must be n.
+    long lower_total = 0;
+    for (const StepRun& run : lower) lower_total += run.count;
+    places.push_back({1, 0, lower_total, upper.empty() ? n : std::min(upper_passed, n)});
     return places;
+}
+
+std::vector<ChainPlace> chain_places_of_steps(long n, const BoundarySteps& steps) {
+    const auto runs = [](const std::vector<double>& values, const std::vector<double>& lows, std::size_t count) {
+        std::vector<StepRun> out;
+        const ExactSteps exact(values, &lows);
+        for (std::size_t k = 0; k < count; ++k) {
+            const ExactStep step = exact[k];
+            if (!out.empty() && out.back().value == step.location && out.back().low == step.low) {
+                ++out.back().count;
+            } else {
+                out.push_back({step.location, step.low, 1});
+            }
+        }
+        return out;
+    };
+    return chain_places_of_runs(n, runs(steps.g_steps, steps.g_low, steps.g_steps.size()),
+                                runs(steps.h_steps, steps.h_low, std::min<std::size_t>(steps.h_steps.size(), n)));
 }
 
 }  // namespace bandcore::detail

@@ -29,6 +29,17 @@ struct ChainPlace {
 // of ending at n), conditioned on N(1) = n once at the end.
 BandProbability windowed_chain_probability(long n, const std::vector<ChainPlace>& places);
 
+// A run of equal steps of one list: `count` steps at value + low.
+struct StepRun {
+    double value = 0;
+    double low = 0;
+    long count = 0;
+};
+
+// The places of a band given as runs of its lower and upper steps, each list in ascending
+// order (no upper steps: no upper boundary).
+std::vector<ChainPlace> chain_places_of_runs(long n, const std::vector<StepRun>& lower, const std::vector<StepRun>& upper);
+
 // The places of a band given as its steps (the lists of BoundarySteps): one for each distinct
 // step. For tests and for a caller with the steps at hand; a large n builds its places
 // without listing the steps (ks layer).

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/distributions/binomial.hpp>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <bandcore/ks.hpp>
 
 #include "numerics/poisson_window_convolution.hpp"
+#include "ks/ks_windowed.hpp"
 #include "two_sided/windowed_chain.hpp"
 
 namespace {
@@ -50,5 +53,53 @@ TEST(WindowedChain, AgreesWithTheBlockEngine) {
                     reference.noncrossing, windowed.noncrossing);
         EXPECT_LT(relative(windowed.crossing, reference.crossing), 1e-13) << what;
         EXPECT_LT(relative(windowed.noncrossing, reference.noncrossing), 1e-13) << what;
+    }
+}
+
+// The places built from the band's rule alone are those of the listed band.
+TEST(WindowedChain, PlacesWithoutListingTheSteps) {
+    using A = bandcore::Alternative;
+    for (const char* dist : {"poisson:3", "binomial:20,0.3", "bernoulli:0.3", "geometric:0.1"}) {
+        for (const A alternative : {A::two_sided, A::greater, A::less}) {
+            for (const int n : {1, 7, 1000, 54321}) {
+                for (const double d : {0.001, 0.0123, 0.3, 0.9}) {
+                    const auto F = bandcore::Distribution::parse(dist);
+                    const auto listed = bandcore::detail::chain_places_of_steps(
+                        n, bandcore::ks_band(n, d, F, alternative));
+                    const auto built = bandcore::detail::ks_chain_places(n, d, F, alternative);
+                    ASSERT_TRUE(built.has_value());
+                    ASSERT_EQ(built->size(), listed.size()) << dist << " " << n << " " << d;
+                    for (std::size_t i = 0; i < listed.size(); ++i) {
+                        EXPECT_EQ((*built)[i].location, listed[i].location);
+                        EXPECT_EQ((*built)[i].low, listed[i].low);
+                        EXPECT_EQ((*built)[i].lowest, listed[i].lowest);
+                        EXPECT_EQ((*built)[i].highest, listed[i].highest);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// At n = 10^9 the KS law of a two-atom F is a binomial tail: D_n is |N/n - F(0)| for the
+// count N ~ Binomial(n, F(0)) at the first atom (F(0) = 0.75 exactly), and a distance within
+// the band's 1e-10 of d (0.1 of a count here) reaches d.
+TEST(WindowedChain, BinomialTailAtABillion) {
+    const int n = 1000000000;
+    const auto F = bandcore::Distribution::parse("bernoulli:0.25");
+    const boost::math::binomial_distribution<double> N(n, 0.75);
+    struct Tail {
+        long reach;  // n d, a whole number of counts
+        double lower, upper;
+    };
+    for (const long reach : {30500L, 250000L}) {
+        const double d = static_cast<double>(reach) / n;
+        const double less = boost::math::cdf(N, 750000000.0 - reach);
+        const double greater = boost::math::cdf(boost::math::complement(N, 750000000.0 + reach - 1));
+        const double two = less + greater;
+        EXPECT_LT(relative(bandcore::ks_sf(n, d, F, bandcore::Alternative::two_sided), two), 1e-12) << reach;
+        EXPECT_LT(relative(bandcore::ks_sf(n, d, F, bandcore::Alternative::less), less), 1e-12) << reach;
+        EXPECT_LT(relative(bandcore::ks_sf(n, d, F, bandcore::Alternative::greater), greater), 1e-12) << reach;
+        EXPECT_LT(relative(bandcore::ks_cdf(n, d, F, bandcore::Alternative::two_sided), 1 - two), 1e-14) << reach;
     }
 }

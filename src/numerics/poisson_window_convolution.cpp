@@ -224,7 +224,7 @@ struct LocalShape {
 };
 LocalShape local_shape(const TiltedConvolver& conv, long end, long run, int direction) {
     const long h = std::max(1L, run / 4);
-    const auto ly = [&](long i) { return std::log(conv.y(i)); };
+    const auto ly = [&](long i) { return std::log(std::max(conv.y(i), 1e-300)); };
     const double s1 = (ly(end) - ly(end - direction * h)) / static_cast<double>(h);
     const double s0 = (ly(end - direction * h) - ly(end - 2 * direction * h)) / static_cast<double>(h);
     // s1 is the slope at end - h/2, s0 at end - 3h/2 (in the direction of travel).
@@ -284,7 +284,7 @@ std::vector<double> poisson_window_convolution_direct(const std::vector<double>&
 }
 
 std::vector<double> poisson_window_convolution(const std::vector<double>& x, long double lambda, PoissonRange range,
-                                               double relevance, long keep_first, long keep_last) {
+                                               double relevance_log, long keep_first, long keep_last) {
     const double terms = static_cast<double>(x.size()) * static_cast<double>(range.count);
     if (terms <= direct_sum_terms || x.size() < 64 || range.count < 64) {
         return poisson_window_convolution_direct(x, lambda, range);
@@ -298,7 +298,7 @@ std::vector<double> poisson_window_convolution(const std::vector<double>& x, lon
         if (conv.resolved(i) && conv.y(i) > conv.y(peak)) peak = i;
     }
     assert(conv.resolved(peak));
-    const double floor = relevance * conv.y(peak);
+    const double floor = conv.y(peak) * std::exp(relevance_log / 2) * std::exp(relevance_log / 2);
     keep_first = std::clamp(keep_first, 0L, size - 1);
     keep_last = std::clamp(keep_last, 0L, size - 1);
     // Whether the resolved run must go on past i (direction +1 upwards, -1 downwards): inside the

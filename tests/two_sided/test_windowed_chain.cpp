@@ -1,5 +1,6 @@
-// The windowed engine against the block engine (the reference) on the KS bands of discrete F,
-// both tails, p near 1 and down to 1e-300, both sides.
+// The windowed engine against the block engine (the reference) and, for small n, against the
+// multinomial chain in long double, on the KS bands of discrete F: both tails, p near 1 and
+// down to 1e-291, both sides, direct sums and tilted FFTs.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,66 @@ struct Case {
 };
 
 double relative(double a, double b) { return b == 0 ? std::fabs(a) : std::fabs(a / b - 1); }
+
+// A second method without Poissonization, tilts or FFTs: given n points, the count at the next
+// place is the count c here plus Binomial(n - c, gap / (1 - place)), summed directly in long
+// double (the multinomial law of the counts at the places). The crossing probability as the
+// sum of the mass that leaves the window at each place.
+struct ChainTruth {
+    long double crossing = 0, noncrossing = 0;
+};
+ChainTruth multinomial_chain(long n, const std::vector<bandcore::detail::ChainPlace>& places) {
+    std::vector<long double> x{1.0L};  // counts a .. a + size - 1
+    long a = 0;
+    long double at = 0;
+    ChainTruth truth;
+    const auto log_choose = [](long m, long k) {
+        int s = 0;
+        return lgammal_r(m + 1.0L, &s) - lgammal_r(k + 1.0L, &s) - lgammal_r(m - k + 1.0L, &s);
+    };
+    for (const auto& place : places) {
+        const long double to = static_cast<long double>(place.location) + place.low;
+        const long double r = at < 1 ? (to - at) / (1 - at) : 0;
+        std::vector<long double> y(static_cast<std::size_t>(n - a + 1), 0.0L);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const long c = a + static_cast<long>(i), m = n - c;
+            if (x[i] == 0) continue;
+            if (r <= 0 || r >= 1) {
+                y[static_cast<std::size_t>(c + (r <= 0 ? 0 : m) - a)] += x[i];
+                continue;
+            }
+            // Binomial(m, r) from its mode outwards by the ratios of neighbours.
+            const long mode = std::min(m, static_cast<long>(floorl((m + 1) * r)));
+            const long double top = expl(log_choose(m, mode) + mode * logl(r) + (m - mode) * log1pl(-r));
+            const long double odds = r / (1 - r);
+            long double p = top;
+            for (long k = mode; k <= m; ++k) {
+                y[static_cast<std::size_t>(c + k - a)] += x[i] * p;
+                p *= (m - k) * odds / (k + 1);
+            }
+            p = top;
+            for (long k = mode - 1; k >= 0; --k) {
+                p *= (k + 1) / ((m - k) * odds);
+                y[static_cast<std::size_t>(c + k - a)] += x[i] * p;
+            }
+        }
+        const long lo = std::max(place.lowest, a), hi = std::min(place.highest, n);
+        std::vector<long double> kept;
+        for (long c = a; c <= n; ++c) {
+            const long double v = y[static_cast<std::size_t>(c - a)];
+            if (c < lo || c > hi) {
+                truth.crossing += v;
+            }
+        }
+        if (lo > hi) return truth;
+        kept.assign(y.begin() + (lo - a), y.begin() + (hi - a) + 1);
+        x = kept;
+        a = lo;
+        at = to;
+    }
+    for (const long double v : x) truth.noncrossing += v;
+    return truth;
+}
 }  // namespace
 
 TEST(WindowedChain, AgreesWithTheBlockEngine) {
@@ -49,10 +110,16 @@ TEST(WindowedChain, AgreesWithTheBlockEngine) {
             bandcore::detail::windowed_chain_probability(c.n, bandcore::detail::chain_places_of_steps(c.n, band));
         const std::string what = std::string(c.dist) + " n=" + std::to_string(c.n) + " d=" + std::to_string(c.d) +
                                  " " + bandcore::to_string(c.alternative);
-        std::printf("%s: %.17g %.17g | %.17g %.17g\n", what.c_str(), reference.crossing, windowed.crossing,
-                    reference.noncrossing, windowed.noncrossing);
-        EXPECT_LT(relative(windowed.crossing, reference.crossing), 1e-13) << what;
+        // The block engine keeps about 1e-13 of a tail of 1e-100 and below (the multinomial
+        // chain shows the windowed engine's digits there to be the exact ones).
+        const double tolerance = reference.crossing < 1e-100 ? 1e-12 : 1e-13;
+        EXPECT_LT(relative(windowed.crossing, reference.crossing), tolerance) << what;
         EXPECT_LT(relative(windowed.noncrossing, reference.noncrossing), 1e-13) << what;
+        if (c.n <= 2000) {
+            const ChainTruth truth = multinomial_chain(c.n, bandcore::detail::chain_places_of_steps(c.n, band));
+            EXPECT_LT(relative(windowed.crossing, static_cast<double>(truth.crossing)), 1e-14) << what;
+            EXPECT_LT(relative(windowed.noncrossing, static_cast<double>(truth.noncrossing)), 1e-14) << what;
+        }
     }
 }
 

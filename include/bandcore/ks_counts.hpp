@@ -1,6 +1,7 @@
 #ifndef BANDCORE_KS_COUNTS_HPP
 #define BANDCORE_KS_COUNTS_HPP
 
+#include <cstdint>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -16,7 +17,7 @@ namespace bandcore {
 
 // values finite (in any order, repeats allowed: their counts add), counts >= 0 with a positive
 // sum; the lists of one length. Bad input throws input_error.
-KsTestResult ks_test_counts(const std::vector<double>& values, const std::vector<long long>& counts,
+KsTestResult ks_test_counts(const std::vector<double>& values, const std::vector<std::int64_t>& counts,
                             const Distribution& F, Alternative alternative = Alternative::two_sided);
 
 }  // namespace bandcore

@@ -13,7 +13,7 @@
 namespace bandcore {
 namespace {
 // The sample size of the counts, checked: a purely discrete F allows max_discrete_ks_n.
-long long checked_total(const std::vector<double>& values, const std::vector<long long>& counts,
+long long checked_total(const std::vector<double>& values, const std::vector<std::int64_t>& counts,
                         const Distribution& F) {
     if (values.size() != counts.size()) {
         throw input_error("the counts have " + std::to_string(counts.size()) + " entries but the values " +
@@ -22,7 +22,7 @@ long long checked_total(const std::vector<double>& values, const std::vector<lon
     require_finite_sample(values);
     const long long most = F.is_discrete() ? max_discrete_ks_n : max_ks_n;
     long long total = 0;
-    for (const long long c : counts) {
+    for (const std::int64_t c : counts) {
         if (c < 0) throw input_error("a count is negative");
         total += c;
         if (total > most) {
@@ -66,7 +66,7 @@ KsStatistic counted_statistic(std::vector<std::pair<double, long long>> counted,
 }
 }  // namespace
 
-KsTestResult ks_test_counts(const std::vector<double>& values, const std::vector<long long>& counts,
+KsTestResult ks_test_counts(const std::vector<double>& values, const std::vector<std::int64_t>& counts,
                             const Distribution& F, Alternative alternative) {
     const long long n = checked_total(values, counts, F);
     if (n <= max_ks_n) {

@@ -19,13 +19,13 @@
 namespace bandcore::detail {
 namespace {
 // Below this many terms (outputs times kernel width) the direct sum is the cheaper.
-constexpr double direct_sum_terms = 2e7;
+constexpr double direct_sum_terms = 1e6;
 // An output counts as resolved in a tilt where it is at least this share of the tilt's peak:
 // the FFT's error, a few ulps of the peak, is then below 1e-14 of it.
-constexpr double resolved_share = 1e-2;
+constexpr double resolved_share = 1e-3;
 // Beyond the window the outputs are followed until they fall below this share of the output
 // at the window's end.
-constexpr double beyond_window_share = 1e-25;
+constexpr double beyond_window_share = 1e-20;
 // Tilts tried on each side before the rest is summed directly.
 constexpr int most_tilts_per_side = 40;
 // Consecutive tilt factors are products of e^theta, one taken afresh this often (an error of
@@ -115,6 +115,10 @@ private:
     long i_ = 0;
 };
 
+// A tilted term far below the tilt's largest (near 1) is 0: it is below every resolved output's
+// error, and subnormal numbers would slow every product they enter a hundredfold.
+double flushed(double v) { return v < 1e-280 ? 0.0 : v; }
+
 class TiltedConvolver {
 public:
     TiltedConvolver(const std::vector<double>& x, const std::vector<long double>& kernel)
@@ -128,52 +132,68 @@ public:
           fa_(static_cast<std::size_t>(length_ / 2 + 1)),
           fb_(static_cast<std::size_t>(length_ / 2 + 1)),
           y_(static_cast<std::size_t>(out_size_), 0.0),
-          share_(static_cast<std::size_t>(out_size_), 0.0) {}
+          share_(static_cast<std::size_t>(out_size_), 0.0),
+          score_(static_cast<std::size_t>(out_size_), -std::numeric_limits<double>::infinity()),
+          x_log_(x.size()),
+          kernel_log_(kernel.size()) {
+        // The rough logs of the terms, once: a tilt's offsets come from them.
+        for (std::size_t i = 0; i < x.size(); ++i) x_log_[i] = rough_log(x[i]);
+        for (std::size_t j = 0; j < kernel.size(); ++j) {
+            kernel_log_[j] = kernel[j] > 0 ? std::ilogb(kernel[j]) * 0.6931471805599453 : -1e300;
+        }
+    }
 
     // One tilt: every output it resolves better than the tilts before takes its value.
     void tilt(long double theta) {
         ++tilts_;
         // The offsets put the largest tilted term near 1.
         double x_top = -1e300, k_top = -1e300;
-        for (std::size_t i = 0; i < x_.size(); ++i) {
-            x_top = std::max(x_top, rough_log(x_[i]) + static_cast<double>(theta) * static_cast<double>(i));
-        }
+        const auto t = static_cast<double>(theta);
+        for (std::size_t i = 0; i < x_.size(); ++i) x_top = std::max(x_top, x_log_[i] + t * static_cast<double>(i));
         for (std::size_t j = 0; j < kernel_.size(); ++j) {
-            const long double p = kernel_[j];
-            const double lp = p > 0 ? std::ilogb(p) * 0.6931471805599453 : -1e300;
-            k_top = std::max(k_top, lp + static_cast<double>(theta) * static_cast<double>(j));
+            k_top = std::max(k_top, kernel_log_[j] + t * static_cast<double>(j));
         }
         TiltFactors xf(theta, -x_top), kf(theta, -k_top);
         for (std::size_t i = 0; i < x_.size(); ++i) {
             const long double f = xf.next();
-            a_[i] = x_[i] > 0 ? static_cast<double>(x_[i] * f) : 0.0;
+            a_[i] = flushed(x_[i] > 0 ? static_cast<double>(x_[i] * f) : 0.0);
         }
         for (long i = static_cast<long>(x_.size()); i < length_; ++i) a_[static_cast<std::size_t>(i)] = 0;
         for (std::size_t j = 0; j < kernel_.size(); ++j) {
             const long double f = kf.next();
-            b_[j] = kernel_[j] > 0 ? static_cast<double>(kernel_[j] * f) : 0.0;
+            b_[j] = flushed(kernel_[j] > 0 ? static_cast<double>(kernel_[j] * f) : 0.0);
         }
         for (long j = static_cast<long>(kernel_.size()); j < length_; ++j) b_[static_cast<std::size_t>(j)] = 0;
         auto* fa = reinterpret_cast<fftw_complex*>(fa_.get());
         auto* fb = reinterpret_cast<fftw_complex*>(fb_.get());
         fftw_execute_dft_r2c(plans_.forward, a_.get(), fa);
         fftw_execute_dft_r2c(plans_.forward, b_.get(), fb);
-        const double scale = 1.0 / length_;
-        for (int k = 0; k < length_ / 2 + 1; ++k) fa_[k] = fa_[k] * fb_[k] * scale;
+        // The transforms' factor L is divided out with the untilting, in long double: 1/L in
+        // double is not exact for L = 3 2^k, 5 2^k or 7 2^k, a bias of up to 1e-16 a place.
+        for (int k = 0; k < length_ / 2 + 1; ++k) fa_[k] = fa_[k] * fb_[k];
         fftw_execute_dft_c2r(plans_.backward, fa, a_.get());
         double peak = 0;
         for (long i = 0; i < out_size_; ++i) peak = std::max(peak, a_[static_cast<std::size_t>(i)]);
         if (!(peak > 0)) return;
         // Untilted: y = tilted e^(-theta i + x_top + k_top).
-        TiltFactors back(-theta, static_cast<long double>(x_top) + static_cast<long double>(k_top));
+        TiltFactors back(-theta, static_cast<long double>(x_top) + static_cast<long double>(k_top) -
+                                     logl(static_cast<long double>(length_)));
+        const double per_peak = 1 / peak;
+        // The tilt in which an output stands highest is chosen by its score, log of the share
+        // up to the output's own log y, the same for every tilt: theta i - x_top - k_top -
+        // log(peak). Choosing by the computed values themselves would favour the estimates
+        // whose rounding went up (the larger of two noisy values), a bias of 1e-17 a place
+        // that a thousand places add up.
+        const double offset = -x_top - k_top - std::log(peak);
         for (long i = 0; i < out_size_; ++i) {
             const long double factor = back.next();
-            const double v = a_[static_cast<std::size_t>(i)];
-            const double share = v / peak;
-            if (share > share_[static_cast<std::size_t>(i)]) {
+            const double score = t * static_cast<double>(i) + offset;
+            if (score > score_[static_cast<std::size_t>(i)]) {
+                const double v = a_[static_cast<std::size_t>(i)];
                 const long double value = v * factor;
                 if (!std::isfinite(value)) continue;
-                share_[static_cast<std::size_t>(i)] = share;
+                score_[static_cast<std::size_t>(i)] = score;
+                share_[static_cast<std::size_t>(i)] = v * per_peak;
                 y_[static_cast<std::size_t>(i)] = static_cast<double>(value);
             }
         }
@@ -192,6 +212,7 @@ public:
         for (long c = lo; c <= hi; ++c) total += x_[static_cast<std::size_t>(c)] * kernel_[static_cast<std::size_t>(i - c)];
         y_[static_cast<std::size_t>(i)] = static_cast<double>(total);
         share_[static_cast<std::size_t>(i)] = 1;
+        score_[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
     }
 
     std::vector<double> take() { return std::move(y_); }
@@ -201,6 +222,7 @@ public:
     void clear(long i) {
         y_[static_cast<std::size_t>(i)] = 0;
         share_[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
+        score_[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
     }
 
 private:
@@ -213,6 +235,8 @@ private:
     AlignedArray<std::complex<double>> fa_, fb_;
     std::vector<double> y_;
     std::vector<double> share_;
+    std::vector<double> score_;
+    std::vector<double> x_log_, kernel_log_;
     int tilts_ = 0;
 };
 

@@ -33,7 +33,7 @@ PoissonRange poisson_range(long double lambda, long double cut);
 // The idea of the shifts is that of H. Wilson and U. Keich (2016), "Accurate pairwise
 // convolutions of non-negative vectors via FFT", Computational Statistics & Data Analysis 101.
 // Outputs keep_first .. keep_last (the window that goes on) are resolved down to
-// exp(relevance_log) * max(y); beyond them (the paths that leave it) until they fall below 1e-25 of the output at
+// exp(relevance_log) * max(y); beyond them (the paths that leave it) until they fall below 1e-20 of the output at
 // the window's end, below which they cannot add to a sum that the end's neighbours dominate.
 // Unresolved outputs are 0. The result is in the units of x and of the true PMF.
 std::vector<double> poisson_window_convolution(const std::vector<double>& x, long double lambda, PoissonRange range,

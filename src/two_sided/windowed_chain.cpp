@@ -14,14 +14,21 @@ namespace {
 // The window is kept scaled so that its largest entry is this (a power of two: the scaling is
 // exact), which leaves entries down to 1e-480 of it normal doubles.
 constexpr int window_top_exponent = 500;
-// An output below exp(relevance_log) of the largest is left out: even through a continuation
-// weight of 1 and the conditioning on N(1) = n (a factor of at most sqrt(2 pi n) < 10^5), it
-// adds less than 1e-320 to either probability, below the smallest normal double.
-constexpr double relevance_log = -760;
-// The kernel's terms below exp(-kernel_cut) of its largest are left out: a left-out term times
-// the window's largest entry is below the relevance of the outputs (a tiny output, a path that
-// leaves the window, may well be a large entry times a tiny term of the kernel).
-constexpr long double kernel_cut = 800;
+// Outputs below exp(relevance) of the largest are left out. The fine relevance: even through
+// a continuation weight of 1 and the conditioning on N(1) = n (a factor of at most
+// sqrt(2 pi n) < 10^5), such an output adds less than 1e-320 to either probability, below the
+// smallest normal double. The coarse one, tried first: beyond a log-concave window's ends the
+// left-out outputs hold at most about exp(-60) of its mass, less than 1e-21 of either
+// probability after the conditioning and 1e-18 over a thousand places, which a probability of
+// at least coarse_enough keeps within 1e-14 of itself.
+constexpr double fine_relevance = -760;
+constexpr double coarse_relevance = -60;
+constexpr double coarse_enough = 1e-4;
+// The kernel's terms below exp(relevance - kernel_margin) of its largest are left out: a
+// left-out term times the window's largest entry is below the relevance of the outputs (a tiny
+// output, a path that leaves the window, may well be a large entry times a tiny term of the
+// kernel).
+constexpr long double kernel_margin = 40;
 
 const long double ln2 = 0.693147180559945309417232121458176568L;
 
@@ -68,9 +75,8 @@ BandProbability finish(long n, long double noncrossing, long double crossing) {
     }
     return result;
 }
-}  // namespace
 
-BandProbability windowed_chain_probability(long n, const std::vector<ChainPlace>& places) {
+BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double relevance) {
     assert(!places.empty() && places.back().location == 1 && places.back().low == 0);
     std::vector<double> x{std::ldexp(1.0, window_top_exponent)};
     long a = 0;  // the count of x[0]
@@ -90,11 +96,11 @@ BandProbability windowed_chain_probability(long n, const std::vector<ChainPlace>
         std::vector<double> y;
         long base = a;
         if (lambda > 0) {
-            PoissonRange range = poisson_range(lambda, kernel_cut);
+            PoissonRange range = poisson_range(lambda, -relevance + kernel_margin);
             // Counts above n cannot end at n.
             range.count = std::max(1L, std::min(range.count, n - a - range.first + 1));
             base = a + range.first;
-            y = poisson_window_convolution(x, lambda, range, relevance_log, place.lowest - base,
+            y = poisson_window_convolution(x, lambda, range, relevance, place.lowest - base,
                                            place.highest - base);
         } else {
             y = x;
@@ -113,6 +119,13 @@ BandProbability windowed_chain_probability(long n, const std::vector<ChainPlace>
         from_low = place.low;
     }
     return finish(n, noncrossing, crossing);
+}
+}  // namespace
+
+BandProbability windowed_chain_probability(long n, const std::vector<ChainPlace>& places) {
+    const BandProbability coarse = chain_run(n, places, coarse_relevance);
+    if (std::min(coarse.crossing, coarse.noncrossing) >= coarse_enough) return coarse;
+    return chain_run(n, places, fine_relevance);
 }
 
 std::vector<ChainPlace> chain_places_of_runs(long n, const std::vector<StepRun>& lower, const std::vector<StepRun>& upper) {

@@ -15,7 +15,7 @@ TEST(KsCounts, EqualsTheExpandedSample) {
     using A = bandcore::Alternative;
     const auto F = bandcore::Distribution::parse("poisson:3");
     const std::vector<double> values = {0, 1, 2, 3, 4, 5, 6, 9, 2};
-    const std::vector<long long> counts = {4, 14, 22, 20, 18, 9, 5, 1, 3};
+    const std::vector<std::int64_t> counts = {4, 14, 22, 20, 18, 9, 5, 1, 3};
     std::vector<double> sample;
     for (std::size_t i = 0; i < values.size(); ++i) sample.insert(sample.end(), counts[i], values[i]);
     for (const A alternative : {A::two_sided, A::less, A::greater}) {
@@ -36,7 +36,7 @@ TEST(KsCounts, EqualsTheExpandedSample) {
 // a binomial tail.
 TEST(KsCounts, ABillionValuesOfATwoAtomF) {
     const auto F = bandcore::Distribution::parse("bernoulli:0.25");
-    const long long n = 1000000000, at_zero = 750000000 + 31234;
+    const std::int64_t n = 1000000000, at_zero = 750000000 + 31234;
     const auto result = bandcore::ks_test_counts({0, 1}, {at_zero, n - at_zero}, F);
     EXPECT_EQ(result.n, n);
     EXPECT_NEAR(result.statistic, 31234e-9, 1e-16);

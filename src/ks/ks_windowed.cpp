@@ -88,13 +88,15 @@ std::optional<KsProbabilities> ks_large_n_probabilities(int n, double d, const D
     const auto result = ks_windowed_probabilities(n, d, F, alternative);
     if (!result) {
         throw input_error("sample size " + std::to_string(n) + " is above " + std::to_string(max_ks_n) +
-                          ", which only a purely discrete F on few atoms allows");
+                          ", which only a purely discrete F of at most " + std::to_string(most_windowed_jumps) +
+                          " atoms, its band on the atoms, allows");
     }
     return result;
 }
 
 std::optional<std::vector<ChainPlace>> ks_chain_places(int n, double d, const Distribution& F,
                                                        Alternative alternative) {
+    if (F.jumps().size() > most_windowed_jumps) return std::nullopt;
     std::vector<double> bottom, top, bottom_low, top_low;
     for (const Distribution::Jump& jump : F.jumps()) {
         bottom.push_back(jump.bottom);

@@ -22,6 +22,9 @@ constexpr long windowed_from_n = max_ks_n;
 // chain_places_of_steps(ks_band(...)). Empty when the band is not on a few places (steps on a
 // continuous stretch of F, more than most_listed_steps of them).
 constexpr long most_listed_steps = 1000000;
+// ... and when F has more jumps than this (each place costs a convolution of the window: a
+// millisecond or more at large n).
+constexpr std::size_t most_windowed_jumps = 100000;
 std::optional<std::vector<ChainPlace>> ks_chain_places(int n, double d, const Distribution& F,
                                                        Alternative alternative);
 

@@ -255,6 +255,44 @@ LocalShape local_shape(const TiltedConvolver& conv, long end, long run, int dire
     const double curvature = std::min((s1 - s0) / static_cast<double>(h), 0.0);
     return {direction * (s1 + curvature * 0.5 * static_cast<double>(h)), curvature};
 }
+// The FFTs' rounding, though each output's share of it is tiny, moves a little mass into the
+// window on average (3e-17 to 7e-17 of it per convolution, measured against direct sums), which
+// a thousand places add up to 1e-13. The masses of the three parts of the output (below the
+// window, the window, above it) are known exactly from the kernel's partial sums, in long
+// double: each part is scaled to its mass, which takes that drift out.
+void keep_exact_masses(const std::vector<double>& x, const std::vector<long double>& kernel, std::vector<double>& y,
+                       long keep_first, long keep_last) {
+    const long K = static_cast<long>(kernel.size());
+    std::vector<long double> prefix(static_cast<std::size_t>(K + 1), 0.0L), suffix(static_cast<std::size_t>(K + 1), 0.0L);
+    for (long j = 0; j < K; ++j) prefix[static_cast<std::size_t>(j + 1)] = prefix[static_cast<std::size_t>(j)] + kernel[static_cast<std::size_t>(j)];
+    for (long j = K - 1; j >= 0; --j) suffix[static_cast<std::size_t>(j)] = suffix[static_cast<std::size_t>(j + 1)] + kernel[static_cast<std::size_t>(j)];
+    // Kernel mass on the indices first .. last (clamped to 0 .. K-1), from the nearer tail.
+    const auto mass = [&](long first, long last) -> long double {
+        first = std::max(first, 0L);
+        last = std::min(last, K - 1);
+        if (first > last) return 0;
+        const long double from_left = prefix[static_cast<std::size_t>(last + 1)] - prefix[static_cast<std::size_t>(first)];
+        const long double from_right = suffix[static_cast<std::size_t>(first)] - suffix[static_cast<std::size_t>(last + 1)];
+        // The difference of the two smaller partial sums cancels least.
+        return prefix[static_cast<std::size_t>(last + 1)] < suffix[static_cast<std::size_t>(first)] ? from_left : from_right;
+    };
+    const long size = static_cast<long>(y.size());
+    const long parts[3][2] = {{0, keep_first - 1}, {keep_first, keep_last}, {keep_last + 1, size - 1}};
+    for (const auto& part : parts) {
+        const long a = std::max(part[0], 0L), b = std::min(part[1], size - 1);
+        if (a > b) continue;
+        long double exact = 0, computed = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (x[i] > 0) exact += x[i] * mass(a - static_cast<long>(i), b - static_cast<long>(i));
+        }
+        for (long i = a; i <= b; ++i) computed += y[static_cast<std::size_t>(i)];
+        if (!(computed > 0) || !(exact > 0)) continue;
+        const long double factor = exact / computed;
+        // Only a correction of rounding: anything larger would be a fault of the tilts.
+        if (fabsl(factor - 1) > 1e-12L) continue;
+        for (long i = a; i <= b; ++i) y[static_cast<std::size_t>(i)] = static_cast<double>(y[static_cast<std::size_t>(i)] * factor);
+    }
+}
 }  // namespace
 
 long double poisson_pmf_extended(long m, long double lambda) { return pmf_at(m, lambda); }
@@ -376,7 +414,9 @@ std::vector<double> poisson_window_convolution(const std::vector<double>& x, lon
         // Past the run nothing is needed: log-concave, y only falls from there.
         for (long i = end + direction; i >= 0 && i < size; i += direction) conv.clear(i);
     }
-    return conv.take();
+    std::vector<double> y = conv.take();
+    keep_exact_masses(x, kernel, y, keep_first, keep_last);
+    return y;
 }
 
 }  // namespace bandcore::detail

@@ -183,6 +183,12 @@ TEST_F(BandprobProgram, KSTestStatisticAndPValue) {
     EXPECT_NEAR(value("kstest counts.txt --dist binomial:3,0.5", "statistic D_n"), 1.0 / 6, 1e-15);
     const long double truth = discrete_ks_tail(3, {1, 3, 3, 1}, 4);  // 8 * 3 * (1/6) = 4
     EXPECT_LT(relative(value("kstest counts.txt --dist binomial:3,0.5", "p-value P(D_n >= observed)"), truth), 1e-12);
+    // The same sample as value counts: the same numbers, to the last bit.
+    write("value_counts.csv", "value,count\n2,1\n1,2\n");
+    for (const char* field : {"statistic D_n", "p-value P(D_n >= observed)"}) {
+        EXPECT_EQ(value("kstest value_counts.csv --counts --dist binomial:3,0.5", field),
+                  value("kstest counts.txt --dist binomial:3,0.5", field));
+    }
 }
 
 TEST_F(BandprobProgram, BoundaryFilesAndOneSidedMethods) {

@@ -29,9 +29,9 @@
 #include <bandcore/sample_table.hpp>
 #include <bandcore/sup_statistics.hpp>
 #include <bandcore/text_conversions.hpp>
-#include <bandcore/value_counts.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+#include <bandcore/value_counts.hpp>
 #include <bandcore/workers.hpp>
 
 #endif

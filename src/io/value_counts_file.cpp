@@ -44,8 +44,7 @@ ValueCounts read_value_counts(std::istream& in, const std::string& source) {
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const double c = counts[i];
         if (!(c >= 0 && c <= largest_count && std::floor(c) == c)) {
-            throw input_error(source + ": count " + std::to_string(i + 1) +
-                              " is not a whole number from 0 to 2^53");
+            throw input_error(source + ": count " + std::to_string(i + 1) + " is not a whole number from 0 to 2^53");
         }
         result.counts.push_back(static_cast<std::int64_t>(c));
     }

@@ -30,8 +30,15 @@ class KsBandStepRule {
 public:
     KsBandStepRule(int n, double q, double epsilon, const std::vector<double>& bottom, const std::vector<double>& top,
                    int k, const std::vector<double>& bottom_low = {}, const std::vector<double>& top_low = {})
-        : N_(n), q_(q), epsilon_(epsilon), K_((q - epsilon) * N_), bottom_(bottom), top_(top), k_(k),
-          bottom_low_(bottom_low), top_low_(top_low) {}
+        : N_(n),
+          q_(q),
+          epsilon_(epsilon),
+          K_((q - epsilon) * N_),
+          bottom_(bottom),
+          top_(top),
+          k_(k),
+          bottom_low_(bottom_low),
+          top_low_(top_low) {}
 
     // The lower test's place of step i, (i + K)/N, not decreasing in i.
     double lower_test(int i) const { return (i + K_) / N_; }
@@ -78,7 +85,8 @@ public:
     // Jumps are disjoint and ascending: the only candidate is the last jump starting at or
     // below x (lower test), or the first ending at or above z (upper test).
     int lower_jump(double x) const {
-        const int j = static_cast<int>(std::upper_bound(bottom_.begin(), bottom_.begin() + k_, x) - bottom_.begin()) - 1;
+        const int j =
+            static_cast<int>(std::upper_bound(bottom_.begin(), bottom_.begin() + k_, x) - bottom_.begin()) - 1;
         return j >= 0 && x < top_[j] ? j : -1;
     }
     int upper_jump(double z) const {

@@ -27,8 +27,9 @@ long long checked_total(const std::vector<double>& values, const std::vector<std
         total += c;
         if (total > most) {
             throw input_error("the counts add up to more than " + std::to_string(most) +
-                              (F.is_discrete() ? " values" : " values (above " + std::to_string(max_ks_n) +
-                                                                 " only for a purely discrete F)"));
+                              (F.is_discrete()
+                                   ? " values"
+                                   : " values (above " + std::to_string(max_ks_n) + " only for a purely discrete F)"));
         }
     }
     if (total == 0) throw input_error("the sample is empty");
@@ -89,8 +90,7 @@ KsTestResult ks_test_counts(const std::vector<double>& values, const std::vector
         d.moved_to_atoms += one.diagnostics.moved_to_atoms * c;
         d.largest_move = std::max(d.largest_move, one.diagnostics.largest_move);
         d.off_atoms += one.diagnostics.off_atoms * c;
-        d.largest_off_atom_distance =
-            std::max(d.largest_off_atom_distance, one.diagnostics.largest_off_atom_distance);
+        d.largest_off_atom_distance = std::max(d.largest_off_atom_distance, one.diagnostics.largest_off_atom_distance);
         d.outside_support += one.diagnostics.outside_support * c;
         counted.emplace_back(one.values[0], counts[i]);
     }

@@ -44,7 +44,9 @@ void add_step(std::vector<StepRun>& runs, std::pair<double, double> step, long c
 template <typename Test>
 std::vector<long> pieces(int n, const std::vector<double>& bottom, const std::vector<double>& top, Test&& reaches) {
     std::vector<long> cuts = {0, n};
-    const auto cut_at = [&](double place) { cuts.push_back(first_where(0, n, [&](int i) { return reaches(i, place); })); };
+    const auto cut_at = [&](double place) {
+        cuts.push_back(first_where(0, n, [&](int i) { return reaches(i, place); }));
+    };
     cut_at(0);
     for (std::size_t j = 0; j < bottom.size(); ++j) {
         cut_at(bottom[j]);
@@ -119,8 +121,7 @@ std::optional<std::vector<ChainPlace>> ks_chain_places(int n, double d, const Di
                 continue;
             }
             // A continuous stretch: its steps ascend, those beyond 1 are clamped to 1.
-            const long clamped =
-                first_where(from, to, [&](int i) { return rule.lower(i).first >= 1; });
+            const long clamped = first_where(from, to, [&](int i) { return rule.lower(i).first >= 1; });
             const long listed_to = std::min(to, clamped + 4);
             if (!list_steps(lower, from, listed_to, listed, [&](int i) { return rule.lower(i); })) return std::nullopt;
             if (listed_to < to) add_step(lower, rule.lower(static_cast<int>(listed_to)), to - listed_to);

@@ -25,8 +25,7 @@ constexpr long most_listed_steps = 1000000;
 // ... and when F has more jumps than this (each place costs a convolution of the window: a
 // millisecond or more at large n).
 constexpr std::size_t most_windowed_jumps = 100000;
-std::optional<std::vector<ChainPlace>> ks_chain_places(int n, double d, const Distribution& F,
-                                                       Alternative alternative);
+std::optional<std::vector<ChainPlace>> ks_chain_places(int n, double d, const Distribution& F, Alternative alternative);
 
 // P(D_n >= d) and P(D_n < d) by the windowed engine, or nothing when F's band is not on a few
 // places.

@@ -36,7 +36,8 @@ long double pmf_at(long m, long double lambda) {
     if (m < 0) return 0;
     if (lambda >= 1) return poisson_saddle_point::pmf<long double>(static_cast<int>(m), lambda);
     int sign = 0;
-    return expl(static_cast<long double>(m) * logl(lambda) - lambda - lgammal_r(static_cast<long double>(m) + 1, &sign));
+    return expl(static_cast<long double>(m) * logl(lambda) - lambda -
+                lgammal_r(static_cast<long double>(m) + 1, &sign));
 }
 
 // The kernel's terms on its range, from the mode outwards by the ratios of neighbours, one
@@ -209,7 +210,8 @@ public:
         long double total = 0;
         const long lo = std::max(0L, i - static_cast<long>(kernel_.size()) + 1);
         const long hi = std::min(static_cast<long>(x_.size()) - 1, i);
-        for (long c = lo; c <= hi; ++c) total += x_[static_cast<std::size_t>(c)] * kernel_[static_cast<std::size_t>(i - c)];
+        for (long c = lo; c <= hi; ++c)
+            total += x_[static_cast<std::size_t>(c)] * kernel_[static_cast<std::size_t>(i - c)];
         y_[static_cast<std::size_t>(i)] = static_cast<double>(total);
         share_[static_cast<std::size_t>(i)] = 1;
         score_[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
@@ -263,18 +265,26 @@ LocalShape local_shape(const TiltedConvolver& conv, long end, long run, int dire
 void keep_exact_masses(const std::vector<double>& x, const std::vector<long double>& kernel, std::vector<double>& y,
                        long keep_first, long keep_last) {
     const long K = static_cast<long>(kernel.size());
-    std::vector<long double> prefix(static_cast<std::size_t>(K + 1), 0.0L), suffix(static_cast<std::size_t>(K + 1), 0.0L);
-    for (long j = 0; j < K; ++j) prefix[static_cast<std::size_t>(j + 1)] = prefix[static_cast<std::size_t>(j)] + kernel[static_cast<std::size_t>(j)];
-    for (long j = K - 1; j >= 0; --j) suffix[static_cast<std::size_t>(j)] = suffix[static_cast<std::size_t>(j + 1)] + kernel[static_cast<std::size_t>(j)];
+    std::vector<long double> prefix(static_cast<std::size_t>(K + 1), 0.0L),
+        suffix(static_cast<std::size_t>(K + 1), 0.0L);
+    for (long j = 0; j < K; ++j)
+        prefix[static_cast<std::size_t>(j + 1)] =
+            prefix[static_cast<std::size_t>(j)] + kernel[static_cast<std::size_t>(j)];
+    for (long j = K - 1; j >= 0; --j)
+        suffix[static_cast<std::size_t>(j)] =
+            suffix[static_cast<std::size_t>(j + 1)] + kernel[static_cast<std::size_t>(j)];
     // Kernel mass on the indices first .. last (clamped to 0 .. K-1), from the nearer tail.
     const auto mass = [&](long first, long last) -> long double {
         first = std::max(first, 0L);
         last = std::min(last, K - 1);
         if (first > last) return 0;
-        const long double from_left = prefix[static_cast<std::size_t>(last + 1)] - prefix[static_cast<std::size_t>(first)];
-        const long double from_right = suffix[static_cast<std::size_t>(first)] - suffix[static_cast<std::size_t>(last + 1)];
+        const long double from_left =
+            prefix[static_cast<std::size_t>(last + 1)] - prefix[static_cast<std::size_t>(first)];
+        const long double from_right =
+            suffix[static_cast<std::size_t>(first)] - suffix[static_cast<std::size_t>(last + 1)];
         // The difference of the two smaller partial sums cancels least.
-        return prefix[static_cast<std::size_t>(last + 1)] < suffix[static_cast<std::size_t>(first)] ? from_left : from_right;
+        return prefix[static_cast<std::size_t>(last + 1)] < suffix[static_cast<std::size_t>(first)] ? from_left
+                                                                                                    : from_right;
     };
     const long size = static_cast<long>(y.size());
     const long parts[3][2] = {{0, keep_first - 1}, {keep_first, keep_last}, {keep_last + 1, size - 1}};
@@ -290,7 +300,8 @@ void keep_exact_masses(const std::vector<double>& x, const std::vector<long doub
         const long double factor = exact / computed;
         // Only a correction of rounding: anything larger would be a fault of the tilts.
         if (fabsl(factor - 1) > 1e-12L) continue;
-        for (long i = a; i <= b; ++i) y[static_cast<std::size_t>(i)] = static_cast<double>(y[static_cast<std::size_t>(i)] * factor);
+        for (long i = a; i <= b; ++i)
+            y[static_cast<std::size_t>(i)] = static_cast<double>(y[static_cast<std::size_t>(i)] * factor);
     }
 }
 }  // namespace

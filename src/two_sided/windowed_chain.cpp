@@ -100,8 +100,7 @@ BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double 
             // Counts above n cannot end at n.
             range.count = std::max(1L, std::min(range.count, n - a - range.first + 1));
             base = a + range.first;
-            y = poisson_window_convolution(x, lambda, range, relevance, place.lowest - base,
-                                           place.highest - base);
+            y = poisson_window_convolution(x, lambda, range, relevance, place.lowest - base, place.highest - base);
         } else {
             y = x;
         }
@@ -128,10 +127,11 @@ BandProbability windowed_chain_probability(long n, const std::vector<ChainPlace>
     return chain_run(n, places, fine_relevance);
 }
 
-std::vector<ChainPlace> chain_places_of_runs(long n, const std::vector<StepRun>& lower, const std::vector<StepRun>& upper) {
+std::vector<ChainPlace> chain_places_of_runs(long n, const std::vector<StepRun>& lower,
+                                             const std::vector<StepRun>& upper) {
     const auto exact = [](const StepRun& run) { return exact_step(run.value, run.low); };
     std::vector<ChainPlace> places;
-    std::size_t i = 0, j = 0;           // runs passed
+    std::size_t i = 0, j = 0;                 // runs passed
     long lower_passed = 0, upper_passed = 0;  // steps passed
     const ExactStep end{1, 0};
     while (i < lower.size() || j < upper.size()) {

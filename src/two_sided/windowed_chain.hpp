@@ -38,7 +38,8 @@ struct StepRun {
 
 // The places of a band given as runs of its lower and upper steps, each list in ascending
 // order (no upper steps: no upper boundary).
-std::vector<ChainPlace> chain_places_of_runs(long n, const std::vector<StepRun>& lower, const std::vector<StepRun>& upper);
+std::vector<ChainPlace> chain_places_of_runs(long n, const std::vector<StepRun>& lower,
+                                             const std::vector<StepRun>& upper);
 
 // The places of a band given as its steps (the lists of BoundarySteps): one for each distinct
 // step. For tests and for a caller with the steps at hand; a large n builds its places

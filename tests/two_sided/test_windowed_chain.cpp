@@ -14,8 +14,8 @@
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
 
-#include "numerics/poisson_window_convolution.hpp"
 #include "ks/ks_windowed.hpp"
+#include "numerics/poisson_window_convolution.hpp"
 #include "two_sided/windowed_chain.hpp"
 
 namespace {
@@ -92,14 +92,21 @@ ChainTruth multinomial_chain(long n, const std::vector<bandcore::detail::ChainPl
 TEST(WindowedChain, AgreesWithTheBlockEngine) {
     using A = bandcore::Alternative;
     const std::vector<Case> cases = {
-        {"poisson:3", 50, 0.1, A::two_sided},      {"poisson:3", 200, 0.02, A::two_sided},
-        {"binomial:20,0.3", 1000, 0.03, A::two_sided}, {"binomial:20,0.3", 1000, 0.2, A::two_sided},
-        {"poisson:3", 2000, 0.25, A::greater},     {"poisson:3", 2000, 0.25, A::less},
-        {"poisson:3", 20000, 0.0123, A::two_sided}, {"poisson:3", 20000, 0.0032, A::two_sided},
-        {"binomial:20,0.3", 100000, 0.004, A::two_sided}, {"poisson:3", 100000, 0.0001, A::two_sided},
+        {"poisson:3", 50, 0.1, A::two_sided},
+        {"poisson:3", 200, 0.02, A::two_sided},
+        {"binomial:20,0.3", 1000, 0.03, A::two_sided},
+        {"binomial:20,0.3", 1000, 0.2, A::two_sided},
+        {"poisson:3", 2000, 0.25, A::greater},
+        {"poisson:3", 2000, 0.25, A::less},
+        {"poisson:3", 20000, 0.0123, A::two_sided},
+        {"poisson:3", 20000, 0.0032, A::two_sided},
+        {"binomial:20,0.3", 100000, 0.004, A::two_sided},
+        {"poisson:3", 100000, 0.0001, A::two_sided},
         {"poisson:3", 2000, 0.4, A::two_sided},
-        {"poisson:3", 1000000, 0.0013, A::two_sided}, {"binomial:20,0.3", 1000000, 0.0004, A::two_sided},
-        {"poisson:3", 1000000, 0.0013, A::less}, {"poisson:3", 300000, 0.025, A::two_sided},
+        {"poisson:3", 1000000, 0.0013, A::two_sided},
+        {"binomial:20,0.3", 1000000, 0.0004, A::two_sided},
+        {"poisson:3", 1000000, 0.0013, A::less},
+        {"poisson:3", 300000, 0.025, A::two_sided},
         {"poisson:3", 300000, 0.025, A::greater},
     };
     for (const Case& c : cases) {
@@ -108,8 +115,8 @@ TEST(WindowedChain, AgreesWithTheBlockEngine) {
         const bandcore::BandProbability reference = bandcore::ecdf_band_probability(c.n, band);
         const bandcore::BandProbability windowed =
             bandcore::detail::windowed_chain_probability(c.n, bandcore::detail::chain_places_of_steps(c.n, band));
-        const std::string what = std::string(c.dist) + " n=" + std::to_string(c.n) + " d=" + std::to_string(c.d) +
-                                 " " + bandcore::to_string(c.alternative);
+        const std::string what = std::string(c.dist) + " n=" + std::to_string(c.n) + " d=" + std::to_string(c.d) + " " +
+                                 bandcore::to_string(c.alternative);
         // The block engine keeps about 1e-13 of a tail of 1e-100 and below (the multinomial
         // chain shows the windowed engine's digits there to be the exact ones).
         const double tolerance = reference.crossing < 1e-100 ? 1e-12 : 1e-13;
@@ -131,8 +138,8 @@ TEST(WindowedChain, PlacesWithoutListingTheSteps) {
             for (const int n : {1, 7, 1000, 54321}) {
                 for (const double d : {0.001, 0.0123, 0.3, 0.9}) {
                     const auto F = bandcore::Distribution::parse(dist);
-                    const auto listed = bandcore::detail::chain_places_of_steps(
-                        n, bandcore::ks_band(n, d, F, alternative));
+                    const auto listed =
+                        bandcore::detail::chain_places_of_steps(n, bandcore::ks_band(n, d, F, alternative));
                     const auto built = bandcore::detail::ks_chain_places(n, d, F, alternative);
                     ASSERT_TRUE(built.has_value());
                     ASSERT_EQ(built->size(), listed.size()) << dist << " " << n << " " << d;

@@ -38,8 +38,8 @@
 #include <bandcore/function_distribution.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
-#include <bandcore/ks_counts.hpp>
 #include <bandcore/ks_asymptotic.hpp>
+#include <bandcore/ks_counts.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
 #include <bandcore/sup_statistics.hpp>

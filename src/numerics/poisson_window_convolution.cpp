@@ -252,7 +252,7 @@ LocalShape local_shape(const TiltedConvolver& conv, long end, long run, int dire
     const long h = std::max(1L, run / 4);
     const auto ly = [&](long i) { return std::log(std::max(conv.y(i), 1e-300)); };
     const double s1 = (ly(end) - ly(end - direction * h)) / static_cast<double>(h);
-    const double s0 = (ly(end - direction * h) - ly(end - 2 * direction * h)) / static_cast<double>(h);
+    const double s0 = (ly(end - direction * h) - ly(end - 2L * direction * h)) / static_cast<double>(h);
     // s1 is the slope at end - h/2, s0 at end - 3h/2 (in the direction of travel).
     const double curvature = std::min((s1 - s0) / static_cast<double>(h), 0.0);
     return {direction * (s1 + curvature * 0.5 * static_cast<double>(h)), curvature};

@@ -67,21 +67,46 @@ struct PlanPair {
     fftw_plan forward = nullptr;
     fftw_plan backward = nullptr;
 };
+// The plans of the process, destroyed at its exit.
+class PlanCache {
+public:
+    PlanCache() = default;
+    PlanCache(const PlanCache&) = delete;
+    PlanCache& operator=(const PlanCache&) = delete;
+    ~PlanCache() {
+        for (auto& entry : plans_) {
+            fftw_destroy_plan(entry.second.forward);
+            fftw_destroy_plan(entry.second.backward);
+        }
+    }
+
+    PlanPair get(int length) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        const auto found = plans_.find(length);
+        if (found != plans_.end()) return found->second;
+        AlignedArray<double> real(static_cast<std::size_t>(length));
+        AlignedArray<std::complex<double>> spectrum(static_cast<std::size_t>(length / 2 + 1));
+        auto* complex_data = reinterpret_cast<fftw_complex*>(spectrum.get());
+        PlanPair pair;
+        pair.forward = fftw_plan_dft_r2c_1d(length, real.get(), complex_data, FFTW_ESTIMATE);
+        pair.backward = fftw_plan_dft_c2r_1d(length, complex_data, real.get(), FFTW_ESTIMATE);
+        if (pair.forward == nullptr || pair.backward == nullptr) {
+            if (pair.forward != nullptr) fftw_destroy_plan(pair.forward);
+            if (pair.backward != nullptr) fftw_destroy_plan(pair.backward);
+            throw std::bad_alloc();
+        }
+        plans_.emplace(length, pair);
+        return pair;
+    }
+
+private:
+    std::mutex lock_;
+    std::map<int, PlanPair> plans_;
+};
+
 PlanPair plans_for(int length) {
-    static std::mutex lock;
-    static std::map<int, PlanPair> plans;
-    const std::lock_guard<std::mutex> guard(lock);
-    const auto found = plans.find(length);
-    if (found != plans.end()) return found->second;
-    AlignedArray<double> real(static_cast<std::size_t>(length));
-    AlignedArray<std::complex<double>> spectrum(static_cast<std::size_t>(length / 2 + 1));
-    auto* complex_data = reinterpret_cast<fftw_complex*>(spectrum.get());
-    PlanPair pair;
-    pair.forward = fftw_plan_dft_r2c_1d(length, real.get(), complex_data, FFTW_ESTIMATE);
-    pair.backward = fftw_plan_dft_c2r_1d(length, complex_data, real.get(), FFTW_ESTIMATE);
-    if (pair.forward == nullptr || pair.backward == nullptr) throw std::bad_alloc();
-    plans.emplace(length, pair);
-    return pair;
+    static PlanCache cache;
+    return cache.get(length);
 }
 
 // The smallest length of the form 2^k, 5 2^k, 3 2^k or 7 2^k (FFTW's fast sizes) >= size.

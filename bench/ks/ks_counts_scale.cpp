@@ -2,6 +2,10 @@
 // process's peak resident memory (run one case per process to read the memory of that case
 // alone), by the windowed engine or, up to max_ks_n, by the block engine.
 // Usage: ks_counts_scale [--repeat=R] [--block] [--d=C] DIST N
+//        ks_counts_scale [--repeat=R] --two-sample DIST N
+//   two-sample  ks_2samp_counts of two samples of about N values each on DIST's atoms, the
+//               counts N P(X = k) for x and those of a slightly shifted law for y (windowed
+//               above max_ks_2samp_size = 10^8 values in all, block by block below)
 //   DIST   a distribution for Distribution::parse, or listed:K (K atoms 0 .. K-1 with
 //          probabilities of a discretised normal shape, given as a list)
 //   d      the statistic's value C / sqrt(N) (default C = 1.2: p of a few percent)
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +23,7 @@
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_2samp.hpp>
 
 #include "ks/ks_windowed.hpp"
 #include "peak_memory.hpp"
@@ -36,11 +42,39 @@ bandcore::Distribution distribution(const std::string& text) {
     for (double& v : p) v /= total;
     return bandcore::Distribution::discrete(atoms, p);
 }
+
+int two_sample(const bandcore::Distribution& F, const std::string& name, long long n, int repeat) {
+    std::vector<double> values;
+    std::vector<std::int64_t> x, y;
+    for (const bandcore::Distribution::Jump& jump : F.jumps()) {
+        const double p = jump.top - jump.bottom;
+        const auto cx = static_cast<std::int64_t>(std::llround(p * static_cast<double>(n)));
+        // y: the law moved by 1e-4 of its mass towards the upper atoms.
+        const auto cy =
+            static_cast<std::int64_t>(std::llround(p * static_cast<double>(n) * (1 + 1e-4 * (jump.location - 3))));
+        if (cx + cy == 0) continue;
+        values.push_back(jump.location);
+        x.push_back(cx);
+        y.push_back(cy);
+    }
+    std::vector<double> seconds;
+    bandcore::Ks2SampResult r;
+    for (int k = 0; k < repeat; ++k) {
+        const auto start = std::chrono::steady_clock::now();
+        r = bandcore::ks_2samp_counts(values, x, y);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("| %s | %lld | %lld | %zu | %.3f | %.0f | %.6g | %.17g |\n", name.c_str(), static_cast<long long>(r.m),
+                static_cast<long long>(r.n), values.size(), seconds[seconds.size() / 2], peak_resident_mib(),
+                r.statistic, r.pvalue);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     int repeat = 3;
-    bool block = false;
+    bool block = false, two = false;
     double c = 1.2;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
@@ -50,6 +84,8 @@ int main(int argc, char** argv) {
             c = std::atof(argv[i] + 4);
         } else if (std::strcmp(argv[i], "--block") == 0) {
             block = true;
+        } else if (std::strcmp(argv[i], "--two-sample") == 0) {
+            two = true;
         } else {
             rest.emplace_back(argv[i]);
         }
@@ -59,6 +95,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bandcore::Distribution F = distribution(rest[0]);
+    if (two) return two_sample(F, rest[0], std::atoll(rest[1].c_str()), repeat);
     const int n = std::atoi(rest[1].c_str());
     const double d = c / std::sqrt(static_cast<double>(n));
     std::vector<double> seconds;

@@ -77,3 +77,42 @@ def test_bad_counts():
         bandcore.ks_1samp_counts([1, 2], "poisson", args=(3,), counts=[3, 1.5])
     with pytest.raises(TypeError):
         bandcore.ks_1samp_counts([1, 2], "poisson", args=(3,))
+
+
+def hypergeometric_tails(M, K, draws, below, above):
+    """P(A <= below) + P(A >= above) for A ~ Hypergeometric(M, K, draws): the terms at both
+    ends in 30 digits (mpmath's log-gamma), then the ratios of neighbours summed outward."""
+    mpmath = pytest.importorskip("mpmath")
+    mpmath.mp.dps = 30
+
+    def term(a):
+        g = mpmath.loggamma
+        return float(mpmath.exp(g(K + 1) - g(a + 1) - g(K - a + 1) + g(M - K + 1) - g(draws - a + 1)
+                                - g(M - K - draws + a + 1) + g(draws + 1) + g(M - draws + 1) - g(M + 1)))
+
+    total = []
+    for start, step in ((below, -1), (above, 1)):
+        terms, a = [term(start)], start
+        while terms[-1] > 1e-22 * terms[0]:
+            if step < 0:  # p(a - 1) / p(a)
+                ratio = a * (M - K - draws + a) / ((K - a + 1) * (draws - a + 1))
+            else:  # p(a + 1) / p(a)
+                ratio = (K - a) * (draws - a) / ((a + 1) * (M - K - draws + a + 1))
+            terms.append(terms[-1] * ratio)
+            a += step
+        total += terms
+    return math.fsum(total)
+
+
+def test_two_samples_of_a_billion_in_two_blocks():
+    # m = n = 10^9 values on two distinct values: D = |2a - t| / 10^9 at the first value's end,
+    # a ~ Hypergeometric(2 10^9, 10^9, t) the x among its t pooled values.
+    m = n = 10**9
+    t = 600_000_000
+    for reach in (30_000, 90_000):  # |2a - t| >= reach
+        a = (t + reach) // 2
+        r = bandcore.ks_2samp_counts([0.0, 1.0], [a, m - a], [t - a, n - (t - a)])
+        assert r.statistic == pytest.approx(reach / 1e9, rel=1e-15)
+        below, above = (t - reach) // 2, (t + reach) // 2
+        truth = hypergeometric_tails(m + n, m, t, below, above)
+        assert r.pvalue == pytest.approx(truth, rel=1e-12)

@@ -333,6 +333,67 @@ void keep_exact_masses(const std::vector<double>& x, const std::vector<long doub
 
 long double poisson_pmf_extended(long m, long double lambda) { return pmf_at(m, lambda); }
 
+long double binomial_pmf_extended(long k, long t, long double p) {
+    if (k < 0 || k > t) return 0;
+    if (p <= 0) return k == 0 ? 1 : 0;
+    if (p >= 1) return k == t ? 1 : 0;
+    const long double q = 1 - p;
+    if (k == 0) return expl(static_cast<long double>(t) * log1pl(-p));
+    if (k == t) return expl(static_cast<long double>(t) * logl(p));
+    // Loader (2000): exp(stirlerr(t) - stirlerr(k) - stirlerr(t - k) - bd0(k, t p) - bd0(t - k, t q))
+    // sqrt(t / (2 pi k (t - k))), every part without cancellation.
+    namespace sp = poisson_saddle_point;
+    const auto T = static_cast<long double>(t), K = static_cast<long double>(k);
+    const long double exponent =
+        sp::stirling_error<long double>(static_cast<int>(t)) - sp::stirling_error<long double>(static_cast<int>(k)) -
+        sp::stirling_error<long double>(static_cast<int>(t - k)) - sp::deviance_term<long double>(K, T * p) -
+        sp::deviance_term<long double>(T - K, T * q);
+    const long double two_pi = 6.283185307179586476925286766559005768L;
+    return expl(exponent) * sqrtl(T / (two_pi * K * (T - K)));
+}
+
+std::vector<long double> binomial_terms(long t, long double p, long double cut, long& first) {
+    const long mode = std::clamp(static_cast<long>(floorl((static_cast<long double>(t) + 1) * p)), 0L, t);
+    const long double top = logl(binomial_pmf_extended(mode, t, p));
+    const auto keeps = [&](long k) { return logl(binomial_pmf_extended(k, t, p)) >= top - cut; };
+    // Each side by bisection between the mode and the end (the log pmf is concave).
+    long last = t;
+    if (!keeps(t)) {
+        long in = mode, out = t;
+        while (out - in > 1) {
+            const long mid = in + (out - in) / 2;
+            (keeps(mid) ? in : out) = mid;
+        }
+        last = in;
+    }
+    first = 0;
+    if (!keeps(0)) {
+        long in = mode, out = 0;
+        while (in - out > 1) {
+            const long mid = out + (in - out) / 2;
+            (keeps(mid) ? in : out) = mid;
+        }
+        first = in;
+    }
+    // From the mode outwards by the ratios of neighbours, one taken afresh every 32 terms.
+    std::vector<long double> terms(static_cast<std::size_t>(last - first + 1));
+    const long double odds = p / (1 - p);
+    long double value = binomial_pmf_extended(mode, t, p);
+    terms[static_cast<std::size_t>(mode - first)] = value;
+    for (long k = mode + 1, j = 1; k <= last; ++k, ++j) {
+        value = j % 32 == 0 ? binomial_pmf_extended(k, t, p)
+                            : value * static_cast<long double>(t - k + 1) / static_cast<long double>(k) * odds;
+        terms[static_cast<std::size_t>(k - first)] = value;
+    }
+    value = terms[static_cast<std::size_t>(mode - first)];
+    for (long k = mode - 1, j = 1; k >= first; --k, ++j) {
+        value = j % 32 == 0 ? binomial_pmf_extended(k, t, p)
+                            : value * static_cast<long double>(k + 1) / (static_cast<long double>(t - k) * odds);
+        terms[static_cast<std::size_t>(k - first)] = value;
+    }
+    return terms;
+}
+
 PoissonRange poisson_range(long double lambda, long double cut) {
     if (!(lambda > 0)) return {0, 1};
     const long mode = static_cast<long>(floorl(lambda));
@@ -367,10 +428,13 @@ PoissonRange poisson_range(long double lambda, long double cut) {
 
 std::vector<double> poisson_window_convolution_direct(const std::vector<double>& x, long double lambda,
                                                       PoissonRange range) {
+    return window_convolution_direct(x, kernel_terms(lambda, range));
+}
+
+std::vector<double> window_convolution_direct(const std::vector<double>& x, const std::vector<long double>& k) {
     // In long double throughout: the kernel's terms keep their digits down to 1e-4900, and a
     // sum of many positive terms its last bits.
-    const std::vector<long double> k = kernel_terms(lambda, range);
-    const long size = static_cast<long>(x.size()), count = range.count;
+    const long size = static_cast<long>(x.size()), count = static_cast<long>(k.size());
     std::vector<double> y(static_cast<std::size_t>(size + count - 1));
     for (long i = 0; i < size + count - 1; ++i) {
         const long lo = std::max(0L, i - count + 1), hi = std::min(size - 1, i);
@@ -383,11 +447,13 @@ std::vector<double> poisson_window_convolution_direct(const std::vector<double>&
 
 std::vector<double> poisson_window_convolution(const std::vector<double>& x, long double lambda, PoissonRange range,
                                                double relevance_log, long keep_first, long keep_last) {
-    const double terms = static_cast<double>(x.size()) * static_cast<double>(range.count);
-    if (terms <= direct_sum_terms || x.size() < 64 || range.count < 64) {
-        return poisson_window_convolution_direct(x, lambda, range);
-    }
-    const std::vector<long double> kernel = kernel_terms(lambda, range);
+    return window_convolution(x, kernel_terms(lambda, range), relevance_log, keep_first, keep_last);
+}
+
+std::vector<double> window_convolution(const std::vector<double>& x, const std::vector<long double>& kernel,
+                                       double relevance_log, long keep_first, long keep_last) {
+    const double terms = static_cast<double>(x.size()) * static_cast<double>(kernel.size());
+    if (terms <= direct_sum_terms || x.size() < 64 || kernel.size() < 64) return window_convolution_direct(x, kernel);
     TiltedConvolver conv(x, kernel);
     conv.tilt(0);
     const long size = conv.size();

@@ -43,6 +43,17 @@ std::vector<double> poisson_window_convolution(const std::vector<double>& x, lon
 std::vector<double> poisson_window_convolution_direct(const std::vector<double>& x, long double lambda,
                                                       PoissonRange range);
 
+// The same for any log-concave kernel given by its terms (kernel[j] the weight of a step of j).
+std::vector<double> window_convolution(const std::vector<double>& x, const std::vector<long double>& kernel,
+                                       double relevance_log, long keep_first, long keep_last);
+std::vector<double> window_convolution_direct(const std::vector<double>& x, const std::vector<long double>& kernel);
+
+// P(Binomial(t, p) = k) in long double, with the relative precision of the saddle-point form
+// (Loader 2000), t < 2^31.
+long double binomial_pmf_extended(long k, long t, long double p);
+// The terms first .. of Binomial(t, p) that are at least exp(-cut) of the largest.
+std::vector<long double> binomial_terms(long t, long double p, long double cut, long& first);
+
 }  // namespace bandcore::detail
 
 #endif

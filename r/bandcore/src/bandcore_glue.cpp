@@ -110,7 +110,7 @@ int sample_size(double n) {
 // it is (the library checks its range; one beyond an int64 is passed as the nearest value the
 // library refuses in its words); anything else cannot be converted.
 std::vector<std::int64_t> counts(const Rcpp::NumericVector& v,
-                                 double beyond = static_cast<double>(bandcore::max_ks_2samp_size) + 1) {
+                                 double beyond = static_cast<double>(bandcore::max_ks_2samp_windowed_size) + 1) {
     std::vector<std::int64_t> out;
     out.reserve(v.size());
     for (const double c : v) {

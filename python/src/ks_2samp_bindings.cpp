@@ -220,10 +220,10 @@ void bind_ks_2samp(py::module_& m) {
     m.def(
         "ks_test_counts",
         [](const DoubleArray& values, const py::object& counts, const bandcore::Distribution& F,
-           const std::string& alternative) {
+           const py::object& alternative) {
             const std::vector<double> v = to_vector(values);
             const std::vector<std::int64_t> c = int64_list(counts, "counts");
-            const bandcore::Alternative side = bandcore::parse_alternative(alternative);
+            const bandcore::Alternative side = alternative_argument(alternative);
             return interruptible([&] { return bandcore::ks_test_counts(v, c, F, side); });
         },
         py::arg("values"), py::arg("counts"), py::arg("F"), py::arg("alternative") = "two-sided",

@@ -106,6 +106,8 @@ _x, _y = [0.1, 0.5, 0.7, 0.2], [0.3, 0.4, 0.9]
     (lambda: bandcore.ks_2samp_counts([1, 2], [1, 1], [1, 1], alternative=None), TypeError, "^alternative must"),
     (lambda: bandcore.ks_2samp_dist(3, 4, alternative=1.5), TypeError, "^alternative must be a string"),
     (lambda: bandcore.ks_1samp(_x, "norm", alternative=None), TypeError, "^alternative must be a string"),
+    (lambda: bandcore.ks_1samp_counts({0: 4, 1: 14}, "poisson", args=(3,), alternative=None), TypeError,
+     "^alternative must be a string"),
     (lambda: bandcore.ks_1samp(np.zeros((2, 3)), "norm", axis=-3), ValueError, r"^axis -3 is out of range .*\(-2 \.\. 1\)"),
     (lambda: bandcore.ks_dist(10, alternative=None), TypeError, "^alternative must be a string"),
     (lambda: bandcore.ks_dist(None), TypeError, "^n must be a whole number, not NoneType$"),

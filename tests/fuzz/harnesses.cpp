@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <ios>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -306,13 +307,15 @@ void distribution_spec(const std::uint8_t* data, std::size_t size) {
         if (!numbers.next(value)) return;
         spec += (i ? "," : "") + number(value);
     }
+    std::optional<Distribution> F;
     try {
-        const Distribution F = Distribution::parse(spec);
-        check_distribution(F);
-        if (F.jumps().size() <= 2000) ks_answers(F);
+        F = Distribution::parse(spec);
     } catch (const std::invalid_argument&) {
         return;  // refused with a message
     }
+    // A spec the parser accepts gives F everywhere: an error from here on is a fault.
+    check_distribution(*F);
+    if (F->jumps().size() <= 2000) ks_answers(*F);
 }
 
 }  // namespace bandcore_fuzz

@@ -14,6 +14,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "io/file_reason.hpp"
 #include "io/input_text.hpp"
 
 namespace bandcore {
@@ -88,20 +89,27 @@ bool is_number(const std::string& field) {
     return parse_double(field, value) == NumberError::none;
 }
 
+std::string header_names(const std::vector<std::string>& header) {
+    std::string names;
+    for (const std::string& name : header) names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
+
 // A column given as a position from 1, or as a header name.
 std::size_t column_index(const std::string& column, const std::vector<std::string>& header, const std::string& source,
                          const char* what) {
     long position = 0;
     if (parse_long(column, position) == NumberError::none) {
         if (position < 1) invalid(std::string(what) + " " + column + ": positions count from 1");
+        if (!header.empty() && static_cast<std::size_t>(position) > header.size()) {
+            invalid(source + ": no " + what + " " + column + " (the header has " + header_names(header) + ")");
+        }
         return static_cast<std::size_t>(position - 1);
     }
     const auto found = std::find(header.begin(), header.end(), column);
     if (found == header.end()) {
-        std::string names;
-        for (const std::string& name : header) names += (names.empty() ? "" : ", ") + name;
         invalid(source + ": no " + what + " '" + column + "'" +
-                (header.empty() ? " (the first line is not a header)" : " (the header has " + names + ")"));
+                (header.empty() ? " (the first line is not a header)" : " (the header has " + header_names(header) + ")"));
     }
     return static_cast<std::size_t>(found - header.begin());
 }
@@ -112,7 +120,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
     std::map<std::string, std::size_t> group_of;
     std::vector<std::string> header;
     bool first_line = true;
-    std::size_t value_column = 0, group_column = 0, total = 0;
+    std::size_t value_column = 0, group_column = 0, total = 0, widest = 0;
     std::string text;
     long line = 0;
     const auto add = [&](const std::string& group, double value) {
@@ -185,6 +193,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
         if (options.column.empty()) {
             invalid(source + ": a group column needs the column of the values (--column)");
         }
+        widest = std::max(widest, fields.size());
         if (value_column >= fields.size()) {
             ++table.missing;  // a short line of a table: the field is missing
             continue;
@@ -192,16 +201,22 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
         take(fields[value_column]);
     }
     if (in.bad()) invalid("cannot read " + source);
+    // A position beyond every line is a column the file does not have, not missing values.
+    if (table.groups.empty() && !options.column.empty() && widest > 0 && value_column >= widest) {
+        invalid(source + ": no column " + options.column + " (its lines have at most " + std::to_string(widest) +
+                " field" + (widest > 1 ? "s" : "") + ")");
+    }
     if (table.groups.empty()) invalid(source + " holds no values");
     return table;
 }
 
 SampleTable read_sample_table(const std::string& path, const SampleReadOptions& options) {
     if (path == "-") return read_sample_table(std::cin, "standard input", options);
+    errno = 0;
     std::ifstream in(path);
-    if (!in.is_open()) {
-        invalid("cannot read sample file '" + path + "': " + std::strerror(errno));
-    }
+    // A directory opens and then fails to read: named before reading, as the other readers do.
+    const std::string reason = detail::unreadable_reason(path, in.is_open());
+    if (!reason.empty()) invalid("cannot read sample file '" + path + "': " + reason);
     return read_sample_table(in, "sample file '" + path + "'", options);
 }
 

@@ -518,9 +518,12 @@ const FamilyEntry* find_family_entry_or_scipy_name(const std::string& name) {
 
 Parameters parse_family_parameters(const std::string& family, const std::string& text, std::size_t count) {
     Parameters values;
-    std::stringstream pieces(text);
-    std::string piece;
-    while (std::getline(pieces, piece, ',')) {
+    // Every comma separates two pieces, a last one too ("normal:0,1," has an empty third
+    // piece, as "normal:0,1, " has), which std::getline would drop.
+    for (std::size_t start = 0; !text.empty() && start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::string piece = text.substr(start, comma - start);
+        start = comma + 1;
         // "normal:0, 1" as people write it: spaces after a comma do not matter.
         piece.erase(0, piece.find_first_not_of(" \t"));
         double v = 0;

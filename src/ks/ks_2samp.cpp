@@ -13,6 +13,7 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 
+#include "ks/law_quantile.hpp"
 #include "two_sample/lattice_band.hpp"
 
 namespace bandcore {
@@ -153,35 +154,55 @@ double sf(const Ks2SampDistribution& law, double d) { return sf_cdf(law, d).sf; 
 double cdf(const Ks2SampDistribution& law, double d) { return sf_cdf(law, d).cdf; }
 double log_sf(const Ks2SampDistribution& law, double d) { return std::log(sf(law, d)); }
 
+// The values of the statistic's numerator at the block ends' points (N, a): a (m + n) - N m
+// (greater), N m - a (m + n) (less), or either (two-sided). Every value the statistic takes is
+// one of these. next: the smallest one >= c (m n + 1 if none); else the largest one <= c (0 if
+// none).
+Int point_value_beside(Int m, Int n, const std::vector<Int>& ends, Alternative alternative, Int c, bool next) {
+    const Int M = m + n;
+    Int best = next ? m * n + 1 : 0;
+    const auto keep = [&](Int a, Int a_lo, Int a_hi, Int value) {
+        if (a >= a_lo && a <= a_hi) best = next ? std::min(best, value) : std::max(best, value);
+    };
+    const auto at_end = [&](Int N) {
+        const Int a_lo = std::max<Int>(0, N - n), a_hi = std::min(N, m);
+        if (alternative != Alternative::less) {  // a M - N m >= c, or <= c
+            const Int a = next ? std::max(a_lo, ceil_div(N * m + c, M)) : std::min(a_hi, floor_div(N * m + c, M));
+            keep(a, a_lo, a_hi, a * M - N * m);
+        }
+        if (alternative != Alternative::greater) {  // N m - a M >= c, or <= c
+            const Int a = next ? std::min(a_hi, floor_div(N * m - c, M)) : std::max(a_lo, ceil_div(N * m - c, M));
+            keep(a, a_lo, a_hi, N * m - a * M);
+        }
+    };
+    if (ends.empty()) {
+        for (Int N = 1; N <= M; ++N) at_end(N);
+    } else {
+        for (Int N : ends) at_end(N);
+    }
+    return best;
+}
+
 double isf(const Ks2SampDistribution& law, double q) {
     if (std::isnan(q)) return std::numeric_limits<double>::quiet_NaN();
     if (!(q > 0 && q < 1)) throw input_error("the level must lie in (0, 1)");
-    const Int m = law.m(), n = law.n(), top = m * n;
-    const auto tail = [&](Int c) { return probabilities_at(m, n, law.block_ends(), law.alternative(), c).sf; };
-    // The tail is a non-increasing step function of the whole number c, constant between the
-    // values the statistic takes: first the smallest c with tail <= q, then the largest c with
-    // the same tail, which the statistic takes.
-    Int lo = 1, hi = top + 1;  // tail(top + 1) = 0
-    while (lo < hi) {
-        const Int mid = lo + (hi - lo) / 2;
-        if (tail(mid) <= q) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    const double plateau = lo <= top ? tail(lo) : 0;
-    if (plateau == 0) return std::numeric_limits<double>::infinity();
-    Int after_lo = lo + 1, after_hi = top + 1;
-    while (after_lo < after_hi) {
-        const Int mid = after_lo + (after_hi - after_lo) / 2;
-        if (tail(mid) < plateau * (1 - 1e-11)) {
-            after_hi = mid;
-        } else {
-            after_lo = mid + 1;
-        }
-    }
-    return static_cast<double>(after_lo - 1) / (static_cast<double>(m) * static_cast<double>(n));
+    const Int m = law.m(), n = law.n();
+    const double mn = static_cast<double>(m) * static_cast<double>(n);
+    // The limiting law's critical value (Smirnov 1939: P(D >= d) ~ sides exp(-2 d^2 m n / (m + n)))
+    // is where the search starts.
+    const double sides = law.alternative() == Alternative::two_sided ? 2 : 1;
+    const double d = std::sqrt(-std::log(std::min(q / sides, 0.5)) / 2 * (static_cast<double>(m + n) / mn));
+    detail::WholeNumberLaw whole;
+    whole.upper_tail = [&](Int c) { return probabilities_at(m, n, law.block_ends(), law.alternative(), c).sf; };
+    whole.next_value = [&](Int c) { return point_value_beside(m, n, law.block_ends(), law.alternative(), c, true); };
+    whole.previous_value = [&](Int c) {
+        return point_value_beside(m, n, law.block_ends(), law.alternative(), c, false);
+    };
+    whole.top = m * n;
+    whole.guess = static_cast<Int>(std::min(std::ceil(d * mn), mn));
+    const Int value = detail::whole_number_critical_value(whole, q);
+    if (value < 0) return std::numeric_limits<double>::infinity();
+    return static_cast<double>(value) / mn;
 }
 
 Ks2SampResult ks_2samp(const std::vector<double>& x, const std::vector<double>& y, Alternative alternative) {

@@ -92,9 +92,10 @@ void bind_sup(py::module_& m) {
         [](const py::object& n, double alpha, const Distribution& F, const std::string& statistic,
            const std::string& alternative, const std::optional<std::pair<double, double>>& range,
            const std::string& rule) {
-            const bandcore::SupDistribution law(int_argument(n, "n"), statistic_of(statistic, alternative, range), F);
+            const int size = int_argument(n, "n");
+            const bandcore::SupBandStatistic band = statistic_of(statistic, alternative, range);
             const bandcore::QuantileRule quantile_rule = bandcore::parse_quantile_rule(rule);
-            return interruptible([&] { return bandcore::isf_details(law, alpha, quantile_rule); });
+            return interruptible([&] { return bandcore::sup_critical_value(size, alpha, band, F, quantile_rule); });
         },
         py::arg("n"), py::arg("alpha"), py::arg("F"), py::arg("statistic"), py::arg("alternative") = "two-sided",
         py::arg("range") = py::none(), py::arg("rule") = "attained",

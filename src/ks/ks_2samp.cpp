@@ -15,6 +15,7 @@
 
 #include "ks/law_quantile.hpp"
 #include "two_sample/lattice_band.hpp"
+#include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
 namespace {
@@ -45,9 +46,14 @@ Int threshold_of(double d, Int m, Int n) {
     return static_cast<Int>(std::ceil(std::min(x, top) - reach_tolerance));
 }
 
+// "m = 1, n = 99999999": the two-sample problem in a refusal of memory.
+std::string two_sample_problem(Int m, Int n) { return "m = " + std::to_string(m) + ", n = " + std::to_string(n); }
+
 // P(max c_k >= c) and P(max c_k < c), c_k the statistic's numerator at the block ends:
 // |a (m + n) - N m| (two-sided), a (m + n) - N m (greater) or N m - a (m + n) (less).
 KsProbabilities probabilities_at(Int m, Int n, const std::vector<Int>& ends, Alternative alternative, Int c) {
+    const detail::EngineMemoryHold memory(detail::lattice_band_bytes(m, n, ends.size()),
+                                          [&] { return two_sample_problem(m, n); });
     const Int M = m + n;
     detail::LatticeBand band;
     band.m = m;
@@ -73,6 +79,12 @@ struct Pooled {
     std::vector<double> values;
     std::vector<Int> x_counts, y_counts;
 };
+
+// The memory of a test of pooled blocks: the blocks (a value and two counts each) and their
+// ends, the engine's run.
+std::uint64_t pooled_test_bytes(Int m, Int n, std::size_t blocks) {
+    return 32 * std::uint64_t{blocks} + detail::lattice_band_bytes(m, n, blocks);
+}
 
 Ks2SampResult test_pooled(const Pooled& pooled, Alternative alternative) {
     Int m = 0, n = 0;
@@ -125,6 +137,7 @@ Ks2SampDistribution::Ks2SampDistribution(Int m, Int n, const std::vector<Int>& t
     : m_(m), n_(n), alternative_(alternative) {
     check_sizes(m, n);
     if (tie_blocks.empty()) return;
+    const detail::EngineMemoryHold memory(8 * std::uint64_t{tie_blocks.size()}, [&] { return two_sample_problem(m, n); });
     Int total = 0;
     ends_.reserve(tie_blocks.size());
     for (Int size : tie_blocks) {
@@ -208,7 +221,11 @@ double isf(const Ks2SampDistribution& law, double q) {
 Ks2SampResult ks_2samp(const std::vector<double>& x, const std::vector<double>& y, Alternative alternative) {
     require_finite_sample(x);
     require_finite_sample(y);
-    check_sizes(static_cast<Int>(x.size()), static_cast<Int>(y.size()));
+    const Int m = static_cast<Int>(x.size()), n = static_cast<Int>(y.size());
+    check_sizes(m, n);
+    // Known before it is taken: the sorted copies, the pooled blocks and their ends, the engine.
+    const detail::EngineMemoryHold memory(pooled_test_bytes(m, n, static_cast<std::size_t>(m + n)) + 8 * std::uint64_t(m + n),
+                                          [&] { return two_sample_problem(m, n); });
     std::vector<double> xs = x, ys = y;
     std::sort(xs.begin(), xs.end());
     std::sort(ys.begin(), ys.end());
@@ -232,14 +249,22 @@ Ks2SampResult ks_2samp_counts(const std::vector<double>& values, const std::vect
         throw input_error("the values and the two lists of counts must have the same length");
     }
     require_finite_sample(values);
+    std::uint64_t m = 0, n = 0;  // no overflow: each count is at most max_ks_2samp_size
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (k > 0 && !(values[k - 1] < values[k])) throw input_error("the values must ascend strictly");
         if (x_counts[k] < 0 || y_counts[k] < 0) throw input_error("a count must be a whole number >= 0");
         if (x_counts[k] > max_ks_2samp_size || y_counts[k] > max_ks_2samp_size) {
             throw input_error("a count is larger than " + std::to_string(max_ks_2samp_size));
         }
+        m += static_cast<std::uint64_t>(x_counts[k]);
+        n += static_cast<std::uint64_t>(y_counts[k]);
     }
-    return test_pooled({values, x_counts, y_counts}, alternative);
+    if (m >= 1 && n >= 1 && m + n <= static_cast<std::uint64_t>(max_ks_2samp_size)) {
+        const detail::EngineMemoryHold memory(pooled_test_bytes(static_cast<Int>(m), static_cast<Int>(n), values.size()),
+                                              [&] { return two_sample_problem(static_cast<Int>(m), static_cast<Int>(n)); });
+        return test_pooled({values, x_counts, y_counts}, alternative);
+    }
+    return test_pooled({values, x_counts, y_counts}, alternative);  // refuses the sizes
 }
 
 }  // namespace bandcore

@@ -14,6 +14,7 @@
 #include <bandcore/fit_diagnostics.hpp>
 
 #include "ks/law_quantile.hpp"
+#include "numerics/cancel_poll.hpp"
 #include "two_sample/lattice_band.hpp"
 #include "two_sided/engine_memory.hpp"
 
@@ -188,10 +189,12 @@ Int point_value_beside(Int m, Int n, const std::vector<Int>& ends, Alternative a
             keep(a, a_lo, a_hi, N * m - a * M);
         }
     };
-    if (ends.empty()) {
-        for (Int N = 1; N <= M; ++N) at_end(N);
-    } else {
-        for (Int N : ends) at_end(N);
+    // A pass over up to 10^8 ends: the token polled on the way.
+    const detail::CancelPoll poll;
+    const std::size_t count = ends.empty() ? static_cast<std::size_t>(M) : ends.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k % 65536 == 0) poll();
+        at_end(ends.empty() ? static_cast<Int>(k) + 1 : ends[k]);
     }
     return best;
 }

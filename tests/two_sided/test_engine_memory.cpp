@@ -319,6 +319,13 @@ TEST(EngineMemory, TwoSampleCallThatCannotFitIsRefusedAtOnce) {
     refused_with("m = 1, n = 3000000 needs about 145 MB for the engine; 100 MB are available",
                  [&] { bandcore::ks_2samp(one, many); });
     EXPECT_EQ(MemoryBudget::process().reserved(), 0u);
+    // The estimate bounds what the test takes: 145 MB for one value against 3 million.
+    if (!address_sanitizer && reset_peak()) {
+        std::vector<double> spread(3000000);
+        for (std::size_t i = 0; i < spread.size(); ++i) spread[i] = static_cast<double>(i * 7919 % spread.size());
+        const BudgetOfSize plenty(100000 * MB);
+        EXPECT_LT(peak_growth([&] { bandcore::ks_2samp(one, spread); }), 145 * MB);
+    }
     const BudgetOfSize nothing(0);
     EXPECT_GT(bandcore::ks_2samp_counts({1, 2}, {30, 20}, {20, 30}).pvalue, 0.01);
 }

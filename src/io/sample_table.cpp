@@ -108,8 +108,9 @@ std::size_t column_index(const std::string& column, const std::vector<std::strin
     }
     const auto found = std::find(header.begin(), header.end(), column);
     if (found == header.end()) {
-        invalid(source + ": no " + what + " '" + column + "'" +
-                (header.empty() ? " (the first line is not a header)" : " (the header has " + header_names(header) + ")"));
+        invalid(
+            source + ": no " + what + " '" + column + "'" +
+            (header.empty() ? " (the first line is not a header)" : " (the header has " + header_names(header) + ")"));
     }
     return static_cast<std::size_t>(found - header.begin());
 }

@@ -138,7 +138,8 @@ Ks2SampDistribution::Ks2SampDistribution(Int m, Int n, const std::vector<Int>& t
     : m_(m), n_(n), alternative_(alternative) {
     check_sizes(m, n);
     if (tie_blocks.empty()) return;
-    const detail::EngineMemoryHold memory(8 * std::uint64_t{tie_blocks.size()}, [&] { return two_sample_problem(m, n); });
+    const detail::EngineMemoryHold memory(8 * std::uint64_t{tie_blocks.size()},
+                                          [&] { return two_sample_problem(m, n); });
     Int total = 0;
     ends_.reserve(tie_blocks.size());
     for (Int size : tie_blocks) {
@@ -227,8 +228,9 @@ Ks2SampResult ks_2samp(const std::vector<double>& x, const std::vector<double>& 
     const Int m = static_cast<Int>(x.size()), n = static_cast<Int>(y.size());
     check_sizes(m, n);
     // Known before it is taken: the sorted copies, the pooled blocks and their ends, the engine.
-    const detail::EngineMemoryHold memory(pooled_test_bytes(m, n, static_cast<std::size_t>(m + n)) + 8 * std::uint64_t(m + n),
-                                          [&] { return two_sample_problem(m, n); });
+    const detail::EngineMemoryHold memory(
+        pooled_test_bytes(m, n, static_cast<std::size_t>(m + n)) + 8 * std::uint64_t(m + n),
+        [&] { return two_sample_problem(m, n); });
     std::vector<double> xs = x, ys = y;
     std::sort(xs.begin(), xs.end());
     std::sort(ys.begin(), ys.end());
@@ -263,8 +265,9 @@ Ks2SampResult ks_2samp_counts(const std::vector<double>& values, const std::vect
         n += static_cast<std::uint64_t>(y_counts[k]);
     }
     if (m >= 1 && n >= 1 && m + n <= static_cast<std::uint64_t>(max_ks_2samp_size)) {
-        const detail::EngineMemoryHold memory(pooled_test_bytes(static_cast<Int>(m), static_cast<Int>(n), values.size()),
-                                              [&] { return two_sample_problem(static_cast<Int>(m), static_cast<Int>(n)); });
+        const detail::EngineMemoryHold memory(
+            pooled_test_bytes(static_cast<Int>(m), static_cast<Int>(n), values.size()),
+            [&] { return two_sample_problem(static_cast<Int>(m), static_cast<Int>(n)); });
         return test_pooled({values, x_counts, y_counts}, alternative);
     }
     return test_pooled({values, x_counts, y_counts}, alternative);  // refuses the sizes

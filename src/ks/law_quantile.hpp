@@ -78,8 +78,8 @@ double root_distance(const QuantileLaw& law, const Target& target, double t);
 // A statistic on whole numbers 0 .. top (the two-sample statistic's numerator c = m n D), as
 // its critical value needs it: the tail P(T >= c), non-increasing and constant between the
 // values T takes, and a superset of those values (next_value(c): the smallest one >= c, top + 1
-// if none; previous_value(c): the largest one <= c). A tail at c costs about c (the band's area), so the search never goes far beyond
-// the critical value: it starts from `guess` (the limiting law's) and widens by a quarter.
+// if none; previous_value(c): the largest one <= c). A tail at c costs about c (the band's area), so the search never
+// goes far beyond the critical value: it starts from `guess` (the limiting law's) and widens by a quarter.
 struct WholeNumberLaw {
     std::function<double(std::int64_t)> upper_tail;
     std::function<std::int64_t(std::int64_t)> next_value;

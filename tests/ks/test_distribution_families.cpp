@@ -205,8 +205,8 @@ TEST(DistributionFamilies, GammaFarBelowTheModeIsZero) {
     };
     for (const Case& c : cases) {
         const Distribution F = Distribution::parse(c.spec);
-        const long double log_p = log_lower_gamma(c.shape, std::log(static_cast<long double>(c.x)) -
-                                                                std::log(static_cast<long double>(c.scale)));
+        const long double log_p = log_lower_gamma(
+            c.shape, std::log(static_cast<long double>(c.x)) - std::log(static_cast<long double>(c.scale)));
         const double truth = static_cast<double>(std::exp(log_p));
         SCOPED_TRACE(std::string(c.spec) + " at " + std::to_string(c.x));
         if (truth == 0) {

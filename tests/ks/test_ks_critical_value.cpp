@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <functional>
-#include <string>
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -134,20 +134,17 @@ TEST(KsCriticalValue, EveryLawHasTheSameEdges) {
         std::function<bandcore::KsProbabilities(int, double, const Distribution&)> tails;
         std::function<bandcore::KsCriticalValue(int, double)> critical;
     };
-    std::vector<Law> laws = {{"D_n",
-                              [](int n, double t, const Distribution& G) {
-                                  return sf_cdf(bandcore::KsDistribution(n, G), t);
-                              },
-                              [&](int n, double alpha) { return bandcore::ks_critical_value(n, alpha, F); }}};
+    std::vector<Law> laws = {
+        {"D_n", [](int n, double t, const Distribution& G) { return sf_cdf(bandcore::KsDistribution(n, G), t); },
+         [&](int n, double alpha) { return bandcore::ks_critical_value(n, alpha, F); }}};
     for (const char* name : {"hc", "bj", "rbj", "renyi", "renyi-upper"}) {
         const bandcore::SupBandStatistic statistic(bandcore::parse_sup_statistic(name));
-        laws.push_back({name,
-                        [statistic](int n, double t, const Distribution& G) {
-                            return sf_cdf(bandcore::SupDistribution(n, statistic, G), t);
-                        },
-                        [statistic, &F](int n, double alpha) {
-                            return bandcore::sup_critical_value(n, alpha, statistic, F);
-                        }});
+        laws.push_back(
+            {name,
+             [statistic](int n, double t, const Distribution& G) {
+                 return sf_cdf(bandcore::SupDistribution(n, statistic, G), t);
+             },
+             [statistic, &F](int n, double alpha) { return bandcore::sup_critical_value(n, alpha, statistic, F); }});
     }
     const auto message = [](const std::function<void()>& call) {
         try {

@@ -98,7 +98,8 @@ TEST_F(BandrunMcProgram, FileErrors) {
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.exit_status, 1);
         result = run(std::string("ecdf 4 ") + file + " 100 2>&1 >/dev/null");
-        EXPECT_EQ(result.output, std::string("bandrun_mc: boundary-functions file '") + file + "' must have two lines\n");
+        EXPECT_EQ(result.output,
+                  std::string("bandrun_mc: boundary-functions file '") + file + "' must have two lines\n");
     }
     ProgramResult result(run("poisson 4 one_line.txt 10 2>&1"));
     EXPECT_EQ(result.output, "bandrun_mc: boundary-functions file 'one_line.txt' must have two lines\n");

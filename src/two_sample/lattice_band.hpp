@@ -61,7 +61,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band);
 // block's law, each at most min(m, n) + 2 doubles.
 inline std::uint64_t lattice_band_bytes(std::int64_t m, std::int64_t n, std::size_t blocks) {
     const auto states = static_cast<std::uint64_t>(std::max<std::int64_t>(std::min(m, n), 0)) + 2;
-    return 8 * std::uint64_t{blocks} + 3 * 8 * states;
+    return 8 * std::uint64_t{blocks} + 24 * states;
 }
 
 }  // namespace bandcore::detail

@@ -1043,3 +1043,13 @@ TEST_F(BandprobProgram, SupStatisticsThroughKstestCriticalAndPower) {
         EXPECT_EQ(result.output, "bandprob: " + message + "\n") << arguments;
     }
 }
+
+// A family spec the parser accepts gives F everywhere: far below the mode of gamma:9469,2e9
+// F is 0 (Boost's incomplete gamma overflowed there: "cannot be evaluated at 0.5"), so that
+// every value reaches D = 1 and P(D_3 >= 1) = 0.
+TEST_F(BandprobProgram, GammaOfLargeShapeFarBelowItsMode) {
+    write("small.txt", "0.5\n1\n2\n");
+    const ProgramResult result = run("kstest small.txt --dist gamma:9469,2e9");
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_EQ(value("kstest small.txt --dist gamma:9469,2e9", "statistic D_n"), 1);
+}

@@ -287,7 +287,7 @@ const Family families[] = {
     {"uniform", 2},   {"normal", 2},         {"exponential", 1},      {"gamma", 2},     {"beta", 2},
     {"lognormal", 2}, {"weibull", 2},        {"chi-squared", 1},      {"student-t", 1}, {"logistic", 2},
     {"cauchy", 2},    {"laplace", 2},        {"binomial", 2},         {"poisson", 1},   {"negative-binomial", 2},
-    {"geometric", 1}, {"hypergeometric", 3}, {"discrete-uniform", 2}, {"bernoulli", 1},
+    {"geometric", 1}, {"hypergeometric", 3}, {"discrete-uniform", 2}, {"bernoulli", 1}, {"pareto", 2},
 };
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
+#include <bandcore/ks_asymptotic.hpp>
 
 #include "bindings.hpp"
 
@@ -78,9 +79,10 @@ private:
 };
 
 // The test of every pair of rows of two matrices with the same number of rows, or one row
-// against each row of the other; the library's message names the pair and the sample when
-// there is more than one pair.
-std::vector<Ks2SampResult> ks_2samp_rows(const DoubleArray& x, const DoubleArray& y, const std::string& alternative) {
+// against each row of the other (the limiting law's, ks_2samp_asymptotic, when asymptotic);
+// the library's message names the pair and the sample when there is more than one pair.
+std::vector<Ks2SampResult> ks_2samp_rows(const DoubleArray& x, const DoubleArray& y, const std::string& alternative,
+                                         bool asymptotic) {
     const bandcore::Alternative side = bandcore::parse_alternative(alternative);
     MatrixRows xs(x), ys(y);
     if (xs.rows() != ys.rows() && xs.rows() != 1 && ys.rows() != 1) {
@@ -107,7 +109,8 @@ std::vector<Ks2SampResult> ks_2samp_rows(const DoubleArray& x, const DoubleArray
                 throw std::invalid_argument(pair_name(row) + (rows > 1 ? ", " : "") + "data2: " + e.what());
             }
             try {
-                out.push_back(bandcore::ks_2samp(first, second, side));
+                out.push_back(asymptotic ? bandcore::ks_2samp_asymptotic(first, second, side)
+                                         : bandcore::ks_2samp(first, second, side));
             } catch (const std::invalid_argument& e) {
                 if (rows == 1) throw;
                 throw std::invalid_argument(pair_name(row) + ": " + e.what());
@@ -135,6 +138,7 @@ void bind_result(py::module_& m) {
         .def_readonly("cdf", &Ks2SampResult::cdf)
         .def_readonly("ties", &Ks2SampResult::ties)
         .def_readonly("underflow", &Ks2SampResult::underflow)
+        .def_property_readonly("warnings", [](const Ks2SampResult& r) { return py::tuple(py::cast(r.warnings)); })
         .def("__repr__", [](const Ks2SampResult& r) {
             return "Ks2SampResult(statistic=" + repr(r.statistic) + ", pvalue=" + repr(r.pvalue) +
                    ", m=" + std::to_string(r.m) + ", n=" + std::to_string(r.n) + ", alternative='" +
@@ -204,7 +208,9 @@ void bind_ks_2samp(py::module_& m) {
         py::arg("x"), py::arg("y"), py::arg("alternative") = "two-sided",
         "The exact two-sample test of two one-dimensional samples, as a Ks2SampResult.");
     m.def("ks_2samp_rows", &ks_2samp_rows, py::arg("x"), py::arg("y"), py::arg("alternative") = "two-sided",
-          "A Ks2SampResult per pair of rows of two 2-D arrays with as many rows (the sizes may differ).");
+          py::arg("asymptotic") = false,
+          "A Ks2SampResult per pair of rows of two 2-D arrays with as many rows (the sizes may differ); the\n"
+          "limiting law's (its warnings included) when asymptotic.");
     m.def(
         "ks_2samp_counts",
         [](const DoubleArray& values, const py::object& x_counts, const py::object& y_counts,

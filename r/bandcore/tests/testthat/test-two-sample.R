@@ -153,3 +153,13 @@ test_that("a two-sample test too large for the memory is refused with the librar
   out <- paste(system2("sh", c("-c", shQuote(command)), stdout = TRUE, stderr = TRUE), collapse = "\n")
   expect_match(out, "^m = 1, n = 30000000 needs about [0-9.]+ GB for the engine; [0-9.]+ [MG]B are available$")
 })
+
+# The limiting law assumes no ties (ks.test warns of them too); the exact law is given them.
+test_that("the two-sample limit with ties warns, the exact test does not", {
+  x <- c(1, 1, 2, 2, 3)
+  y <- c(2, 3, 3, 4, 4, 4)
+  expect_warning(r <- exact.ks.test(x, y, exact = FALSE), "conservative")
+  expect_length(r$warnings, 1L)
+  expect_silent(r <- exact.ks.test(x, y))
+  expect_length(r$warnings, 0L)
+})

@@ -279,7 +279,7 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"kstest adir --dist normal:0,1", "cannot read sample file 'adir': Is a directory"},
         {"kstest2 good.txt adir", "cannot read sample file 'adir': Is a directory"},
         {"kstest two_columns.csv --column 99 --dist normal:0,1",
-         "sample file 'two_columns.csv': no column 99 (the header has a, b)"},
+         "sample file 'two_columns.csv': no column 99 (its lines have at most 2 fields)"},
         {"kstest two_fields.txt --column 3 --dist normal:0,1",
          "sample file 'two_fields.txt': no column 3 (its lines have at most 2 fields)"},
         {"ks 10 0.1 --dist file:missing.txt", "cannot read distribution file 'missing.txt': No such file or directory"},

@@ -167,7 +167,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
     std::vector<std::string> header;
     bool first_line = true;
     std::size_t value_index = 0, group_index = 0, total = 0;  // as the header or the positions count
-    std::size_t widest = 0;                                    // the most fields of a line
+    std::size_t widest = 0;                                   // the most fields of a line
     detail::ListShape shape;
     std::string text;
     long line = 0;

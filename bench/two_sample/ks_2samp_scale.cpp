@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         }
     }
     if (sizes.empty() || sizes.size() % 2 != 0) {
-        std::fprintf(stderr, "usage: ks_2samp_scale [--repeat=R] [--ties=LAMBDA] [--stepwise] [--isf=Q] M N [M N ...]\n");
+        std::fprintf(stderr,
+                     "usage: ks_2samp_scale [--repeat=R] [--ties=LAMBDA] [--stepwise] [--isf=Q] M N [M N ...]\n");
         return 2;
     }
     if (stepwise) setenv("BANDCORE_TWO_SAMPLE_ENGINE", "stepwise", 1);

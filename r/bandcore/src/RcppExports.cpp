@@ -169,7 +169,7 @@ BEGIN_RCPP
 END_RCPP
 }
 // bc_bootstrap
-Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers);
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, Rcpp::Nullable<Rcpp::NumericVector> workers);
 RcppExport SEXP _bandcore_bc_bootstrap(SEXP xSEXP, SEXP familySEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP workersSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
@@ -178,7 +178,7 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type family(familySEXP);
     Rcpp::traits::input_parameter< double >::type replicates(replicatesSEXP);
     Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
-    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type workers(workersSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_bootstrap(x, family, replicates, seed, workers));
     return rcpp_result_gen;
 END_RCPP

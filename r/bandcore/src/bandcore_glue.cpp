@@ -430,10 +430,12 @@ Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y
     return to_list(interruptible([&] { return bandcore::ks_2samp_asymptotic(xs, ys, side); }));
 }
 
-// The parametric-bootstrap test of x against the member of `family` fitted to it, on one
-// thread unless the caller asks for more (workers, <bandcore/workers.hpp>).
+// The parametric-bootstrap test of x against the member of `family` fitted to it, on the
+// library's default threads (as bandprob's and Python's) unless the caller says how many
+// (workers, <bandcore/workers.hpp>).
 // [[Rcpp::export(.bc_bootstrap)]]
-Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers) {
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed,
+                        Rcpp::Nullable<Rcpp::NumericVector> workers) {
     const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
     // R's numbers as C's int and uint64_t; their ranges are the library's to check.
     if (!(std::isfinite(replicates) && replicates == std::floor(replicates))) {
@@ -442,13 +444,13 @@ Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replic
     if (!(std::isfinite(seed) && seed == std::floor(seed) && seed >= 0 && seed < 18446744073709551616.0)) {
         throw bandcore::input_error("the seed must be a whole number in [0, 2^64)");
     }
-    if (!(std::isfinite(workers) && workers == std::floor(workers))) {
-        throw bandcore::input_error("workers must be a whole number (0 or negative: every CPU)");
-    }
     constexpr double int_max = std::numeric_limits<int>::max();
     const int B = static_cast<int>(std::max(-1.0, std::min(replicates, int_max)));
-    const int threads = static_cast<int>(std::max(-1.0, std::min(workers, int_max)));
     const auto s = static_cast<std::uint64_t>(seed);
+    if (workers.isNull()) {
+        return to_list(interruptible([&] { return bandcore::bootstrap_ks_test(sample, family, B, s); }));
+    }
+    const int threads = worker_count(Rcpp::NumericVector(workers)[0]);
     return to_list(interruptible([&] { return bandcore::bootstrap_ks_test(sample, family, B, s, threads); }));
 }
 
@@ -469,11 +471,12 @@ Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::L
                            std::string alternative) {
     const Distribution F = make_distribution(d);
     const bandcore::Alternative side = alternative_of(alternative);
-    return over_laws(q, n, [&](int size) { return bandcore::KsDistribution(size, F, side); },
-                     [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
-                         if (log_p) return lower ? log_cdf(law, v, 1) : log_sf(law, v, 1);
-                         return lower ? cdf(law, v, 1) : sf(law, v, 1);
-                     });
+    return over_laws(
+        q, n, [&](int size) { return bandcore::KsDistribution(size, F, side); },
+        [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
+            if (log_p) return lower ? log_cdf(law, v, 1) : log_sf(law, v, 1);
+            return lower ? cdf(law, v, 1) : sf(law, v, 1);
+        });
 }
 
 // The law's quantile (lower tail) or isf (upper tail), elementwise over p and n, by the
@@ -484,10 +487,11 @@ Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::L
     const Distribution F = make_distribution(d);
     const bandcore::QuantileRule how = bandcore::parse_quantile_rule(rule);
     const bandcore::Alternative side = alternative_of(alternative);
-    return over_laws(p, n, [&](int size) { return bandcore::KsDistribution(size, F, side); },
-                     [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
-                         return lower ? quantile(law, v, 1, how) : isf(law, v, 1, how);
-                     });
+    return over_laws(
+        p, n, [&](int size) { return bandcore::KsDistribution(size, F, side); },
+        [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
+            return lower ? quantile(law, v, 1, how) : isf(law, v, 1, how);
+        });
 }
 
 // [[Rcpp::export(.bc_band)]]
@@ -536,16 +540,17 @@ Rcpp::NumericVector bc_psup(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::
                             bool log_p) {
     const Distribution F = make_distribution(d);
     const bandcore::SupBandStatistic T = sup_statistic(statistic, alternative, range);
-    return over_laws(q, n, [&](int size) { return bandcore::SupDistribution(size, T, F); },
-                     [&](const bandcore::SupDistribution& law, const std::vector<double>& v) {
-                         std::vector<double> out =
-                             lower ? std::vector<double>(v.size()) : bandcore::sup_sf_batch(law.n(), v, F, T, 1);
-                         for (std::size_t i = 0; i < v.size(); ++i) {
-                             if (lower) out[i] = cdf(law, v[i]);
-                             if (log_p) out[i] = std::log(out[i]);
-                         }
-                         return out;
-                     });
+    return over_laws(
+        q, n, [&](int size) { return bandcore::SupDistribution(size, T, F); },
+        [&](const bandcore::SupDistribution& law, const std::vector<double>& v) {
+            std::vector<double> out =
+                lower ? std::vector<double>(v.size()) : bandcore::sup_sf_batch(law.n(), v, F, T, 1);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (lower) out[i] = cdf(law, v[i]);
+                if (log_p) out[i] = std::log(out[i]);
+            }
+            return out;
+        });
 }
 
 // The critical value isf (upper tail) of a sup statistic's law, or its quantile (lower tail:
@@ -557,12 +562,13 @@ Rcpp::NumericVector bc_qsup(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::
     const Distribution F = make_distribution(d);
     const bandcore::SupBandStatistic T = sup_statistic(statistic, alternative, range);
     const bandcore::QuantileRule how = bandcore::parse_quantile_rule(rule);
-    return over_laws(p, n, [&](int size) { return bandcore::SupDistribution(size, T, F); },
-                     [&](const bandcore::SupDistribution& law, const std::vector<double>& v) {
-                         std::vector<double> out(v.size());
-                         for (std::size_t i = 0; i < v.size(); ++i) out[i] = isf(law, lower ? 1 - v[i] : v[i], how);
-                         return out;
-                     });
+    return over_laws(
+        p, n, [&](int size) { return bandcore::SupDistribution(size, T, F); },
+        [&](const bandcore::SupDistribution& law, const std::vector<double>& v) {
+            std::vector<double> out(v.size());
+            for (std::size_t i = 0; i < v.size(); ++i) out[i] = isf(law, lower ? 1 - v[i] : v[i], how);
+            return out;
+        });
 }
 
 // The critical value of a sup statistic's test at level alpha, with the statistic's name and

@@ -117,9 +117,12 @@ sup.critical <- function(n, alpha, y, ..., statistic = "bj", alternative = c("tw
 }
 
 print.sup_critical <- function(x, digits = getOption("digits"), ...) {
-  cat(sprintf("statistic %s over %s <= F <= %s\n", x$statistic, format(x$range[1L], digits = digits),
-              format(x$range[2L], digits = digits)))
-  NextMethod()
+  cat(sprintf("critical value %s of %s over %s <= F <= %s, P(%s >= value) = %s%s\n",
+              format(x$value, digits = digits), x$statistic, format(x$range[1L], digits = digits),
+              format(x$range[2L], digits = digits), x$statistic, format(x$probability, digits = digits),
+              if (x$attainable) "" else " (no value is rare enough)"))
+  cat(x$description, "\n", sep = "")
+  invisible(x)
 }
 
 sup.power <- function(n, t, y, ..., true, true.args = list(), statistic = "bj",

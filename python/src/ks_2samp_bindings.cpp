@@ -14,6 +14,7 @@
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
 #include <bandcore/ks_asymptotic.hpp>
+#include <bandcore/ks_counts.hpp>
 
 #include "bindings.hpp"
 
@@ -209,6 +210,19 @@ void bind_ks_2samp(py::module_& m) {
         py::arg("values"), py::arg("x_counts"), py::arg("y_counts"), py::arg("alternative") = "two-sided",
         "The exact two-sample test of counted data: distinct ascending values and how often each occurs\n"
         "in either sample, as a Ks2SampResult.");
+    // The one-sample test of counted data sits here beside the two-sample one, with the same
+    // conversion of the counts.
+    m.def(
+        "ks_test_counts",
+        [](const DoubleArray& values, const py::object& counts, const bandcore::Distribution& F,
+           const std::string& alternative) {
+            const std::vector<double> v = to_vector(values);
+            const std::vector<std::int64_t> c = int64_list(counts, "counts");
+            const bandcore::Alternative side = bandcore::parse_alternative(alternative);
+            return interruptible([&] { return bandcore::ks_test_counts(v, c, F, side); });
+        },
+        py::arg("values"), py::arg("counts"), py::arg("F"), py::arg("alternative") = "two-sided",
+        "The exact one-sample test of counted data: values[i] occurs counts[i] times, as a KsTestResult.");
 }
 
 }  // namespace bandcore_python

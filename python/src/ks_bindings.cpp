@@ -376,6 +376,7 @@ void bind_ks_distribution(py::module_& m) {
 
 void bind_ks(py::module_& m) {
     m.attr("max_ks_n") = bandcore::max_ks_n;
+    m.attr("max_discrete_ks_n") = bandcore::max_discrete_ks_n;
     bind_results(m);
     bind_ks_distribution(m);
     m.def(

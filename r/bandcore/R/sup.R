@@ -152,7 +152,7 @@ sup.test.batch <- function(x, y, ..., statistic = "bj", alternative = c("two.sid
   range <- check_range(range)
   nan.policy <- match.arg(nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
-  if (is.matrix(x)) x <- lapply(seq_len(ncol(x)), function(j) x[, j])
+  if (is.matrix(x)) x <- setNames(lapply(seq_len(ncol(x)), function(j) x[, j]), colnames(x))
   if (!is.list(x)) stop("'x' must be a matrix (one sample a column), a data frame or a list of samples")
   if (!length(x)) stop("'x' holds no samples")
   samples <- lapply(x, function(s) sample_by_policy(numeric_sample(s), nan.policy))

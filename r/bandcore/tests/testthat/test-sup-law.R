@@ -82,6 +82,7 @@ test_that("psup, qsup and sup.critical give bandprob's numbers for every statist
     expect_equal(got$value, crit("critical_value"), tolerance = 1e-15, info = k$statistic)
     expect_equal(got$probability, crit("probability"), tolerance = 1e-15, info = k$statistic)
     expect_equal(got$range, c(crit("range_lower"), crit("range_upper")))
+    expect_output(print(got), sprintf("P(%s >= value)", got$statistic), fixed = TRUE)
     expect_equal(qsup(0.01, k$n, F, statistic = k$statistic, alternative = k$alternative, lower.tail = FALSE),
                  got$value)
     expect_equal(qsup(0.99, k$n, F, statistic = k$statistic, alternative = k$alternative), got$value)
@@ -122,8 +123,9 @@ test_that("sup.test.batch gives exact.sup.test's result for each sample, with th
     expect_identical(batch[name, "p.value"], one$p.value)
     expect_identical(batch[name, "statistic"], unname(one$statistic))
   }
-  m <- cbind(c(0.1, 0.5, 0.7, 0.2), c(0.3, 0.9, 0.95, 0.99))
+  m <- cbind(a = c(0.1, 0.5, 0.7, 0.2), b = c(0.3, 0.9, 0.95, 0.99))
   on_threads <- sup.test.batch(m, "punif", statistic = "hc", workers = 2)
+  expect_equal(rownames(on_threads), c("a", "b"))
   expect_identical(on_threads$p.value, sup.test.batch(m, "punif", statistic = "hc")$p.value)
   expect_identical(on_threads$p.value[2], exact.sup.test(m[, 2], "punif", statistic = "hc")$p.value)
   propagated <- sup.test.batch(list(c(1, NA), c(0.2, 0.4)), "punif", nan.policy = "propagate")

@@ -123,12 +123,10 @@ std::vector<std::int64_t> counts(const Rcpp::NumericVector& v,
     return out;
 }
 
-// R's range c(a, b) of a sup statistic, or the library's default for NULL.
+// R's range c(a, b) of a sup statistic by the library's rule, or its default for NULL.
 std::optional<bandcore::SupRange> sup_range(const Rcpp::Nullable<Rcpp::NumericVector>& range) {
     if (range.isNull()) return std::nullopt;
-    const Rcpp::NumericVector ends(range);
-    if (ends.size() != 2) throw bandcore::input_error("the range must be two numbers c(a, b)");
-    return bandcore::SupRange{ends[0], ends[1]};
+    return bandcore::sup_range_of(Rcpp::as<std::vector<double>>(range));
 }
 
 // A sup statistic by the library's name ("bj", "hc", ...), with its side and range.

@@ -1,0 +1,231 @@
+// Tail probabilities of the KS statistics of a continuous F without the two-sided engine: the
+// one-sided Smirnov sum, and for D_n the sum of the two one-sided tails where a rigorous bound
+// shows that the probability of crossing both sides is negligible.
+//
+// The bound. Let A = {D_n+ >= d}, B = {D_n- >= d} (upper and lower crossings of the band by
+// the ECDF of n uniforms), so P(D_n >= d) = P(A) + P(B) - P(A and B), and A and B together
+// means a lower crossing followed by an upper one (E2) or an upper one followed by a lower one
+// (E1).
+//  - The Birnbaum-Tingey term T_j is the probability that the first lower crossing happens at
+//    a_j = d + j/n with exactly j points below (Takacs' ballot theorem gives its factor d/a_j).
+//    The other m = n - j points are then uniform on (a_j, 1], and a later upper crossing needs
+//    their ECDF G_m to exceed the uniform by (n d / m)(2 - v) >= n d / m at some v: by the
+//    one-sided inequality of P. Massart (1990, "The tight constant in the Dvoretzky-Kiefer-
+//    Wolfowitz inequality", Ann. Probab. 18) this has probability at most exp(-2 (n d)^2 / m)
+//    (when that is at most 1/2; else 1). So P(E2) <= sum_j T_j min1(exp(-2 (n d)^2 / (n - j))).
+//  - At the first upper crossing tau (the K-th order statistic, K >= n (tau + d)) the other
+//    m = n - K <= n (1 - tau - d) points are uniform on (tau, 1]; a later lower crossing needs
+//    them to fall below the uniform by at least n d / m, probability at most
+//    g(tau) = min1(exp(-2 (n d)^2 / (n (1 - tau - d)))), a non-decreasing function of tau.
+//    Reversing time (U -> 1 - U) turns an upper crossing at t into a lower one at 1 - t, so
+//    P(A, tau >= s) <= P(first lower crossing <= 1 - s) = sum over a_j <= 1 - s of T_j, and
+//    P(E1) <= E[1_A g(tau)] <= sum_j T_j g(1 - a_j) = sum_j T_j min1(exp(-2 (n d)^2 / j)).
+// Truncation: T_j = (d / a_j) P(Binomial(n, a_j) = j) <= exp(-n KL(j/n, a_j)) (Chernoff), and
+// KL(t, t + d) >= d^2 / (2 max s(1 - s)) over s in [t, t + d]; the terms far from the middle
+// are left out with that bound added to the error and, twice, to the bound on both sides.
+
+#include "ks/ks_tail.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "numerics/compensated_sum.hpp"
+#include "numerics/parallel_for.hpp"
+#include "numerics/poisson_saddle_point.hpp"
+
+namespace bandcore::detail {
+namespace {
+// Blocks of terms summed on their own: their number and bounds depend on n and d only, so the
+// sum is the same for any number of threads.
+constexpr int block_size = 1 << 15;
+
+// The left-out terms' bound is made this much smaller than the sum (in e-folds beyond log n).
+constexpr double truncation_e_folds = 50;
+
+// Below these sizes the two-sided engine is the faster and the fast path is not tried.
+constexpr int smallest_tail_n = 1000;
+// The one-sided path is taken for tails whose Massart bound exp(-2 n d^2) is at most this ...
+constexpr double tail_path_bound = 1e-5;
+// ... and the two-sided one when, besides, the crossing of both sides is bounded below this
+// fraction of the sum of the one-sided tails.
+constexpr double both_sides_tolerance = 1e-14;
+
+// 1 / (2k + 1), for the series below.
+struct OddReciprocals {
+    double value[64];
+    OddReciprocals() {
+        for (int k = 0; k < 64; ++k) value[k] = 1.0 / (2 * k + 1);
+    }
+};
+const OddReciprocals odd_reciprocals;
+
+// bd0(x, np) = x ln(x / np) + np - x for v = (x - np) / (x + np) with |v| < 1/2, by the series
+// of poisson_saddle_point::deviance_term, bd0 = (x - np) v + 2x sum_k v^(2k+1) / (2k+1), with
+// the difference x - np given exactly rather than taken from a rounded np. The direct form
+// loses ulps of x - np (= n d), not of bd0, and a term's whole exponent is of the size of bd0.
+double deviance_series(double x, double difference, double v) {
+    const double v2 = v * v;
+    double sum = difference * v;
+    double ej = 2 * x * v;
+    for (int k = 1; k < 64; ++k) {
+        ej *= v2;
+        const double next = sum + ej * odd_reciprocals.value[k];
+        if (next == sum) break;
+        sum = next;
+    }
+    return sum;
+}
+
+double deviance(double x, double difference) {
+    const double np = x - difference;
+    if (std::fabs(difference) < 0.5 * (x + np)) return deviance_series(x, difference, difference / (x + np));
+    return x * std::log(x / np) - difference;
+}
+
+// Stirling's error of k >= 500 from its first two terms, 1/(12k) - 1/(360k^3) (the next is
+// below 3e-17 of a term's exponent), given 1/k.
+double large_stirling_error(double inverse_k) {
+    return (1.0 / 12 - inverse_k * inverse_k * (1.0 / 360)) * inverse_k;
+}
+
+// Massart's bound where it holds (at most 1/2), else the trivial one.
+double massart(double bound) { return bound <= 0.5 ? bound : 1.0; }
+
+struct Shape {
+    int n = 0;
+    double d = 0, X = 0, X_low = 0;  // X + X_low = n d exactly (the terms move by ulps of n d)
+    double log_scale = 0;  // the terms are summed times exp(2 n d^2), which none exceeds
+    double stirling_n = 0;  // Stirling's error of n
+};
+
+// T_j exp(2 n d^2): the Birnbaum-Tingey term d C(n, j) a^(j-1) (1 - a)^(n-j), a = d + j/n,
+// as (d / a) P(Binomial(n, a) = j) in Loader's form (C. Loader 2000, "Fast and accurate
+// computation of binomial probabilities"): the exponent is a sum of small non-negative terms
+// and carries an error of a few ulps of itself, not of n ln n.
+double scaled_term(const Shape& s, int j) {
+    if (j == 0) return std::exp(s.n * std::log1p(-s.d) + s.log_scale);  // (1 - d)^n
+    const double J = j, M = s.n - j;
+    if (!(M - s.X > 0)) return 0;  // a = 1: the term vanishes
+    const double A = 2 * J + s.X, B = 2 * M - s.X;  // x + np of the two deviance terms
+    if (j >= 500 && M >= 500 && s.X < 0.5 * A && s.X < 0.5 * B) {
+        // The interior, with fewer divisions: 1/J and 1/M from 1/(J M), and the first-order
+        // terms of X_low from v (their relative error v^2 is far below their size's 1e-16).
+        const double v1 = s.X / A, v2 = s.X / B;
+        const double inverse_JM = 1 / (J * M);
+        const double exponent = s.log_scale + s.stirling_n - large_stirling_error(M * inverse_JM) -
+                                large_stirling_error(J * inverse_JM) - deviance_series(J, -s.X, -v1) -
+                                deviance_series(M, s.X, v2) - s.X_low * 2 * (v1 * (1 - v1) + v2 * (1 + v2));
+        const double ratio = 2 * v1 / (1 + v1);  // X / (X + J)
+        return ratio * std::sqrt(s.n * inverse_JM * (1 / (2 * M_PI))) * std::exp(exponent);
+    }
+    using poisson_saddle_point::stirling_error;
+    // bd0 moves by (x - np) / np per unit of x - np: the first-order part of X_low.
+    const double exponent = s.log_scale + s.stirling_n - stirling_error<double>(j) -
+                            stirling_error<double>(s.n - j) - (deviance(J, -s.X) + s.X_low * s.X / (J + s.X)) -
+                            (deviance(M, s.X) + s.X_low * s.X / (M - s.X));
+    const double factor = s.X / (s.X + J) * std::sqrt(s.n / (2 * M_PI * J * M));
+    return factor * std::exp(exponent);
+}
+
+struct BlockSums {
+    double tail = 0;
+    double both = 0;
+};
+
+// The bound's factors, min1(exp(-2 (n d)^2 / (n - j))) + min1(exp(-2 (n d)^2 / j)), are
+// monotone in j: each group of terms takes their largest value over the group.
+constexpr int bound_group = 256;
+
+BlockSums block_sums(const Shape& s, int begin, int end) {
+    CompensatedSum tail, both;
+    const double X2 = 2 * s.X * s.X;
+    for (int group = begin; group < end; group += bound_group) {
+        const int group_end = std::min(end, group + bound_group);
+        CompensatedSum terms;
+        for (int j = group; j < group_end; ++j) terms.add(scaled_term(s, j));
+        // The first grows as j falls (more points left after a_j), the second as j grows.
+        const double after_lower = massart(std::exp(-X2 / (s.n - group)));
+        const double after_upper = group_end - 1 >= 1 ? massart(std::exp(-X2 / (group_end - 1))) : 0.0;
+        tail.add(terms.value());
+        both.add(terms.value() * (after_lower + after_upper));
+    }
+    return {tail.value(), both.value()};
+}
+
+BlockSums sum_range(const Shape& s, int begin, int end, int threads) {
+    const int blocks = (end - begin + block_size - 1) / block_size;
+    std::vector<BlockSums> parts(static_cast<std::size_t>(std::max(blocks, 0)));
+    parallel_for(parts.size(), threads, [&](std::size_t b) {
+        const int from = begin + static_cast<int>(b) * block_size;
+        parts[b] = block_sums(s, from, std::min(end, from + block_size));
+    });
+    CompensatedSum tail, both;
+    for (const BlockSums& part : parts) {
+        tail.add(part.tail);
+        both.add(part.both);
+    }
+    return {tail.value(), both.value()};
+}
+}  // namespace
+
+SmirnovTail smirnov_tail(int n, double d, int threads) {
+    Shape s;
+    s.n = n;
+    s.d = d;
+    s.X = n * d;
+    s.X_low = std::fma(static_cast<double>(n), d, -s.X);
+    const double lambda2 = s.X * d;  // n d^2
+    s.log_scale = 2 * lambda2;
+    s.stirling_n = poisson_saddle_point::stirling_error<double>(n);
+    const int last = std::min(n - 1, static_cast<int>(std::floor(n - s.X)) + 1);  // j <= n (1 - d)
+    // The middle [begin, end): outside it the terms are below exp(-lambda2 / (2 sigma2)) each,
+    // sigma2 = s_low (1 - s_low), with s_low chosen for the margin of truncation_e_folds.
+    const double sigma2 = lambda2 / (2 * (2 * lambda2 + truncation_e_folds + std::log(static_cast<double>(n))));
+    int begin = 0, end = last + 1;
+    double left_out = 0;  // the left-out terms' bound, on the scale of the sum
+    if (sigma2 < 0.25) {
+        const double s_low = (1 - std::sqrt(1 - 4 * sigma2)) / 2;
+        begin = std::max(0, static_cast<int>(std::floor(n * (s_low - d))));
+        end = std::min(last + 1, static_cast<int>(std::ceil(n * (1 - s_low))) + 1);
+        if (end <= begin) {
+            begin = 0;
+            end = last + 1;
+        } else {
+            const double each = std::exp(s.log_scale - lambda2 / (2 * sigma2));
+            left_out = (static_cast<double>(begin) + static_cast<double>(last + 1 - end)) * each;
+        }
+    }
+    BlockSums sums = sum_range(s, begin, end, threads);
+    if (left_out > 1e-17 * sums.tail) {
+        sums = sum_range(s, 0, last + 1, threads);
+        left_out = 0;
+    }
+    const double scale = std::exp(-s.log_scale);
+    SmirnovTail result;
+    result.one_sided = sums.tail * scale;  // the left-out part is below 1e-17 of it
+    // Rounding of the bound's own sum (relative 1e-12 covers it), products that underflowed
+    // (each below the smallest normal double) and the left-out terms, counted in both cases.
+    const double underflow_slack = static_cast<double>(last + 1) * std::numeric_limits<double>::min();
+    result.both_sides_bound = (sums.both * (1 + 1e-12) + 2 * left_out) * scale + underflow_slack;
+    return result;
+}
+
+std::optional<double> ks_tail_sf(int n, double d, Alternative alternative) {
+    if (n < smallest_tail_n || !(d > 0 && d < 1)) return std::nullopt;
+    const double lambda2 = n * d * d;
+    if (std::exp(-2 * lambda2) > tail_path_bound) return std::nullopt;
+    const bool two_sided = alternative == Alternative::two_sided;
+    // Both sides' bound comes to about exp(-3.24 n d^2) of the sum (measured; n d^2 >= 9.6 at
+    // the tolerance): skip the sum when it cannot get there.
+    if (two_sided && std::exp(-3.5 * lambda2) > both_sides_tolerance) return std::nullopt;
+    const SmirnovTail tail = smirnov_tail(n, d, threads_for_one_call());
+    const double p = two_sided ? 2 * tail.one_sided : tail.one_sided;
+    if (!(p >= std::numeric_limits<double>::min())) return std::nullopt;
+    if (two_sided && !(tail.both_sides_bound <= both_sides_tolerance * p)) return std::nullopt;
+    return p;
+}
+
+}  // namespace bandcore::detail

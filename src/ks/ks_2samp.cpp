@@ -13,6 +13,7 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 
+#include "ks/ks_2samp_equal_sizes.hpp"
 #include "two_sample/lattice_band.hpp"
 
 namespace bandcore {
@@ -47,6 +48,11 @@ Int threshold_of(double d, Int m, Int n) {
 // P(max c_k >= c) and P(max c_k < c), c_k the statistic's numerator at the block ends:
 // |a (m + n) - N m| (two-sided), a (m + n) - N m (greater) or N m - a (m + n) (less).
 KsProbabilities probabilities_at(Int m, Int n, const std::vector<Int>& ends, Alternative alternative, Int c) {
+    // Equal sizes without ties: the walk a - b reaches k = ceil(c / n) (c = n (a - b) at a
+    // block end), in closed form where it keeps its digits.
+    if (m == n && ends.empty()) {
+        if (const auto closed = detail::equal_sizes_probabilities(n, ceil_div(c, n), alternative)) return *closed;
+    }
     const Int M = m + n;
     detail::LatticeBand band;
     band.m = m;

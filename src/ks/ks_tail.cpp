@@ -32,6 +32,7 @@
 #include <limits>
 #include <vector>
 
+#include "ks/deviance_series.hpp"
 #include "numerics/compensated_sum.hpp"
 #include "numerics/parallel_for.hpp"
 #include "numerics/poisson_saddle_point.hpp"
@@ -53,32 +54,7 @@ constexpr double tail_path_bound = 1e-5;
 // fraction of the sum of the one-sided tails.
 constexpr double both_sides_tolerance = 1e-14;
 
-// 1 / (2k + 1), for the series below.
-struct OddReciprocals {
-    double value[64];
-    OddReciprocals() {
-        for (int k = 0; k < 64; ++k) value[k] = 1.0 / (2 * k + 1);
-    }
-};
-const OddReciprocals odd_reciprocals;
-
-// bd0(x, np) = x ln(x / np) + np - x for v = (x - np) / (x + np) with |v| < 1/2, by the series
-// of poisson_saddle_point::deviance_term, bd0 = (x - np) v + 2x sum_k v^(2k+1) / (2k+1), with
-// the difference x - np given exactly rather than taken from a rounded np. The direct form
-// loses ulps of x - np (= n d), not of bd0, and a term's whole exponent is of the size of bd0.
-double deviance_series(double x, double difference, double v) {
-    const double v2 = v * v;
-    double sum = difference * v;
-    double ej = 2 * x * v;
-    for (int k = 1; k < 64; ++k) {
-        ej *= v2;
-        const double next = sum + ej * odd_reciprocals.value[k];
-        if (next == sum) break;
-        sum = next;
-    }
-    return sum;
-}
-
+// bd0 by its series where that converges fast (|v| < 1/2), directly where x - np is larger.
 double deviance(double x, double difference) {
     const double np = x - difference;
     if (std::fabs(difference) < 0.5 * (x + np)) return deviance_series(x, difference, difference / (x + np));

@@ -65,7 +65,8 @@ def long_calls():
     lower = ks_band_steps(30000, 0.01)[0]
     rows = np.random.default_rng(3).uniform(size=(3, 10**6))
     sample = normal_sample(1000)
-    first, second = normal_sample(10**6, seed=6), normal_sample(10**6, seed=7)
+    # Unequal sizes: two samples of one size without ties have their law in closed form.
+    first, second = normal_sample(10**6, seed=6), normal_sample(10**6 + 1, seed=7)
     return {
         "ks_dist.sf": lambda: bandcore.ks_dist(LONG_N).sf(LONG_D),
         "ks_dist.cdf on two threads": lambda: bandcore.ks_dist(10**6, workers=2).cdf([0.003, 0.0031, 0.0032]),

@@ -49,8 +49,9 @@ Int threshold_of(double d, Int m, Int n) {
 // |a (m + n) - N m| (two-sided), a (m + n) - N m (greater) or N m - a (m + n) (less).
 KsProbabilities probabilities_at(Int m, Int n, const std::vector<Int>& ends, Alternative alternative, Int c) {
     // Equal sizes without ties: the walk a - b reaches k = ceil(c / n) (c = n (a - b) at a
-    // block end), in closed form where it keeps its digits.
-    if (m == n && ends.empty()) {
+    // block end), in closed form where it keeps its digits (below 1000 values each the engine
+    // takes well under a millisecond and gives small laws their exact rationals to the ulp).
+    if (m == n && n >= detail::smallest_equal_sizes_closed_form && ends.empty()) {
         if (const auto closed = detail::equal_sizes_probabilities(n, ceil_div(c, n), alternative)) return *closed;
     }
     const Int M = m + n;

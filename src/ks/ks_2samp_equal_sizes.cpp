@@ -11,8 +11,9 @@
 namespace bandcore::detail {
 
 namespace {
-// The tail bound above which the closed form leaves the law to the lattice engine.
-constexpr double largest_tail = 0.5;
+// The tail above which the closed form leaves the law to the lattice engine: the complement
+// 1 - tail then keeps 1e-15 of itself.
+constexpr double largest_tail = 0.9;
 // The two-sided alternating sum is used while its terms' sizes add to at most this many times
 // its value: each term carries a few ulps of its exponent, so the sum keeps 1e-14 of itself.
 constexpr double largest_cancellation = 4;

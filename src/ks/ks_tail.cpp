@@ -3,23 +3,22 @@
 // shows that the probability of crossing both sides is negligible.
 //
 // The bound. Let A = {D_n+ >= d}, B = {D_n- >= d} (upper and lower crossings of the band by
-// the ECDF of n uniforms), so P(D_n >= d) = P(A) + P(B) - P(A and B), and A and B together
-// means a lower crossing followed by an upper one (E2) or an upper one followed by a lower one
-// (E1).
-//  - The Birnbaum-Tingey term T_j is the probability that the first lower crossing happens at
-//    a_j = d + j/n with exactly j points below (Takacs' ballot theorem gives its factor d/a_j).
-//    The other m = n - j points are then uniform on (a_j, 1], and a later upper crossing needs
+// the ECDF of n uniforms), so P(D_n >= d) = P(A) + P(B) - P(A and B). The Birnbaum-Tingey
+// term T_j is the probability that the first lower crossing happens at a_j = d + j/n, with
+// exactly j points below it (Takacs' ballot theorem gives its factor d / a_j of
+// P(Binomial(n, a_j) = j)). On A and B, either an upper crossing follows the first lower one
+// (E2) or one comes before it (E1), and for each j:
+//  - E2: the other m = n - j points are uniform on (a_j, 1], and a later upper crossing needs
 //    their ECDF G_m to exceed the uniform by (n d / m)(2 - v) >= n d / m at some v: by the
 //    one-sided inequality of P. Massart (1990, "The tight constant in the Dvoretzky-Kiefer-
 //    Wolfowitz inequality", Ann. Probab. 18) this has probability at most exp(-2 (n d)^2 / m)
-//    (when that is at most 1/2; else 1). So P(E2) <= sum_j T_j min1(exp(-2 (n d)^2 / (n - j))).
-//  - At the first upper crossing tau (the K-th order statistic, K >= n (tau + d)) the other
-//    m = n - K <= n (1 - tau - d) points are uniform on (tau, 1]; a later lower crossing needs
-//    them to fall below the uniform by at least n d / m, probability at most
-//    g(tau) = min1(exp(-2 (n d)^2 / (n (1 - tau - d)))), a non-decreasing function of tau.
-//    Reversing time (U -> 1 - U) turns an upper crossing at t into a lower one at 1 - t, so
-//    P(A, tau >= s) <= P(first lower crossing <= 1 - s) = sum over a_j <= 1 - s of T_j, and
-//    P(E1) <= E[1_A g(tau)] <= sum_j T_j g(1 - a_j) = sum_j T_j min1(exp(-2 (n d)^2 / j)).
+//    (when that is at most 1/2; else 1, written min1 below).
+//  - E1: the j points below a_j are uniform on [0, a_j], and an upper crossing among them
+//    needs their ECDF to exceed the uniform by (n d / j)(1 + u) >= n d / j at some u: at most
+//    min1(exp(-2 (n d)^2 / j)) of P(Binomial(n, a_j) = j) = (a_j / d) T_j, the ballot's
+//    condition dropped.
+// So P(A and B) <= sum_j T_j [min1(exp(-2 (n d)^2 / (n - j))) + min(1, (a_j / d)
+// min1(exp(-2 (n d)^2 / j)))]: at large n about exp(-3.2 n d^2) of the one-sided tail.
 // Truncation: T_j = (d / a_j) P(Binomial(n, a_j) = j) <= exp(-n KL(j/n, a_j)) (Chernoff), and
 // KL(t, t + d) >= d^2 / (2 max s(1 - s)) over s in [t, t + d]; the terms far from the middle
 // are left out with that bound added to the error and, twice, to the bound on both sides.
@@ -111,8 +110,8 @@ struct BlockSums {
     double both = 0;
 };
 
-// The bound's factors, min1(exp(-2 (n d)^2 / (n - j))) + min1(exp(-2 (n d)^2 / j)), are
-// monotone in j: each group of terms takes their largest value over the group.
+// The bound's factors, min1(exp(-2 (n d)^2 / (n - j))) and min(1, (a_j / d) min1(exp(-2
+// (n d)^2 / j))), are monotone in j: each group of terms takes their largest over the group.
 constexpr int bound_group = 256;
 
 BlockSums block_sums(const Shape& s, int begin, int end) {
@@ -124,9 +123,10 @@ BlockSums block_sums(const Shape& s, int begin, int end) {
         for (int j = group; j < group_end; ++j) terms.add(scaled_term(s, j));
         // The first grows as j falls (more points left after a_j), the second as j grows.
         const double after_lower = massart(std::exp(-X2 / (s.n - group)));
-        const double after_upper = group_end - 1 >= 1 ? massart(std::exp(-X2 / (group_end - 1))) : 0.0;
+        const double J = group_end - 1;  // the group's largest j
+        const double before_lower = J >= 1 ? std::min(1.0, (s.X + J) / s.X * massart(std::exp(-X2 / J))) : 0.0;
         tail.add(terms.value());
-        both.add(terms.value() * (after_lower + after_upper));
+        both.add(terms.value() * (after_lower + before_lower));
     }
     return {tail.value(), both.value()};
 }

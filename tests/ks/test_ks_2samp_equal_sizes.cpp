@@ -68,7 +68,8 @@ TEST(Ks2SampEqualSizes, ClosedFormsEqualTheLatticeEngine) {
                 EXPECT_NEAR(closed->cdf / lattice.inside, 1, 1e-14) << n << " " << k;
                 const bandcore::Ks2SampDistribution law(n, n, {}, alternative);
                 const double d = static_cast<double>(k) / static_cast<double>(n);
-                EXPECT_EQ(sf(law, d), closed->sf);
+                const bool routed = n >= bandcore::detail::smallest_equal_sizes_closed_form;
+                EXPECT_EQ(sf(law, d), routed ? closed->sf : std::clamp(lattice.outside, 0.0, 1.0)) << n << " " << k;
                 ++compared;
             }
         }

@@ -9,16 +9,14 @@
 // P(Binomial(n, a_j) = j)). On A and B, either an upper crossing follows the first lower one
 // (E2) or one comes before it (E1), and for each j:
 //  - E2: the other m = n - j points are uniform on (a_j, 1], and a later upper crossing needs
-//    their ECDF G_m to exceed the uniform by (n d / m)(2 - v) >= n d / m at some v: by the
-//    one-sided inequality of P. Massart (1990, "The tight constant in the Dvoretzky-Kiefer-
-//    Wolfowitz inequality", Ann. Probab. 18) this has probability at most exp(-2 (n d)^2 / m)
-//    (when that is at most 1/2; else 1, written min1 below).
+//    their ECDF G_m to exceed the uniform by (n d / m)(2 - v) at some v in [0, 1]
+//    (line_crossing_bound, falling).
 //  - E1: the j points below a_j are uniform on [0, a_j], and an upper crossing among them
-//    needs their ECDF to exceed the uniform by (n d / j)(1 + u) >= n d / j at some u: at most
-//    min1(exp(-2 (n d)^2 / j)) of P(Binomial(n, a_j) = j) = (a_j / d) T_j, the ballot's
-//    condition dropped.
-// So P(A and B) <= sum_j T_j [min1(exp(-2 (n d)^2 / (n - j))) + min(1, (a_j / d)
-// min1(exp(-2 (n d)^2 / j)))]: at large n about exp(-3.2 n d^2) of the one-sided tail.
+//    needs their ECDF to exceed the uniform by (n d / j)(1 + u) at some u (line_crossing_bound,
+//    rising); that bounds it as a fraction of P(Binomial(n, a_j) = j) = (a_j / d) T_j, the
+//    ballot's condition dropped.
+// So P(A and B) <= sum_j T_j [L(n - j, falling) + min(1, (a_j / d) L(j, rising))]: at n = 10^7
+// below 1e-14 of the one-sided tail from n d^2 = 8.4 on (p = 1e-7).
 // Truncation: T_j = (d / a_j) P(Binomial(n, a_j) = j) <= exp(-n KL(j/n, a_j)) (Chernoff), and
 // KL(t, t + d) >= d^2 / (2 max s(1 - s)) over s in [t, t + d]; the terms far from the middle
 // are left out with that bound added to the error and, twice, to the bound on both sides.
@@ -62,18 +60,47 @@ double deviance(double x, double difference) {
 
 // Stirling's error of k >= 500 from its first two terms, 1/(12k) - 1/(360k^3) (the next is
 // below 3e-17 of a term's exponent), given 1/k.
-double large_stirling_error(double inverse_k) {
-    return (1.0 / 12 - inverse_k * inverse_k * (1.0 / 360)) * inverse_k;
-}
+double large_stirling_error(double inverse_k) { return (1.0 / 12 - inverse_k * inverse_k * (1.0 / 360)) * inverse_k; }
 
 // Massart's bound where it holds (at most 1/2), else the trivial one.
 double massart(double bound) { return bound <= 0.5 ? bound : 1.0; }
 
+// Bennett's h(x) = (1 + x) ln(1 + x) - x: the exponent of a binomial's upper tail per unit of
+// its mean, ln E exp(t (B - m p)) <= m p (e^t - 1 - t).
+double bennett(double x) { return (1 + x) * std::log1p(x) - x; }
+
+// An upper bound on P(G_m(v) - v >= delta line(v) for some v in [0, 1]), G_m the ECDF of m
+// uniforms and line(v) = 2 - v (falling) or 1 + v (rising). Massart's bound with the line's
+// smallest value, delta, is exp(-2 m delta^2); the line's own shape gives up to twice that
+// exponent (4 m delta^2 for the Brownian bridge, at v = 2/3 or 1/3). Each of the pieces
+// [a, b] of [0, 1] takes the smallest of three bounds for a deviation of c = delta times the
+// line's smallest value on it: Massart's over all of [0, 1]; Doob's inequality for the
+// martingale (G_m(v) - v) / (1 - v) up to b (which on [a, b] is at least c / (1 - a)), with
+// Bennett's bound of the binomial G_m(b); the same after v -> 1 - v for the martingale
+// (v - G'_m(v)) / (1 - v) up to 1 - a, with the binomial's lower tail, ln E exp(-t (B - m p))
+// <= m p t^2 / 2. The pieces' bounds add (a union), and the sum grows with m for a fixed
+// m delta (the group bounds below rely on it).
+constexpr int line_pieces = 24;
+
+double line_crossing_bound(double m, double delta, bool falling) {
+    double total = 0;
+    for (int i = 0; i < line_pieces; ++i) {
+        const double a = static_cast<double>(i) / line_pieces, b = static_cast<double>(i + 1) / line_pieces;
+        const double c = delta * (falling ? 2 - b : 1 + a);
+        double exponent = 2 * m * c * c;  // Massart
+        if (b < 1) exponent = std::max(exponent, m * b * bennett((1 - b) * c / ((1 - a) * b)));
+        if (a > 0) exponent = std::max(exponent, m * a * a * c * c / (2 * b * b * (1 - a)));
+        const double piece = std::exp(-exponent);
+        total += exponent == 2 * m * c * c ? massart(piece) : piece;
+    }
+    return std::min({1.0, total, massart(std::exp(-2 * m * delta * delta))});
+}
+
 struct Shape {
     int n = 0;
     double d = 0, X = 0, X_low = 0;  // X + X_low = n d exactly (the terms move by ulps of n d)
-    double log_scale = 0;  // the terms are summed times exp(2 n d^2), which none exceeds
-    double stirling_n = 0;  // Stirling's error of n
+    double log_scale = 0;            // the terms are summed times exp(2 n d^2), which none exceeds
+    double stirling_n = 0;           // Stirling's error of n
 };
 
 // T_j exp(2 n d^2): the Birnbaum-Tingey term d C(n, j) a^(j-1) (1 - a)^(n-j), a = d + j/n,
@@ -83,7 +110,7 @@ struct Shape {
 double scaled_term(const Shape& s, int j) {
     if (j == 0) return std::exp(s.n * std::log1p(-s.d) + s.log_scale);  // (1 - d)^n
     const double J = j, M = s.n - j;
-    if (!(M - s.X > 0)) return 0;  // a = 1: the term vanishes
+    if (!(M - s.X > 0)) return 0;                   // a = 1: the term vanishes
     const double A = 2 * J + s.X, B = 2 * M - s.X;  // x + np of the two deviance terms
     if (j >= 500 && M >= 500 && s.X < 0.5 * A && s.X < 0.5 * B) {
         // The interior, with fewer divisions: 1/J and 1/M from 1/(J M), and the first-order
@@ -98,8 +125,8 @@ double scaled_term(const Shape& s, int j) {
     }
     using poisson_saddle_point::stirling_error;
     // bd0 moves by (x - np) / np per unit of x - np: the first-order part of X_low.
-    const double exponent = s.log_scale + s.stirling_n - stirling_error<double>(j) -
-                            stirling_error<double>(s.n - j) - (deviance(J, -s.X) + s.X_low * s.X / (J + s.X)) -
+    const double exponent = s.log_scale + s.stirling_n - stirling_error<double>(j) - stirling_error<double>(s.n - j) -
+                            (deviance(J, -s.X) + s.X_low * s.X / (J + s.X)) -
                             (deviance(M, s.X) + s.X_low * s.X / (M - s.X));
     const double factor = s.X / (s.X + J) * std::sqrt(s.n / (2 * M_PI * J * M));
     return factor * std::exp(exponent);
@@ -116,15 +143,16 @@ constexpr int bound_group = 256;
 
 BlockSums block_sums(const Shape& s, int begin, int end) {
     CompensatedSum tail, both;
-    const double X2 = 2 * s.X * s.X;
     for (int group = begin; group < end; group += bound_group) {
         const int group_end = std::min(end, group + bound_group);
         CompensatedSum terms;
         for (int j = group; j < group_end; ++j) terms.add(scaled_term(s, j));
         // The first grows as j falls (more points left after a_j), the second as j grows.
-        const double after_lower = massart(std::exp(-X2 / (s.n - group)));
+        const double m = s.n - group;  // the group's largest n - j
+        const double after_lower = line_crossing_bound(m, s.X / m, true);
         const double J = group_end - 1;  // the group's largest j
-        const double before_lower = J >= 1 ? std::min(1.0, (s.X + J) / s.X * massart(std::exp(-X2 / J))) : 0.0;
+        const double before_lower =
+            J >= 1 ? std::min(1.0, (s.X + J) / s.X * line_crossing_bound(J, s.X / J, false)) : 0.0;
         tail.add(terms.value());
         both.add(terms.value() * (after_lower + before_lower));
     }

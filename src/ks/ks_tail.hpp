@@ -12,7 +12,7 @@ namespace bandcore::detail {
 // upper bound on P(D_n+ >= d and D_n- >= d), the term that the two-sided tail subtracts from
 // the sum of the one-sided ones.
 struct SmirnovTail {
-    double one_sided = 0;  // P(D_n+ >= d), to a few ulps of the sum and 1e-17 of truncation
+    double one_sided = 0;         // P(D_n+ >= d), to a few ulps of the sum and 1e-17 of truncation
     double both_sides_bound = 1;  // >= P(D_n+ >= d and D_n- >= d)
 };
 
@@ -23,8 +23,9 @@ SmirnovTail smirnov_tail(int n, double d, int threads);
 // P(D_n >= d) (or of D_n+, D_n-) for a continuous F by the tail sums above, where they
 // certify it: a one-sided tail whose Massart bound exp(-2 n d^2) is at most 1e-5, and a
 // two-sided tail when, besides, the bound on the crossing of both sides is below 1e-14 of
-// the sum (n d^2 >= 11 or so, p <= 4e-10 at n = 10^7). Otherwise (and for n < 1000, where the engine takes microseconds, or a tail
-// below the smallest normal double, which the engine reports as an underflow) nothing.
+// the sum (n d^2 >= 8.4 or so: p <= 1e-7 at n = 10^5 .. 10^7, p <= 8e-9 at n = 1000). Otherwise (and for n < 1000,
+// where the engine takes microseconds, or a tail below the smallest normal double, which the engine reports as an
+// underflow) nothing.
 std::optional<double> ks_tail_sf(int n, double d, Alternative alternative);
 
 }  // namespace bandcore::detail

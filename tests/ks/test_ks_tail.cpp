@@ -37,8 +37,7 @@ quad smirnov_quad(int n, double d_double) {
 
 // The engine's probability of the same band: the reference the public tails had before.
 double engine_sf(int n, double d, Alternative alternative) {
-    return bandcore::band_statistic_sf(bandcore::KsBandStatistic(alternative), n, d,
-                                       Distribution::parse("normal:0,1"));
+    return bandcore::band_statistic_sf(bandcore::KsBandStatistic(alternative), n, d, Distribution::parse("normal:0,1"));
 }
 }  // namespace
 
@@ -73,8 +72,8 @@ TEST(KsTail, SmirnovSumIsTheSameForEveryNumberOfThreads) {
 // small n and d from the middle of the law (where crossing both sides is common) to its tail.
 TEST(KsTail, BoundOnCrossingBothSidesHoldsAgainstTheExactProbability) {
     int compared = 0;
-    for (int n : {2, 5, 12, 30, 60, 120}) {
-        for (double lambda : {0.5, 0.8, 1.0, 1.3, 1.7, 2.2}) {
+    for (int n : {2, 5, 12, 30, 60, 120, 400}) {
+        for (double lambda : {0.5, 0.8, 1.0, 1.3, 1.7, 2.2, 2.8}) {
             const double d = lambda / std::sqrt(static_cast<double>(n));
             if (!(d < 1)) continue;
             const KSBandQuad band = ks_band_quad(n, d);
@@ -101,9 +100,9 @@ TEST(KsTail, PublicTailsEqualTheEngineWhereThePathApplies) {
     };
     const Distribution F = Distribution::parse("normal:0,1");
     const std::vector<Case> cases = {
-        {1000, 2.7, Alternative::greater},    {1000, 3.8, Alternative::two_sided}, {1000, 7, Alternative::two_sided},
-        {20000, 2.5, Alternative::less},      {20000, 3.5, Alternative::two_sided},
-        {100000, 3.6, Alternative::two_sided}, {100000, 5, Alternative::greater},
+        {1000, 2.7, Alternative::greater}, {1000, 3.8, Alternative::two_sided},  {1000, 7, Alternative::two_sided},
+        {20000, 2.5, Alternative::less},   {20000, 3.5, Alternative::two_sided}, {100000, 3.6, Alternative::two_sided},
+        {100000, 5, Alternative::greater},
     };
     for (const Case& c : cases) {
         const double d = c.lambda / std::sqrt(static_cast<double>(c.n));
@@ -129,9 +128,9 @@ TEST(KsTail, EngineStaysWhereTheBoundDoesNotCertifyTheSum) {
         Alternative alternative;
     };
     const std::vector<Case> cases = {
-        {20000, 2.0 / std::sqrt(2e4), "normal:0,1", Alternative::two_sided},   // p = 7e-4: both sides' bound too large
-        {20000, 1.5 / std::sqrt(2e4), "normal:0,1", Alternative::greater},     // Massart bound above 1e-5
-        {999, 5.0 / std::sqrt(999.0), "normal:0,1", Alternative::two_sided},   // below the smallest n of the path
+        {20000, 2.0 / std::sqrt(2e4), "normal:0,1", Alternative::two_sided},    // p = 7e-4: both sides' bound too large
+        {20000, 1.5 / std::sqrt(2e4), "normal:0,1", Alternative::greater},      // Massart bound above 1e-5
+        {999, 5.0 / std::sqrt(999.0), "normal:0,1", Alternative::two_sided},    // below the smallest n of the path
         {20000, 5.0 / std::sqrt(2e4), "poisson:3000", Alternative::two_sided},  // a discrete F
     };
     for (const Case& c : cases) {

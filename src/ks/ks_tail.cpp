@@ -13,10 +13,13 @@
 //    (line_crossing_bound, falling).
 //  - E1: the j points below a_j are uniform on [0, a_j], and an upper crossing among them
 //    needs their ECDF to exceed the uniform by (n d / j)(1 + u) at some u (line_crossing_bound,
-//    rising); that bounds it as a fraction of P(Binomial(n, a_j) = j) = (a_j / d) T_j, the
-//    ballot's condition dropped.
-// So P(A and B) <= sum_j T_j [L(n - j, falling) + min(1, (a_j / d) L(j, rising))]: at n = 10^7
-// below 1e-14 of the one-sided tail from n d^2 = 8.4 on (p = 1e-7).
+//    rising). After the first such crossing, at tau with K points below (K - n tau < n d + 1),
+//    the ballot's condition from tau to a_j has probability (K - n (tau - d)) / (n (a_j - tau))
+//    < (2 n d + 1) / (n (a_j - tau)) (Takacs' ballot theorem again, in reversed time), the
+//    condition before tau is dropped, and the whole is a fraction of P(Binomial(n, a_j) = j)
+//    = (a_j / d) T_j.
+// So P(A and B) <= sum_j T_j [L(n - j, falling) + min(1, L(j, rising, ballot weights))]: below
+// 1e-14 of the one-sided tail from n d^2 = 7.1 on at n = 10^5 .. 10^7.
 // Truncation: T_j = (d / a_j) P(Binomial(n, a_j) = j) <= exp(-n KL(j/n, a_j)) (Chernoff), and
 // KL(t, t + d) >= d^2 / (2 max s(1 - s)) over s in [t, t + d]; the terms far from the middle
 // are left out with that bound added to the error and, twice, to the bound on both sides.
@@ -80,9 +83,16 @@ double bennett(double x) { return (1 + x) * std::log1p(x) - x; }
 // (v - G'_m(v)) / (1 - v) up to 1 - a, with the binomial's lower tail, ln E exp(-t (B - m p))
 // <= m p t^2 / 2. The pieces' bounds add (a union), and the sum grows with m for a fixed
 // m delta (the group bounds below rely on it).
-constexpr int line_pieces = 24;
+constexpr int line_pieces = 48;  // 24 lose a factor 2 of the bound, 48 cost 2% of the time
 
-double line_crossing_bound(double m, double delta, bool falling) {
+// The pieces' bounds weighted: piece [a, b] by min(cap, scale / (1 - b)) (the last by cap).
+// Weights 1 give the probability's bound.
+struct PieceWeights {
+    double cap = 1;
+    double scale = std::numeric_limits<double>::infinity();
+};
+
+double line_crossing_bound(double m, double delta, bool falling, PieceWeights weights = {}) {
     double total = 0;
     for (int i = 0; i < line_pieces; ++i) {
         const double a = static_cast<double>(i) / line_pieces, b = static_cast<double>(i + 1) / line_pieces;
@@ -91,9 +101,10 @@ double line_crossing_bound(double m, double delta, bool falling) {
         if (b < 1) exponent = std::max(exponent, m * b * bennett((1 - b) * c / ((1 - a) * b)));
         if (a > 0) exponent = std::max(exponent, m * a * a * c * c / (2 * b * b * (1 - a)));
         const double piece = std::exp(-exponent);
-        total += exponent == 2 * m * c * c ? massart(piece) : piece;
+        const double weight = b < 1 ? std::min(weights.cap, weights.scale / (1 - b)) : weights.cap;
+        total += (exponent == 2 * m * c * c ? massart(piece) : piece) * weight;
     }
-    return std::min({1.0, total, massart(std::exp(-2 * m * delta * delta))});
+    return std::min({weights.cap, total, massart(std::exp(-2 * m * delta * delta)) * weights.cap});
 }
 
 struct Shape {
@@ -151,8 +162,10 @@ BlockSums block_sums(const Shape& s, int begin, int end) {
         const double m = s.n - group;  // the group's largest n - j
         const double after_lower = line_crossing_bound(m, s.X / m, true);
         const double J = group_end - 1;  // the group's largest j
-        const double before_lower =
-            J >= 1 ? std::min(1.0, (s.X + J) / s.X * line_crossing_bound(J, s.X / J, false)) : 0.0;
+        // The crossing at u = tau / a_j, then the ballot from there to a_j: weights
+        // min(a_j / d, (2 n d + 1) / (n d (1 - u))).
+        const PieceWeights ballot{(s.X + J) / s.X, (2 * s.X + 1) / s.X};
+        const double before_lower = J >= 1 ? std::min(1.0, line_crossing_bound(J, s.X / J, false, ballot)) : 0.0;
         tail.add(terms.value());
         both.add(terms.value() * (after_lower + before_lower));
     }

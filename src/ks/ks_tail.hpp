@@ -23,7 +23,8 @@ SmirnovTail smirnov_tail(int n, double d, int threads);
 // P(D_n >= d) (or of D_n+, D_n-) for a continuous F by the tail sums above, where they
 // certify it: a one-sided tail whose Massart bound exp(-2 n d^2) is at most 1e-5, and a
 // two-sided tail when, besides, the bound on the crossing of both sides is below 1e-14 of
-// the sum (n d^2 >= 8.4 or so: p <= 1e-7 at n = 10^5 .. 10^7, p <= 8e-9 at n = 1000).
+// the sum: two-sided p up to about 1.2e-6 at n = 10^5 .. 10^7 (n d^2 >= 7.1), 7e-7 at
+// n = 10^4, 2e-8 at n = 1000.
 // Otherwise nothing: for n < 1000 too (the engine takes microseconds there) and for a tail
 // below the smallest normal double (the engine's underflow report stands).
 std::optional<double> ks_tail_sf(int n, double d, Alternative alternative);

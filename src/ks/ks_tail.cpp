@@ -83,7 +83,7 @@ double bennett(double x) { return (1 + x) * std::log1p(x) - x; }
 // (v - G'_m(v)) / (1 - v) up to 1 - a, with the binomial's lower tail, ln E exp(-t (B - m p))
 // <= m p t^2 / 2. The pieces' bounds add (a union), and the sum grows with m for a fixed
 // m delta (the group bounds below rely on it).
-constexpr int line_pieces = 48;  // 24 lose a factor 2 of the bound, 48 cost 2% of the time
+constexpr int line_pieces = 48;  // 24 lose a factor 2 of the bound
 
 // The pieces' bounds weighted: piece [a, b] by min(cap, scale / (1 - b)) (the last by cap).
 // Weights 1 give the probability's bound.
@@ -150,12 +150,13 @@ struct BlockSums {
 
 // The bound's factors, min1(exp(-2 (n d)^2 / (n - j))) and min(1, (a_j / d) min1(exp(-2
 // (n d)^2 / j))), are monotone in j: each group of terms takes their largest over the group.
-constexpr int bound_group = 256;
+// 256 terms, or n / 4096 at large n (the factors then move by under 2% across a group).
+int bound_group(int n) { return std::max(256, n / 4096); }
 
 BlockSums block_sums(const Shape& s, int begin, int end) {
     CompensatedSum tail, both;
-    for (int group = begin; group < end; group += bound_group) {
-        const int group_end = std::min(end, group + bound_group);
+    for (int group = begin; group < end; group += bound_group(s.n)) {
+        const int group_end = std::min(end, group + bound_group(s.n));
         CompensatedSum terms;
         for (int j = group; j < group_end; ++j) terms.add(scaled_term(s, j));
         // The first grows as j falls (more points left after a_j), the second as j grows.

@@ -236,9 +236,9 @@ std::optional<double> ks_tail_sf(int n, double d, Alternative alternative) {
     const double lambda2 = n * d * d;
     if (std::exp(-2 * lambda2) > tail_path_bound) return std::nullopt;
     const bool two_sided = alternative == Alternative::two_sided;
-    // Both sides' bound comes to about exp(-3.24 n d^2) of the sum (measured; n d^2 >= 9.6 at
-    // the tolerance): skip the sum when it cannot get there.
-    if (two_sided && std::exp(-3.5 * lambda2) > both_sides_tolerance) return std::nullopt;
+    // Both sides' bound comes to about exp(-4.6 n d^2) of the sum at large n (measured; the
+    // tolerance at n d^2 = 7.1): skip the sum when it cannot get there.
+    if (two_sided && std::exp(-5 * lambda2) > both_sides_tolerance) return std::nullopt;
     const SmirnovTail tail = smirnov_tail(n, d, threads_for_one_call());
     const double p = two_sided ? 2 * tail.one_sided : tail.one_sided;
     if (!(p >= std::numeric_limits<double>::min())) return std::nullopt;

@@ -148,9 +148,9 @@ struct BlockSums {
     double both = 0;
 };
 
-// The bound's factors, min1(exp(-2 (n d)^2 / (n - j))) and min(1, (a_j / d) min1(exp(-2
-// (n d)^2 / j))), are monotone in j: each group of terms takes their largest over the group.
-// 256 terms, or n / 4096 at large n (the factors then move by under 2% across a group).
+// The bound's two factors of T_j grow with n - j (after the first lower crossing) and with j
+// (before it): each group of terms takes their values at the group's smallest and largest j.
+// Groups of 256 terms, or n / 4096 at large n (the factors then move by under 2% across one).
 int bound_group(int n) { return std::max(256, n / 4096); }
 
 BlockSums block_sums(const Shape& s, int begin, int end) {

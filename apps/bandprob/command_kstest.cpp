@@ -10,7 +10,9 @@
 #include <bandcore/estimation.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_counts.hpp>
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/value_counts.hpp>
 
 #include "command.hpp"
 #include "inputs.hpp"
@@ -22,16 +24,18 @@ namespace {
 const std::string help =
     "Usage: bandprob kstest FILE --dist DISTRIBUTION [--alternative ALT] [--statistic S]\n"
     "                       [--range A,B] [--column C] [--by G] [--strict] [--json]\n"
+    "       bandprob kstest FILE --counts --dist DISTRIBUTION [--alternative ALT] [--strict] [--json]\n"
     "       bandprob kstest FILE --dist FAMILY --estimate [--replicates B] [--seed S] [--workers W] ...\n"
     "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
     "limits at jumps count), where it is attained (the sample value x, at x or just left of\n"
     "it) with its sign (+1: F_n above F there, -1: below), and its exact p-value\n"
-    "P(D_n >= observed), precise to about 1e-13 of its own size. FILE ('-' for standard input) holds numbers separated "
-    "by white space or\n"
-    "commas, or a table: a header line, CSV with double quotes; '#' starts a comment; NA, nan\n"
-    "and empty fields are missing values, dropped with a notice (refused under --strict); an\n"
-    "infinite value is an error. DISTRIBUTION: see 'bandprob ks\n"
-    "--help'; round:H:FAMILY:PARAMETERS is a continuous family recorded on a grid of step H.\n"
+    "P(D_n >= observed), precise to about 1e-13 of its own size. FILE ('-' for standard\n"
+    "input) holds numbers separated by white space or commas, one per line or all on one line,\n"
+    "or a table (several on a line of more lines, with or without a header line, CSV with\n"
+    "double quotes); '#' starts a comment; NA, nan and empty fields are missing values, dropped\n"
+    "with a notice (refused under --strict); an infinite value is an error. DISTRIBUTION: see\n"
+    "'bandprob ks --help'; round:H:FAMILY:PARAMETERS is a continuous family recorded on a grid\n"
+    "of step H.\n"
     "\n"
     "Warnings (on standard error, and as \"warnings\" in --json): values off the atoms of a\n"
     "discrete F or outside its support, ties against a continuous F; values within a relative\n"
@@ -48,8 +52,12 @@ const std::string help =
     "  --range A,B       the sup runs over A <= F <= B (default: hc 1/n,1/2 one-sided and\n"
     "                    1/n,1-1/n two-sided; bj and rbj 0,1; renyi 1/n,1; renyi-upper 0,1-1/n)\n"
     "  --column C        the column of a table holding the values (a header name or a position);\n"
-    "                    needed when the header names several columns\n"
+    "                    needed for a table of several columns\n"
     "  --by G            one test per group named by column G of a long-format table\n"
+    "  --counts          FILE holds value counts: each line a value and how often it occurs (a\n"
+    "                    table of two columns, e.g. pandas' value_counts() written as CSV); the\n"
+    "                    test of the expanded sample, whose size may reach 2 x 10^9 for a purely\n"
+    "                    discrete F (10^7 for the others)\n"
     "  --strict          any warning is an error, and so is a missing value\n"
     "  --estimate        fit FAMILY's parameters by maximum likelihood and give the parametric-\n"
     "                    bootstrap p-value, with its Monte-Carlo standard error: the exact\n"
@@ -77,8 +85,34 @@ void report_warnings(const Arguments& arguments, const std::string& where, const
                warnings.empty() ? "none" : std::to_string(warnings.size()) + " (on standard error)", warnings);
 }
 
+// The test of a value-counts file: the report of the expanded sample's test.
+void run_counts(const Arguments& arguments, Report& report) {
+    for (const char* other : {"estimate", "statistic", "by", "column", "range"}) {
+        if (arguments.has(other)) throw bandcore::input_error(std::string("--counts does not take --") + other);
+    }
+    const std::string& dist = required_distribution_text(arguments, "dist", "kstest");
+    const bandcore::Distribution F = bandcore::Distribution::parse(dist);
+    const bandcore::Alternative alternative = alternative_option(arguments);
+    const bandcore::ValueCounts counted = bandcore::read_value_counts(arguments.positional[0]);
+    const bandcore::KsTestResult test = bandcore::ks_test_counts(counted.values, counted.counts, F, alternative);
+    const std::string D = statistic_name(alternative);
+    report.value("n", "n", test.n);
+    report.text("distribution", "distribution", dist);
+    report.value("statistic", "statistic " + D, test.statistic);
+    report.value("p_value", "p-value P(" + D + " >= observed)", test.pvalue);
+    report.value("location", "attained at", test.location);
+    report.value("sign", "sign", test.sign);
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
+    report_underflow(test.underflow, report);
+    report_warnings(arguments, "", test.warnings, report);
+}
+
 void run(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 1, "bandprob kstest FILE");
+    if (arguments.has("counts")) {
+        run_counts(arguments, report);
+        return;
+    }
     const bool estimate = arguments.has("estimate");
     const std::string& dist = required_distribution_text(arguments, "dist", "kstest");
     // With --estimate, --dist names a family without its parameters.
@@ -137,10 +171,6 @@ void run(const Arguments& arguments, Report& report) {
                 return bandcore::bootstrap_ks_test(group.values, dist, static_cast<int>(replicates),
                                                    static_cast<std::uint64_t>(seed), workers);
             });
-            // The fit's warnings only: the exact p-value of the fitted F is not wanted here.
-            const std::vector<std::string> warnings = in_group(where, [&] {
-                return bandcore::check_sample_against(group.values, test.fit.distribution).diagnostics.warnings();
-            });
             out.value("n", "n", static_cast<double>(group.values.size()));
             if (!grouped) describe_run(out);
             out.text("fitted", "fitted distribution", test.fit.spec);
@@ -150,7 +180,7 @@ void run(const Arguments& arguments, Report& report) {
             out.value("replicates", "replicates", test.replicates);
             out.value("seed", "seed", static_cast<double>(test.seed));
             if (!grouped) describe_reading(out);
-            report_warnings(arguments, where, warnings, out);
+            report_warnings(arguments, where, test.warnings, out);
             return;
         }
         if (sup) {
@@ -198,6 +228,7 @@ Command kstest_command() {
                             {"alternative", true},
                             {"strict", false},
                             {"estimate", false},
+                            {"counts", false},
                             {"replicates", true},
                             {"seed", true},
                             {"workers", true}});

@@ -2,6 +2,7 @@
 #define BANDCORE_KS_2SAMP_HPP
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <bandcore/ks.hpp>
@@ -18,8 +19,13 @@
 
 namespace bandcore {
 
-// The largest m + n the two-sample functions take.
+// The largest m + n the two-sample functions take; for data in at most
+// max_ks_2samp_windowed_blocks blocks of ties (few distinct values), up to
+// max_ks_2samp_windowed_size, whose law the windowed chain at the block ends computes in the
+// band's width of memory (up to max_ks_2samp_size the block-by-block engine's results stand).
 constexpr std::int64_t max_ks_2samp_size = 100000000;
+constexpr std::int64_t max_ks_2samp_windowed_size = 2000000000;
+constexpr std::size_t max_ks_2samp_windowed_blocks = 10000;
 
 // The law of D, D+ or D- for sizes m, n >= 1 and the pooled sample's blocks of ties: the sizes
 // of its runs of equal values in ascending order (summing to m + n); empty for no ties.
@@ -62,6 +68,9 @@ struct Ks2SampResult {
     double cdf = 0;        // P(D < observed)
     bool ties = false;     // the pooled sample holds equal values
     bool underflow = false;
+    // One sentence per finding, as every test's result has them: none for the exact test (its
+    // law is the one given the ties); ks_2samp_asymptotic's p-value with ties is conservative.
+    std::vector<std::string> warnings;
 };
 
 // The test of two samples of finite values (m, n >= 1).

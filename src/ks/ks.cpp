@@ -18,6 +18,7 @@
 #include "ks/ks_checks.hpp"
 #include "ks/ks_tail.hpp"
 #include "ks/ks_test_parts.hpp"
+#include "ks/ks_windowed.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -209,6 +210,7 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
 // accurate for P(no crossing) (the tests compare the two; figures in docs/accuracy.md).
 // A small tail of a continuous F is certified by the one-sided sums alone (ks_tail.hpp).
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (const auto large = detail::ks_large_n_probabilities(n, d, F, alternative)) return large->sf;
     if (const auto known = detail::ks_probabilities_outside_range(n, d)) return known->sf;
     if (F.is_continuous()) {
         if (const auto tail = detail::ks_tail_sf(n, d, alternative)) return *tail;
@@ -217,11 +219,13 @@ double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
 }
 
 double ks_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (const auto large = detail::ks_large_n_probabilities(n, d, F, alternative)) return large->cdf;
     if (const auto known = detail::ks_probabilities_outside_range(n, d)) return known->cdf;
     return band_statistic_cdf(KsBandStatistic(alternative), n, d, F);
 }
 
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (const auto large = detail::ks_large_n_probabilities(n, d, F, alternative)) return *large;
     if (const auto known = detail::ks_probabilities_outside_range(n, d)) return *known;
     return band_statistic_probabilities(KsBandStatistic(alternative), n, d, F);
 }

@@ -39,6 +39,7 @@
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
 #include <bandcore/ks_asymptotic.hpp>
+#include <bandcore/ks_counts.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
 #include <bandcore/sup_statistics.hpp>
@@ -108,8 +109,8 @@ int sample_size(double n) {
 // R's numbers as the library's counts of the two-sample data: a whole number is passed on as
 // it is (the library checks its range; one beyond an int64 is passed as the nearest value the
 // library refuses in its words); anything else cannot be converted.
-std::vector<std::int64_t> counts(const Rcpp::NumericVector& v) {
-    constexpr double beyond = static_cast<double>(bandcore::max_ks_2samp_size) + 1;
+std::vector<std::int64_t> counts(const Rcpp::NumericVector& v,
+                                 double beyond = static_cast<double>(bandcore::max_ks_2samp_windowed_size) + 1) {
     std::vector<std::int64_t> out;
     out.reserve(v.size());
     for (const double c : v) {
@@ -161,7 +162,8 @@ Rcpp::List to_list(const bandcore::KsTestResult& r) {
 }
 
 Rcpp::List to_list(const bandcore::SupTestResult& r) {
-    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::to_string(r.statistic),
+    // The library's one name of the statistic and side ("bj-"), as bandprob's and Python's.
+    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::SupBandStatistic(r.statistic, r.alternative).name(),
                               Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
                               Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
                               Rcpp::_["statistic"] = r.value, Rcpp::_["location"] = r.location,
@@ -171,18 +173,19 @@ Rcpp::List to_list(const bandcore::SupTestResult& r) {
 }
 
 Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
-    return Rcpp::List::create(Rcpp::_["alternative"] = bandcore::to_string(r.alternative),
-                              Rcpp::_["m"] = static_cast<double>(r.m), Rcpp::_["n"] = static_cast<double>(r.n),
-                              Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
-                              Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["cdf"] = r.cdf,
-                              Rcpp::_["ties"] = r.ties, Rcpp::_["underflow"] = r.underflow);
+    return Rcpp::List::create(
+        Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["m"] = static_cast<double>(r.m),
+        Rcpp::_["n"] = static_cast<double>(r.n), Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
+        Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["cdf"] = r.cdf, Rcpp::_["ties"] = r.ties,
+        Rcpp::_["underflow"] = r.underflow, Rcpp::_["warnings"] = Rcpp::wrap(r.warnings));
 }
 
 Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
     return Rcpp::List::create(Rcpp::_["family"] = b.fit.family, Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters),
                               Rcpp::_["fitted"] = b.fit.spec, Rcpp::_["statistic"] = b.statistic,
                               Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
-                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed));
+                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed),
+                              Rcpp::_["warnings"] = Rcpp::wrap(b.warnings));
 }
 
 Rcpp::List to_list(const bandcore::KsCriticalValue& c) {
@@ -437,6 +440,18 @@ Rcpp::List bc_test_2samp_counts(Rcpp::NumericVector values, Rcpp::NumericVector 
     const std::vector<std::int64_t> cx = counts(x_counts), cy = counts(y_counts);
     const bandcore::Alternative side = alternative_of(alternative);
     return to_list(interruptible([&] { return bandcore::ks_2samp_counts(v, cx, cy, side); }));
+}
+
+// The one-sample test of data given as values with their counts.
+// [[Rcpp::export(.bc_test_counts)]]
+Rcpp::List bc_test_counts(Rcpp::NumericVector values, Rcpp::NumericVector value_counts, Rcpp::List d,
+                          std::string alternative) {
+    const Distribution F = make_distribution(d);
+    const std::vector<double> v = Rcpp::as<std::vector<double>>(values);
+    // Beyond the largest one-sample size a count is that size plus one, which the library refuses.
+    const std::vector<std::int64_t> c = counts(value_counts, static_cast<double>(bandcore::max_discrete_ks_n) + 1);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_test_counts(v, c, F, side); }));
 }
 
 // The law's cdf P(D_n < q) or sf P(D_n >= q), or their logs, elementwise over q and n (of

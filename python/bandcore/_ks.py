@@ -5,6 +5,7 @@ import warnings
 import numpy as np
 
 from . import _core
+from ._arguments import axis_argument
 from ._distributions import for_sample, resolve, transformed
 from ._nan_policy import each_sample, split_missing
 
@@ -141,6 +142,7 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     >>> statistic, pvalue = r
     """
     method_argument(method)
+    axis_argument(axis, np.ndim(x))
     x, nan_rows = split_missing(x, axis, nan_policy)
     if nan_rows is not None:  # each sample on its own, its NaN dropped (or its result NaN)
         return each_sample(nan_rows, lambda row: ks_1samp(row, cdf, args, alternative, method, workers=workers,

@@ -386,11 +386,7 @@ Rcpp::List bc_sup_test(Rcpp::NumericVector x, Rcpp::List d, std::string statisti
     const bandcore::SupStatistic which = bandcore::parse_sup_statistic(statistic);
     const bandcore::Alternative side = alternative_of(alternative);
     std::optional<bandcore::SupRange> given;
-    if (range.isNotNull()) {
-        const Rcpp::NumericVector ends(range);
-        if (ends.size() != 2) throw bandcore::input_error("the range must be two numbers c(a, b)");
-        given = bandcore::SupRange{ends[0], ends[1]};
-    }
+    if (range.isNotNull()) given = bandcore::sup_range_of(Rcpp::as<std::vector<double>>(range));
     return to_list(interruptible([&] { return bandcore::sup_test(sample, F, which, side, given); }));
 }
 

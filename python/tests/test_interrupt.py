@@ -54,7 +54,9 @@ def normal_sample(size, seed=5):
 
 
 # The KS engine's calls at n = 3e6: it may run one call on several threads (about a second then).
+# LONG_D keeps the two-sided tail (4e-4) above those that the one-sided sums certify without it.
 LONG_N = 3 * 10**6
+LONG_D = 0.0012
 
 
 def long_calls():
@@ -63,12 +65,13 @@ def long_calls():
     lower = ks_band_steps(30000, 0.01)[0]
     rows = np.random.default_rng(3).uniform(size=(3, 10**6))
     sample = normal_sample(1000)
-    first, second = normal_sample(10**6, seed=6), normal_sample(10**6, seed=7)
+    # Unequal sizes: two samples of one size without ties have their law in closed form.
+    first, second = normal_sample(10**6, seed=6), normal_sample(10**6 + 1, seed=7)
     return {
-        "ks_dist.sf": lambda: bandcore.ks_dist(LONG_N).sf(0.003),
+        "ks_dist.sf": lambda: bandcore.ks_dist(LONG_N).sf(LONG_D),
         "ks_dist.cdf on two threads": lambda: bandcore.ks_dist(10**6, workers=2).cdf([0.003, 0.0031, 0.0032]),
         "ks_1samp of rows on two threads": lambda: bandcore.ks_1samp(rows, "uniform", axis=1, workers=2),
-        "ks_critical_value": lambda: bandcore.ks_critical_value(10**6, 1e-8),
+        "ks_critical_value": lambda: bandcore.ks_critical_value(10**6, 1e-4),
         "ks_power": lambda: bandcore.ks_power(10**6, 0.003, "uniform", "beta", true_args=(1.001, 1)),
         "bootstrap_kstest": lambda: bandcore.bootstrap_kstest(sample, "normal", replicates=10**6, workers=2),
         "ecdf_crossing_probability": lambda: bandcore.ecdf_crossing_probability(LONG_N, *band),
@@ -77,13 +80,18 @@ def long_calls():
             30000, lower, side="lower", method="polynomial"),
         "ks_2samp": lambda: bandcore.ks_2samp(first, second),
         "ks_2samp_dist.sf": lambda: bandcore.ks_2samp_dist(3 * 10**5, 3 * 10**5 + 1).sf(0.01),
+        # Two samples of 10^6 answers on a five-point scale: blocks of ties of 4 10^5 values.
+        "ks_2samp_counts on a five-point scale": lambda: bandcore.ks_2samp_counts(
+            [1, 2, 3, 4, 5], [200000] * 5, [225000, 200000, 200000, 200000, 175000]),
+        "ks_2samp_dist.isf": lambda: bandcore.ks_2samp_dist(10**6, 10**6).isf(0.05),
+        "sup_test": lambda: bandcore.sup_test(first, "norm", args=(2.0, 3.0), statistic="bj"),
     }
 
 
 LONG_CALL_NAMES = ["ks_dist.sf", "ks_dist.cdf on two threads", "ks_1samp of rows on two threads",
                    "ks_critical_value", "ks_power", "bootstrap_kstest", "ecdf_crossing_probability",
                    "poisson_noncrossing_probability", "one-sided polynomial method", "ks_2samp",
-                   "ks_2samp_dist.sf"]
+                   "ks_2samp_dist.sf", "ks_2samp_counts on a five-point scale", "ks_2samp_dist.isf", "sup_test"]
 
 
 def test_signal_handlers_run_while_the_engine_computes():
@@ -101,7 +109,7 @@ def test_signal_handlers_run_while_the_engine_computes():
     try:
         with Interrupts(0.1, repeat=True):
             with pytest.raises(KeyboardInterrupt):
-                bandcore.ks_dist(LONG_N).sf(0.003)
+                bandcore.ks_dist(LONG_N).sf(LONG_D)
         time.sleep(0.2)  # a last signal on its way still meets third_raises
     finally:
         signal.signal(signal.SIGINT, previous)

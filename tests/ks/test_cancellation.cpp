@@ -211,7 +211,7 @@ TEST(Cancellation, StopsALongComputationFromAnotherThread) {
                                       {225000, 200000, 200000, 200000, 175000});
         },
         std::chrono::milliseconds(100)));
-    EXPECT_TRUE(cancelled_while_running([&] { isf(bandcore::Ks2SampDistribution(1000000, 1000000), 0.05); },
+    EXPECT_TRUE(cancelled_while_running([&] { isf(bandcore::Ks2SampDistribution(1000000, 1000001), 0.05); },
                                         std::chrono::milliseconds(100)));
     // Every thread the pools started has been joined.
     EXPECT_EQ(thread_count(), threads_before);

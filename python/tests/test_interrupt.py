@@ -83,7 +83,7 @@ def long_calls():
         # Two samples of 10^6 answers on a five-point scale: blocks of ties of 4 10^5 values.
         "ks_2samp_counts on a five-point scale": lambda: bandcore.ks_2samp_counts(
             [1, 2, 3, 4, 5], [200000] * 5, [225000, 200000, 200000, 200000, 175000]),
-        "ks_2samp_dist.isf": lambda: bandcore.ks_2samp_dist(10**6, 10**6).isf(0.05),
+        "ks_2samp_dist.isf": lambda: bandcore.ks_2samp_dist(10**6, 10**6 + 1).isf(0.05),
         "sup_test": lambda: bandcore.sup_test(first, "norm", args=(2.0, 3.0), statistic="bj"),
     }
 

@@ -446,11 +446,14 @@ TEST(SupStatistics, ThePValueIsTheLawAtTheSamplesOwnStatistic) {
             EXPECT_EQ(bandcore::band_statistic_sf(statistic, n, test.value, F), test.pvalue) << label(c);
             const double truth = sup_truths::enumerated_tail(law, law[s].value);
             EXPECT_NEAR(test.pvalue, truth, 1e-13 * truth) << label(c) << " sample " << s << " T " << law[s].value;
+            // The law at the statistic by its definition counts the sample's own atom too.
+            EXPECT_NEAR(bandcore::band_statistic_sf(statistic, n, law[s].value, F), truth, 1e-13 * truth)
+                << label(c) << " sample " << s << " T " << law[s].value;
         }
     }
     const Distribution bernoulli = Distribution::parse("bernoulli:0.75");
     const boost::math::binomial_distribution<double> zeros(100000, 0.25);
-    const double c = std::sqrt(100000.0) * 1e-5 / std::sqrt(0.1875);
+    const double c = 0.007302967433402215;  // sqrt(10^5) 10^-5 / sqrt(3/16), rounded to nearest
     for (const Alternative side : {Alternative::greater, Alternative::less}) {
         const SupBandStatistic statistic(SupStatistic::higher_criticism, side, SupRange{0.05, 0.95});
         const double truth = side == Alternative::greater ? cdf(complement(zeros, 25000.0)) : cdf(zeros, 24999.0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <boost/math/tools/toms748_solve.hpp>
+#include <boost/multiprecision/cpp_bin_float.hpp>
 
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
@@ -331,6 +332,46 @@ SupLevel lower_end(const Psi& psi, const Reaches& reaches, long double c, SupLev
     }
 }
 
+// Reversed Berk-Jones near its largest value: at count k (taken within [1, n - 1]) K(F, F_n)
+// tends to log(1 / q) where the small quantity t (1 - F on the lower side, F on the upper)
+// tends to 0, q = F_n (lower) or 1 - F_n (upper), and K = log(1 / q) - G(t) with
+// G(t) = t log((1 - q) / (q t)) - (1 - t) log(1 - t) >= 0. For c within 1% of log(1 / q) the
+// band's end solves G(t) = log(1 / q) - c: that difference taken in 113-bit arithmetic
+// (Boost.Multiprecision), so that the end keeps its relative precision, which K - c in long
+// double (1e-19 of log n) would leave at 1e-19 / (t |G'(t)|).
+class RbjNearItsLargest {
+public:
+    RbjNearItsLargest(SupStatistic statistic, int n, int k, bool upper, long double c) : upper_(upper) {
+        if (statistic != SupStatistic::reversed_berk_jones || n < 2 || !std::isfinite(c)) return;
+        const int clamped = std::clamp(k, 1, n - 1);
+        const int numerator = upper ? n - clamped : clamped;  // q = numerator / n
+        q_ = static_cast<long double>(numerator) / n;
+        using quad = boost::multiprecision::cpp_bin_float_quad;
+        const quad largest = log(quad(n) / quad(numerator));
+        const long double gap = static_cast<long double>(largest - quad(c));
+        if (std::fabs(gap) > 0.01L * std::fabs(c)) return;
+        active_ = true;
+        gap_ = gap;
+    }
+    // On the side of 1/2 where t is small, and where F_n lies on this side of F.
+    bool holds(const SupLevel& level) const {
+        if (!active_) return false;
+        return upper_ ? level.u < 0.5L && level.u < 1 - q_ : level.u > 0.5L && level.u > q_;
+    }
+    long double excess(const SupLevel& level) const {
+        const long double t = upper_ ? level.u : level.w;
+        if (t == 0) return gap_;
+        const long double G = t * std::log((1 - q_) / (q_ * t)) - (1 - t) * std::log1p(-t);
+        return gap_ - G;
+    }
+
+private:
+    bool upper_;
+    bool active_ = false;
+    long double q_ = 0;
+    long double gap_ = 0;
+};
+
 // The counts of one block of the band's ends, and the n from which a single call builds its
 // band on more than one thread (below it starting threads costs more than it saves).
 constexpr int sup_band_block = 4096;
@@ -352,6 +393,7 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     // keeps t itself: two atoms of the law 1e-17 apart stay apart.
     const long double c = t;
     const long double reach = std::isfinite(t) ? t - sup_tie_tolerance * std::fabs(t) : t;
+    const long double reach_excess = std::isfinite(t) ? reach - c : 0.0L;
     const JumpLevels jumps(F);
     // Plain variables, not a structured binding: the blocks' lambda captures them.
     const std::pair<double, double> attained = attained_range(statistic.range(n), F);
@@ -377,21 +419,26 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
             const int last = std::min(n, first + sup_band_block - 1);
             for (int k = first; k <= last; ++k) {
                 poll();
-                const auto psi = [&](const SupLevel& level) {
-                    return sup_local_value(statistic.statistic(), n, k, level, upper_side);
+                // The search runs on psi - c (its excess over c), which near rbj's largest
+                // value is taken from that value's own distance to c.
+                const RbjNearItsLargest near_largest(statistic.statistic(), n, k, upper_side, c);
+                const auto excess = [&](const SupLevel& level) {
+                    if (near_largest.holds(level)) return near_largest.excess(level);
+                    const long double value = sup_local_value(statistic.statistic(), n, k, level, upper_side);
+                    return value == c ? 0.0L : value - c;
                 };
                 const auto reaches = [&](const SupLevel& level, bool jump_end) {
-                    return psi(level) >= (jump_end ? reach : c);
+                    return excess(level) >= (jump_end ? reach_excess : 0.0L);
                 };
                 SupLevel end;
                 if (upper_side) {
                     // psi+ falls with F: the set is [a*, end] cut to the values F takes.
                     if (!reaches(lower, lower_is_jump_end)) continue;
-                    end = upper_end(psi, reaches, c, lower, upper, upper_is_jump_end, jumps);
+                    end = upper_end(excess, reaches, 0.0L, lower, upper, upper_is_jump_end, jumps);
                 } else {
                     // psi- rises with F: the set is [end, b*].
                     if (!reaches(upper, upper_is_jump_end)) continue;
-                    end = lower_end(psi, reaches, c, lower, upper, lower_is_jump_end, jumps);
+                    end = lower_end(excess, reaches, 0.0L, lower, upper, lower_is_jump_end, jumps);
                 }
                 const std::pair<double, double> step = step_of_level(end);
                 out[static_cast<std::size_t>(k)] = step.first;

@@ -121,6 +121,8 @@ LAW_CASES = [
     ("bj", 30, "0.980825906762", "two-sided", None),
     ("rbj", 5, "1.60943748826", "less", None),
     ("rbj", 5, "1.60943748826", "greater", None),
+    ("rbj", 10, "2.3021", "less", None),
+    ("rbj", 10, "2.3021", "greater", None),
     ("renyi", 30, "1.0", "two-sided", (1 / 30, 1)),
     ("hc", 40, "5.5", "less", (1 / 40, 0.5)),
     ("hc", 40, "5.5", "greater", (0.5, 0.975)),

@@ -340,8 +340,9 @@ TEST(SupStatistics, FarTailsKeepTheirRelativePrecision) {
 // The law of a continuous F's statistic from its definitions alone, in 80 digits: every count's
 // band end bisected on psi(k / n, u) >= c, the tail as 1 minus the probability that the count
 // of n uniforms stays inside, carried from end to end (python3 tests/data/sup_law.py prints
-// these). Both sides, bands whose ends come within 1e-16 of F = 1 (bj's and rbj's lower side),
-// range ends that are atoms of the law.
+// these; as 1 minus a sum in 80 digits they hold tails down to about 1e-60). Both sides, bands
+// whose ends come within 1e-16 of F = 1 (bj's and rbj's lower side), range ends that are atoms
+// of the law.
 TEST(SupStatistics, MatchTheLawOfTheDefinitionsIn80Digits) {
     struct LawCase {
         SupStatistic statistic;
@@ -361,10 +362,11 @@ TEST(SupStatistics, MatchTheLawOfTheDefinitionsIn80Digits) {
         {bj, 5, 13.9543359015, less, std::nullopt, 1.2539709069053375e-30, 1e-13},
         {bj, 30, 0.980825906762, less, std::nullopt, 1.0022790143437626e-12, 1e-13},
         {bj, 30, 0.980825906762, both, std::nullopt, 2.0045580286874308e-12, 1e-13},
-        // 4.2e-7 below its largest value log 5: the end's 1 - F moves 17 times slower than
-        // K, whose long double rounding (1e-19 of log 5) leaves 1 - F 2e-11 of itself.
-        {rbj, 5, 1.60943748826, less, std::nullopt, 9.999816777620382e-31, 5e-11},
-        {rbj, 5, 1.60943748826, greater, std::nullopt, 9.999816777620382e-31, 5e-11},
+        // 4.2e-7 below its largest value log 5, where the band's ends are ill-conditioned in K.
+        {rbj, 5, 1.60943748826, less, std::nullopt, 9.999816777620382e-31, 1e-13},
+        {rbj, 5, 1.60943748826, greater, std::nullopt, 9.999816777620382e-31, 1e-13},
+        {rbj, 10, 2.3021, less, std::nullopt, 1.049606484534609e-39, 1e-13},
+        {rbj, 10, 2.3021, greater, std::nullopt, 1.049606484534609e-39, 1e-13},
         // (2/30 - a) / a is 1 - 1.7e-16 at the range's end a = fl(1/30): below c = 1, an atom
         // apart from the count 3's.
         {renyi, 30, 1.0, both, SupRange{1.0 / 30, 1}, 0.6876860956964622, 1e-13},

@@ -63,7 +63,8 @@ inline long double bernoulli_phi(long double x) {
 // double never lies above the value its own atom of the law is tested at.
 inline double double_at_or_below(long double x) {
     double rounded = static_cast<double>(x);
-    if (static_cast<long double>(rounded) > x) rounded = std::nextafter(rounded, -std::numeric_limits<double>::infinity());
+    if (static_cast<long double>(rounded) > x)
+        rounded = std::nextafter(rounded, -std::numeric_limits<double>::infinity());
     return rounded;
 }
 

@@ -49,9 +49,7 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
         upper_half = (psi(middle) >= c) == falling;
         (upper_half ? lo : hi) = middle;
     }
-    const auto level = [upper_half](long double s) {
-        return upper_half ? SupLevel{1 - s, s} : SupLevel{s, 1 - s};
-    };
+    const auto level = [upper_half](long double s) { return upper_half ? SupLevel{1 - s, s} : SupLevel{s, 1 - s}; };
     const auto f = [&](long double s) {
         const long double value = psi(level(s)) - c;
         return std::isnan(value) ? 0.0L : std::clamp(value, -1e300L, 1e300L);
@@ -80,9 +78,8 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
         }
     }
     std::uintmax_t iterations = 200;
-    const auto bracket = boost::math::tools::toms748_solve(f, a, b, fa, fb,
-                                                           boost::math::tools::eps_tolerance<long double>(62),
-                                                           iterations);
+    const auto bracket = boost::math::tools::toms748_solve(
+        f, a, b, fa, fb, boost::math::tools::eps_tolerance<long double>(62), iterations);
     return level(f(bracket.first) >= 0 ? bracket.first : bracket.second);
 }
 }  // namespace
@@ -282,8 +279,8 @@ std::pair<SupLevel, bool> level_at(const Distribution& F, double value) {
 // the tie tolerance of it (`reaches`), so that statistics equal in exact arithmetic but rounded
 // apart count alike; the range's ends in F's continuous part are tested exactly.
 template <typename Psi, typename Reaches>
-SupLevel upper_end(const Psi& psi, const Reaches& reaches, long double c, SupLevel lo, SupLevel hi,
-                   bool hi_is_jump_end, const JumpLevels& jumps) {
+SupLevel upper_end(const Psi& psi, const Reaches& reaches, long double c, SupLevel lo, SupLevel hi, bool hi_is_jump_end,
+                   const JumpLevels& jumps) {
     while (true) {
         SupLevel end;
         if (reaches(hi, hi_is_jump_end)) {
@@ -308,8 +305,8 @@ SupLevel upper_end(const Psi& psi, const Reaches& reaches, long double c, SupLev
 
 // The smallest such level for psi non-decreasing in F and psi(hi) reaching c.
 template <typename Psi, typename Reaches>
-SupLevel lower_end(const Psi& psi, const Reaches& reaches, long double c, SupLevel lo, SupLevel hi,
-                   bool lo_is_jump_end, const JumpLevels& jumps) {
+SupLevel lower_end(const Psi& psi, const Reaches& reaches, long double c, SupLevel lo, SupLevel hi, bool lo_is_jump_end,
+                   const JumpLevels& jumps) {
     while (true) {
         SupLevel end;
         if (reaches(lo, lo_is_jump_end)) {

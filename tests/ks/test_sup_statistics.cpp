@@ -402,8 +402,7 @@ TEST(SupStatistics, BothSidesAgreeByTheSymmetryOfAContinuousF) {
         {bj, bj, std::nullopt, std::nullopt, 200, {0.05, 0.5, 2, 3.4}},
         {rbj, rbj, std::nullopt, std::nullopt, 200, {0.05, 0.5, 2, 3.4}},
         {hc, hc, SupRange{0.25, 0.5}, SupRange{0.5, 0.75}, 200, {3, 10, 20, 24}},
-        {SupStatistic::renyi, SupStatistic::renyi_upper, SupRange{0.125, 1}, SupRange{0, 0.875}, 200,
-         {0.5, 2, 5, 6.9}},
+        {SupStatistic::renyi, SupStatistic::renyi_upper, SupRange{0.125, 1}, SupRange{0, 0.875}, 200, {0.5, 2, 5, 6.9}},
     };
     const Distribution F = Distribution::parse("uniform:0,1");
     for (const Mirror& m : mirrors) {
@@ -444,7 +443,8 @@ TEST(SupStatistics, ThePValueIsTheLawAtTheSamplesOwnStatistic) {
         }
         for (int r = 0; r < 12; ++r) picks.push_back(static_cast<std::size_t>(unit(random) * law.size()));
         for (std::size_t s : picks) {
-            const bandcore::SupTestResult test = bandcore::sup_test(law[s].sample, F, c.statistic, c.alternative, c.range);
+            const bandcore::SupTestResult test =
+                bandcore::sup_test(law[s].sample, F, c.statistic, c.alternative, c.range);
             EXPECT_EQ(bandcore::band_statistic_sf(statistic, n, test.value, F), test.pvalue) << label(c);
             const double truth = sup_truths::enumerated_tail(law, law[s].value);
             EXPECT_NEAR(test.pvalue, truth, 1e-13 * truth) << label(c) << " sample " << s << " T " << law[s].value;

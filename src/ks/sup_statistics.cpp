@@ -343,12 +343,12 @@ public:
         const int clamped = std::clamp(k, 1, n - 1);
         const int numerator = upper ? n - clamped : clamped;  // q = numerator / n
         q_ = static_cast<long double>(numerator) / n;
+        // A long double look first: the 113-bit logarithm only for the few counts near c.
+        if (std::fabs(std::log(static_cast<long double>(n) / numerator) - c) > 0.01L * std::fabs(c)) return;
         using quad = boost::multiprecision::cpp_bin_float_quad;
         const quad largest = log(quad(n) / quad(numerator));
-        const long double gap = static_cast<long double>(largest - quad(c));
-        if (std::fabs(gap) > 0.01L * std::fabs(c)) return;
         active_ = true;
-        gap_ = gap;
+        gap_ = static_cast<long double>(largest - quad(c));
     }
     // On the side of 1/2 where t is small, and where F_n lies on this side of F.
     bool holds(const SupLevel& level) const {

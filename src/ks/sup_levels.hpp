@@ -5,8 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include <boost/math/special_functions/log1p.hpp>
-
 #include "ks/ks_band_steps.hpp"
 
 namespace bandcore::detail {
@@ -51,12 +49,20 @@ inline std::pair<double, double> step_of_level(const SupLevel& level) {
 
 // phi(x) = (1 + x) log(1 + x) - x >= 0 for x >= -1 (phi(-1) = 1): the Bernoulli divergence
 // K(v, u) = u phi((v - u) / u) + (1 - u) phi((u - v) / (1 - u)) as a sum of two terms >= 0,
-// without the cancellation of K's two logarithms where v is near u. For |x| < 1 it is
-// (1 + x) (log(1 + x) - x) + x^2, log1pmx (Boost.Math) keeping the second-order digits.
+// without the cancellation of K's two logarithms where v is near u. For |x| < 1/4 its series
+// sum_{k >= 2} (-x)^k / (k (k - 1)), which keeps the second-order digits; beyond, the form
+// itself loses at most a factor 10 of a long double's 1e-19.
 inline long double bernoulli_phi(long double x) {
     if (x <= -1) return 1;  // below -1 only by the rounding of x = -1 (F_n = 0 or 1)
-    if (std::fabs(x) < 1) return (1 + x) * boost::math::log1pmx(x) + x * x;
-    return (1 + x) * std::log1p(x) - x;
+    if (std::fabs(x) >= 0.25L) return (1 + x) * std::log1p(x) - x;
+    long double sum = 0, power = x * x;  // (-x)^k from k = 2
+    for (int k = 2; k < 40; ++k) {
+        const long double term = power / (static_cast<long double>(k) * (k - 1));
+        sum += term;
+        if (std::fabs(term) <= 1e-21L * sum) break;
+        power *= -x;
+    }
+    return sum;
 }
 
 // A long double as the largest double at or below it, so that a statistic reported as a

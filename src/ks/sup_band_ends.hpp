@@ -28,6 +28,8 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double c, co
 // The local value psi(k / n, F) of one side (upper: F_n above F) at count k and a level of F,
 // in long double from forms without cancellation (docs/accuracy.md).
 long double sup_local_value(SupStatistic statistic, int n, long double k, const SupLevel& level, bool upper);
+// The same in double, F as u with its complement w (a first look at a root).
+double sup_local_value_in_double(SupStatistic statistic, int n, int k, double u, double w, bool upper);
 
 // The boundary steps of those ends for the two-sided engine.
 BoundarySteps steps_of_ends(const SupBandEnds& ends, int n);

@@ -52,14 +52,16 @@ inline std::pair<double, double> step_of_level(const SupLevel& level) {
 // without the cancellation of K's two logarithms where v is near u. For |x| < 1/4 its series
 // sum_{k >= 2} (-x)^k / (k (k - 1)), which keeps the second-order digits; beyond, the form
 // itself loses at most a factor 10 of a long double's 1e-19.
-inline long double bernoulli_phi(long double x) {
+template <typename Real>
+Real bernoulli_phi(Real x) {
     if (x <= -1) return 1;  // below -1 only by the rounding of x = -1 (F_n = 0 or 1)
-    if (std::fabs(x) >= 0.25L) return (1 + x) * std::log1p(x) - x;
-    long double sum = 0, power = x * x;  // (-x)^k from k = 2
+    if (std::fabs(x) >= Real(0.25)) return (1 + x) * std::log1p(x) - x;
+    const Real tolerance = std::numeric_limits<Real>::epsilon() / 16;
+    Real sum = 0, power = x * x;  // (-x)^k from k = 2
     for (int k = 2; k < 40; ++k) {
-        const long double term = power / (static_cast<long double>(k) * (k - 1));
+        const Real term = power / (static_cast<Real>(k) * (k - 1));
         sum += term;
-        if (std::fabs(term) <= 1e-21L * sum) break;
+        if (std::fabs(term) <= tolerance * sum) break;
         power *= -x;
     }
     return sum;

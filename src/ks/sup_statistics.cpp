@@ -41,8 +41,11 @@ using detail::SupLevel;
 // (rising), to the precision of a long double: TOMS 748 (Alefeld, Potra and Shi 1995) on
 // psi - c over F below 1/2 and over 1 - F above it, so that an end near 1 keeps the digits of
 // its complement. The end returned is the one of the final bracket where the inequality holds.
-template <typename Psi>
-SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, const Psi& psi) {
+// `coarse` (psi - c in double, of u and 1 - u) finds the root to a double first, so that the
+// long double search starts from a bracket of a few doubles (a fourth of the long double
+// evaluations); where it does not bracket the root the search runs on the whole interval.
+template <typename Psi, typename Coarse>
+SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, const Psi& psi, const Coarse& coarse) {
     bool upper_half = lo.u >= 0.5L;
     if (lo.u < 0.5L && hi.u > 0.5L) {
         const SupLevel middle{0.5L, 0.5L};
@@ -64,19 +67,45 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
     using detail::from_ordered;
     using detail::ordered;
     constexpr std::uint64_t one_binade = std::uint64_t{1} << 52;
-    while (ordered(static_cast<double>(b)) - ordered(static_cast<double>(a)) > one_binade) {
-        const std::uint64_t ka = ordered(static_cast<double>(a)), kb = ordered(static_cast<double>(b));
-        const long double middle = from_ordered(ka + (kb - ka) / 2);
-        const long double f_middle = f(middle);
-        if (f_middle == 0) return level(middle);
-        if ((f_middle < 0) == (fa < 0)) {
-            a = middle;
-            fa = f_middle;
-        } else {
-            b = middle;
-            fb = f_middle;
+    const auto narrow = [&](auto& x, auto& y, auto& fx, auto& fy, const auto& g) {
+        using Real = std::decay_t<decltype(x)>;
+        while (ordered(static_cast<double>(y)) - ordered(static_cast<double>(x)) > one_binade) {
+            const std::uint64_t kx = ordered(static_cast<double>(x)), ky = ordered(static_cast<double>(y));
+            const Real middle = from_ordered(kx + (ky - kx) / 2);
+            const Real f_middle = g(middle);
+            if (f_middle == 0) return middle;
+            ((f_middle < 0) == (fx < 0) ? x : y) = middle;
+            ((f_middle < 0) == (fx < 0) ? fx : fy) = f_middle;
+        }
+        return std::numeric_limits<Real>::quiet_NaN();
+    };
+    {
+        const auto g = [&](double s) {
+            const double value = upper_half ? coarse(1 - s, s) : coarse(s, 1 - s);
+            return std::isnan(value) ? 0.0 : std::clamp(value, -1e300, 1e300);
+        };
+        double x = static_cast<double>(a), y = static_cast<double>(b);
+        double gx = g(x), gy = g(y);
+        if (x < y && gx != 0 && gy != 0 && (gx < 0) == (fa < 0) && (gy < 0) == (fb < 0) &&
+            std::isnan(narrow(x, y, gx, gy, g))) {
+            std::uintmax_t iterations = 100;
+            const auto bracket = boost::math::tools::toms748_solve(
+                g, x, y, gx, gy, boost::math::tools::eps_tolerance<double>(50), iterations);
+            const double pad = 4 * (bracket.second - bracket.first) +
+                               8 * std::numeric_limits<double>::epsilon() * std::fabs(bracket.first) +
+                               std::numeric_limits<double>::denorm_min();
+            const long double x1 = std::max<long double>(a, bracket.first - pad);
+            const long double x2 = std::min<long double>(b, bracket.second + pad);
+            const long double f1 = f(x1), f2 = f(x2);
+            if (x1 < x2 && f1 != 0 && f2 != 0 && (f1 < 0) == (fa < 0) && (f2 < 0) == (fb < 0)) {
+                a = x1;
+                fa = f1;
+                b = x2;
+                fb = f2;
+            }
         }
     }
+    if (const long double hit = narrow(a, b, fa, fb, f); !std::isnan(hit)) return level(hit);
     std::uintmax_t iterations = 200;
     const auto bracket = boost::math::tools::toms748_solve(
         f, a, b, fa, fb, boost::math::tools::eps_tolerance<long double>(62), iterations);
@@ -186,15 +215,18 @@ double SupBandStatistic::local_value(int n, double v, double u, bool upper) cons
 }
 
 namespace detail {
-long double sup_local_value(SupStatistic statistic, int n, long double k, const SupLevel& level, bool upper) {
-    const long double N = n;
+namespace {
+// The local value in Real (long double for the band's ends and the statistic; double for a
+// first look at a root), F as u with its complement w.
+template <typename Real>
+Real local_value_in(SupStatistic statistic, int n, Real k, Real u, Real w, bool upper) {
+    const Real N = n;
     // K(F, F_n) is infinite where F_n is 0 or 1: rbj takes F_n within [1/n, 1 - 1/n] (for a
     // continuous F the sup of Jager and Wellner over X_(1) <= x < X_(n), and monotone in F_n).
-    if (statistic == SupStatistic::reversed_berk_jones) k = upper ? std::min(k, N - 1) : std::max(k, 1.0L);
-    const long double u = level.u, w = level.w;
+    if (statistic == SupStatistic::reversed_berk_jones) k = upper ? std::min(k, N - 1) : std::max(k, Real(1));
     // n (F_n - F), from F below 1/2 and from 1 - F above it: no digits lost to 1 - F.
-    const long double excess = u <= 0.5L ? k - N * u : N * w - (N - k);
-    const long double difference = (upper ? excess : -excess) / N;  // the deviation on this side
+    const Real excess = u <= Real(0.5) ? k - N * u : N * w - (N - k);
+    const Real difference = (upper ? excess : -excess) / N;  // the deviation on this side
     switch (statistic) {
         case SupStatistic::higher_criticism:
             return std::sqrt(N) * difference / std::sqrt(u * w);
@@ -205,7 +237,7 @@ long double sup_local_value(SupStatistic statistic, int n, long double k, const 
         case SupStatistic::reversed_berk_jones: {
             // K(F, F_n) = F_n phi(-d / F_n) + (1 - F_n) phi(d / (1 - F_n)), d = F_n - F.
             if (!(difference > 0)) return 0;
-            const long double v = k / N, v_complement = (N - k) / N, d = excess / N;
+            const Real v = k / N, v_complement = (N - k) / N, d = excess / N;
             return v * bernoulli_phi(-d / v) + v_complement * bernoulli_phi(d / v_complement);
         }
         case SupStatistic::berk_jones:
@@ -213,9 +245,18 @@ long double sup_local_value(SupStatistic statistic, int n, long double k, const 
     }
     // K(F_n, F) = F phi(d / F) + (1 - F) phi(-d / (1 - F)); infinite where F puts 0 on F_n's support.
     if (!(difference > 0)) return 0;
-    if (u == 0 || w == 0) return std::numeric_limits<long double>::infinity();
-    const long double d = excess / N;
+    if (u == 0 || w == 0) return std::numeric_limits<Real>::infinity();
+    const Real d = excess / N;
     return u * bernoulli_phi(d / u) + w * bernoulli_phi(-d / w);
+}
+}  // namespace
+
+long double sup_local_value(SupStatistic statistic, int n, long double k, const SupLevel& level, bool upper) {
+    return local_value_in<long double>(statistic, n, k, level.u, level.w, upper);
+}
+
+double sup_local_value_in_double(SupStatistic statistic, int n, int k, double u, double w, bool upper) {
+    return local_value_in<double>(statistic, n, k, u, w, upper);
 }
 }  // namespace detail
 
@@ -278,9 +319,9 @@ std::pair<SupLevel, bool> level_at(const Distribution& F, double value) {
 // psi >= c switches; the ends of F's jumps, values computed by F's model, reach c when within
 // the tie tolerance of it (`reaches`), so that statistics equal in exact arithmetic but rounded
 // apart count alike; the range's ends in F's continuous part are tested exactly.
-template <typename Psi, typename Reaches>
-SupLevel upper_end(const Psi& psi, const Reaches& reaches, long double c, SupLevel lo, SupLevel hi, bool hi_is_jump_end,
-                   const JumpLevels& jumps) {
+template <typename Psi, typename Coarse, typename Reaches>
+SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
+                   SupLevel hi, bool hi_is_jump_end, const JumpLevels& jumps) {
     while (true) {
         SupLevel end;
         if (reaches(hi, hi_is_jump_end)) {
@@ -288,7 +329,7 @@ SupLevel upper_end(const Psi& psi, const Reaches& reaches, long double c, SupLev
         } else if (!(psi(lo) >= c)) {
             end = lo;  // lo reaches c by the tie rule alone
         } else {
-            end = switch_level(lo, hi, c, true, psi);
+            end = switch_level(lo, hi, c, true, psi, coarse);
         }
         const JumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
@@ -304,9 +345,9 @@ SupLevel upper_end(const Psi& psi, const Reaches& reaches, long double c, SupLev
 }
 
 // The smallest such level for psi non-decreasing in F and psi(hi) reaching c.
-template <typename Psi, typename Reaches>
-SupLevel lower_end(const Psi& psi, const Reaches& reaches, long double c, SupLevel lo, SupLevel hi, bool lo_is_jump_end,
-                   const JumpLevels& jumps) {
+template <typename Psi, typename Coarse, typename Reaches>
+SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
+                   SupLevel hi, bool lo_is_jump_end, const JumpLevels& jumps) {
     while (true) {
         SupLevel end;
         if (reaches(lo, lo_is_jump_end)) {
@@ -314,7 +355,7 @@ SupLevel lower_end(const Psi& psi, const Reaches& reaches, long double c, SupLev
         } else if (!(psi(hi) >= c)) {
             end = hi;
         } else {
-            end = switch_level(lo, hi, c, false, psi);
+            end = switch_level(lo, hi, c, false, psi, coarse);
         }
         const JumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
@@ -424,6 +465,12 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
                     const long double value = sup_local_value(statistic.statistic(), n, k, level, upper_side);
                     return value == c ? 0.0L : value - c;
                 };
+                // The same in double, for a first look at a root.
+                const auto coarse_excess = [&](double u, double w) {
+                    if (near_largest.holds(SupLevel{u, w})) return static_cast<double>(excess(SupLevel{u, w}));
+                    const double value = sup_local_value_in_double(statistic.statistic(), n, k, u, w, upper_side);
+                    return value == t ? 0.0 : value - t;
+                };
                 const auto reaches = [&](const SupLevel& level, bool jump_end) {
                     return excess(level) >= (jump_end ? reach_excess : 0.0L);
                 };
@@ -431,11 +478,11 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
                 if (upper_side) {
                     // psi+ falls with F: the set is [a*, end] cut to the values F takes.
                     if (!reaches(lower, lower_is_jump_end)) continue;
-                    end = upper_end(excess, reaches, 0.0L, lower, upper, upper_is_jump_end, jumps);
+                    end = upper_end(excess, coarse_excess, reaches, 0.0L, lower, upper, upper_is_jump_end, jumps);
                 } else {
                     // psi- rises with F: the set is [end, b*].
                     if (!reaches(upper, upper_is_jump_end)) continue;
-                    end = lower_end(excess, reaches, 0.0L, lower, upper, lower_is_jump_end, jumps);
+                    end = lower_end(excess, coarse_excess, reaches, 0.0L, lower, upper, lower_is_jump_end, jumps);
                 }
                 const std::pair<double, double> step = step_of_level(end);
                 out[static_cast<std::size_t>(k)] = step.first;

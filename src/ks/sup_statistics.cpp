@@ -370,7 +370,7 @@ SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
     }
 }
 
-// Reversed Berk-Jones near its largest value: at count k (taken within [1, n - 1]) K(F, F_n)
+// Reversed Berk-Jones near its largest value: at count k (its F_n within [1/n, 1 - 1/n]) K(F, F_n)
 // tends to log(1 / q) where the small quantity t (1 - F on the lower side, F on the upper)
 // tends to 0, q = F_n (lower) or 1 - F_n (upper), and K = log(1 / q) - G(t) with
 // G(t) = t log((1 - q) / (q t)) - (1 - t) log(1 - t) >= 0. For c within 1% of log(1 / q) the
@@ -381,7 +381,10 @@ class RbjNearItsLargest {
 public:
     RbjNearItsLargest(SupStatistic statistic, int n, int k, bool upper, long double c) : upper_(upper) {
         if (statistic != SupStatistic::reversed_berk_jones || n < 2 || !std::isfinite(c)) return;
-        const int clamped = std::clamp(k, 1, n - 1);
+        // The count as local_value_in takes it: at most n - 1 on the upper side, at least 1 on
+        // the lower; count 0 above F and count n below it have no such side.
+        const int clamped = upper ? std::min(k, n - 1) : std::max(k, 1);
+        if (clamped == 0 || clamped == n) return;
         const int numerator = upper ? n - clamped : clamped;  // q = numerator / n
         q_ = static_cast<long double>(numerator) / n;
         // A long double look first: the 113-bit logarithm only for the few counts near c.

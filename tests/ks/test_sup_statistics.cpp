@@ -63,7 +63,7 @@ class SupEnumeration : public testing::TestWithParam<std::string> {};
 TEST_P(SupEnumeration, MatchesExactEnumerationForADiscreteF) {
     const Distribution F = Distribution::parse(GetParam());
     const auto quantile = quantile_of(F, 0, 3, true);
-    for (int n : {4, 7, 9}) {
+    for (int n : {4, 7, 9, 10}) {
         for (const Case& c : cases) {
             const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
             const std::vector<sup_truths::Outcome> law =

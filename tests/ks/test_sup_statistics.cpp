@@ -402,6 +402,7 @@ TEST(SupStatistics, BothSidesAgreeByTheSymmetryOfAContinuousF) {
         {bj, bj, std::nullopt, std::nullopt, 200, {0.05, 0.5, 2, 3.4}},
         {rbj, rbj, std::nullopt, std::nullopt, 200, {0.05, 0.5, 2, 3.4}},
         {hc, hc, SupRange{0.25, 0.5}, SupRange{0.5, 0.75}, 200, {3, 10, 20, 24}},
+        {hc, hc, SupRange{0x1p-14, 0.5}, SupRange{0.5, 1 - 0x1p-14}, 200, {30, 100, 300}},
         {SupStatistic::renyi, SupStatistic::renyi_upper, SupRange{0.125, 1}, SupRange{0, 0.875}, 200, {0.5, 2, 5, 6.9}},
     };
     const Distribution F = Distribution::parse("uniform:0,1");

@@ -29,7 +29,9 @@ Arguments parse_arguments(const std::vector<std::string>& words, const std::stri
             value = words[++i];
         }
         if (!it->second && equals != std::string::npos) throw input_error("option '--" + name + "' takes no value");
-        arguments.options[name] = value;
+        // A second --dist (or any option) kept only the last: which one was meant is not ours to guess.
+        if (!arguments.options.emplace(name, value).second)
+            throw input_error("option '--" + name + "' is given twice (give it once)");
     }
     return arguments;
 }

@@ -22,7 +22,7 @@ const char* const help =
     "[0, 1]; left of the first value the band is [0, min(d, 1)).\n"
     "\n"
     "  --column C        the column of a table holding the values (a header name or a position);\n"
-    "                    needed when the header names several columns\n"
+    "                    needed for a table of several columns\n"
     "  --by G            one band per group named by column G of a long-format table\n";
 
 // The band of one sample; its rows are indented by `indent` in the text.

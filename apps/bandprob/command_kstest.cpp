@@ -26,12 +26,13 @@ const std::string help =
     "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
     "limits at jumps count), where it is attained (the sample value x, at x or just left of\n"
     "it) with its sign (+1: F_n above F there, -1: below), and its exact p-value\n"
-    "P(D_n >= observed), precise to about 1e-13 of its own size. FILE ('-' for standard input) holds numbers separated "
-    "by white space or\n"
-    "commas, or a table: a header line, CSV with double quotes; '#' starts a comment; NA, nan\n"
-    "and empty fields are missing values, dropped with a notice (refused under --strict); an\n"
-    "infinite value is an error. DISTRIBUTION: see 'bandprob ks\n"
-    "--help'; round:H:FAMILY:PARAMETERS is a continuous family recorded on a grid of step H.\n"
+    "P(D_n >= observed), precise to about 1e-13 of its own size. FILE ('-' for standard\n"
+    "input) holds numbers separated by white space or commas, one per line or all on one line,\n"
+    "or a table (several on a line of more lines, with or without a header line, CSV with\n"
+    "double quotes); '#' starts a comment; NA, nan and empty fields are missing values, dropped\n"
+    "with a notice (refused under --strict); an infinite value is an error. DISTRIBUTION: see\n"
+    "'bandprob ks --help'; round:H:FAMILY:PARAMETERS is a continuous family recorded on a grid\n"
+    "of step H.\n"
     "\n"
     "Warnings (on standard error, and as \"warnings\" in --json): values off the atoms of a\n"
     "discrete F or outside its support, ties against a continuous F; values within a relative\n"
@@ -48,7 +49,7 @@ const std::string help =
     "  --range A,B       the sup runs over A <= F <= B (default: hc 1/n,1/2 one-sided and\n"
     "                    1/n,1-1/n two-sided; bj and rbj 0,1; renyi 1/n,1; renyi-upper 0,1-1/n)\n"
     "  --column C        the column of a table holding the values (a header name or a position);\n"
-    "                    needed when the header names several columns\n"
+    "                    needed for a table of several columns\n"
     "  --by G            one test per group named by column G of a long-format table\n"
     "  --strict          any warning is an error, and so is a missing value\n"
     "  --estimate        fit FAMILY's parameters by maximum likelihood and give the parametric-\n"
@@ -137,10 +138,6 @@ void run(const Arguments& arguments, Report& report) {
                 return bandcore::bootstrap_ks_test(group.values, dist, static_cast<int>(replicates),
                                                    static_cast<std::uint64_t>(seed), workers);
             });
-            // The fit's warnings only: the exact p-value of the fitted F is not wanted here.
-            const std::vector<std::string> warnings = in_group(where, [&] {
-                return bandcore::check_sample_against(group.values, test.fit.distribution).diagnostics.warnings();
-            });
             out.value("n", "n", static_cast<double>(group.values.size()));
             if (!grouped) describe_run(out);
             out.text("fitted", "fitted distribution", test.fit.spec);
@@ -150,7 +147,7 @@ void run(const Arguments& arguments, Report& report) {
             out.value("replicates", "replicates", test.replicates);
             out.value("seed", "seed", static_cast<double>(test.seed));
             if (!grouped) describe_reading(out);
-            report_warnings(arguments, where, warnings, out);
+            report_warnings(arguments, where, test.warnings, out);
             return;
         }
         if (sup) {

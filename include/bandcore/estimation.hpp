@@ -51,6 +51,9 @@ struct BootstrapKsTest {
     double standard_error = 0;  // of the Monte-Carlo estimate, sqrt(p (1 - p) / B)
     int replicates = 0;
     std::uint64_t seed = 0;
+    // How the sample fits its fitted F (check_sample_against: ties against a continuous fit,
+    // values off a discrete fit's atoms), one sentence each, as ks_test's.
+    std::vector<std::string> warnings;
 };
 
 // Parametric bootstrap (the statistic's distribution when the parameters are estimated):

@@ -15,8 +15,10 @@ namespace bandcore {
 // - A purely discrete F: every value should be one of its atoms. A value within a relative
 //   atom_snap_tolerance of an atom is taken as that atom (4.300000000000001 is 4.3 written by
 //   a grid built as 2.0 + 0.1 k); farther values are off the atoms.
-// - Any F: values where F(x) = 0 or F(x-) = 1 lie outside the support.
-// - A continuous F: tied values have probability 0; the p-value assumes there are none.
+// - Any F: values where F(x) = 0 or 1 - F(x-) = 0 lie outside the support (1 - F(x-) from F's
+//   upper tail where it knows it: the normal's F(30) rounds to 1, inside the support).
+// - Where F is continuous (all of a continuous F, a mixed F off its atoms): tied values have
+//   probability 0; the p-value assumes there are none.
 constexpr double atom_snap_tolerance = 1e-9;
 
 struct FitDiagnostics {
@@ -24,8 +26,8 @@ struct FitDiagnostics {
     double largest_move = 0;         // the largest of those distances
     std::size_t off_atoms = 0;       // values of a discrete F's sample on no atom
     double largest_off_atom_distance = 0;
-    std::size_t outside_support = 0;  // F(x) = 0 or F(x-) = 1
-    std::size_t ties = 0;             // values equal to an earlier one, for a continuous F
+    std::size_t outside_support = 0;  // F(x) = 0 or 1 - F(x-) = 0
+    std::size_t ties = 0;             // values equal to an earlier one, off F's atoms
 
     // One sentence per finding, for people; empty when the sample fits F.
     std::vector<std::string> warnings() const;

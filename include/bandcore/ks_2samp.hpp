@@ -2,6 +2,7 @@
 #define BANDCORE_KS_2SAMP_HPP
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <bandcore/ks.hpp>
@@ -62,6 +63,9 @@ struct Ks2SampResult {
     double cdf = 0;        // P(D < observed)
     bool ties = false;     // the pooled sample holds equal values
     bool underflow = false;
+    // One sentence per finding, as every test's result has them: none for the exact test (its
+    // law is the one given the ties); ks_2samp_asymptotic's p-value with ties is conservative.
+    std::vector<std::string> warnings;
 };
 
 // The test of two samples of finite values (m, n >= 1).

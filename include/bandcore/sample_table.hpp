@@ -9,15 +9,17 @@
 
 namespace bandcore {
 
-// Samples as users have them: plain lists of numbers, or tables (comma-separated, with R's
-// and spreadsheets' double quotes, or separated by white space) with a header line.
+// Samples as users have them: plain lists of numbers, or tables (comma-separated, or separated
+// by white space, either with R's and spreadsheets' double quotes) with or without a header.
 //
 // - '#' starts a comment; blank lines are skipped.
 // - The first line is a header when none of its fields is a number.
 // - Missing values, "NA", "nan", "NaN" (in any case) and empty fields, are dropped and counted.
-// - Without a column every number of every line belongs to the sample (a list of numbers);
-//   with a column (a header name, or a position counted from 1) only that field of each line
-//   does. A table whose header names several columns needs the column.
+// - Without a column the file is a list of numbers: one per line, or all on one line. Several
+//   fields on a line of more than one line are a table, which needs the column, as does a
+//   header naming several columns; with a column (a header name, or a position counted from 1)
+//   only that field of each line belongs to the sample. A line of one field more than the
+//   header (R's write.table: its row names are not named) has its named fields one further on.
 // - With a group column, each line's value goes to the group named by that field (groups in
 //   the order they first appear).
 struct SampleReadOptions {

@@ -20,7 +20,7 @@ from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue
                         fit_distribution, ks_asymptotic_sf, ks_confidence_band, ks_critical_value, ks_power)
 
 
-def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
+def plot_ks(x, cdf, args=(), alpha=0.05, ax=None, *, nan_policy="omit"):
     """Draws the ECDF, F, the exact KS band F +- d_alpha and D_n (matplotlib).
 
     Parameters
@@ -35,6 +35,8 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
         The level of the band's critical value d_alpha.
     ax : matplotlib Axes, optional
         Where to draw (a new figure's when None).
+    nan_policy : {'omit', 'raise', 'propagate'}, optional
+        As for `ks_confidence_band`: NaN values dropped with a notice by default.
 
     Returns
     -------
@@ -42,7 +44,7 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
     """
     from .plotting import plot_ks as draw
 
-    return draw(x, cdf, args, alpha, ax)
+    return draw(x, cdf, args, alpha, ax, nan_policy)
 
 
 __all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult", "KsDistribution", "FitWarning", "MissingValueWarning", "KsCriticalValue", "KsConfidenceBand",

@@ -66,6 +66,10 @@ def _freeze(cdf, args):
         if args and not isinstance(bound, (stats.rv_continuous, stats.rv_discrete)):
             raise ValueError("args are not used with the cdf of a frozen scipy distribution")
         cdf = bound
+    if args and (_is_discrete_scipy(cdf) or _is_continuous_scipy(cdf)):
+        # The frozen distribution's own parameters were tested, the args silently dropped.
+        raise ValueError(f"args are not used with a frozen scipy distribution (it has its parameters): pass "
+                         f"stats.{cdf.dist.name}(*args), or '{cdf.dist.name}' with args")
     if isinstance(cdf, str):
         generator = getattr(stats, cdf, None)
         if not isinstance(generator, (stats.rv_continuous, stats.rv_discrete)):
@@ -80,6 +84,18 @@ def _freeze(cdf, args):
 def discrete_table(frozen):
     """bandcore.Distribution of a frozen discrete scipy distribution, tabulated on its support."""
     generator = frozen.dist
+    shapes, loc, _ = generator._parse_args(*frozen.args, **frozen.kwds)
+    if np.isfinite(loc) and not float(loc).is_integer():
+        # scipy's atoms are k + loc: a loc that is not whole (poisson(3, loc=0.5)) moves them
+        # off the whole numbers, where a table on them tested another law; and scipy's pmf and
+        # cdf there take floor(x - loc), which rounding may put at k - 1 (binom at 3.1 with loc
+        # 0.1). The law with loc 0 is tabulated and its atoms moved.
+        jumps = discrete_table(generator(*shapes)).jumps
+        atoms = jumps[:, 0] + float(loc)
+        if np.unique(atoms).size != atoms.size:
+            raise ValueError(f"scipy's {generator.name}: its atoms k + loc (loc = {float(loc)!r}) are not "
+                             "distinct doubles")
+        return _core.Distribution.step_function(atoms, jumps[:, 2])
     if hasattr(generator, "xk"):  # rv_discrete(values=(xk, pk)): the atoms are given
         _, loc, _ = generator._parse_args(*frozen.args, **frozen.kwds)
         atoms = np.asarray(generator.xk, dtype=float) + loc
@@ -253,6 +269,15 @@ def resolve_uncached(cdf, args=(), library_families=True):
         return Hypothesis(UNIFORM, transform=code, continuous=True, code=code)
     raise TypeError(f"cdf must be a scipy.stats distribution or its name, a bandcore.Distribution, or a callable "
                     f"continuous CDF, not {type(cdf).__name__}")
+
+
+def transformed(hypothesis, rows):
+    """F at the values of the (rows, n) sample, by the hypothesis's transform, checked by the library:
+    one value for each sample value (a function of one number gives one for all), in [0, 1] and
+    nondecreasing along the values."""
+    values = np.asarray(hypothesis.transform(rows), dtype=float)
+    _core.require_distribution_rows(rows, values)
+    return np.ascontiguousarray(values.reshape(rows.shape))
 
 
 # How to pass a discrete F, for the library's message on a callable that jumps.

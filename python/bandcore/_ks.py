@@ -5,7 +5,7 @@ import warnings
 import numpy as np
 
 from . import _core
-from ._distributions import for_sample, resolve
+from ._distributions import for_sample, resolve, transformed
 from ._nan_policy import each_sample, split_missing
 
 from ._results import result_type
@@ -162,8 +162,7 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     _core.require_finite_rows(rows)  # on the sample's own scale, before any transform
     scaled = rows
     if hypothesis.transform is not None:
-        scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))
-        _core.require_distribution_rows(rows, scaled)  # a 2 * norm.cdf is no distribution function
+        scaled = transformed(hypothesis, rows)  # a 2 * norm.cdf is no distribution function
     hypothesis = for_sample(hypothesis, rows)  # a callable that jumps at the sample is no continuous F
     if hypothesis.transform is None:
         scaled = rows

@@ -14,12 +14,12 @@ import numpy as np
 
 from . import _core
 from ._nan_policy import NAN_POLICIES, MissingValueWarning
-from ._ks import KstestResult, method_argument
+from ._ks import KstestResult, _report, method_argument
 from ._results import result_type
 
 
 Ks2sampResult = result_type("Ks2sampResult", ("statistic", "pvalue"),
-                            ("statistic_location", "statistic_sign", "ties", "underflow"), """\
+                            ("statistic_location", "statistic_sign", "ties", "underflow", "warnings"), """\
 The result of a two-sample KS test, as scipy's KstestResult: a tuple (statistic, pvalue)
 with further fields as attributes, all of them in ``_asdict()``.
 
@@ -38,6 +38,9 @@ ties : bool or ndarray
     The pooled sample holds equal values (the exact p-value is exact given them).
 underflow : bool or ndarray
     The p-value is below the smallest normal double and reported as 0.
+warnings : tuple of str, or ndarray of them
+    The library's sentences, as every test's result has them: none for the exact test; for
+    method='asymp' with ties, that its p-value is conservative (also one bandcore.FitWarning).
 
 Arrays for a batch, scalars for one pair of samples.""", base=KstestResult)
 
@@ -48,7 +51,8 @@ def _present(result, method="exact"):
         pvalue = float(_asymptotic_pvalue(result.m, result.n, result.statistic, result.alternative))
         underflow = pvalue < np.finfo(float).tiny
     return Ks2sampResult(float(result.statistic), pvalue, statistic_location=float(result.location),
-                         statistic_sign=int(result.sign), ties=bool(result.ties), underflow=underflow)
+                         statistic_sign=int(result.sign), ties=bool(result.ties), underflow=underflow,
+                         warnings=tuple(result.warnings))
 
 
 def _asymptotic_pvalue(m, n, statistic, alternative):
@@ -117,7 +121,7 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
     x, y = _missing_by_policy(data1, data2, nan_policy)
     if x is None:
         return Ks2sampResult(np.nan, np.nan, statistic_location=np.nan, statistic_sign=0, ties=False,
-                             underflow=False)
+                             underflow=False, warnings=())
     if axis is None:
         x, y, axis = x.ravel(), y.ravel(), 0
     x = x.reshape(1) if x.ndim == 0 else x
@@ -133,7 +137,8 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
     rows = int(np.prod(batch_shape, dtype=np.int64))
     x_rows = np.ascontiguousarray(x.reshape(rows, x.shape[-1]))
     y_rows = np.ascontiguousarray(y.reshape(rows, y.shape[-1]))
-    results = _core.ks_2samp_rows(x_rows, y_rows, alternative)
+    results = _core.ks_2samp_rows(x_rows, y_rows, alternative, method == "asymp")
+    _report([tuple(r.warnings) for r in results], False)
     if not batch_shape:
         return _present(results[0], method)
     count = len(results)
@@ -145,8 +150,12 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
     if method == "asymp":
         pvalue = _asymptotic_pvalue(x.shape[-1], y.shape[-1], field("statistic", float), results[0].alternative)
         underflow = pvalue < np.finfo(float).tiny
+    found = np.empty(count, dtype=object)
+    for i, r in enumerate(results):  # one by one: tuples of one length would make a 2-D array
+        found[i] = tuple(r.warnings)
     return Ks2sampResult(field("statistic", float), pvalue, statistic_location=field("location", float),
-                         statistic_sign=field("sign", int), ties=field("ties", bool), underflow=underflow)
+                         statistic_sign=field("sign", int), ties=field("ties", bool), underflow=underflow,
+                         warnings=found.reshape(batch_shape))
 
 
 def ks_2samp_counts(values, counts1, counts2, alternative="two-sided"):

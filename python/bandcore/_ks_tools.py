@@ -9,7 +9,7 @@ import numpy as np
 
 from . import _core
 from ._distributions import UNIFORM, library_text, resolve
-from ._ks import workers_argument
+from ._ks import _report, workers_argument
 from ._nan_policy import NAN_POLICIES, MissingValueWarning
 from ._results import result_type
 
@@ -80,7 +80,22 @@ def ks_asymptotic_sf(n, d, alternative="two-sided"):
     return float(values) if np.ndim(d) == 0 else values
 
 
-def ks_confidence_band(x, alpha=0.05):
+def band_sample(x, nan_policy):
+    """The sample of a band, flattened, by the library's policy on missing values as the tests
+    take it: 'omit' drops NaN with one MissingValueWarning, 'raise' refuses it; a band has no
+    NaN form, so 'propagate' is refused while the sample holds NaN."""
+    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
+        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
+    kept, _, propagate, notice = _core.apply_nan_policy(
+        np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), nan_policy)
+    if propagate:
+        raise ValueError("the sample holds NaN and a band has no NaN result: nan_policy='omit' drops it")
+    if notice:
+        warnings.warn(notice, MissingValueWarning, stacklevel=3)
+    return np.ascontiguousarray(kept)
+
+
+def ks_confidence_band(x, alpha=0.05, *, nan_policy="omit"):
     """The exact simultaneous confidence band for the continuous F a sample comes from.
 
     Parameters
@@ -90,13 +105,17 @@ def ks_confidence_band(x, alpha=0.05):
     alpha : float, optional
         With probability 1 - alpha, F lies strictly inside (F_n - d, F_n + d) everywhere, d
         the exact two-sided critical value for n = len(x).
+    nan_policy : {'omit', 'raise', 'propagate'}, optional
+        The library's policy on missing values, as the tests': 'omit' (the default) drops NaN
+        values with a bandcore.MissingValueWarning, 'raise' refuses them; a band has no NaN
+        result, so 'propagate' refuses a sample that holds NaN.
 
     Returns
     -------
     KsConfidenceBand
         The band as a step table; band.contains(F(x), F(x-)) checks an F.
     """
-    return _core.ks_confidence_band(np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), alpha)
+    return _core.ks_confidence_band(band_sample(x, nan_policy), alpha)
 
 
 def _scipy_continuous_spec(frozen):
@@ -147,7 +166,8 @@ def ks_power(n, d, cdf, true_cdf, args=(), true_args=(), alternative="two-sided"
 
 BootstrapKstestResult = result_type(
     "BootstrapKstestResult", ("statistic", "pvalue"),
-    ("standard_error", "replicates", "seed", "family", "parameters", "fit_spec", "distribution", "result"), """\
+    ("standard_error", "replicates", "seed", "family", "parameters", "fit_spec", "distribution", "warnings", "result"),
+    """\
 The parametric-bootstrap KS test, as scipy's results: a tuple (statistic, pvalue) with
 further fields as attributes, all of them in ``_asdict()``.
 
@@ -169,6 +189,9 @@ fit_spec : str or ndarray
     The fitted distribution in the library's text ('normal:4.6,0.4').
 distribution : bandcore.Distribution, or ndarray of them
     The fitted F.
+warnings : tuple of str, or ndarray of them
+    How the sample fits its fitted F (ties against a continuous fit, ...), the library's
+    sentences; each call reports them as one bandcore.FitWarning.
 result : bandcore._core.BootstrapKsTest, or list of them
     The library's result.
 
@@ -182,14 +205,15 @@ def _bootstrap_result(results, shape=None):
         return BootstrapKstestResult(r.statistic, r.pvalue, standard_error=r.standard_error,
                                      replicates=r.replicates, seed=r.seed, family=r.fit.family,
                                      parameters=r.fit.parameters, fit_spec=r.fit.spec,
-                                     distribution=r.fit.distribution, result=r)
+                                     distribution=r.fit.distribution, warnings=tuple(r.warnings), result=r)
 
     def field(get, numeric=True):
         values = [get(r) for r in results]
         if numeric:
             return np.array(values).reshape(shape)
         out = np.empty(len(values), dtype=object)
-        out[:] = values
+        for i, value in enumerate(values):  # one by one: tuples of one length would make a 2-D array
+            out[i] = value
         return out.reshape(shape)
 
     return BootstrapKstestResult(
@@ -197,7 +221,7 @@ def _bootstrap_result(results, shape=None):
         replicates=field(lambda r: r.replicates), seed=field(lambda r: r.seed),
         family=field(lambda r: r.fit.family, False), parameters=field(lambda r: r.fit.parameters, False),
         fit_spec=field(lambda r: r.fit.spec, False), distribution=field(lambda r: r.fit.distribution, False),
-        result=results)
+        warnings=field(lambda r: tuple(r.warnings), False), result=results)
 
 
 def _whole_number(value, name):
@@ -261,7 +285,7 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
         if propagate:  # the result of a sample that holds NaN under 'propagate'
             fit = SimpleNamespace(family=str(family), parameters=(), spec="", distribution=None)
             return SimpleNamespace(statistic=np.nan, pvalue=np.nan, standard_error=np.nan, replicates=replicates,
-                                   seed=seed, fit=fit)
+                                   seed=seed, fit=fit, warnings=())
         return _core.bootstrap_ks_test(np.ascontiguousarray(kept), str(family), replicates, seed, threads)
 
     if x.ndim == 1:
@@ -272,6 +296,7 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
     if notices:
         text = notices[0] if len(notices) == 1 else f"in {len(notices)} samples: " + "; ".join(dict.fromkeys(notices))
         warnings.warn(text, MissingValueWarning, stacklevel=2)
+    _report([tuple(r.warnings) for r in ([result] if x.ndim == 1 else result)], False)  # as the other tests do
     return _bootstrap_result(result) if x.ndim == 1 else _bootstrap_result(result, x.shape[:-1])
 
 

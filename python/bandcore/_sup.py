@@ -6,8 +6,8 @@ import warnings as _warnings
 import numpy as np
 
 from . import _core
-from ._distributions import UNIFORM, for_sample, resolve
-from ._ks import _report, _row_findings, workers_argument
+from ._distributions import UNIFORM, for_sample, resolve, transformed
+from ._ks import _report, _row_findings, ks_1samp, workers_argument
 from ._ks_tools import _distribution
 from ._nan_policy import NAN_POLICIES, MissingValueWarning, split_missing
 from ._results import result_type
@@ -57,7 +57,13 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     every CPU) by the library's batch, in which samples with equal statistics share one band;
     the result's fields are then arrays of the batch's shape. nan_policy: the library's one
     policy on missing values, as for ks_1samp ('omit', the default, drops them with a
-    MissingValueWarning; 'raise'; 'propagate' gives NaN)."""
+    MissingValueWarning; 'raise'; 'propagate' gives NaN). statistic='ks', the family's first
+    member, is the KS test: ks_1samp's KstestResult (its range is all of F, so range must be
+    None)."""
+    if isinstance(statistic, str) and statistic == "ks":  # as bandprob's --statistic ks
+        if range is not None:
+            raise ValueError("range goes with statistic 'hc', 'bj', 'rbj', 'renyi' or 'renyi-upper', not 'ks'")
+        return ks_1samp(x, cdf, args, alternative, axis=axis, workers=workers, strict=strict, nan_policy=nan_policy)
     x = np.asarray(x, dtype=float)
     if axis is None or x.ndim <= 1:
         return _sup_test_one(x.ravel(), cdf, args, statistic, alternative, range, strict, nan_policy)
@@ -80,8 +86,7 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     _core.require_finite_rows(rows)
     scaled = rows
     if hypothesis.transform is not None:
-        scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(rows), dtype=float).reshape(rows.shape))
-        _core.require_distribution_rows(rows, scaled)
+        scaled = transformed(hypothesis, rows)
     hypothesis = for_sample(hypothesis, rows)
     if hypothesis.transform is None:
         scaled = rows
@@ -108,7 +113,8 @@ def _result(found, location, warnings, diagnostics):
 
 def _nan_result(statistic, alternative, range):
     return SupTestResult(np.nan, np.nan, statistic_location=np.nan, statistic_level=np.nan, statistic_sign=0,
-                         statistic_name=statistic, alternative=alternative, range=_range(range), warnings=(),
+                         statistic_name=_core.sup_statistic_name(statistic, alternative), alternative=alternative,
+                         range=_range(range), warnings=(),
                          underflow=False, diagnostics=None)
 
 
@@ -146,8 +152,7 @@ def _sup_test_one(x, cdf, args, statistic, alternative, range, strict, nan_polic
         raise ValueError("the sample is empty")
     scaled = row
     if hypothesis.transform is not None:
-        scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(row), dtype=float).reshape(row.shape))
-        _core.require_distribution_rows(row, scaled)
+        scaled = transformed(hypothesis, row)
     hypothesis = for_sample(hypothesis, row)  # a callable that jumps at the sample is no continuous F
     if hypothesis.transform is None:
         scaled = row

@@ -4,7 +4,7 @@ import numpy as np
 
 from ._distributions import resolve
 from ._ks import ks_1samp
-from ._ks_tools import ks_critical_value
+from ._ks_tools import band_sample, ks_critical_value
 
 
 def _f_and_left(hypothesis, t):
@@ -15,7 +15,7 @@ def _f_and_left(hypothesis, t):
     return hypothesis.distribution.cdf(t), hypothesis.distribution.left_limit(t)
 
 
-def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
+def plot_ks(x, cdf, args=(), alpha=0.05, ax=None, nan_policy="omit"):
     """Draws the ECDF of the sample x, F, the band F_n within d_alpha of F (d_alpha the smallest
     d with P(D_n >= d) <= alpha under F: the test rejects at level alpha when the ECDF leaves
     the band) and the segment where D_n is attained. Returns the matplotlib Axes."""
@@ -24,7 +24,7 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None):
     if ax is None:
         _, ax = plt.subplots(figsize=(7, 4.5))
     hypothesis = resolve(cdf, args)
-    x = np.sort(np.asarray(x, dtype=float).ravel())
+    x = np.sort(band_sample(x, nan_policy))  # the NaN dropped once, with its notice, as the test's
     result = ks_1samp(x, cdf, args)
     n = x.size
     # For a continuous F the engine works on the uniform scale, where the band is the same.

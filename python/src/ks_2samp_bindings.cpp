@@ -13,6 +13,7 @@
 
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
+#include <bandcore/ks_asymptotic.hpp>
 
 #include "bindings.hpp"
 
@@ -64,9 +65,11 @@ std::vector<std::vector<double>> rows_of(const DoubleArray& samples) {
     return out;
 }
 
-// The test of every pair of rows of two matrices with the same number of rows; the library's
-// message names the pair and the sample when there is more than one pair.
-std::vector<Ks2SampResult> ks_2samp_rows(const DoubleArray& x, const DoubleArray& y, const std::string& alternative) {
+// The test of every pair of rows of two matrices with the same number of rows (the limiting
+// law's, ks_2samp_asymptotic, when asymptotic); the library's message names the pair and the
+// sample when there is more than one pair.
+std::vector<Ks2SampResult> ks_2samp_rows(const DoubleArray& x, const DoubleArray& y, const std::string& alternative,
+                                         bool asymptotic) {
     const bandcore::Alternative side = bandcore::parse_alternative(alternative);
     const std::vector<std::vector<double>> xs = rows_of(x), ys = rows_of(y);
     if (xs.size() != ys.size()) throw std::invalid_argument("the two matrices must have the same number of rows");
@@ -91,7 +94,8 @@ std::vector<Ks2SampResult> ks_2samp_rows(const DoubleArray& x, const DoubleArray
                     "data2: " + e.what());
             }
             try {
-                out.push_back(bandcore::ks_2samp(xs[row], ys[row], side));
+                out.push_back(asymptotic ? bandcore::ks_2samp_asymptotic(xs[row], ys[row], side)
+                                         : bandcore::ks_2samp(xs[row], ys[row], side));
             } catch (const std::invalid_argument& e) {
                 if (xs.size() == 1) throw;
                 throw std::invalid_argument("pair " + std::to_string(row + 1) + " of " + std::to_string(xs.size()) +
@@ -120,6 +124,7 @@ void bind_result(py::module_& m) {
         .def_readonly("cdf", &Ks2SampResult::cdf)
         .def_readonly("ties", &Ks2SampResult::ties)
         .def_readonly("underflow", &Ks2SampResult::underflow)
+        .def_property_readonly("warnings", [](const Ks2SampResult& r) { return py::tuple(py::cast(r.warnings)); })
         .def("__repr__", [](const Ks2SampResult& r) {
             return "Ks2SampResult(statistic=" + repr(r.statistic) + ", pvalue=" + repr(r.pvalue) +
                    ", m=" + std::to_string(r.m) + ", n=" + std::to_string(r.n) + ", alternative='" +
@@ -189,7 +194,9 @@ void bind_ks_2samp(py::module_& m) {
         py::arg("x"), py::arg("y"), py::arg("alternative") = "two-sided",
         "The exact two-sample test of two one-dimensional samples, as a Ks2SampResult.");
     m.def("ks_2samp_rows", &ks_2samp_rows, py::arg("x"), py::arg("y"), py::arg("alternative") = "two-sided",
-          "A Ks2SampResult per pair of rows of two 2-D arrays with as many rows (the sizes may differ).");
+          py::arg("asymptotic") = false,
+          "A Ks2SampResult per pair of rows of two 2-D arrays with as many rows (the sizes may differ); the\n"
+          "limiting law's (its warnings included) when asymptotic.");
     m.def(
         "ks_2samp_counts",
         [](const DoubleArray& values, const py::object& x_counts, const py::object& y_counts,

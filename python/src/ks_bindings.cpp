@@ -70,6 +70,11 @@ void require_finite_rows(const DoubleArray& samples) {
 // The library's rule on a distribution function given as code, row by row: its values at the
 // sample lie in [0, 1] and do not decrease.
 void require_distribution_rows(const DoubleArray& samples, const DoubleArray& values) {
+    if (samples.ndim() == 2 && values.size() != samples.size()) {
+        // Values of another count (a scalar from a function of one number): the library's message.
+        bandcore::require_distribution_values(std::vector<double>(samples.data(), samples.data() + samples.size()),
+                                              std::vector<double>(values.data(), values.data() + values.size()));
+    }
     if (samples.ndim() != 2 || values.ndim() != 2 || samples.shape(0) != values.shape(0) ||
         samples.shape(1) != values.shape(1)) {
         throw std::invalid_argument("expected two two-dimensional arrays of one shape (one sample per row)");
@@ -249,6 +254,9 @@ void bind_results(py::module_& m) {
         .def_readonly("standard_error", &bandcore::BootstrapKsTest::standard_error)
         .def_readonly("replicates", &bandcore::BootstrapKsTest::replicates)
         .def_readonly("seed", &bandcore::BootstrapKsTest::seed)
+        .def_property_readonly(
+            "warnings", [](const bandcore::BootstrapKsTest& r) { return to_tuple(r.warnings); },
+            "How the sample fits its fitted F, the library's sentences (ties against a continuous fit, ...).")
         .def("__repr__", [](const bandcore::BootstrapKsTest& r) {
             return "BootstrapKsTest(statistic=" + repr(r.statistic) + ", pvalue=" + repr(r.pvalue) + ", fit='" +
                    r.fit.spec + "')";

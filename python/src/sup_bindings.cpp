@@ -36,7 +36,10 @@ bandcore::SupBandStatistic statistic_of(const std::string& statistic, const std:
 void bind_sup(py::module_& m) {
     py::class_<bandcore::SupTestResult>(m, "SupTestResult", "The exact test of a sample by a sup statistic.")
         .def_property_readonly("statistic_name",
-                               [](const bandcore::SupTestResult& r) { return bandcore::to_string(r.statistic); })
+                               [](const bandcore::SupTestResult& r) {
+                                   // The library's one name of the statistic and side ("bj-"), as bandprob's.
+                                   return bandcore::SupBandStatistic(r.statistic, r.alternative).name();
+                               })
         .def_property_readonly("alternative",
                                [](const bandcore::SupTestResult& r) { return bandcore::to_string(r.alternative); })
         .def_property_readonly(
@@ -52,6 +55,13 @@ void bind_sup(py::module_& m) {
                                [](const bandcore::SupTestResult& r) { return py::tuple(py::cast(r.warnings)); })
         .def_readonly("underflow", &bandcore::SupTestResult::underflow);
 
+    m.def(
+        "sup_statistic_name",
+        [](const std::string& statistic, const std::string& alternative) {
+            return statistic_of(statistic, alternative, std::nullopt).name();
+        },
+        py::arg("statistic"), py::arg("alternative") = "two-sided",
+        "The library's name of a sup statistic with its side: 'bj', 'bj+', 'bj-', ...");
     m.def(
         "sup_test",
         [](const DoubleArray& sample, const Distribution& F, const std::string& statistic,

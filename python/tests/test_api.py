@@ -126,9 +126,9 @@ def test_non_finite_values_are_refused():
                     bandcore.ks_1samp([0.5, bad, 2], cdf, args, nan_policy=policy)
     with pytest.raises(ValueError, match="^" + infinite + r"inf \(value 5 of 6\)" + refused):
         bandcore.ks_1samp([[0, 1, 2], [1, np.inf, 2]], "poisson:3", axis=1)
-    finite = r"the sample holds a value that is not a finite number: "
-    with pytest.raises(ValueError, match=finite):
-        bandcore.ks_confidence_band([0.1, np.nan])
+    # A band takes NaN as the tests do (dropped with a notice; test_inputs_as_meant.py), not inf.
+    with pytest.raises(ValueError, match="^" + infinite + r"inf \(value 2 of 2\)" + refused):
+        bandcore.ks_confidence_band([0.1, np.inf])
     with pytest.raises(ValueError, match=infinite):
         bandcore.fit_distribution([0.1, 0.2, np.inf], "normal")
 

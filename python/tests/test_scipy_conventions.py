@@ -54,8 +54,7 @@ def test_two_sample_result_is_scipys_tuple():
     assert ours.pvalue == pytest.approx(theirs.pvalue, rel=1e-9)
     assert (ours.statistic_location, ours.statistic_sign) == (theirs.statistic_location, theirs.statistic_sign)
     assert ours._asdict()["ties"] is False
-    with pytest.raises(AttributeError):
-        ours.warnings  # a one-sample field the two-sample result does not have
+    assert ours.warnings == ()  # every test's result has them; the exact test with ties has none
 
 
 def test_bootstrap_result_is_a_tuple():

@@ -65,7 +65,7 @@ def test_continuous_scipy_f_is_tested_on_the_probability_scale():
     statistic, pvalue = on_x
     assert (statistic, pvalue) == (on_x.statistic, on_x.pvalue)
     assert on_x.range == pytest.approx((1 / 8, 1 / 2))
-    assert isinstance(on_x, tuple) and on_x == (statistic, pvalue) and on_x._asdict()["statistic_name"] == "hc"
+    assert isinstance(on_x, tuple) and on_x == (statistic, pvalue) and on_x._asdict()["statistic_name"] == "hc+"
 
 
 def test_a_statistic_that_is_a_function_of_dn_has_the_ks_p_value():

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "io/input_text.hpp"
+#include "io/list_shape.hpp"
 
 namespace bandcore {
 namespace {
@@ -33,17 +34,54 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// The white-space-separated fields of a line with double quotes: "1" 0.5 0.3, as R's
+// write.table writes a table with its row names.
+std::vector<std::string> quoted_words(const std::string& line, const std::string& where) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_quotes = false, in_word = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (in_quotes) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                word += '"';
+                ++i;
+            } else if (c == '"') {
+                in_quotes = false;
+            } else {
+                word += c;
+            }
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            in_word = true;
+            if (c == '"') {
+                in_quotes = true;
+            } else {
+                word += c;
+            }
+        }
+    }
+    if (in_quotes) invalid(where + ": a quoted field is not closed (a '\"' is missing)");
+    if (in_word) words.push_back(word);
+    return words;
+}
+
 bool is_missing(const std::string& field) {
     const std::string word = lower_case(field);
     return word.empty() || word == "na" || word == "nan" || word == "-nan" || word == "+nan";
 }
 
-// The fields of one line: comma-separated with double quotes ("" inside quotes is one quote)
-// when the line holds a comma or a quote, else separated by white space. A quote left open
-// at the end of the line is an error: the rest of the line would silently become one field.
+// The fields of one line: comma-separated when the line holds a comma, else separated by white
+// space (R's write.table), either with double quotes ("" inside quotes is one quote). A quote
+// left open at the end of the line is an error: the rest of the line would silently become
+// one field.
 std::vector<std::string> fields_of(const std::string& line, bool& quoted_or_comma, const std::string& where) {
     std::vector<std::string> fields;
     quoted_or_comma = line.find_first_of(",\"") != std::string::npos;
+    if (quoted_or_comma && line.find(',') == std::string::npos) return quoted_words(line, where);
     if (!quoted_or_comma) {
         std::size_t i = 0;
         while (i < line.size()) {
@@ -88,6 +126,21 @@ bool is_number(const std::string& field) {
     return parse_double(field, value) == NumberError::none;
 }
 
+// "1;2;3": numbers separated by ';', a line of values rather than a header of names.
+bool is_semicolon_list(const std::string& field) {
+    if (field.find(';') == std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= field.size()) {
+        const std::size_t end = std::min(field.find(';', start), field.size());
+        const std::string piece = trimmed(field.substr(start, end - start));
+        if (!piece.empty() && !is_number(piece)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool is_value_like(const std::string& field) { return is_number(field) || is_semicolon_list(field); }
+
 // A column given as a position from 1, or as a header name.
 std::size_t column_index(const std::string& column, const std::vector<std::string>& header, const std::string& source,
                          const char* what) {
@@ -112,7 +165,8 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
     std::map<std::string, std::size_t> group_of;
     std::vector<std::string> header;
     bool first_line = true;
-    std::size_t value_column = 0, group_column = 0, total = 0;
+    std::size_t value_index = 0, group_index = 0, total = 0;  // as the header or the positions count
+    detail::ListShape shape;
     std::string text;
     long line = 0;
     const auto add = [&](const std::string& group, double value) {
@@ -136,7 +190,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
         const std::vector<std::string> fields = fields_of(text, delimited, source + ", line " + std::to_string(line));
         if (first_line) {
             first_line = false;
-            table.has_header = std::none_of(fields.begin(), fields.end(), is_number) &&
+            table.has_header = std::none_of(fields.begin(), fields.end(), is_value_like) &&
                                !std::all_of(fields.begin(), fields.end(), is_missing);
             if (table.has_header) header = fields;
             // The numbers of several columns pooled into one sample are no sample at all
@@ -147,17 +201,26 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
                 invalid(source + ": a table of " + std::to_string(header.size()) +
                         " columns needs the column of the values (--column): " + names);
             }
-            if (!options.column.empty()) value_column = column_index(options.column, header, source, "column");
-            if (!options.group_by.empty())
-                group_column = column_index(options.group_by, header, source, "group column");
+            if (!options.column.empty()) value_index = column_index(options.column, header, source, "column");
+            if (!options.group_by.empty()) group_index = column_index(options.group_by, header, source, "group column");
             if (table.has_header) continue;
         }
         const auto bad = [&](const std::string& field) {
             invalid(source + ", line " + std::to_string(line) + ": '" + detail::escaped(field) +
-                    "' is not a finite number");
+                    "' is not a finite number" + detail::separator_hint(field));
+        };
+        // R's write.table names the columns but not its row names: a line of one field more
+        // than the header has them first, and a column named in the header is one further on
+        // (not where the extra field is an empty one at the end: "1,2," of a trailing comma).
+        const bool row_named =
+            table.has_header && fields.size() == header.size() + 1 && !trimmed(fields.back()).empty();
+        const auto field_of = [&](const std::string& column, std::size_t index) {
+            long position = 0;
+            return index + (row_named && parse_long(column, position) != NumberError::none ? 1 : 0);
         };
         std::string group;
         if (!options.group_by.empty()) {
+            const std::size_t group_column = field_of(options.group_by, group_index);
             if (group_column >= fields.size()) {
                 invalid(source + ", line " + std::to_string(line) + ": no field " + std::to_string(group_column + 1));
             }
@@ -179,12 +242,23 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
             }
         };
         if (options.column.empty() && options.group_by.empty()) {
+            // Empty fields at the end of a line ("1.5," of some exporters) widen no table.
+            std::size_t width = fields.size();
+            while (width > 0 && trimmed(fields[width - 1]).empty()) --width;
+            if (shape.is_table_after(std::max<std::size_t>(width, 1))) {
+                const std::size_t columns = shape.columns();
+                invalid(source + ": " + detail::table_of(columns) + " needs the column of the values (--column 1 to " +
+                        std::to_string(columns) +
+                        ", by position: " + (table.has_header ? "the header names fewer" : "there is no header line") +
+                        ")" + detail::decimal_comma_hint(columns, text));
+            }
             for (const std::string& field : fields) take(field);
             continue;
         }
         if (options.column.empty()) {
             invalid(source + ": a group column needs the column of the values (--column)");
         }
+        const std::size_t value_column = field_of(options.column, value_index);
         if (value_column >= fields.size()) {
             ++table.missing;  // a short line of a table: the field is missing
             continue;

@@ -1,6 +1,7 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
 #include <bandcore/families.hpp>
+#include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/text_conversions.hpp>
 
@@ -223,8 +224,13 @@ BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::
                                   std::uint64_t seed, int workers) {
     if (replicates < 1 || replicates > 10000000) invalid("the number of bootstrap replicates must lie in 1 .. 10^7");
     const FitFamily family = family_of(family_text);
-    BootstrapKsTest result{fit(family, family_text, sample), 0, 1, 0, replicates, seed};
+    BootstrapKsTest result{fit(family, family_text, sample), 0, 1, 0, replicates, seed, {}};
     result.statistic = ks_statistic(sample, result.fit.distribution).value;
+    // How the sample fits its fitted F (ties against a continuous fit above all), as every
+    // test's result says it.
+    result.warnings = check_sample_against(sample, result.fit.distribution).diagnostics.warnings();
+    const std::vector<std::string>& notes = result.fit.distribution.notes();
+    result.warnings.insert(result.warnings.end(), notes.begin(), notes.end());
     const double threshold = result.statistic * (1 - statistic_tie_tolerance);
 
     // One entry per replicate: the result does not depend on the number of threads.

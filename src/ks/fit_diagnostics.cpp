@@ -72,6 +72,9 @@ CheckedSample check_sample_against(const std::vector<double>& sample, const Dist
     FitDiagnostics& d = checked.diagnostics;
     const bool discrete = F.is_discrete();
     const auto& jumps = F.jumps();
+    // The values off F's atoms, where F is continuous: there ties have probability 0 (every
+    // value of a continuous F, none of a discrete one, those between the jumps of a mixed one).
+    std::vector<double> continuous_part;
     for (double& x : checked.values) {
         if (!jumps.empty()) {
             // The nearest atom: the first at or above x, or the one before it.
@@ -113,13 +116,13 @@ CheckedSample check_sample_against(const std::vector<double>& sample, const Dist
             // spacing of the doubles near F, so that F(x-) = F(x) = 1 there.
             if (nearest == 0) continue;
         }
-        if (F.cdf(x) == 0 || F.left_limit(x) == 1) ++d.outside_support;
+        continuous_part.push_back(x);
+        // Beyond the support F is 0 or 1; in a far upper tail F(x-) rounds to 1 within it (the
+        // normal's at 30), where a model that knows its upper tail still finds 1 - F(x-) > 0.
+        if (F.cdf(x) == 0 || F.upper_tail_from(x) == 0) ++d.outside_support;
     }
-    if (F.is_continuous()) {
-        std::vector<double> sorted = checked.values;
-        std::sort(sorted.begin(), sorted.end());
-        for (std::size_t i = 1; i < sorted.size(); ++i) d.ties += sorted[i] == sorted[i - 1];
-    }
+    std::sort(continuous_part.begin(), continuous_part.end());
+    for (std::size_t i = 1; i < continuous_part.size(); ++i) d.ties += continuous_part[i] == continuous_part[i - 1];
     return checked;
 }
 
@@ -134,8 +137,12 @@ FitDiagnostics continuous_support_diagnostics(const std::vector<double>& sample,
 }
 
 void require_distribution_values(const std::vector<double>& x, const std::vector<double>& F_at_x) {
-    if (x.size() != F_at_x.size())
-        throw input_error("the distribution function gave a value count unlike the sample's");
+    if (x.size() != F_at_x.size()) {
+        // A function of one number (math.erf, a scalar branch) given the sample as an array.
+        throw input_error("the distribution function gave " + std::to_string(F_at_x.size()) + " value" +
+                          (F_at_x.size() == 1 ? "" : "s") + " for " + std::to_string(x.size()) +
+                          " sample values: it must give one for each, called with them all at once");
+    }
     std::vector<std::size_t> order(x.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });

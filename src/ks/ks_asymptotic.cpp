@@ -109,6 +109,13 @@ Ks2SampResult ks_2samp_asymptotic(const std::vector<double>& x, const std::vecto
     result.pvalue = ks_2samp_asymptotic_sf(result.m, result.n, result.statistic, alternative);
     result.cdf = 1 - result.pvalue;
     result.underflow = false;
+    // The limit is that of a continuous law, without ties: with them D is smaller and the
+    // limit's p-value too large (R's ks.test warns of them too).
+    if (result.ties) {
+        result.warnings.push_back(
+            "the pooled sample holds ties: the limiting law assumes none, and its p-value is conservative (the "
+            "exact test's takes them into account)");
+    }
     return result;
 }
 

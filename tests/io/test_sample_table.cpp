@@ -29,7 +29,8 @@ TEST(SampleTable, FormsOfOneSample) {
         bool header;
     };
     const Case cases[] = {
-        {"plain list", "3 4\n5,6 # comment\n\n7\n", {}, {3, 4, 5, 6, 7}, 0, false},
+        {"one number per line", "3\n4 # comment\n\n5\n", {}, {3, 4, 5}, 0, false},
+        {"one line of numbers", "# comment\n3, 4,5, 6\n\n", {}, {3, 4, 5, 6}, 0, false},
         {"header line", "count\n3\n4\n", {}, {3, 4}, 0, true},
         {"R's write.csv by name",
          "\"\",\"x\",\"y\"\n\"1\",2.5,7\n\"2\",NA,8\n\"3\",3.5,9\n",
@@ -38,7 +39,14 @@ TEST(SampleTable, FormsOfOneSample) {
          1,
          true},
         {"column by position", "a b\n1 10\n2 20\n", {"2", ""}, {10, 20}, 0, true},
-        {"missing values dropped", "1, NA, nan, , 2\nNaN 3\n", {}, {1, 2, 3}, 4, false},
+        {"headerless table by position", "1.2,30\n0.4,31\n", {"2", ""}, {30, 31}, 0, false},
+        // R's write.table: quoted names and fields separated by white space.
+        {"R's write.table", "\"V1\" \"V2\"\n\"1\" 0.5 0.2\n\"2\" 0.3 NA\n", {"V2", ""}, {0.2}, 1, true},
+        {"a trailing comma is no row name", "a,b\n1,2,\n3,4,\n", {"a", ""}, {1, 3}, 0, true},
+        {"R's write.table without names", "\"1\" 0.5 0.2\n\"2\" 0.3 0.9\n", {"3", ""}, {0.2, 0.9}, 0, false},
+        {"missing values dropped", "1, NA, nan, , 2, NaN, 3\n", {}, {1, 2, 3}, 4, false},
+        {"missing values of a list by lines", "1\nNA\n\n2\n", {}, {1, 2}, 1, false},
+        {"a list with trailing commas", "1,\n2,\n3\n", {}, {1, 2, 3}, 2, false},
         {"CRLF lines", "1\r\n2\r\n", {}, {1, 2}, 0, false},
         {"byte-order mark before a number",
          "\xEF\xBB\xBF"
@@ -83,7 +91,44 @@ TEST(SampleTable, ErrorsNameTheProblem) {
         std::string message;
     };
     const Case cases[] = {
-        {"1 2\n3 x\n", {}, "test, line 2: 'x' is not a finite number"},
+        {"1 2 x\n", {}, "test, line 1: 'x' is not a finite number"},
+        // Several fields on more than one line are a table, not a list: its columns were pooled.
+        {"1.2,30\n0.4,31\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
+         "position: there is no header line)"},
+        {"1,5\n-2,25\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
+         "position: there is no header line) (a decimal comma, 1,5, is read as two fields: "
+         "write 1.5)"},
+        // np.savetxt's matrix with commas; R's write.table with its quoted row names.
+        {"0.0e+00,1.0e+00\n2.0e+00,3.0e+00\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
+         "position: there is no header line)"},
+        {"\"1\" 0.5 0.2\n\"2\" 0.3 0.9\n",
+         {},
+         "test: a table of 3 columns needs the column of the values (--column 1 to 3, by "
+         "position: there is no header line)"},
+        {"\"1 0.5\n", {}, "test, line 1: a quoted field is not closed (a '\"' is missing)"},
+        {"1 2 3\n4 5 6\n",
+         {},
+         "test: a table of 3 columns needs the column of the values (--column 1 to 3, by "
+         "position: there is no header line)"},
+        {"5\n1 2\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, by "
+         "position: there is no header line)"},
+        {"count\n3 4\n5 6\n",
+         {},
+         "test: a table of 2 columns needs the column of the values (--column 1 to 2, "
+         "by position: the header names fewer)"},
+        // A ';' separated the numbers: the line was taken for a header and the file as empty.
+        {"1;2;3\n",
+         {},
+         "test, line 1: '1;2;3' is not a finite number (fields are separated by commas or white "
+         "space, not ';')"},
         {"a,b\n1,2\n", {"c", ""}, "test: no column 'c' (the header has a, b)"},
         {"1,2\n", {"c", ""}, "test: no column 'c' (the first line is not a header)"},
         {"NA\n\n", {}, "test holds no values"},

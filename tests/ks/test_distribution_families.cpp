@@ -165,7 +165,7 @@ TEST(DistributionFamilies, KsWithABernoulli) {
 TEST(DistributionFamilies, EmpiricalDistributionOfAReferenceSample) {
     TempDirectory dir;
     const std::string path = dir.path() + "/reference.txt";
-    std::ofstream(path) << "3.5 1\n2, 2 # a tie\n";
+    std::ofstream(path) << "3.5\n1\n2\n2 # a tie\n";
     const Distribution F = Distribution::parse("empirical:" + path);
     EXPECT_EQ(F.name(), "empirical:" + path);
     ASSERT_EQ(F.jumps().size(), 3u);

@@ -16,6 +16,7 @@
 
 #include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
+#include <bandcore/fit_diagnostics.hpp>
 
 TEST(Estimation, ClosedFormFits) {
     const std::vector<double> counts = {0, 1, 1, 2, 3, 5};
@@ -373,6 +374,13 @@ TEST(Estimation, RoundedFamiliesInTheBootstrap) {
     const auto continuous = bandcore::bootstrap_ks_test(x, "normal", 400, 3, 4);
     EXPECT_GT(rounded.pvalue, 0.05);
     EXPECT_LT(continuous.pvalue, rounded.pvalue);
+    // The ties are named as ks_test names them against a fixed continuous F (they went unsaid);
+    // on the grid's atoms there are none to name.
+    EXPECT_TRUE(rounded.warnings.empty());
+    EXPECT_EQ(continuous.warnings,
+              bandcore::check_sample_against(x, continuous.fit.distribution).diagnostics.warnings());
+    ASSERT_EQ(continuous.warnings.size(), 1U);
+    EXPECT_NE(continuous.warnings[0].find("ties have probability 0"), std::string::npos) << continuous.warnings[0];
     const auto gamma = bandcore::fit_distribution("round:0.1:gamma", x);
     EXPECT_EQ(gamma.spec.rfind("round:0.1:gamma:", 0), 0U);
     // A recorded 0 of a positive family: the gamma's cell (-1/2, 1/2) holds probability.

@@ -30,6 +30,10 @@ TEST(FitDiagnostics, FindingsPerTrap) {
         {"values off the atoms", "poisson:3", {-1, 1.5, 2, 2}, 0, 2, 0, 0},
         {"outside a continuous support", "uniform:0,1", {-0.5, 0.5, 1.5}, 0, 0, 2, 0},
         {"ties against a continuous F", "normal:0,1", {0.1, 0.1, 0.1, 0.2}, 0, 0, 0, 2},
+        // F(30) rounds to 1, but 1 - F(30) = 4.9e-198: the support is the line. The lower tail
+        // rounds to 0 only below 1e-308 (x < -38.5), where it is left to count as outside.
+        {"far in a normal's upper tail", "normal:0,1", {0.5, 30, 37}, 0, 0, 0, 0},
+        {"far in a gamma's upper tail", "gamma:2,1", {1, 50, 700}, 0, 0, 0, 0},
         {"a fitting sample", "binomial:4,0.5", {0, 1, 2, 3, 4, 2}, 0, 0, 0, 0},
         // Counts far in a tail are values the family takes, beyond the atoms it lists (its tail
         // cut at 1e-18): P(X = 100) = 3.5e-21 under poisson:33, P(X = 0) = 2^-1000.
@@ -64,6 +68,17 @@ TEST(FitDiagnostics, MovedValuesGiveTheStatisticOfTheAtoms) {
     const bandcore::CheckedSample checked = bandcore::check_sample_against(written, F);
     EXPECT_EQ(checked.values[2], 4.3);
     EXPECT_EQ(bandcore::ks_statistic(checked.values, F).value, bandcore::ks_statistic({4.1, 4.2, 4.3, 4.3}, F).value);
+}
+
+// Ties where a mixed F is continuous have probability 0 as they have under a continuous F; at
+// its atoms they are expected. Only the former used to go unwarned.
+TEST(FitDiagnostics, TiesOffTheAtomsOfAMixedF) {
+    const Distribution F = Distribution::piecewise_linear({{0, 0, 0.5}, {1, 0.8, 1}}, {{0.5, 0.65}});
+    ASSERT_FALSE(F.is_continuous() || F.is_discrete());
+    const bandcore::FitDiagnostics d = bandcore::check_sample_against({0, 0, 0.3, 0.3, 0.3, 0.6, 1, 1}, F).diagnostics;
+    EXPECT_EQ(d.ties, 2u);
+    EXPECT_EQ(d.outside_support, 0u);
+    EXPECT_EQ(bandcore::check_sample_against({0, 0, 0.3, 0.6, 1, 1}, F).diagnostics.ties, 0u);
 }
 
 // Far in a normal's tail F rounds to 0 or 1, where the probability scale would see values

@@ -88,6 +88,18 @@ TEST(KsAsymptotic, TwoSamplesTakeTheEffectiveSize) {
     EXPECT_DOUBLE_EQ(limit.cdf, 1 - limit.pvalue);
 }
 
+// The limit assumes no ties; with them its p-value is said to be conservative, as every test's
+// result says what it finds. The exact test's law is the one given the ties: nothing to say.
+TEST(KsAsymptotic, TwoSampleLimitWithTiesWarns) {
+    const std::vector<double> x = {1, 1, 2, 2, 3}, y = {2, 3, 3, 4, 4, 4}, apart = {0.5, 1.5, 2.5};
+    const bandcore::Ks2SampResult tied = bandcore::ks_2samp_asymptotic(x, y);
+    ASSERT_TRUE(tied.ties);
+    ASSERT_EQ(tied.warnings.size(), 1U);
+    EXPECT_NE(tied.warnings[0].find("conservative"), std::string::npos) << tied.warnings[0];
+    EXPECT_TRUE(bandcore::ks_2samp(x, y).warnings.empty());
+    EXPECT_TRUE(bandcore::ks_2samp_asymptotic(apart, {2, 3, 4, 5}).warnings.empty());
+}
+
 TEST(KsAsymptotic, BadSizes) {
     const auto message = [](auto call) {
         try {

@@ -241,3 +241,30 @@ TEST(DistributionFile, AtomsTooSmallToMoveFAreKept) {
     EXPECT_EQ(tiny.left_limit(2), 1.0);
     EXPECT_TRUE(bandcore::check_sample_against({1, 2}, tiny).diagnostics.warnings().empty());
 }
+
+// An empirical F's reference sample is a list of numbers; a table's columns were pooled into
+// one sample (a matrix of np.savetxt as m = 50000), and a ';' separating numbers was named
+// only as a bad number.
+TEST(FileReaders, ReferenceSampleIsAList) {
+    TempDirectory dir;
+    const struct {
+        const char* content;
+        std::string expected;  // after "sample file 'PATH'"
+    } cases[] = {
+        {"1.2,30\n0.4,31\n", ": a table of 2 columns, not a list of numbers (one per line, or all on one line)"},
+        {"1,5\n2,5\n",
+         ": a table of 2 columns, not a list of numbers (one per line, or all on one line) (a decimal comma, 1,5, is "
+         "read as two fields: write 1.5)"},
+        {"1 2 3\n4 5 6\n", ": a table of 3 columns, not a list of numbers (one per line, or all on one line)"},
+        {"1;2;3\n",
+         ", line 1: '1;2;3' is not a finite number (fields are separated by commas or white space, not ';')"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = write(dir, "reference.txt", c.content);
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { Distribution::parse("empirical:" + path); }),
+                  "sample file '" + path + "'" + c.expected);
+    }
+    // A list stays a list: one number per line, or one line of numbers.
+    EXPECT_EQ(Distribution::parse("empirical:" + write(dir, "lines.txt", "1\n2\n2\n")).jumps().size(), 2U);
+    EXPECT_EQ(Distribution::parse("empirical:" + write(dir, "line.txt", "1, 2, 2 3\n")).jumps().size(), 3U);
+}

@@ -70,6 +70,8 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
   family <- fit_family(y, args)
   res <- .bc_bootstrap(as.double(x), family, check_count(B, "B"), check_count(seed, "seed"),
                        check_count(workers, "workers"))
+  # How x fits its fitted F (ties against a continuous fit, ...), as the other tests say it.
+  for (w in res$warnings) warning(w, call. = FALSE)
   fixed <- length(res$parameters) - length(fitted_parameter_names(res$fitted))
   estimate <- res$parameters[seq_along(res$parameters) > fixed]
   names(estimate) <- fitted_parameter_names(res$fitted)
@@ -84,7 +86,8 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
                  fit = res$fitted,
                  standard.error = res$standard_error,
                  replicates = res$replicates,
-                 seed = res$seed),
+                 seed = res$seed,
+                 warnings = res$warnings),
             class = "htest")
 }
 
@@ -93,8 +96,7 @@ bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = 1,
   nan.policy <- match.arg(nan.policy)
   data_name <- deparse1(substitute(x))
   if (missing(y)) stop("'y' is missing: give the family to fit, such as \"pnorm\" or \"normal\"")
-  if (!is.numeric(x)) stop("'x' must be a numeric vector")
-  x <- sample_by_policy(x, nan.policy)
+  x <- sample_by_policy(numeric_sample(x), nan.policy)
   if (is.null(x)) return(missing_htest(data_name, "two.sided"))
   estimated_test(x, y, list(...), "two.sided", FALSE, B, seed, workers, data_name)
 }

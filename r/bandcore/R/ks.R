@@ -10,8 +10,7 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   given_exact <- !is.null(exact)
   exact <- exact_choice(exact)
   DNAME <- deparse1(substitute(x))
-  if (!is.numeric(x)) stop("'x' must be a numeric vector")
-  x <- sample_by_policy(x, nan.policy)
+  x <- sample_by_policy(numeric_sample(x), nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function or a second sample")
   if (estimate_choice(estimate)) {
     if (is.null(x)) return(missing_htest(DNAME, alternative))
@@ -70,6 +69,14 @@ hypothesis_for_sample <- function(y, args, x) {
   list(r = r, data = values_from_function(r, x), kind = "continuous F")
 }
 
+# x as a numeric sample: R's NA is logical, so c(NA, NA) is a sample of missing values, not
+# a vector of another type.
+numeric_sample <- function(x, what = "x") {
+  if (is.logical(x) && all(is.na(x))) return(as.double(x))
+  if (!is.numeric(x)) stop(sprintf("'%s' must be a numeric vector", what))
+  x
+}
+
 # The library's policy on missing and infinite values (infinite ones are refused under every
 # policy): x without its NA and NaN, with the library's notice as a warning ("omit"); an error
 # ("raise"); NULL when x holds one ("propagate": the result is NA).
@@ -92,6 +99,7 @@ missing_htest <- function(data_name, alternative) {
 # The library's two-sample result as an htest in ks.test's words: "greater" is
 # D^+ = sup (F_x - F_y), the CDF of x above that of y, the library's meaning too.
 two_sample_htest <- function(res, data_name, exact = TRUE) {
+  for (w in res$warnings) warning(w, call. = FALSE)  # exact = FALSE with ties: conservative
   if (isTRUE(res$underflow))
     warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
   alternative <- c(`two-sided` = "two.sided", less = "less", greater = "greater")[[res$alternative]]
@@ -108,7 +116,8 @@ two_sample_htest <- function(res, data_name, exact = TRUE) {
                  location = res$location,
                  sign = res$sign,
                  ties = res$ties,
-                 underflow = res$underflow),
+                 underflow = res$underflow,
+                 warnings = res$warnings),
             class = "htest")
 }
 

@@ -8,8 +8,7 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   alternative <- alternative_name(alternative)
   nan.policy <- match.arg(nan.policy)
   DNAME <- deparse1(substitute(x))
-  if (!is.numeric(x)) stop("'x' must be a numeric vector")
-  x <- sample_by_policy(x, nan.policy)
+  x <- sample_by_policy(numeric_sample(x), nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
   if (is.numeric(y)) stop("'y' must be a distribution function: exact.sup.test has no two-sample form")
   if (!is.null(range) && (!is.numeric(range) || length(range) != 2L)) stop("'range' must be NULL or c(a, b)")
@@ -25,11 +24,9 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   for (w in res$warnings) warning(w, call. = FALSE)
   if (isTRUE(res$underflow))
     warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
-  side <- c(two.sided = "", greater = "+", less = "-")[[alternative]]
-  names <- c(hc = "HC", bj = "M", rbj = "R", renyi = "Renyi", `renyi-upper` = "Renyi (upper)")
   methods <- c(hc = "higher criticism", bj = "Berk-Jones", rbj = "reversed Berk-Jones", renyi = "Renyi",
                `renyi-upper` = "Renyi upper-tail")
-  structure(list(statistic = setNames(res$statistic, paste0(names[[statistic]], side)),
+  structure(list(statistic = setNames(res$statistic, res$statistic_name),  # the library's name: "bj-"
                  parameter = c(a = res$range[1L], b = res$range[2L]),
                  p.value = res$p.value,
                  alternative = c(two.sided = "two-sided",

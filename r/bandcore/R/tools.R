@@ -28,9 +28,9 @@ print.ks_critical <- function(x, digits = getOption("digits"), ...) {
   invisible(x)
 }
 
-ks.band <- function(x, alpha = 0.05) {
-  if (!is.numeric(x)) stop("'x' must be a numeric vector")
-  if (anyNA(x)) stop("'x' contains NA values; remove them first, e.g. x[!is.na(x)]")
+ks.band <- function(x, alpha = 0.05, nan.policy = c("omit", "raise")) {
+  # The library's policy on missing values, as the tests': NA dropped with a notice, or refused.
+  x <- sample_by_policy(numeric_sample(x), match.arg(nan.policy))
   alpha <- check_level(alpha)
   b <- .bc_confidence_band(as.double(x), alpha)
   structure(data.frame(x = b$x, ecdf = b$ecdf, lower = b$lower, upper = b$upper),

@@ -48,7 +48,9 @@ exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper
   With a range, the statistic has atoms at the range's ends even for a continuous F.
 }
 \value{
-  An object of class \code{"htest"} with \code{statistic}, \code{parameter} (the range
+  An object of class \code{"htest"} with \code{statistic} (named by the library as
+  \code{bandprob} and Python name it: \code{"bj"}, \code{"bj+"}, \code{"bj-"}, \code{"hc+"}, ...),
+  \code{parameter} (the range
   \code{a}, \code{b}), \code{p.value}, \code{alternative}, \code{method}, \code{data.name},
   and \code{location} (the sample value where the statistic is attained), \code{level} (F
   there), \code{sign} (+1 where the CDF of \code{x} lies above F), \code{diagnostics},

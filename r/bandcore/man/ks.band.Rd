@@ -9,14 +9,16 @@
   critical value for the sample's size.
 }
 \usage{
-ks.band(x, alpha = 0.05)
+ks.band(x, alpha = 0.05, nan.policy = c("omit", "raise"))
 \method{plot}{ks_band}(x, xlab = "x", ylab = "probability", main = NULL, col = "black",
      band.col = "grey40", ...)
 }
 \arguments{
-  \item{x}{for \code{ks.band}, a numeric vector of data values (finite, no \code{NA}); for
+  \item{x}{for \code{ks.band}, a numeric vector of data values (finite, or \code{NA}); for
     \code{plot}, a result of \code{ks.band}.}
   \item{alpha}{one minus the confidence level, in \eqn{(0, 1)}.}
+  \item{nan.policy}{the library's policy on missing values, as \code{\link{exact.ks.test}}'s:
+    \code{"omit"} drops \code{NA} and \code{NaN} with a warning, \code{"raise"} refuses them.}
   \item{xlab, ylab, main}{axis labels and title (\code{main} by default names the level and
     \eqn{d}).}
   \item{col, band.col}{the colours of the ECDF and of the band's bounds.}

@@ -161,7 +161,8 @@ Rcpp::List to_list(const bandcore::KsTestResult& r) {
 }
 
 Rcpp::List to_list(const bandcore::SupTestResult& r) {
-    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::to_string(r.statistic),
+    // The library's one name of the statistic and side ("bj-"), as bandprob's and Python's.
+    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::SupBandStatistic(r.statistic, r.alternative).name(),
                               Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
                               Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
                               Rcpp::_["statistic"] = r.value, Rcpp::_["location"] = r.location,
@@ -171,18 +172,19 @@ Rcpp::List to_list(const bandcore::SupTestResult& r) {
 }
 
 Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
-    return Rcpp::List::create(Rcpp::_["alternative"] = bandcore::to_string(r.alternative),
-                              Rcpp::_["m"] = static_cast<double>(r.m), Rcpp::_["n"] = static_cast<double>(r.n),
-                              Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
-                              Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["cdf"] = r.cdf,
-                              Rcpp::_["ties"] = r.ties, Rcpp::_["underflow"] = r.underflow);
+    return Rcpp::List::create(
+        Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["m"] = static_cast<double>(r.m),
+        Rcpp::_["n"] = static_cast<double>(r.n), Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location,
+        Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["cdf"] = r.cdf, Rcpp::_["ties"] = r.ties,
+        Rcpp::_["underflow"] = r.underflow, Rcpp::_["warnings"] = Rcpp::wrap(r.warnings));
 }
 
 Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
     return Rcpp::List::create(Rcpp::_["family"] = b.fit.family, Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters),
                               Rcpp::_["fitted"] = b.fit.spec, Rcpp::_["statistic"] = b.statistic,
                               Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
-                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed));
+                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed),
+                              Rcpp::_["warnings"] = Rcpp::wrap(b.warnings));
 }
 
 Rcpp::List to_list(const bandcore::KsCriticalValue& c) {

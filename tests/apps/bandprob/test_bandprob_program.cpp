@@ -173,7 +173,7 @@ TEST_F(BandprobProgram, AgreesWithBandrunOnATableCase) {
 TEST_F(BandprobProgram, KSTestStatisticAndPValue) {
     // Against U(0, 1): |F_n - F| is largest at 0.3 (F_n = 0.6, F = 0.3) and just below 0.9
     // (F_n = 0.6, F = 0.9): D = 0.3.
-    write("sample.txt", "0.1, 0.2\n0.3 # comment\n0.9\n0.95\n");
+    write("sample.txt", "0.1\n0.2\n0.3 # comment\n0.9\n0.95\n");
     EXPECT_NEAR(value("kstest sample.txt --dist uniform:0,1", "statistic D_n"), 0.3, 1e-15);
     EXPECT_NEAR(value("kstest sample.txt --dist uniform:0,1", "p-value P(D_n >= observed)"),
                 value("ks 5 0.3", "P(D_n >= d)"), 1e-15);
@@ -227,10 +227,13 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     write("bad_dist.txt", "atom 0 0.5\natom 1 x\n");
     write("short_dist.txt", "atom 0 0.5\natom 1 0.25\n");
     write("mixed_kinds.txt", "atom 0 0.5\njump 1 0.5 1\n");
-    write("bad_sample.txt", "0.1 0.2\n0.3 0.4x\n");
+    write("bad_sample.txt", "0.1\n0.4x\n0.3\n");
+    write("matrix.csv", "1.2,30\n0.4,31\n");
+    write("decimal_commas.txt", "1,5\n2,25\n");
+    write("semicolons.txt", "1;2;3\n");
     write("empty_sample.txt", "# nothing\n");
     write("two_sided.txt", "0.5, 1\n0, 0.5\n");
-    write("infinite.txt", "0.1 0.2\n-Inf 0.4\n");
+    write("infinite.txt", "0.1\n-Inf\n0.4\n");
     write("holes.txt", "0.1 NA 0.3\n");
     struct Case {
         std::string arguments, message;
@@ -246,6 +249,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
          "families)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'bandprob ks --help')"},
+        // The second --dist was the one tested, silently.
+        {"ks 10 0.1 --dist normal:0,1 --dist=normal:0,2", "option '--dist' is given twice (give it once)"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
         {"ks 10 0.1 --json=yes", "option '--json' takes no value"},
         {"ks -3 0.1", "N '-3' is not a whole number from 0 to 10^7"},
@@ -272,6 +277,16 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
          "distribution file 'mixed_kinds.txt', line 2: atom lines cannot be mixed with jump and point lines"},
         {"kstest bad_sample.txt --dist normal:0,1",
          "sample file 'bad_sample.txt', line 2: '0.4x' is not a finite number"},
+        // Two columns were pooled into one sample of 4 values; "1;2;3" was taken for a header.
+        {"kstest matrix.csv --dist normal:0,1",
+         "sample file 'matrix.csv': a table of 2 columns needs the column of the values (--column 1 to 2, by "
+         "position: there is no header line)"},
+        {"kstest decimal_commas.txt --dist normal:0,1",
+         "sample file 'decimal_commas.txt': a table of 2 columns needs the column of the values (--column 1 to 2, "
+         "by position: there is no header line) (a decimal comma, 1,5, is read as two fields: write 1.5)"},
+        {"kstest semicolons.txt --dist normal:0,1",
+         "sample file 'semicolons.txt', line 1: '1;2;3' is not a finite number (fields are separated by commas or "
+         "white space, not ';')"},
         {"kstest empty_sample.txt --dist normal:0,1", "sample file 'empty_sample.txt' holds no values"},
         // The library's one policy on missing and infinite values.
         {"kstest infinite.txt --dist normal:0,1",

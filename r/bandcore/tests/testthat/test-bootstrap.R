@@ -105,7 +105,7 @@ test_that("gamma, Weibull and lognormal fits are those optim finds on R's densit
                 list("pweibull", function(p) dweibull(x, shape = p[1], scale = p[2], log = TRUE)),
                 list("plnorm", function(p) dlnorm(x, meanlog = log(p[1]), sdlog = p[2], log = TRUE)))
   for (case in cases) {
-    fit <- unname(bootstrap.ks.test(x, case[[1]], B = 10)$estimate)
+    fit <- unname(suppressWarnings(bootstrap.ks.test(x, case[[1]], B = 10))$estimate)  # counts tie
     if (case[[1]] == "plnorm") fit[1] <- exp(fit[1])  # optim searches exp(meanlog), positive
     o <- optim(log(c(2, 10)), function(z) -sum(case[[2]](exp(z))), control = list(reltol = 1e-15, maxit = 5000))
     expect_equal(fit, exp(o$par), tolerance = 1e-5, label = case[[1]])
@@ -122,4 +122,15 @@ test_that("a rounded family is fitted on its grid, with the names of its paramet
   expect_equal(r$estimate[["sigma"]]^2, mean((x - mean(x))^2) - 0.1^2 / 12, tolerance = 1e-3)
   expect_error(bootstrap.ks.test(x, "round:0.5:normal", B = 10), "is not a multiple of the step 0.5")
   expect_error(bootstrap.ks.test(c(1, 2.5), pnbinom, B = 10), "whole numbers >= 0")
+})
+
+# The bootstrap said nothing of ties against a continuous fit, which exact.ks.test and the
+# command line name; R's ks.test warns of them too.
+test_that("the bootstrap names ties against a continuous fit, and only then", {
+  tied <- round(c(9.7, 10.2, 10.1, 9.9, 10.4, 10.0, 9.8, 10.3, 10.6, 9.5), 0)
+  expect_warning(r <- bootstrap.ks.test(tied, "pnorm", B = 50), "ties have probability 0")
+  expect_length(r$warnings, 1L)
+  expect_warning(exact.ks.test(tied, "pnorm", estimate = TRUE, B = 50), "ties have probability 0")
+  expect_silent(r <- bootstrap.ks.test(c(1, 2, 2, 3, 3, 3, 4, 5), "ppois", B = 50))
+  expect_length(r$warnings, 0L)
 })

@@ -16,7 +16,8 @@ test_that("every row of the conformance table holds through the R functions", {
     x <- as.numeric(strsplit(r$argument, " ")[[1]])
     fit <- regmatches(r[["function"]], regexec("^fit_([0-9]+)$", r[["function"]]))[[1]]
     if (length(fit)) {  # the distribution column names a family
-      got <- unname(bootstrap.ks.test(x, r$distribution, B = 1)$estimate[as.integer(fit[2])])
+      # The fit alone (the warning on counts' ties against a continuous fit is not its subject).
+      got <- unname(suppressWarnings(bootstrap.ks.test(x, r$distribution, B = 1))$estimate[as.integer(fit[2])])
     } else {
       if (r[["function"]] == "kstest_error") {
         expect_error(exact.ks.test(x, bandcore_distribution(r$distribution), alternative = alt), r$source,

@@ -46,7 +46,7 @@ test_that("bad input is an R error with a clear message", {
   expect_error(ks.critical(5, 1.5), "alpha")
   expect_error(ks.critical(5, 0.05, "ppois", -2), "needs 0 < lambda", fixed = TRUE)
   expect_error(ks.band(numeric()), "empty")
-  expect_error(ks.band(c(1, NA)), "NA")
+  expect_error(ks.band(c(1, NA), nan.policy = "raise"), "1 missing value (NaN or NA)", fixed = TRUE)
   expect_error(ks.band(1:5, alpha = 0), "alpha")
   expect_error(ks.power(5, 0.3, function(q) pnorm(q), true = "pnorm"), "whole distribution")
   expect_error(ks.power(5, 0.3, "pnorm", true = function(q) pnorm(q, 1)), "whole distribution")
@@ -71,4 +71,22 @@ test_that("probabilities near enough to 1 are normalised by the library, with it
   expect_identical(F$type, "discrete")
   expect_equal(pks(0.5, 3, F, lower.tail = FALSE),
                pks(0.5, 3, discrete_distribution(1:3, c(0.2, 0.3, 0.5)), lower.tail = FALSE), tolerance = 1e-9)
+})
+
+# R's NA is logical: c(NA, NA) is a sample of missing values, which was "not numeric".
+test_that("a sample of NA alone is a sample of missing values", {
+  for (test in list(function(x) exact.ks.test(x, "pnorm"), function(x) exact.sup.test(x, "pnorm"),
+                    function(x) bootstrap.ks.test(x, "pnorm", B = 10))) {
+    message <- tryCatch(suppressWarnings(test(c(NA, NA))), error = conditionMessage)
+    expect_false(grepl("numeric", message), info = message)
+    expect_identical(message, tryCatch(suppressWarnings(test(c(NA_real_, NA_real_))), error = conditionMessage))
+  }
+  expect_error(exact.ks.test(c(TRUE, FALSE), "pnorm"), "'x' must be a numeric vector")
+})
+
+# The band refused an NA that the tests drop with a notice.
+test_that("the band takes missing values as the tests do", {
+  x <- c(0.3, -1.2, 0.8, 2.1, -0.4)
+  expect_warning(with_na <- ks.band(c(x, NA, NaN)), "2 missing values (NaN or NA) dropped", fixed = TRUE)
+  expect_identical(unclass(with_na), unclass(ks.band(x)))
 })

@@ -28,7 +28,7 @@ test_that("M+ on a Bernoulli F gives the one-sided KS p-value", {
   ks <- exact.ks.test(x, "pbinom", 1, 0.7, alternative = "greater")
   expect_equal(bj$p.value, ks$p.value, tolerance = 1e-13)
   expect_s3_class(bj, "htest")
-  expect_equal(names(bj$statistic), "M+")
+  expect_equal(names(bj$statistic), "bj+")  # the library's name, as bandprob's and Python's
 })
 
 test_that("a continuous F given as a function and as a name agree, and bad input is refused", {

@@ -137,3 +137,13 @@ test_that("the library's messages reach R", {
   expect_error(ks2.counts(1:2, c(1, 1e300), c(1, 1)), "a count is larger than 100000000", fixed = TRUE)
   expect_error(ks2.counts(1:2, c(0, 0), c(1, 1)), "at least one value in each sample", fixed = TRUE)
 })
+
+# The limiting law assumes no ties (ks.test warns of them too); the exact law is given them.
+test_that("the two-sample limit with ties warns, the exact test does not", {
+  x <- c(1, 1, 2, 2, 3)
+  y <- c(2, 3, 3, 4, 4, 4)
+  expect_warning(r <- exact.ks.test(x, y, exact = FALSE), "conservative")
+  expect_length(r$warnings, 1L)
+  expect_silent(r <- exact.ks.test(x, y))
+  expect_length(r$warnings, 0L)
+})

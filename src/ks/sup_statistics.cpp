@@ -58,9 +58,11 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
         return std::isnan(value) ? 0.0L : std::clamp(value, -1e300L, 1e300L);
     };
     long double a = upper_half ? hi.w : lo.u, b = upper_half ? lo.w : hi.u;
-    long double fa = f(a), fb = f(b);
-    if (fa == 0 || !((fa < 0) != (fb < 0))) return level(fa >= 0 ? a : b);
-    if (fb == 0) return level(b);
+    // In the coordinate the inequality holds at a when it holds at small F (falling) on the
+    // lower half, or at small 1 - F (rising) on the upper one.
+    const bool holds_at_a = falling != upper_half;
+    long double fa = 0, fb = 0;
+    bool bracketed = false;
     // Bisection over the doubles' order until the bracket lies within about one binade, where
     // TOMS 748 converges in a few steps (across many, as toward a root of 1e-22 from 1/2, it
     // crawls).
@@ -86,7 +88,7 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
         };
         double x = static_cast<double>(a), y = static_cast<double>(b);
         double gx = g(x), gy = g(y);
-        if (x < y && gx != 0 && gy != 0 && (gx < 0) == (fa < 0) && (gy < 0) == (fb < 0) &&
+        if (x < y && gx != 0 && gy != 0 && (gx > 0) == holds_at_a && (gy > 0) != holds_at_a &&
             std::isnan(narrow(x, y, gx, gy, g))) {
             std::uintmax_t iterations = 100;
             const auto bracket = boost::math::tools::toms748_solve(
@@ -97,13 +99,20 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
             const long double x1 = std::max<long double>(a, bracket.first - pad);
             const long double x2 = std::min<long double>(b, bracket.second + pad);
             const long double f1 = f(x1), f2 = f(x2);
-            if (x1 < x2 && f1 != 0 && f2 != 0 && (f1 < 0) == (fa < 0) && (f2 < 0) == (fb < 0)) {
+            if (x1 < x2 && f1 != 0 && f2 != 0 && (f1 > 0) == holds_at_a && (f2 > 0) != holds_at_a) {
                 a = x1;
                 fa = f1;
                 b = x2;
                 fb = f2;
+                bracketed = true;
             }
         }
+    }
+    if (!bracketed) {
+        fa = f(a);
+        fb = f(b);
+        if (fa == 0 || !((fa < 0) != (fb < 0))) return level(fa >= 0 ? a : b);
+        if (fb == 0) return level(b);
     }
     if (const long double hit = narrow(a, b, fa, fb, f); !std::isnan(hit)) return level(hit);
     std::uintmax_t iterations = 200;

@@ -214,6 +214,81 @@ py_cases=(
   "bandcore.poisson_noncrossing_probability(np.nan, [], [])"
   "bandcore.ecdf_one_sided_noncrossing_probability(2, [0.1], 'lower', 'fast')"
   "bandcore.ecdf_one_sided_noncrossing_probability(10**30, [0.1])"
+  "bandcore.ecdf_one_sided_noncrossing_probability(3, [0.1, 0.2, 0.3], method=None)"
+  "bandcore.ks_1samp([1, 2], 'norm', alternative=None)"
+  "bandcore.ks_1samp(np.zeros((2, 3)), 'norm', axis=-3)"
+  "bandcore.ks_1samp(np.zeros((2, 0, 3)), 'norm', axis=2, method='asymp')"
+  "bandcore.ks_dist(None)"
+  "bandcore.ks_dist(10).ppf(0.5, rule=None)"
+  "bandcore.ks_critical_value(10, '0.05')"
+  "bandcore.ks_power(10, np.array([0.1, 0.2]), 'norm', 'norm')"
+  "bandcore.ks_2samp([1, 2, 3], [2, 3, 4], alternative=None)"
+  "bandcore.ks_2samp([1, 2, 3], [2, 3, 4], alternative=5)"
+  "bandcore.ks_2samp([1, 2, 3], [2, 3, 4], alternative='sideways')"
+  "bandcore.ks_2samp([1, 2, 3], [2, 3, 4], method=None)"
+  "bandcore.ks_2samp([1, 2, 3], [2, 3, 4], axis=5)"
+  "bandcore.ks_2samp([1, 2, 3], [2, 3, 4], axis='0')"
+  "bandcore.ks_2samp(np.zeros((0, 3)), np.zeros((0, 4)), axis=1)"
+  "bandcore.ks_2samp(np.zeros((0, 3)), np.zeros((0, 4)), axis=1, method='asymp')"
+  "bandcore.ks_2samp(np.zeros((3, 0)), np.zeros((3, 2)), axis=1)"
+  "bandcore.ks_2samp(np.zeros((3, 4)), np.zeros((2, 4)), axis=1)"
+  "bandcore.ks_2samp([], [1, 2])"
+  "bandcore.ks_2samp([1, np.inf], [1, 2])"
+  "bandcore.ks_2samp([1, np.nan], [1, 2], nan_policy='raise')"
+  "bandcore.ks_2samp([1, np.nan], [1, 2], nan_policy=None)"
+  "bandcore.ks_2samp([0.0, -0.0, 5e-324], [-5e-324, 1e308, -1e308])"
+  "bandcore.ks_2samp('abc', [1, 2])"
+  "bandcore.ks_2samp(np.zeros(10**6), np.ones(10**6))"
+  "bandcore.ks_2samp_counts([1, 2], [1, 1], [1, 1], alternative=None)"
+  "bandcore.ks_2samp_counts([2, 1], [1, 1], [1, 1])"
+  "bandcore.ks_2samp_counts([1, 2], [1, -1], [1, 1])"
+  "bandcore.ks_2samp_counts([1, 2], [1.5, 1], [1, 1])"
+  "bandcore.ks_2samp_counts([1, 2], [0, 0], [1, 1])"
+  "bandcore.ks_2samp_counts([1, 2], [1], [1, 1])"
+  "bandcore.ks_2samp_dist(3, 4, alternative=1.5)"
+  "bandcore.ks_2samp_dist(3, 4, tie_blocks=[3, 3])"
+  "bandcore.ks_2samp_dist(3, 4, tie_blocks=[0, 7])"
+  "bandcore.ks_2samp_dist(3, 4, tie_blocks='ab')"
+  "bandcore.ks_2samp_dist(3.5, 4)"
+  "bandcore.ks_2samp_dist(0, 4)"
+  "bandcore.ks_2samp_dist(2**70, 4)"
+  "bandcore.ks_2samp_dist(3, 4).sf([np.nan, -1, np.inf, 0.5])"
+  "bandcore.ks_2samp_dist(3, 4).isf([0, 1, 2, np.nan])"
+  "bandcore.ks_2samp_dist(3, 4).isf('x')"
+  "bandcore.sup_test([0.1, 0.5], 'norm', statistic=None)"
+  "bandcore.sup_test([0.1, 0.5], 'norm', statistic='bk')"
+  "bandcore.sup_test([0.1, 0.5], 'norm', alternative=5)"
+  "bandcore.sup_test([0.1, 0.5], 'norm', range=(0.5,))"
+  "bandcore.sup_test([0.1, 0.5], 'norm', range=(0.1, 0.5, 0.9))"
+  "bandcore.sup_test([0.1, 0.5], 'norm', range='ab')"
+  "bandcore.sup_test([0.1, 0.5], 'norm', range=(0.1, 'b'))"
+  "bandcore.sup_test([0.1, 0.5], 'norm', range=(0.9, 0.1))"
+  "bandcore.sup_test([0.1, 0.5], 'norm', range=(np.nan, 0.5))"
+  "bandcore.sup_test([0.1, 0.5], 'norm', statistic='hc', range=(0, 0.5))"
+  "bandcore.sup_test([1, 2], 'poisson:3', range=(0.1, 0.1))"
+  "bandcore.sup_test([0.1, 0.5], 'norm', axis=1)"
+  "bandcore.sup_test(np.zeros((2, 3)), 'norm', axis=2)"
+  "bandcore.sup_test(np.zeros((0, 3)), 'norm', axis=1)"
+  "bandcore.sup_test(np.zeros((2, 0)), 'norm', axis=1)"
+  "bandcore.sup_test([0.1, np.inf], 'norm')"
+  "bandcore.sup_test([0.1, np.nan], 'norm', nan_policy='raise')"
+  "bandcore.sup_test([0.1], 'norm', statistic='hc', alternative='greater')"
+  "bandcore.sup_sf(10, 'x')"
+  "bandcore.sup_sf(10, np.array([0.1, 0.2]))"
+  "bandcore.sup_sf(10, [np.nan, -1, np.inf])"
+  "bandcore.sup_sf(10, 0.5, statistic=None)"
+  "bandcore.sup_sf(-1, 0.5)"
+  "bandcore.sup_sf(2**31, 0.5)"
+  "bandcore.sup_sf(10, 0.5, workers='x')"
+  "bandcore.sup_critical_value(10, [0.05, 0.1])"
+  "bandcore.sup_critical_value(10, 0.05, rule=5)"
+  "bandcore.sup_critical_value(10, 2)"
+  "bandcore.sup_critical_value(10, np.nan)"
+  "bandcore.sup_power(10, 'x', 'norm', 'norm')"
+  "bandcore.sup_power(10, 0.5, 'norm', 'norm', range=(0.1,))"
+  "bandcore.sup_power(10, -1, 'norm', 'norm')"
+  "bandcore.bootstrap_kstest([1, 2, 3], 'normal', replicates=10, axis=3)"
+  "bandcore.bootstrap_kstest(np.zeros((3, 0)), 'normal', replicates=10, axis=1)"
 )
 py_answered=0
 py_refused=0
@@ -270,6 +345,16 @@ r_cases=(
   'ecdf_crossing(3, c(0.5, 0.2), c(0, 0, 0))'
   'ecdf_crossing(2, NaN, c(0, 0))'
   'ecdf_noncrossing(1e8, numeric(), numeric())'
+  'exact.sup.test(c(0.1, 0.5), "pnorm", range = 0.5)'
+  'exact.sup.test(c(0.1, 0.5), "pnorm", range = c(0.1, 0.5, 0.9))'
+  'exact.sup.test(c(0.1, 0.5), "pnorm", range = "a")'
+  'exact.sup.test(c(0.1, 0.5), "pnorm", range = c(NaN, 0.5))'
+  'exact.sup.test(c(0.1, 0.5), "pnorm", statistic = "bk")'
+  'exact.sup.test(c(0.1, Inf), "pnorm")'
+  'exact.ks.test(c(1, 2, 3), c(2, 3, 4), alternative = "sideways")'
+  'exact.ks.test(c(1, 2, Inf), c(2, 3, 4))'
+  'exact.ks.test(numeric(), c(2, 3, 4))'
+  'exact.ks.test(c(0, -0, 5e-324), c(-5e-324, 1e308, -1e308))'
 )
 r_answered=0
 r_refused=0

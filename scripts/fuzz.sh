@@ -11,18 +11,20 @@ build_dir=${2:-build-fuzz}
 command -v clang++ > /dev/null || { echo "fuzz.sh: clang++ is not installed"; exit 1; }
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DBANDCORE_BUILD_FUZZERS=ON -DBANDCORE_BUILD_TESTS=OFF -DBANDCORE_BUILD_BENCHMARKS=OFF > /dev/null
-cmake --build "$build_dir" -j 4 --target fuzz_boundary_file fuzz_parsers fuzz_ks_command fuzz_distribution_spec
+cmake --build "$build_dir" -j 4 --target fuzz_boundary_file fuzz_parsers fuzz_ks_command fuzz_distribution_spec \
+  fuzz_two_sample fuzz_sup_statistics
 status=0
-for harness in boundary_file parsers ks_command distribution_spec; do
+for harness in boundary_file parsers ks_command distribution_spec two_sample sup_statistics; do
   scratch="$build_dir/fuzz-corpus/$harness"
   mkdir -p "$scratch" "$build_dir/fuzz-artifacts"
   echo "== fuzz_$harness: $seconds s"
   log="$build_dir/fuzz-artifacts/$harness.log"
   harness_status=0
   # A family rounded to a grid of up to 10^7 points takes seconds by design (about 15 s under
-  # the sanitizers); the other harnesses' inputs take milliseconds.
+  # the sanitizers), and so does ks_command's corpus input poisson:09017110 (8 s); the other
+  # harnesses' inputs take milliseconds.
   timeout=10
-  [ "$harness" = distribution_spec ] && timeout=60
+  case $harness in distribution_spec | ks_command) timeout=60 ;; esac
   "$build_dir/tests/fuzz/fuzz_$harness" "$scratch" "tests/fuzz/corpus/$harness" \
     -max_total_time="$seconds" -max_len=4096 -timeout="$timeout" -rss_limit_mb=2048 \
     -artifact_prefix="$build_dir/fuzz-artifacts/$harness-" -print_final_stats=1 > "$log" 2>&1 || harness_status=$?

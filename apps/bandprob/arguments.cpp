@@ -42,8 +42,11 @@ void expect_positional(const Arguments& arguments, std::size_t count, const char
 
 int parse_count(const std::string& text, const std::string& what) {
     long value = 0;
-    if (bandcore::parse_long(text, value) != bandcore::NumberError::none || value < 0 || value > bandcore::max_ks_n) {
-        throw input_error(what + " '" + text + "' is not a whole number from 0 to 10^7");
+    // The largest size the library takes for any F (max_ks_n for the others, which it refuses
+    // in its own words).
+    if (bandcore::parse_long(text, value) != bandcore::NumberError::none || value < 0 ||
+        value > bandcore::max_discrete_ks_n) {
+        throw input_error(what + " '" + text + "' is not a whole number from 0 to 2 x 10^9");
     }
     return static_cast<int>(value);
 }

@@ -10,7 +10,9 @@
 #include <bandcore/estimation.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_counts.hpp>
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/value_counts.hpp>
 
 #include "command.hpp"
 #include "inputs.hpp"
@@ -22,6 +24,7 @@ namespace {
 const std::string help =
     "Usage: bandprob kstest FILE --dist DISTRIBUTION [--alternative ALT] [--statistic S]\n"
     "                       [--range A,B] [--column C] [--by G] [--strict] [--json]\n"
+    "       bandprob kstest FILE --counts --dist DISTRIBUTION [--alternative ALT] [--strict] [--json]\n"
     "       bandprob kstest FILE --dist FAMILY --estimate [--replicates B] [--seed S] [--workers W] ...\n"
     "The Kolmogorov-Smirnov statistic D_n of the sample in FILE against DISTRIBUTION (left\n"
     "limits at jumps count), where it is attained (the sample value x, at x or just left of\n"
@@ -51,6 +54,10 @@ const std::string help =
     "  --column C        the column of a table holding the values (a header name or a position);\n"
     "                    needed for a table of several columns\n"
     "  --by G            one test per group named by column G of a long-format table\n"
+    "  --counts          FILE holds value counts: each line a value and how often it occurs (a\n"
+    "                    table of two columns, e.g. pandas' value_counts() written as CSV); the\n"
+    "                    test of the expanded sample, whose size may reach 2 x 10^9 for a purely\n"
+    "                    discrete F (10^7 for the others)\n"
     "  --strict          any warning is an error, and so is a missing value\n"
     "  --estimate        fit FAMILY's parameters by maximum likelihood and give the parametric-\n"
     "                    bootstrap p-value, with its Monte-Carlo standard error: the exact\n"
@@ -78,8 +85,34 @@ void report_warnings(const Arguments& arguments, const std::string& where, const
                warnings.empty() ? "none" : std::to_string(warnings.size()) + " (on standard error)", warnings);
 }
 
+// The test of a value-counts file: the report of the expanded sample's test.
+void run_counts(const Arguments& arguments, Report& report) {
+    for (const char* other : {"estimate", "statistic", "by", "column", "range"}) {
+        if (arguments.has(other)) throw bandcore::input_error(std::string("--counts does not take --") + other);
+    }
+    const std::string& dist = required_distribution_text(arguments, "dist", "kstest");
+    const bandcore::Distribution F = bandcore::Distribution::parse(dist);
+    const bandcore::Alternative alternative = alternative_option(arguments);
+    const bandcore::ValueCounts counted = bandcore::read_value_counts(arguments.positional[0]);
+    const bandcore::KsTestResult test = bandcore::ks_test_counts(counted.values, counted.counts, F, alternative);
+    const std::string D = statistic_name(alternative);
+    report.value("n", "n", test.n);
+    report.text("distribution", "distribution", dist);
+    report.value("statistic", "statistic " + D, test.statistic);
+    report.value("p_value", "p-value P(" + D + " >= observed)", test.pvalue);
+    report.value("location", "attained at", test.location);
+    report.value("sign", "sign", test.sign);
+    report.text("alternative", "alternative", bandcore::to_string(alternative));
+    report_underflow(test.underflow, report);
+    report_warnings(arguments, "", test.warnings, report);
+}
+
 void run(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 1, "bandprob kstest FILE");
+    if (arguments.has("counts")) {
+        run_counts(arguments, report);
+        return;
+    }
     const bool estimate = arguments.has("estimate");
     const std::string& dist = required_distribution_text(arguments, "dist", "kstest");
     // With --estimate, --dist names a family without its parameters.
@@ -195,6 +228,7 @@ Command kstest_command() {
                             {"alternative", true},
                             {"strict", false},
                             {"estimate", false},
+                            {"counts", false},
                             {"replicates", true},
                             {"seed", true},
                             {"workers", true}});

@@ -19,6 +19,7 @@
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
 #include <bandcore/ks_asymptotic.hpp>
+#include <bandcore/ks_counts.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
 #include <bandcore/one_sided_noncrossing_probability.hpp>
@@ -30,6 +31,7 @@
 #include <bandcore/text_conversions.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
+#include <bandcore/value_counts.hpp>
 #include <bandcore/workers.hpp>
 
 #endif

@@ -72,7 +72,11 @@ KsStatistic ks_statistic(const std::vector<double>& sample, const Distribution& 
 // with full relative precision: both from the two-sided engine (for one side with the other
 // side uncrossable), the tail as its crossing probability, a sum of positive terms, so that a
 // tail of 1e-300 keeps its digits. 0 <= n <= max_ks_n.
+// For a purely discrete F the windowed engine, whose memory is the band's width and not n,
+// serves n above max_ks_n up to max_discrete_ks_n (the two engines agree to 1e-13; up to
+// max_ks_n the block engine's results stand to the last bit).
 constexpr int max_ks_n = 10000000;
+constexpr int max_discrete_ks_n = 2000000000;
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
 double ks_cdf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
 

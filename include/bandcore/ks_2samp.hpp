@@ -19,8 +19,13 @@
 
 namespace bandcore {
 
-// The largest m + n the two-sample functions take.
+// The largest m + n the two-sample functions take; for data in at most
+// max_ks_2samp_windowed_blocks blocks of ties (few distinct values), up to
+// max_ks_2samp_windowed_size, whose law the windowed chain at the block ends computes in the
+// band's width of memory (up to max_ks_2samp_size the block-by-block engine's results stand).
 constexpr std::int64_t max_ks_2samp_size = 100000000;
+constexpr std::int64_t max_ks_2samp_windowed_size = 2000000000;
+constexpr std::size_t max_ks_2samp_windowed_blocks = 10000;
 
 // The law of D, D+ or D- for sizes m, n >= 1 and the pooled sample's blocks of ties: the sizes
 // of its runs of equal values in ascending order (summing to m + n); empty for no ties.

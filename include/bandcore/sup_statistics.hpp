@@ -86,6 +86,10 @@ struct SupRange {
 // two-sided; bj and rbj 0 .. 1; renyi 1/n .. 1; renyi-upper 0 .. 1 - 1/n.
 SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int n);
 
+// A range given as a list of numbers, as the bindings receive it: exactly two, a and b, or an
+// input error. Their values are checked where the range is used (SupBandStatistic).
+SupRange sup_range_of(const std::vector<double>& ends);
+
 // Where the statistic of a sample is attained.
 struct SupObserved {
     double value = 0;  // T

@@ -11,7 +11,7 @@ from ._core import Distribution, Family, FitDiagnostics, __version__
 from ._crossing import (BandProbability, PoissonBandProbability, ecdf_crossing_probability,
                         ecdf_noncrossing_probability, ecdf_one_sided_noncrossing_probability,
                         poisson_noncrossing_probability)
-from ._ks import FitWarning, KstestResult, ks_1samp, kstest
+from ._ks import FitWarning, KstestResult, ks_1samp, ks_1samp_counts, kstest
 from ._ks2samp import Ks2sampResult, Ks2SampDistribution, ks_2samp, ks_2samp_counts, ks_2samp_dist
 from ._ks_dist import KsDistribution, ks_dist
 from ._nan_policy import MissingValueWarning
@@ -50,7 +50,7 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None, *, nan_policy="omit"):
 __all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult", "KsDistribution", "FitWarning", "MissingValueWarning", "KsCriticalValue", "KsConfidenceBand",
            "BootstrapKstestResult", "ks_critical_value", "ks_asymptotic_sf", "ks_confidence_band", "ks_power", "bootstrap_kstest",
            "fit_distribution", "BandProbability", "PoissonBandProbability",
-           "ks_1samp", "kstest", "ks_2samp", "ks_2samp_counts", "ks_2samp_dist", "Ks2sampResult",
+           "ks_1samp", "ks_1samp_counts", "kstest", "ks_2samp", "ks_2samp_counts", "ks_2samp_dist", "Ks2sampResult",
            "Ks2SampDistribution", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",
            "poisson_noncrossing_probability", "ecdf_one_sided_noncrossing_probability", "__version__",
            "SupTestResult", "sup_test", "sup_critical_value", "sup_sf", "sup_power"]

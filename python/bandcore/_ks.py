@@ -5,6 +5,7 @@ import warnings
 import numpy as np
 
 from . import _core
+from ._arguments import axis_argument
 from ._distributions import for_sample, resolve, transformed
 from ._nan_policy import each_sample, split_missing
 
@@ -141,6 +142,7 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     >>> statistic, pvalue = r
     """
     method_argument(method)
+    axis_argument(axis, np.ndim(x))
     x, nan_rows = split_missing(x, axis, nan_policy)
     if nan_rows is not None:  # each sample on its own, its NaN dropped (or its result NaN)
         return each_sample(nan_rows, lambda row: ks_1samp(row, cdf, args, alternative, method, workers=workers,
@@ -237,3 +239,58 @@ def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, 
             return ks_2samp(rvs, cdf, alternative, method, axis=axis, nan_policy=nan_policy)
     return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict,
                     nan_policy=nan_policy)
+
+
+def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=None, strict=False):
+    """The exact one-sample KS test of data summarised as value counts, without expanding them:
+    the same result as `ks_1samp` of the expanded sample, to the last bit where that sample
+    fits in memory (up to 10^7 values, the library's max_ks_n); beyond, for a purely discrete F,
+    up to 2 x 10^9 values, in the band's width of memory.
+
+    Parameters
+    ----------
+    counted : pandas.Series, dict or array_like
+        A Series as ``value_counts()`` returns it (the values its index, the counts its data),
+        a dict {value: count}, or, with `counts`, the values.
+    cdf, args, alternative
+        As for `ks_1samp`.
+    counts : array_like of int, optional
+        How often each of the values `counted` occurs.
+    strict : bool, optional
+        As for `ks_1samp`.
+
+    Returns
+    -------
+    KstestResult
+
+    Examples
+    --------
+    >>> r = bandcore.ks_1samp_counts({0: 4, 1: 14, 2: 22, 3: 20, 4: 18, 5: 9}, "poisson", args=(3,))
+    """
+    if counts is None:
+        if hasattr(counted, "index") and hasattr(counted, "to_numpy"):  # a pandas Series
+            values, counts = np.asarray(counted.index, dtype=float), counted.to_numpy()
+        elif isinstance(counted, dict):
+            values, counts = np.asarray(list(counted.keys()), dtype=float), list(counted.values())
+        else:
+            raise TypeError("give the counts (counts=...), or a pandas Series or dict of counts")
+    else:
+        values = np.asarray(counted, dtype=float)
+    values = np.ascontiguousarray(values.ravel())
+    counts = counts.tolist() if isinstance(counts, np.ndarray) else counts
+    hypothesis = resolve(cdf, args)
+    _core.require_finite_rows(values.reshape(1, -1))
+    scaled = values
+    if hypothesis.transform is not None:
+        scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(values), dtype=float).ravel())
+    hypothesis = for_sample(hypothesis, values.reshape(1, -1))
+    if hypothesis.transform is None:
+        scaled = values
+    r = _core.ks_test_counts(scaled, counts, hypothesis.distribution, alternative)
+    warnings_found = tuple(r.warnings)
+    _report([warnings_found], strict)
+    location = r.location
+    if hypothesis.transform is not None:
+        location = float(values[int(np.argmax(scaled == location))])
+    return KstestResult(r.statistic, r.pvalue, statistic_location=location, statistic_sign=r.sign,
+                        warnings=warnings_found, underflow=r.underflow, diagnostics=r.diagnostics)

@@ -13,6 +13,7 @@ import warnings
 import numpy as np
 
 from . import _core
+from ._arguments import axis_argument
 from ._nan_policy import NAN_POLICIES, MissingValueWarning
 from ._ks import KstestResult, _report, method_argument
 from ._results import result_type
@@ -118,6 +119,7 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
         underflow as attributes; arrays of the batch's shape for a batch.
     """
     method_argument(method)
+    axis_argument(axis, max(np.ndim(data1), np.ndim(data2)))
     x, y = _missing_by_policy(data1, data2, nan_policy)
     if x is None:
         return Ks2sampResult(np.nan, np.nan, statistic_location=np.nan, statistic_sign=0, ties=False,
@@ -148,7 +150,7 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
 
     pvalue, underflow = field("pvalue", float), field("underflow", bool)
     if method == "asymp":
-        pvalue = _asymptotic_pvalue(x.shape[-1], y.shape[-1], field("statistic", float), results[0].alternative)
+        pvalue = _asymptotic_pvalue(x.shape[-1], y.shape[-1], field("statistic", float), alternative)
         underflow = pvalue < np.finfo(float).tiny
     found = np.empty(count, dtype=object)
     for i, r in enumerate(results):  # one by one: tuples of one length would make a 2-D array

@@ -8,6 +8,7 @@ from types import SimpleNamespace
 import numpy as np
 
 from . import _core
+from ._arguments import axis_argument
 from ._distributions import UNIFORM, library_text, resolve
 from ._ks import _report, workers_argument
 from ._nan_policy import NAN_POLICIES, MissingValueWarning
@@ -266,6 +267,7 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
         attributes.
     """
     x = np.asarray(x, dtype=float)
+    axis_argument(axis, x.ndim)
     if axis is None or x.ndim <= 1:
         x = x.ravel()
     # C's int and uint64_t; the range of replicates is the library's to check.
@@ -292,7 +294,7 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
         result = test(x)
     else:
         x = np.moveaxis(x, axis, -1)
-        result = [test(row) for row in x.reshape(-1, x.shape[-1])]
+        result = [test(row) for row in x.reshape(int(np.prod(x.shape[:-1])), x.shape[-1])]
     if notices:
         text = notices[0] if len(notices) == 1 else f"in {len(notices)} samples: " + "; ".join(dict.fromkeys(notices))
         warnings.warn(text, MissingValueWarning, stacklevel=2)

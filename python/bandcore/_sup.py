@@ -6,6 +6,7 @@ import warnings as _warnings
 import numpy as np
 
 from . import _core
+from ._arguments import axis_argument, numbers_argument
 from ._distributions import UNIFORM, for_sample, resolve, transformed
 from ._ks import _report, _row_findings, ks_1samp, workers_argument
 from ._ks_tools import _distribution
@@ -38,10 +39,6 @@ warnings, underflow, diagnostics
     As for ks_1samp's KstestResult.""")
 
 
-def _range(range):
-    return None if range is None else (float(range[0]), float(range[1]))
-
-
 def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=None, *, axis=0, workers=1,
              strict=False, nan_policy="omit"):
     """Exact test of the sample x against F by a sup statistic, for continuous, discrete and
@@ -65,6 +62,8 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
             raise ValueError("range goes with statistic 'hc', 'bj', 'rbj', 'renyi' or 'renyi-upper', not 'ks'")
         return ks_1samp(x, cdf, args, alternative, axis=axis, workers=workers, strict=strict, nan_policy=nan_policy)
     x = np.asarray(x, dtype=float)
+    axis_argument(axis, x.ndim)
+    range = _core.sup_range(range)
     if axis is None or x.ndim <= 1:
         return _sup_test_one(x.ravel(), cdf, args, statistic, alternative, range, strict, nan_policy)
     threads = workers_argument(workers)
@@ -90,7 +89,7 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     hypothesis = for_sample(hypothesis, rows)
     if hypothesis.transform is None:
         scaled = rows
-    found = _core.sup_test_rows(scaled, hypothesis.distribution, statistic, alternative, _range(range), threads)
+    found = _core.sup_test_rows(scaled, hypothesis.distribution, statistic, alternative, range, threads)
     row_warnings, diagnostics = _row_findings(hypothesis, rows, {"warnings": [r.warnings for r in found],
                                                                  "diagnostics": [r.diagnostics for r in found]},
                                               threads)
@@ -114,7 +113,7 @@ def _result(found, location, warnings, diagnostics):
 def _nan_result(statistic, alternative, range):
     return SupTestResult(np.nan, np.nan, statistic_location=np.nan, statistic_level=np.nan, statistic_sign=0,
                          statistic_name=_core.sup_statistic_name(statistic, alternative), alternative=alternative,
-                         range=_range(range), warnings=(),
+                         range=range, warnings=(),
                          underflow=False, diagnostics=None)
 
 
@@ -158,7 +157,7 @@ def _sup_test_one(x, cdf, args, statistic, alternative, range, strict, nan_polic
         scaled = row
     # The statistics depend on the sample through F's values only: the probability scale of a
     # continuous F gives the same test.
-    result = _core.sup_test(scaled[0], hypothesis.distribution, statistic, alternative, _range(range))
+    result = _core.sup_test(scaled[0], hypothesis.distribution, statistic, alternative, range)
     found, diagnostics = _row_findings(hypothesis, row, {"warnings": [result.warnings],
                                                          "diagnostics": [result.diagnostics]}, 1)
     _report(found, strict)
@@ -174,17 +173,19 @@ def sup_critical_value(n, alpha, cdf=None, args=(), statistic="bj", alternative=
     the smallest t with P(T >= t) <= alpha, as a KsCriticalValue. Even for a continuous F the
     statistic has atoms at the range's ends, so P(T >= value) may lie below alpha."""
     F = UNIFORM if cdf is None else resolve(cdf, args).distribution
-    return _core.sup_critical_value(n, alpha, F, statistic, alternative, _range(range), rule)
+    return _core.sup_critical_value(n, alpha, F, statistic, alternative, range, rule)
 
 
-def sup_sf(n, t, cdf=None, args=(), statistic="bj", alternative="two-sided", range=None):
-    """P(T >= t) for n samples from F (continuous when None), full relative precision."""
+def sup_sf(n, t, cdf=None, args=(), statistic="bj", alternative="two-sided", range=None, *, workers=1):
+    """P(T >= t) for n samples from F (continuous when None), full relative precision; t a
+    number or an array (elementwise, equal values computed once, on `workers` threads)."""
     F = UNIFORM if cdf is None else resolve(cdf, args).distribution
-    return _core.sup_sf_cdf(n, t, F, statistic, alternative, _range(range))[0]
+    values = _core.sup_sf(n, numbers_argument(t, "t"), F, statistic, alternative, range, workers_argument(workers))
+    return float(values) if np.ndim(t) == 0 else values
 
 
 def sup_power(n, t, cdf, true_cdf, args=(), true_args=(), statistic="bj", alternative="two-sided", range=None):
     """The exact power P(T(F) >= t) of the sup test against F when the n samples come from G
     (F and G as for ks_power); for G = F it is sup_sf."""
     return _core.sup_power(n, t, _distribution(cdf, args), _distribution(true_cdf, true_args), statistic, alternative,
-                           _range(range))
+                           range)

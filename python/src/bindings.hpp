@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <bandcore/cancel.hpp>
+#include <bandcore/ks.hpp>
 
 namespace bandcore_python {
 
@@ -42,6 +43,9 @@ inline std::vector<std::vector<double>> to_rows(const DoubleArray& samples) {
     return out;
 }
 
+// The name of an argument's Python type, for a message.
+inline std::string type_name(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }
+
 // A whole number given for an int parameter of the library (a Python int or a numpy integer;
 // a float is a TypeError, as for any index, and so is a bool, an int to Python but no count).
 // One outside int's range is a ValueError naming the parameter, where pybind11 would report
@@ -49,7 +53,10 @@ inline std::vector<std::vector<double>> to_rows(const DoubleArray& samples) {
 inline int int_argument(const py::handle& value, const char* name) {
     if (PyBool_Check(value.ptr())) throw py::type_error(std::string(name) + " must be a whole number, not bool");
     const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
-    if (!index) throw py::error_already_set();
+    if (!index) {
+        PyErr_Clear();
+        throw py::type_error(std::string(name) + " must be a whole number, not " + type_name(value));
+    }
     int overflow = 0;
     const long long whole = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
     if (overflow != 0 || whole < INT_MIN || whole > INT_MAX) {
@@ -57,6 +64,33 @@ inline int int_argument(const py::handle& value, const char* name) {
                               " is out of range (at most " + std::to_string(INT_MAX) + ")");
     }
     return static_cast<int>(whole);
+}
+
+// A string argument (an alternative, a statistic, a rule, a family): a Python str; anything
+// else is a TypeError naming the parameter, where pybind11 would report "incompatible function
+// arguments" over several lines. Which strings it may be is the library's to say.
+inline std::string text_argument(const py::handle& value, const char* name) {
+    if (!PyUnicode_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be a string, not " + type_name(value));
+    return value.cast<std::string>();
+}
+
+inline bandcore::Alternative alternative_argument(const py::handle& value) {
+    return bandcore::parse_alternative(text_argument(value, "alternative"));
+}
+
+// A real number argument (a Python or numpy number, as float() takes one, but not a string);
+// an array or anything else is a TypeError naming the parameter.
+inline double number_argument(const py::handle& value, const char* name) {
+    if (py::isinstance<py::array>(value) && py::reinterpret_borrow<py::array>(value).ndim() > 0) {
+        throw py::type_error(std::string(name) + " must be a number, not an array");
+    }
+    if (!PyUnicode_Check(value.ptr()) && !PyBytes_Check(value.ptr())) {
+        const double number = PyFloat_AsDouble(value.ptr());
+        if (!(number == -1.0 && PyErr_Occurred())) return number;
+        PyErr_Clear();
+    }
+    throw py::type_error(std::string(name) + " must be a number, not " + type_name(value));
 }
 
 // Whether this is the thread of Python's main interpreter that runs the signal handlers.

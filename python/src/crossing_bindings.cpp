@@ -44,10 +44,10 @@ void bind_crossing(py::module_& m) {
         "(by_count, noncrossing, crossing, boundaries_cross) for a Poisson process on [0, 1].");
     m.def(
         "ecdf_one_sided_noncrossing",
-        [](const py::object& sample_size, const DoubleArray& steps, bool lower, const std::string& method) {
+        [](const py::object& sample_size, const DoubleArray& steps, bool lower, const py::object& method) {
             const int n = int_argument(sample_size, "n");
             const std::vector<double> s = to_vector(steps);
-            const bandcore::OneSidedMethod chosen = one_sided_method(method);
+            const bandcore::OneSidedMethod chosen = one_sided_method(text_argument(method, "method"));
             return interruptible([&] { return bandcore::ecdf_one_sided_noncrossing(n, s, lower, chosen); });
         },
         py::arg("n"), py::arg("steps"), py::arg("lower"), py::arg("method"),

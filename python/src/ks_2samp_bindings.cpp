@@ -14,6 +14,7 @@
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
 #include <bandcore/ks_asymptotic.hpp>
+#include <bandcore/ks_counts.hpp>
 
 #include "bindings.hpp"
 
@@ -68,9 +69,9 @@ std::vector<std::vector<double>> rows_of(const DoubleArray& samples) {
 // The test of every pair of rows of two matrices with the same number of rows (the limiting
 // law's, ks_2samp_asymptotic, when asymptotic); the library's message names the pair and the
 // sample when there is more than one pair.
-std::vector<Ks2SampResult> ks_2samp_rows(const DoubleArray& x, const DoubleArray& y, const std::string& alternative,
+std::vector<Ks2SampResult> ks_2samp_rows(const DoubleArray& x, const DoubleArray& y, const py::object& alternative,
                                          bool asymptotic) {
-    const bandcore::Alternative side = bandcore::parse_alternative(alternative);
+    const bandcore::Alternative side = alternative_argument(alternative);
     const std::vector<std::vector<double>> xs = rows_of(x), ys = rows_of(y);
     if (xs.size() != ys.size()) throw std::invalid_argument("the two matrices must have the same number of rows");
     return interruptible([&] {
@@ -139,11 +140,11 @@ void bind_distribution_2samp(py::module_& m) {
                     "and the pooled sample's blocks of ties (their sizes in ascending order of the values,\n"
                     "summing to m + n; empty for none): sf(d) = P(D >= d), cdf(d) = P(D < d). Scalar methods.")
         .def(py::init([](const py::object& m_size, const py::object& n_size, const py::object& tie_blocks,
-                         const std::string& alternative) {
+                         const py::object& alternative) {
                  std::vector<std::int64_t> blocks;
                  if (!tie_blocks.is_none()) blocks = int64_list(tie_blocks, "tie_blocks");
                  return Law(int64_argument(m_size, "m"), int64_argument(n_size, "n"), std::move(blocks),
-                            bandcore::parse_alternative(alternative));
+                            alternative_argument(alternative));
              }),
              py::arg("m"), py::arg("n"), py::arg("tie_blocks") = py::none(), py::arg("alternative") = "two-sided")
         .def_property_readonly("m", &Law::m)
@@ -169,7 +170,12 @@ void bind_distribution_2samp(py::module_& m) {
             "log_sf", [](const Law& law, double d) { return interruptible([&] { return log_sf(law, d); }); },
             py::arg("d"), "log P(D >= d) (-inf where it underflows)")
         .def(
-            "isf", [](const Law& law, double q) { return interruptible([&] { return isf(law, q); }); }, py::arg("q"),
+            "isf",
+            [](const Law& law, const py::object& q) {
+                const double level = number_argument(q, "q");
+                return interruptible([&] { return isf(law, level); });
+            },
+            py::arg("q"),
             "The smallest value v that D takes with P(D >= v) <= q: the exact critical value; +inf when no\n"
             "value is that rare.")
         .def("__repr__", [](const Law& law) {
@@ -186,9 +192,9 @@ void bind_ks_2samp(py::module_& m) {
     bind_distribution_2samp(m);
     m.def(
         "ks_2samp",
-        [](const DoubleArray& x, const DoubleArray& y, const std::string& alternative) {
+        [](const DoubleArray& x, const DoubleArray& y, const py::object& alternative) {
             const std::vector<double> xs = to_vector(x), ys = to_vector(y);
-            const bandcore::Alternative side = bandcore::parse_alternative(alternative);
+            const bandcore::Alternative side = alternative_argument(alternative);
             return interruptible([&] { return bandcore::ks_2samp(xs, ys, side); });
         },
         py::arg("x"), py::arg("y"), py::arg("alternative") = "two-sided",
@@ -200,15 +206,28 @@ void bind_ks_2samp(py::module_& m) {
     m.def(
         "ks_2samp_counts",
         [](const DoubleArray& values, const py::object& x_counts, const py::object& y_counts,
-           const std::string& alternative) {
+           const py::object& alternative) {
             const std::vector<double> v = to_vector(values);
             const std::vector<std::int64_t> cx = int64_list(x_counts, "counts1"), cy = int64_list(y_counts, "counts2");
-            const bandcore::Alternative side = bandcore::parse_alternative(alternative);
+            const bandcore::Alternative side = alternative_argument(alternative);
             return interruptible([&] { return bandcore::ks_2samp_counts(v, cx, cy, side); });
         },
         py::arg("values"), py::arg("x_counts"), py::arg("y_counts"), py::arg("alternative") = "two-sided",
         "The exact two-sample test of counted data: distinct ascending values and how often each occurs\n"
         "in either sample, as a Ks2SampResult.");
+    // The one-sample test of counted data sits here beside the two-sample one, with the same
+    // conversion of the counts.
+    m.def(
+        "ks_test_counts",
+        [](const DoubleArray& values, const py::object& counts, const bandcore::Distribution& F,
+           const py::object& alternative) {
+            const std::vector<double> v = to_vector(values);
+            const std::vector<std::int64_t> c = int64_list(counts, "counts");
+            const bandcore::Alternative side = alternative_argument(alternative);
+            return interruptible([&] { return bandcore::ks_test_counts(v, c, F, side); });
+        },
+        py::arg("values"), py::arg("counts"), py::arg("F"), py::arg("alternative") = "two-sided",
+        "The exact one-sample test of counted data: values[i] occurs counts[i] times, as a KsTestResult.");
 }
 
 }  // namespace bandcore_python

@@ -95,8 +95,8 @@ void require_distribution_rows(const DoubleArray& samples, const DoubleArray& va
 
 // The test of every row of a (rows, n) matrix, by the library's batch on its pool.
 std::vector<bandcore::KsTestResult> ks_test_rows(const DoubleArray& samples, const Distribution& F, int workers,
-                                                 const std::string& alternative) {
-    const Alternative side = bandcore::parse_alternative(alternative);
+                                                 const py::object& alternative) {
+    const Alternative side = alternative_argument(alternative);
     const std::vector<std::vector<double>> rows = to_rows(samples);
     return interruptible([&] { return bandcore::ks_test_batch(rows, F, workers, side); });
 }
@@ -114,7 +114,7 @@ std::vector<bandcore::FitDiagnostics> support_diagnostics_rows(const DoubleArray
 // arrays): a dict of statistic, pvalue, location, sign, underflow, and the lists warnings (a
 // tuple per row, one shared empty tuple where there are none) and diagnostics.
 py::dict ks_test_rows_fields(const DoubleArray& samples, const Distribution& F, int workers,
-                             const std::string& alternative) {
+                             const py::object& alternative) {
     const std::vector<bandcore::KsTestResult> results = ks_test_rows(samples, F, workers, alternative);
     const auto count = static_cast<py::ssize_t>(results.size());
     py::array_t<double> statistic(count), pvalue(count), location(count);
@@ -280,12 +280,14 @@ void bind_results(py::module_& m) {
 
 void bind_ks_distribution(py::module_& m) {
     using Law = KsDistribution;
-    const auto rule_of = [](const std::string& rule) { return bandcore::parse_quantile_rule(rule); };
+    const auto rule_of = [](const py::object& rule) {
+        return bandcore::parse_quantile_rule(text_argument(rule, "rule"));
+    };
     py::class_<Law>(m, "KsDistribution",
                     "The law of D_n (D_n+ for 'greater', D_n- for 'less') for n samples from F: sf(d) = P(D_n >= d),\n"
                     "cdf(d) = P(D_n < d). Array methods, elementwise on `workers` threads.")
-        .def(py::init([](const py::object& n, const Distribution& F, const std::string& alternative) {
-                 return Law(int_argument(n, "n"), F, bandcore::parse_alternative(alternative));
+        .def(py::init([](const py::object& n, const Distribution& F, const py::object& alternative) {
+                 return Law(int_argument(n, "n"), F, alternative_argument(alternative));
              }),
              py::arg("n"), py::arg("F"), py::arg("alternative") = "two-sided")
         .def_property_readonly("n", &Law::n)
@@ -348,23 +350,24 @@ void bind_ks_distribution(py::module_& m) {
             py::arg("d"), py::arg("workers") = 1)
         .def(
             "quantile",
-            [rule_of](const Law& law, const DoubleArray& p, int workers, const std::string& rule) {
+            [rule_of](const Law& law, const DoubleArray& p, int workers, const py::object& rule) {
                 const bandcore::QuantileRule chosen = rule_of(rule);
                 return each_entry(p, [&](const std::vector<double>& x) { return quantile(law, x, workers, chosen); });
             },
             py::arg("p"), py::arg("workers") = 1, py::arg("rule") = "attained")
         .def(
             "isf",
-            [rule_of](const Law& law, const DoubleArray& q, int workers, const std::string& rule) {
+            [rule_of](const Law& law, const DoubleArray& q, int workers, const py::object& rule) {
                 const bandcore::QuantileRule chosen = rule_of(rule);
                 return each_entry(q, [&](const std::vector<double>& x) { return isf(law, x, workers, chosen); });
             },
             py::arg("q"), py::arg("workers") = 1, py::arg("rule") = "attained")
         .def(
             "isf_details",
-            [rule_of](const Law& law, double q, const std::string& rule) {
+            [rule_of](const Law& law, const py::object& q, const py::object& rule) {
+                const double level = number_argument(q, "q");
                 const bandcore::QuantileRule chosen = rule_of(rule);
-                return interruptible([&] { return isf_details(law, q, chosen); });
+                return interruptible([&] { return isf_details(law, level, chosen); });
             },
             py::arg("q"), py::arg("rule") = "attained", "isf(q) as a KsCriticalValue: with P(D_n >= value).")
         .def("__repr__", [](const Law& law) {
@@ -376,21 +379,22 @@ void bind_ks_distribution(py::module_& m) {
 
 void bind_ks(py::module_& m) {
     m.attr("max_ks_n") = bandcore::max_ks_n;
+    m.attr("max_discrete_ks_n") = bandcore::max_discrete_ks_n;
     bind_results(m);
     bind_ks_distribution(m);
     m.def(
         "ks_statistic",
-        [](const DoubleArray& sample, const Distribution& F, const std::string& alternative) {
+        [](const DoubleArray& sample, const Distribution& F, const py::object& alternative) {
             const bandcore::KsStatistic s =
-                bandcore::ks_statistic(to_vector(sample), F, bandcore::parse_alternative(alternative));
+                bandcore::ks_statistic(to_vector(sample), F, alternative_argument(alternative));
             return py::make_tuple(s.value, s.location, s.sign);
         },
         py::arg("sample"), py::arg("F"), py::arg("alternative") = "two-sided",
         "(D_n, location, sign) of a sample against F, left limits included (D_n+ for 'greater', D_n- for 'less').");
     m.def(
         "ks_asymptotic_sf",
-        [](double n, const DoubleArray& d, const std::string& alternative) {
-            const Alternative side = bandcore::parse_alternative(alternative);
+        [](double n, const DoubleArray& d, const py::object& alternative) {
+            const Alternative side = alternative_argument(alternative);
             return each_entry(d, [&](const std::vector<double>& x) {
                 std::vector<double> out(x.size());
                 for (std::size_t i = 0; i < x.size(); ++i) out[i] = bandcore::ks_asymptotic_sf(n, x[i], side);
@@ -401,8 +405,7 @@ void bind_ks(py::module_& m) {
         "P(D_n >= d) by the asymptotic law (Kolmogorov's for two-sided, exp(-2 n d^2) for one side), entrywise;\n"
         "n > 0 need not be whole.");
     m.def(
-        "parse_alternative",
-        [](const std::string& text) { return bandcore::to_string(bandcore::parse_alternative(text)); },
+        "parse_alternative", [](const py::object& text) { return bandcore::to_string(alternative_argument(text)); },
         py::arg("alternative"), "The library's name of an alternative given in any of the forms it accepts.");
     m.def("require_finite_rows", &require_finite_rows, py::arg("samples"),
           "Raises ValueError when a value of a row of the 2-D array is infinite or NaN, naming it.");
@@ -421,50 +424,53 @@ void bind_ks(py::module_& m) {
           "counted on the sample's scale.");
     m.def(
         "ks_band",
-        [](int n, double d, const Distribution& F, const std::string& alternative) {
-            const bandcore::BoundarySteps steps = bandcore::ks_band(n, d, F, bandcore::parse_alternative(alternative));
+        [](int n, double d, const Distribution& F, const py::object& alternative) {
+            const bandcore::BoundarySteps steps = bandcore::ks_band(n, d, F, alternative_argument(alternative));
             return py::make_tuple(to_array(steps.g_steps), to_array(steps.h_steps));
         },
         py::arg("n"), py::arg("d"), py::arg("F"), py::arg("alternative") = "two-sided",
         "The (g_steps, h_steps) of the band F_n within d of F (one side of it for 'less' or 'greater').");
     m.def(
         "ks_critical_value",
-        [](const py::object& n, double alpha, const Distribution& F, const std::string& alternative) {
+        [](const py::object& n, const py::object& alpha, const Distribution& F, const py::object& alternative) {
             const int size = int_argument(n, "n");
-            const Alternative side = bandcore::parse_alternative(alternative);
-            return interruptible([&] { return bandcore::ks_critical_value(size, alpha, F, side); });
+            const double level = number_argument(alpha, "alpha");
+            const Alternative side = alternative_argument(alternative);
+            return interruptible([&] { return bandcore::ks_critical_value(size, level, F, side); });
         },
         py::arg("n"), py::arg("alpha"), py::arg("F"), py::arg("alternative") = "two-sided",
         "The smallest d with P(D_n >= d) <= alpha, as a KsCriticalValue.");
     m.def(
         "ks_confidence_band",
-        [](const DoubleArray& sample, double alpha) {
+        [](const DoubleArray& sample, const py::object& alpha) {
             const std::vector<double> values = to_vector(sample);
-            return interruptible([&] { return bandcore::ks_confidence_band(values, alpha); });
+            const double level = number_argument(alpha, "alpha");
+            return interruptible([&] { return bandcore::ks_confidence_band(values, level); });
         },
         py::arg("sample"), py::arg("alpha"), "The exact simultaneous 1 - alpha band for a continuous F.");
     m.def(
         "ks_power",
-        [](const py::object& n, double d, const Distribution& F, const Distribution& G,
-           const std::string& alternative) {
+        [](const py::object& n, const py::object& d, const Distribution& F, const Distribution& G,
+           const py::object& alternative) {
             const int size = int_argument(n, "n");
-            const Alternative side = bandcore::parse_alternative(alternative);
-            return interruptible([&] { return bandcore::ks_power(size, d, F, G, side); });
+            const double distance = number_argument(d, "d");
+            const Alternative side = alternative_argument(alternative);
+            return interruptible([&] { return bandcore::ks_power(size, distance, F, G, side); });
         },
         py::arg("n"), py::arg("d"), py::arg("F"), py::arg("G"), py::arg("alternative") = "two-sided",
         "P(D_n(F) >= d) for n samples from G.");
     m.def(
         "fit_distribution",
-        [](const std::string& family, const DoubleArray& sample) {
-            return bandcore::fit_distribution(family, to_vector(sample));
+        [](const py::object& family, const DoubleArray& sample) {
+            return bandcore::fit_distribution(text_argument(family, "family"), to_vector(sample));
         },
         py::arg("family"), py::arg("sample"), "The maximum-likelihood fit of a family, as a FittedDistribution.");
     m.def(
         "bootstrap_ks_test",
-        [](const DoubleArray& sample, const std::string& family, int replicates, std::uint64_t seed, int workers) {
+        [](const DoubleArray& sample, const py::object& family, int replicates, std::uint64_t seed, int workers) {
             const std::vector<double> values = to_vector(sample);
-            return interruptible(
-                [&] { return bandcore::bootstrap_ks_test(values, family, replicates, seed, workers); });
+            const std::string name = text_argument(family, "family");
+            return interruptible([&] { return bandcore::bootstrap_ks_test(values, name, replicates, seed, workers); });
         },
         py::arg("sample"), py::arg("family"), py::arg("replicates"), py::arg("seed"), py::arg("workers"),
         "The parametric-bootstrap KS test of a sample against its fitted family, as a BootstrapKsTest.");

@@ -91,6 +91,71 @@ def test_bad_whole_numbers_are_named(call, error, text):
     assert len(str(caught.value)) < 200
 
 
+# Arguments of the wrong kind, a range of the wrong length, an axis out of range: one line
+# naming the argument (TypeError for the kind, ValueError for the value, numpy's AxisError, a
+# ValueError, for the axis), where pybind11 gave several lines of "incompatible function
+# arguments", numpy named its own parameter, and Python raised IndexError.
+_x, _y = [0.1, 0.5, 0.7, 0.2], [0.3, 0.4, 0.9]
+
+
+@pytest.mark.parametrize("call, error, text", [
+    (lambda: bandcore.ks_2samp(_x, _y, alternative=None), TypeError, "^alternative must be a string, not NoneType$"),
+    (lambda: bandcore.ks_2samp(_x, _y, alternative=5), TypeError, "^alternative must be a string, not int$"),
+    (lambda: bandcore.ks_2samp(_x, _y, axis=5), ValueError, "^axis 5 is out of range"),
+    (lambda: bandcore.ks_2samp(_x, _y, axis="0"), TypeError, "^axis must be an int or None"),
+    (lambda: bandcore.ks_2samp_counts([1, 2], [1, 1], [1, 1], alternative=None), TypeError, "^alternative must"),
+    (lambda: bandcore.ks_2samp_dist(3, 4, alternative=1.5), TypeError, "^alternative must be a string"),
+    (lambda: bandcore.ks_1samp(_x, "norm", alternative=None), TypeError, "^alternative must be a string"),
+    (lambda: bandcore.ks_1samp_counts({0: 4, 1: 14}, "poisson", args=(3,), alternative=None), TypeError,
+     "^alternative must be a string"),
+    (lambda: bandcore.ks_1samp(np.zeros((2, 3)), "norm", axis=-3), ValueError, r"^axis -3 is out of range .*\(-2 \.\. 1\)"),
+    (lambda: bandcore.ks_dist(10, alternative=None), TypeError, "^alternative must be a string"),
+    (lambda: bandcore.ks_dist(None), TypeError, "^n must be a whole number, not NoneType$"),
+    (lambda: bandcore.ks_dist(10).ppf(0.5, rule=None), TypeError, "^rule must be a string"),
+    (lambda: bandcore.ks_critical_value(10, "0.05"), TypeError, "^alpha must be a number, not str$"),
+    (lambda: bandcore.ks_power(10, np.array([0.1, 0.2]), "norm", "norm"), TypeError, "^d must be a number, not an array$"),
+    (lambda: bandcore.ks_confidence_band([1, 2, 3], None), TypeError, "^alpha must be a number"),
+    (lambda: bandcore.ecdf_one_sided_noncrossing_probability(3, [0.1, 0.2, 0.3], method=None), TypeError,
+     "^method must be a string"),
+    (lambda: bandcore.sup_test(_x, "norm", statistic=None), TypeError, "^statistic must be a string, not NoneType$"),
+    (lambda: bandcore.sup_test(_x, "norm", alternative=5), TypeError, "^alternative must be a string"),
+    (lambda: bandcore.sup_test(_x, "norm", range=(0.5,)), ValueError, "^the range must be two numbers.*1 was given$"),
+    (lambda: bandcore.sup_test(_x, "norm", range=(0.1, 0.5, 0.9)), ValueError, "^the range must be two numbers.*3 were"),
+    (lambda: bandcore.sup_test(_x, "norm", range="ab"), TypeError, "^range must be None or two numbers"),
+    (lambda: bandcore.sup_test(_x, "norm", range=(0.1, "b")), TypeError, "^range must be a number, not str$"),
+    (lambda: bandcore.sup_test(np.zeros((2, 3)) + 0.5, "norm", axis=2), ValueError, "^axis 2 is out of range"),
+    (lambda: bandcore.sup_test([0.5], "norm", axis=1), ValueError, "^axis 1 is out of range"),
+    (lambda: bandcore.sup_sf(10, "x"), TypeError, r"^t must be a number or an array of numbers \(could not convert"),
+    (lambda: bandcore.sup_sf(10, 0.5, statistic=None), TypeError, "^statistic must be a string"),
+    (lambda: bandcore.sup_critical_value(10, [0.05, 0.1]), TypeError, "^alpha must be a number"),
+    (lambda: bandcore.sup_critical_value(10, 0.05, rule=5), TypeError, "^rule must be a string, not int$"),
+    (lambda: bandcore.sup_power(10, "x", "norm", "norm"), TypeError, "^t must be a number, not str$"),
+    (lambda: bandcore.sup_power(10, 0.5, "norm", "norm", range=(0.1,)), ValueError, "^the range must be two"),
+    (lambda: bandcore.bootstrap_kstest(_x, "normal", replicates=10, axis=3), ValueError, "^axis 3 is out of range"),
+])
+def test_wrong_arguments_are_named_on_one_line(call, error, text):
+    with pytest.raises(error, match=text) as caught:
+        call()
+    assert "\n" not in str(caught.value) and len(str(caught.value)) < 200
+
+
+@pytest.mark.parametrize("call, shape", [
+    # The batch of no samples is no test: arrays of the batch's shape, as numpy reduces nothing.
+    (lambda: bandcore.ks_2samp(np.zeros((0, 3)), np.zeros((0, 4)), axis=1, method="asymp"), (0,)),
+    (lambda: bandcore.ks_1samp(np.zeros((2, 0, 3)), "norm", axis=2, method="asymp"), (2, 0)),
+    (lambda: bandcore.sup_test(np.zeros((0, 3)), "norm", axis=1), (0,)),
+    (lambda: bandcore.bootstrap_kstest(np.zeros((0, 3)), "normal", replicates=10, axis=1), (0,)),
+])
+def test_an_empty_batch_gives_empty_arrays(call, shape):
+    result = call()
+    assert np.shape(result.statistic) == shape and np.shape(result.pvalue) == shape
+
+
+def test_empty_samples_of_a_batch_are_refused_by_the_library():
+    with pytest.raises(ValueError, match="^estimating parameters needs at least two values$"):
+        bandcore.bootstrap_kstest(np.zeros((3, 0)), "normal", replicates=10, axis=1)
+
+
 def test_nan_and_non_probabilities_give_nan():
     # scipy's convention, the library's rule: no error, NaN out.
     law = bandcore.ks_dist(10, "poisson:3")

@@ -86,6 +86,18 @@ def test_critical_value_power_and_tail_agree():
     assert 0.5 < shifted < 1
 
 
+def test_sup_sf_takes_arrays_of_thresholds():
+    # For n = 1, M+ = K(1, U) = -log U: P(M+ >= c) = exp(-c), a closed form, entrywise over t
+    # in its shape; NaN gives NaN.
+    t = np.array([[0.1, 1.0, 5.0], [20.0, 0.1, np.nan]])
+    tail = bandcore.sup_sf(1, t, statistic="bj", alternative="greater", workers=2)
+    assert tail.shape == t.shape and np.isnan(tail[1, 2])
+    assert tail[:, :2].ravel() == pytest.approx(np.exp(-t[:, :2].ravel()), rel=1e-12)
+    assert tail[0, 2] == pytest.approx(np.exp(-5.0), rel=1e-12)
+    assert isinstance(bandcore.sup_sf(1, 1.0, statistic="bj", alternative="greater"), float)
+    assert bandcore.sup_sf(1, [], statistic="bj").shape == (0,)
+
+
 def test_bad_input_is_a_value_error():
     with pytest.raises(ValueError, match="unknown statistic 'bk'"):
         bandcore.sup_test([1, 2, 3], "poisson", args=(2,), statistic="bk")

@@ -17,6 +17,7 @@
 #include "ks/ks_band_steps.hpp"
 #include "ks/ks_checks.hpp"
 #include "ks/ks_test_parts.hpp"
+#include "ks/ks_windowed.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -207,16 +208,19 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
 // cancel for a small tail, and on the one-sided KS band it is also the faster and the more
 // accurate for P(no crossing) (the tests compare the two; figures in docs/accuracy.md).
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (const auto large = detail::ks_large_n_probabilities(n, d, F, alternative)) return large->sf;
     if (const auto known = detail::ks_probabilities_outside_range(n, d)) return known->sf;
     return band_statistic_sf(KsBandStatistic(alternative), n, d, F);
 }
 
 double ks_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (const auto large = detail::ks_large_n_probabilities(n, d, F, alternative)) return large->cdf;
     if (const auto known = detail::ks_probabilities_outside_range(n, d)) return known->cdf;
     return band_statistic_cdf(KsBandStatistic(alternative), n, d, F);
 }
 
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative) {
+    if (const auto large = detail::ks_large_n_probabilities(n, d, F, alternative)) return *large;
     if (const auto known = detail::ks_probabilities_outside_range(n, d)) return *known;
     return band_statistic_probabilities(KsBandStatistic(alternative), n, d, F);
 }

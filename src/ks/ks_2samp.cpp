@@ -14,6 +14,7 @@
 #include <bandcore/fit_diagnostics.hpp>
 
 #include "two_sample/lattice_band.hpp"
+#include "two_sample/windowed_lattice.hpp"
 
 namespace bandcore {
 namespace {
@@ -27,11 +28,18 @@ constexpr long double reach_tolerance = 1e-3L;
 Int floor_div(Int a, Int b) { return a / b - ((a % b != 0) && (a < 0)); }
 Int ceil_div(Int a, Int b) { return a / b + ((a % b != 0) && (a > 0)); }
 
-void check_sizes(Int m, Int n) {
+// Whether the windowed chain at the block ends serves these sizes and blocks (blocks: the
+// number of block ends, 0 without ties): above max_ks_2samp_size, few blocks.
+bool windowed_sizes(Int m, Int n, std::size_t blocks) {
+    return m + n > max_ks_2samp_size && blocks > 0 && blocks <= max_ks_2samp_windowed_blocks;
+}
+
+void check_sizes(Int m, Int n, std::size_t blocks) {
     if (m < 1 || n < 1) throw input_error("the two-sample test needs at least one value in each sample");
-    if (m + n > max_ks_2samp_size) {
+    if (m + n > max_ks_2samp_windowed_size || (m + n > max_ks_2samp_size && !windowed_sizes(m, n, blocks))) {
         throw input_error("the two samples hold " + std::to_string(m + n) + " values, more than " +
-                          std::to_string(max_ks_2samp_size));
+                          std::to_string(max_ks_2samp_size) + " (up to " + std::to_string(max_ks_2samp_windowed_size) +
+                          " in at most " + std::to_string(max_ks_2samp_windowed_blocks) + " blocks of ties)");
     }
 }
 
@@ -59,7 +67,9 @@ KsProbabilities probabilities_at(Int m, Int n, const std::vector<Int>& ends, Alt
         if (alternative != Alternative::greater) allowed.lo = std::max(allowed.lo, floor_div(N * m - c, M) + 1);
         return allowed;
     };
-    const detail::LatticeProbabilities p = detail::lattice_band_probability(band);
+    const detail::LatticeProbabilities p = windowed_sizes(m, n, ends.size())
+                                               ? detail::windowed_lattice_probability(band)
+                                               : detail::lattice_band_probability(band);
     KsProbabilities result;
     result.sf = std::clamp(p.outside, 0.0, 1.0);
     result.cdf = std::clamp(p.inside, 0.0, 1.0);
@@ -75,11 +85,13 @@ struct Pooled {
 
 Ks2SampResult test_pooled(const Pooled& pooled, Alternative alternative) {
     Int m = 0, n = 0;
+    std::size_t blocks = 0;
     for (std::size_t k = 0; k < pooled.values.size(); ++k) {
         m += pooled.x_counts[k];
         n += pooled.y_counts[k];
+        blocks += pooled.x_counts[k] + pooled.y_counts[k] > 0;
     }
-    check_sizes(m, n);
+    check_sizes(m, n, blocks);
     Ks2SampResult result;
     result.alternative = alternative;
     result.m = m;
@@ -122,7 +134,7 @@ Ks2SampResult test_pooled(const Pooled& pooled, Alternative alternative) {
 
 Ks2SampDistribution::Ks2SampDistribution(Int m, Int n, const std::vector<Int>& tie_blocks, Alternative alternative)
     : m_(m), n_(n), alternative_(alternative) {
-    check_sizes(m, n);
+    check_sizes(m, n, tie_blocks.size());
     if (tie_blocks.empty()) return;
     Int total = 0;
     ends_.reserve(tie_blocks.size());
@@ -187,7 +199,7 @@ double isf(const Ks2SampDistribution& law, double q) {
 Ks2SampResult ks_2samp(const std::vector<double>& x, const std::vector<double>& y, Alternative alternative) {
     require_finite_sample(x);
     require_finite_sample(y);
-    check_sizes(static_cast<Int>(x.size()), static_cast<Int>(y.size()));
+    check_sizes(static_cast<Int>(x.size()), static_cast<Int>(y.size()), 0);  // the samples themselves: the plain limit
     std::vector<double> xs = x, ys = y;
     std::sort(xs.begin(), xs.end());
     std::sort(ys.begin(), ys.end());
@@ -214,8 +226,8 @@ Ks2SampResult ks_2samp_counts(const std::vector<double>& values, const std::vect
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (k > 0 && !(values[k - 1] < values[k])) throw input_error("the values must ascend strictly");
         if (x_counts[k] < 0 || y_counts[k] < 0) throw input_error("a count must be a whole number >= 0");
-        if (x_counts[k] > max_ks_2samp_size || y_counts[k] > max_ks_2samp_size) {
-            throw input_error("a count is larger than " + std::to_string(max_ks_2samp_size));
+        if (x_counts[k] > max_ks_2samp_windowed_size || y_counts[k] > max_ks_2samp_windowed_size) {
+            throw input_error("a count is larger than " + std::to_string(max_ks_2samp_windowed_size));
         }
     }
     return test_pooled({values, x_counts, y_counts}, alternative);

@@ -23,63 +23,107 @@ namespace bandcore::detail {
 // test for discontinuous distributions", JASA 67, 591-596; the tables it serves are those of
 // D. Dimitrova, V. Kaishev and S. Tan (2020), "Computing the Kolmogorov-Smirnov distribution
 // when the underlying CDF is purely discrete, mixed or continuous", J. Statistical Software 95.
-template <typename LowerSink, typename UpperSink>
-void ks_band_steps(int n, double q, double epsilon, const std::vector<double>& bottom, const std::vector<double>& top,
-                   int k, LowerSink&& lower, UpperSink&& upper, const std::vector<double>& bottom_low = {},
-                   const std::vector<double>& top_low = {}) {
-    const double N = n;
-    // i/N + sign q - fl(fl(i/N) + sign q), the double being that sum.
-    const auto continuous_low = [N](double i, double sign_q) {
-        const double a = i / N;
-        const double a_low = std::fma(-a, N, i) / N;  // i - a N is exact
-        const double sum = a + sign_q;
-        const double v = sum - a;
-        return ((a - (sum - v)) + (sign_q - v)) + a_low;
-    };
-    const double K = (q - epsilon) * N;
-    // Jumps are disjoint and ascending: the only candidate is the last jump starting at or
-    // below x (lower test), or the first ending at or above z (upper test).
-    const auto lower_jump = [&](double x) {
-        const int j = static_cast<int>(std::upper_bound(bottom.begin(), bottom.begin() + k, x) - bottom.begin()) - 1;
-        return j >= 0 && x < top[j] ? j : -1;
-    };
-    const auto upper_jump = [&](double z) {
-        const int j = static_cast<int>(std::lower_bound(top.begin(), top.begin() + k, z) - top.begin());
-        return j < k && bottom[j] < z ? j : -1;
-    };
-    for (int i = 0; i == 0 || i < n; ++i) {
-        const double x = (i + K) / N;
-        double v = i == 0 ? q : i / N + q;
-        double low = i == 0 ? 0.0 : continuous_low(i, q);
+// The rule of each step on its own: the tests of step i and the value (with its low part) it
+// gives, so that a band on a few places can be built without listing its 2n steps (the
+// windowed engine at large n) with the very numbers the list holds.
+class KsBandStepRule {
+public:
+    KsBandStepRule(int n, double q, double epsilon, const std::vector<double>& bottom, const std::vector<double>& top,
+                   int k, const std::vector<double>& bottom_low = {}, const std::vector<double>& top_low = {})
+        : N_(n),
+          q_(q),
+          epsilon_(epsilon),
+          K_((q - epsilon) * N_),
+          bottom_(bottom),
+          top_(top),
+          k_(k),
+          bottom_low_(bottom_low),
+          top_low_(top_low) {}
+
+    // The lower test's place of step i, (i + K)/N, not decreasing in i.
+    double lower_test(int i) const { return (i + K_) / N_; }
+    // The upper test's place of step i, (i + 1)/N - q + epsilon, not decreasing in i.
+    double upper_test(int i) const { return upper_place(i) + epsilon_; }
+
+    std::pair<double, double> lower(int i) const {
+        const double x = lower_test(i);
+        double v = i == 0 ? q_ : i / N_ + q_;
+        double low = i == 0 ? 0.0 : continuous_low(i, q_);
         if (x < 0 || std::isnan(x)) {
             v = 0;
             low = 0;
         } else if (const int j = lower_jump(x); j >= 0) {
-            v = top[j];
-            low = top_low.empty() ? 0.0 : top_low[j];
+            v = top_[j];
+            low = top_low_.empty() ? 0.0 : top_low_[j];
         }
         if (v > 1 || (v == 1 && low > 0)) {
             v = 1;
             low = 0;
         }
-        lower(v, low);
+        return {v, low};
     }
-    for (int i = 0; i == 0 || i < n; ++i) {
-        const double y = (i + 1.0) / N - q;
-        const double z = y + epsilon;
+
+    std::pair<double, double> upper(int i) const {
+        const double y = upper_place(i);
+        const double z = y + epsilon_;
         double v = y;
-        double low = continuous_low(i + 1.0, -q);
+        double low = continuous_low(i + 1.0, -q_);
         if (z <= 0 || std::isnan(z)) {
             v = 0;
             low = 0;
         } else if (const int j = upper_jump(z); j >= 0) {
-            v = bottom[j];
-            low = bottom_low.empty() ? 0.0 : bottom_low[j];
+            v = bottom_[j];
+            low = bottom_low_.empty() ? 0.0 : bottom_low_[j];
         }
         if (v < 0 || (v == 0 && low < 0)) {
             v = 0;
             low = 0;
         }
+        return {v, low};
+    }
+
+    // Jumps are disjoint and ascending: the only candidate is the last jump starting at or
+    // below x (lower test), or the first ending at or above z (upper test).
+    int lower_jump(double x) const {
+        const int j =
+            static_cast<int>(std::upper_bound(bottom_.begin(), bottom_.begin() + k_, x) - bottom_.begin()) - 1;
+        return j >= 0 && x < top_[j] ? j : -1;
+    }
+    int upper_jump(double z) const {
+        const int j = static_cast<int>(std::lower_bound(top_.begin(), top_.begin() + k_, z) - top_.begin());
+        return j < k_ && bottom_[j] < z ? j : -1;
+    }
+
+private:
+    double upper_place(int i) const { return (i + 1.0) / N_ - q_; }
+    // i/N + sign q - fl(fl(i/N) + sign q), the double being that sum.
+    double continuous_low(double i, double sign_q) const {
+        const double a = i / N_;
+        const double a_low = std::fma(-a, N_, i) / N_;  // i - a N is exact
+        const double sum = a + sign_q;
+        const double v = sum - a;
+        return ((a - (sum - v)) + (sign_q - v)) + a_low;
+    }
+
+    double N_, q_, epsilon_, K_;
+    const std::vector<double>& bottom_;
+    const std::vector<double>& top_;
+    int k_;
+    const std::vector<double>& bottom_low_;
+    const std::vector<double>& top_low_;
+};
+
+template <typename LowerSink, typename UpperSink>
+void ks_band_steps(int n, double q, double epsilon, const std::vector<double>& bottom, const std::vector<double>& top,
+                   int k, LowerSink&& lower, UpperSink&& upper, const std::vector<double>& bottom_low = {},
+                   const std::vector<double>& top_low = {}) {
+    const KsBandStepRule rule(n, q, epsilon, bottom, top, k, bottom_low, top_low);
+    for (int i = 0; i == 0 || i < n; ++i) {
+        const auto [v, low] = rule.lower(i);
+        lower(v, low);
+    }
+    for (int i = 0; i == 0 || i < n; ++i) {
+        const auto [v, low] = rule.upper(i);
         upper(v, low);
     }
 }

@@ -176,7 +176,7 @@ std::vector<double> each(const std::vector<double>& x, int workers, Scalar&& sca
 
 KsDistribution::KsDistribution(int n, Distribution F, Alternative alternative)
     : n_(n), F_(std::move(F)), alternative_(alternative) {
-    detail::check_ks_sample_size(n);
+    if (!(n > max_ks_n && n <= max_discrete_ks_n && F_.is_discrete())) detail::check_ks_sample_size(n);
 }
 
 KsProbabilities sf_cdf(const KsDistribution& law, double d) {

@@ -164,6 +164,14 @@ SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int 
     return {0, 1};
 }
 
+SupRange sup_range_of(const std::vector<double>& ends) {
+    if (ends.size() != 2) {
+        throw input_error("the range must be two numbers, a and b (a <= F <= b); " + std::to_string(ends.size()) +
+                          (ends.size() == 1 ? " was given" : " were given"));
+    }
+    return {ends[0], ends[1]};
+}
+
 namespace {
 // A number for a message, to the digits that tell it apart (%.17g would show 0.1 as 0.10000000000000001).
 std::string number(double x) {

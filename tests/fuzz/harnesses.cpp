@@ -18,14 +18,6 @@ namespace bandcore_fuzz {
 namespace {
 using bandcore::Distribution;
 
-void check(bool condition, const std::string& what) {
-    if (!condition) throw InvariantViolation(what);
-}
-
-void check_probability(double p, const std::string& what) {
-    check(p >= 0 && p <= 1, what + " = " + std::to_string(p) + " is not in [0, 1]");
-}
-
 // p + crossing = 1 where both are computed, each with full precision of its own.
 void check_complement(double p, double crossing, const std::string& what) {
     check_probability(p, what + ": noncrossing");

@@ -40,3 +40,5 @@ TEST(FuzzCorpus, BoundaryFile) { run_corpus("boundary_file", bandcore_fuzz::boun
 TEST(FuzzCorpus, Parsers) { run_corpus("parsers", bandcore_fuzz::parsers); }
 TEST(FuzzCorpus, KsCommand) { run_corpus("ks_command", bandcore_fuzz::ks_command); }
 TEST(FuzzCorpus, DistributionSpec) { run_corpus("distribution_spec", bandcore_fuzz::distribution_spec); }
+TEST(FuzzCorpus, TwoSample) { run_corpus("two_sample", bandcore_fuzz::two_sample); }
+TEST(FuzzCorpus, SupStatistics) { run_corpus("sup_statistics", bandcore_fuzz::sup_statistics); }

@@ -298,6 +298,11 @@ TEST(SupStatistics, RefusesBadInput) {
                  bandcore::input_error);
     EXPECT_THROW(SupBandStatistic(SupStatistic::renyi_upper, Alternative::greater, SupRange{0.1, 1}),
                  bandcore::input_error);
+    // A range from a list of numbers (the bindings' form) holds exactly two.
+    for (const std::vector<double>& ends : std::vector<std::vector<double>>{{}, {0.5}, {0.1, 0.5, 0.9}}) {
+        EXPECT_THROW(bandcore::sup_range_of(ends), bandcore::input_error) << ends.size();
+    }
+    EXPECT_EQ(bandcore::sup_range_of({0.1, 0.5}).upper, 0.5);
     // The default range of HC+ is empty for n = 1.
     EXPECT_THROW(bandcore::sup_test({0.3}, F, SupStatistic::higher_criticism, Alternative::greater),
                  bandcore::input_error);

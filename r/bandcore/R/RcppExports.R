@@ -61,6 +61,10 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_test_2samp_counts`, values, x_counts, y_counts, alternative)
 }
 
+.bc_test_counts <- function(values, value_counts, d, alternative) {
+    .Call(`_bandcore_bc_test_counts`, values, value_counts, d, alternative)
+}
+
 .bc_pks <- function(q, n, d, lower, log_p, alternative) {
     .Call(`_bandcore_bc_pks`, q, n, d, lower, log_p, alternative)
 }

@@ -153,6 +153,43 @@ ks2.counts <- function(values, x_counts, y_counts, alternative = c("two.sided", 
   two_sample_htest(res, DNAME)
 }
 
+# The one-sample test of counted data: a table (its names the values), or values with counts.
+ks.counts <- function(x, y, ..., counts = NULL, alternative = c("two.sided", "less", "greater")) {
+  alternative <- alternative_name(alternative)
+  DNAME <- deparse1(substitute(x))
+  if (is.null(counts)) {
+    if (!inherits(x, "table") || length(dim(x)) != 1L)
+      stop("'x' must be a one-way table, or values with their 'counts'")
+    values <- suppressWarnings(as.numeric(names(x)))
+    if (anyNA(values)) stop("the names of the table 'x' must be numbers")
+    counts <- as.vector(x)
+  } else {
+    values <- x
+  }
+  check_numbers(values, "values")
+  check_numbers(counts, "counts")
+  statistic_name <- c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
+  h <- hypothesis_for_sample(y, list(...), as.double(values))
+  res <- .bc_test_counts(as.double(values), as.double(counts), h$data, alternative)
+  for (w in res$warnings) warning(w, call. = FALSE)
+  if (isTRUE(res$underflow))
+    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
+  structure(list(statistic = setNames(res$statistic, statistic_name),
+                 p.value = res$p.value,
+                 alternative = c(two.sided = "two-sided",
+                                 less = "the CDF of x lies below the null hypothesis",
+                                 greater = "the CDF of x lies above the null hypothesis")[[alternative]],
+                 method = one_sample_method(h$kind, TRUE),
+                 data.name = DNAME,
+                 exact = TRUE,
+                 location = res$location,
+                 sign = res$sign,
+                 diagnostics = res$diagnostics[setdiff(names(res$diagnostics), "warnings")],
+                 underflow = res$underflow,
+                 warnings = res$warnings),
+            class = "htest")
+}
+
 # The law of D_n for the pks/qks functions: a distribution object, or any continuous F.
 law_data <- function(y, args) {
   if (missing(y)) return(list(kind = "spec", spec = "uniform:0,1"))

@@ -11,7 +11,7 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   x <- sample_by_policy(numeric_sample(x), nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
   if (is.numeric(y)) stop("'y' must be a distribution function: exact.sup.test has no two-sample form")
-  if (!is.null(range) && (!is.numeric(range) || length(range) != 2L)) stop("'range' must be NULL or c(a, b)")
+  if (!is.null(range) && !is.numeric(range)) stop("'range' must be NULL or c(a, b)")
   if (is.null(x)) {
     res <- missing_htest(DNAME, alternative)
     res$method <- "Exact one-sample sup test (the sample holds NA: nan.policy = \"propagate\")"

@@ -2,6 +2,7 @@
 \alias{exact.ks.test}
 \alias{exact.ks.test.default}
 \alias{exact.ks.test.formula}
+\alias{ks.counts}
 \alias{ks2.counts}
 \title{Exact Kolmogorov-Smirnov Tests: One Sample against a Continuous, Discrete or Mixed F,
   and Two Samples with Ties}
@@ -11,7 +12,10 @@
   continuous, purely discrete (count data) or mixed. The result is an \code{"htest"} object
   like that of \code{\link[stats]{ks.test}}. With a second sample \code{y} it is the
   two-sample test, whose exact p-value holds also when the samples hold ties;
-  \code{ks2.counts} is that test for data that come counted.
+  \code{ks2.counts} is that test for data that come counted, and \code{ks.counts} the
+  one-sample test of counted data (a \code{table}, or values with their counts): the test of
+  the expanded sample, whose size may reach \eqn{2 \times 10^9}{2 x 10^9} for a purely
+  discrete F.
 }
 \usage{
 exact.ks.test(x, ...)
@@ -20,8 +24,11 @@ exact.ks.test(x, ...)
               nan.policy = c("omit", "raise", "propagate"))
 \method{exact.ks.test}{formula}(formula, data, subset, na.action, ...)
 ks2.counts(values, x_counts, y_counts, alternative = c("two.sided", "less", "greater"))
+ks.counts(x, y, ..., counts = NULL, alternative = c("two.sided", "less", "greater"))
 }
 \arguments{
+  \item{counts}{for \code{ks.counts}: how often each value of \code{x} occurs (whole
+    numbers); \code{NULL} when \code{x} is a one-way \code{table}, whose names are the values.}
   \item{x}{a numeric vector of data values; \code{NA} and \code{NaN} are missing values
     (see \code{nan.policy}), infinite values are refused.}
   \item{y}{the hypothesised distribution function: the name of one (\code{"pnorm"},

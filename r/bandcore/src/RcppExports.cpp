@@ -197,6 +197,20 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_test_counts
+Rcpp::List bc_test_counts(Rcpp::NumericVector values, Rcpp::NumericVector value_counts, Rcpp::List d, std::string alternative);
+RcppExport SEXP _bandcore_bc_test_counts(SEXP valuesSEXP, SEXP value_countsSEXP, SEXP dSEXP, SEXP alternativeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type values(valuesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type value_counts(value_countsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_test_counts(values, value_counts, d, alternative));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_pks
 Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, bool lower, bool log_p, std::string alternative);
 RcppExport SEXP _bandcore_bc_pks(SEXP qSEXP, SEXP nSEXP, SEXP dSEXP, SEXP lowerSEXP, SEXP log_pSEXP, SEXP alternativeSEXP) {
@@ -300,6 +314,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_test_2samp_asymptotic", (DL_FUNC) &_bandcore_bc_test_2samp_asymptotic, 3},
     {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 5},
     {"_bandcore_bc_test_2samp_counts", (DL_FUNC) &_bandcore_bc_test_2samp_counts, 4},
+    {"_bandcore_bc_test_counts", (DL_FUNC) &_bandcore_bc_test_counts, 4},
     {"_bandcore_bc_pks", (DL_FUNC) &_bandcore_bc_pks, 6},
     {"_bandcore_bc_qks", (DL_FUNC) &_bandcore_bc_qks, 6},
     {"_bandcore_bc_band", (DL_FUNC) &_bandcore_bc_band, 3},

@@ -39,6 +39,7 @@
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
 #include <bandcore/ks_asymptotic.hpp>
+#include <bandcore/ks_counts.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
 #include <bandcore/sup_statistics.hpp>
@@ -108,8 +109,8 @@ int sample_size(double n) {
 // R's numbers as the library's counts of the two-sample data: a whole number is passed on as
 // it is (the library checks its range; one beyond an int64 is passed as the nearest value the
 // library refuses in its words); anything else cannot be converted.
-std::vector<std::int64_t> counts(const Rcpp::NumericVector& v) {
-    constexpr double beyond = static_cast<double>(bandcore::max_ks_2samp_size) + 1;
+std::vector<std::int64_t> counts(const Rcpp::NumericVector& v,
+                                 double beyond = static_cast<double>(bandcore::max_ks_2samp_windowed_size) + 1) {
     std::vector<std::int64_t> out;
     out.reserve(v.size());
     for (const double c : v) {
@@ -385,11 +386,7 @@ Rcpp::List bc_sup_test(Rcpp::NumericVector x, Rcpp::List d, std::string statisti
     const bandcore::SupStatistic which = bandcore::parse_sup_statistic(statistic);
     const bandcore::Alternative side = alternative_of(alternative);
     std::optional<bandcore::SupRange> given;
-    if (range.isNotNull()) {
-        const Rcpp::NumericVector ends(range);
-        if (ends.size() != 2) throw bandcore::input_error("the range must be two numbers c(a, b)");
-        given = bandcore::SupRange{ends[0], ends[1]};
-    }
+    if (range.isNotNull()) given = bandcore::sup_range_of(Rcpp::as<std::vector<double>>(range));
     return to_list(interruptible([&] { return bandcore::sup_test(sample, F, which, side, given); }));
 }
 
@@ -439,6 +436,18 @@ Rcpp::List bc_test_2samp_counts(Rcpp::NumericVector values, Rcpp::NumericVector 
     const std::vector<std::int64_t> cx = counts(x_counts), cy = counts(y_counts);
     const bandcore::Alternative side = alternative_of(alternative);
     return to_list(interruptible([&] { return bandcore::ks_2samp_counts(v, cx, cy, side); }));
+}
+
+// The one-sample test of data given as values with their counts.
+// [[Rcpp::export(.bc_test_counts)]]
+Rcpp::List bc_test_counts(Rcpp::NumericVector values, Rcpp::NumericVector value_counts, Rcpp::List d,
+                          std::string alternative) {
+    const Distribution F = make_distribution(d);
+    const std::vector<double> v = Rcpp::as<std::vector<double>>(values);
+    // Beyond the largest one-sample size a count is that size plus one, which the library refuses.
+    const std::vector<std::int64_t> c = counts(value_counts, static_cast<double>(bandcore::max_discrete_ks_n) + 1);
+    const bandcore::Alternative side = alternative_of(alternative);
+    return to_list(interruptible([&] { return bandcore::ks_test_counts(v, c, F, side); }));
 }
 
 // The law's cdf P(D_n < q) or sf P(D_n >= q), or their logs, elementwise over q and n (of

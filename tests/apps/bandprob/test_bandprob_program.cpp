@@ -183,6 +183,12 @@ TEST_F(BandprobProgram, KSTestStatisticAndPValue) {
     EXPECT_NEAR(value("kstest counts.txt --dist binomial:3,0.5", "statistic D_n"), 1.0 / 6, 1e-15);
     const long double truth = discrete_ks_tail(3, {1, 3, 3, 1}, 4);  // 8 * 3 * (1/6) = 4
     EXPECT_LT(relative(value("kstest counts.txt --dist binomial:3,0.5", "p-value P(D_n >= observed)"), truth), 1e-12);
+    // The same sample as value counts: the same numbers, to the last bit.
+    write("value_counts.csv", "value,count\n2,1\n1,2\n");
+    for (const char* field : {"statistic D_n", "p-value P(D_n >= observed)"}) {
+        EXPECT_EQ(value("kstest value_counts.csv --counts --dist binomial:3,0.5", field),
+                  value("kstest counts.txt --dist binomial:3,0.5", field));
+    }
 }
 
 TEST_F(BandprobProgram, BoundaryFilesAndOneSidedMethods) {
@@ -253,8 +259,9 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 10 0.1 --dist normal:0,1 --dist=normal:0,2", "option '--dist' is given twice (give it once)"},
         {"ks 10 0.1 --dist", "option '--dist' needs a value"},
         {"ks 10 0.1 --json=yes", "option '--json' takes no value"},
-        {"ks -3 0.1", "N '-3' is not a whole number from 0 to 10^7"},
-        {"ks 1e3 0.1", "N '1e3' is not a whole number from 0 to 10^7"},
+        {"ks -3 0.1", "N '-3' is not a whole number from 0 to 2 x 10^9"},
+        {"ks 1e3 0.1", "N '1e3' is not a whole number from 0 to 2 x 10^9"},
+        {"ks 20000000 0.1", "sample size 20000000 is outside 0 .. 10000000"},
         {"ks 10 abc", "D 'abc' is not a finite number >= 0"},
         {"ks 10 inf", "D 'inf' is not a finite number >= 0"},
         {"ks 10 1e-400", "D '1e-400' underflows (its magnitude is below 2.2e-308)"},

@@ -38,7 +38,10 @@ test_that("a continuous F given as a function and as a name agree, and bad input
   expect_equal(by_name$p.value, by_function$p.value, tolerance = 1e-14)
   expect_equal(unname(by_name$parameter), c(1 / 8, 1 / 2))
   expect_error(exact.sup.test(x, "pnorm", statistic = "hc", range = c(0, 0.5)), "reaches F = 0")
-  expect_error(exact.sup.test(x, "pnorm", range = 0.5), "'range' must be NULL or c\\(a, b\\)")
+  # The library's rule on a range's length, as Python's.
+  expect_error(exact.sup.test(x, "pnorm", range = 0.5), "the range must be two numbers, a and b .*1 was given")
+  expect_error(exact.sup.test(x, "pnorm", range = c(0.1, 0.5, 0.9)), "3 were given")
+  expect_error(exact.sup.test(x, "pnorm", range = "a"), "'range' must be NULL or c\\(a, b\\)")
   expect_error(exact.sup.test(x, c(1, 2, 3)), "no two-sample form")
 })
 

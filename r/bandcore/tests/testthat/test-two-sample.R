@@ -134,7 +134,7 @@ test_that("the library's messages reach R", {
   expect_error(ks2.counts(1:2, c(1, -1), c(1, 1)), "a count must be a whole number >= 0", fixed = TRUE)
   expect_error(ks2.counts(1:2, c(1, 0.5), c(1, 1)), "a count must be a whole number >= 0, not 0.5", fixed = TRUE)
   expect_error(ks2.counts(1:2, c(1, 1), 1), "the same length", fixed = TRUE)
-  expect_error(ks2.counts(1:2, c(1, 1e300), c(1, 1)), "a count is larger than 100000000", fixed = TRUE)
+  expect_error(ks2.counts(1:2, c(1, 1e300), c(1, 1)), "a count is larger than 2000000000", fixed = TRUE)
   expect_error(ks2.counts(1:2, c(0, 0), c(1, 1)), "at least one value in each sample", fixed = TRUE)
 })
 

@@ -16,10 +16,14 @@ namespace bandcore::detail {
 struct SupLevel {
     long double u = 0;
     long double w = 1;
+    // For a value that F's model (or a range) gives as a double: that double, which the step
+    // keeps (with the rest as its low part), so that it names the jump's end exactly; NaN for a
+    // root.
+    double value = std::numeric_limits<double>::quiet_NaN();
 };
 
 // A double value of F (a range end, a sample's F) with its complement 1 - u.
-inline SupLevel level_of(double u) { return {u, 1.0L - u}; }
+inline SupLevel level_of(double u) { return {u, 1.0L - u, u}; }
 
 // A value of F that its model gives with its upper tail 1 - value (a jump's end, F at a
 // sample): the tail is the precise complement above 1/2, where it agrees with the value
@@ -27,7 +31,7 @@ inline SupLevel level_of(double u) { return {u, 1.0L - u}; }
 inline SupLevel level_with_tail(double value, double tail) {
     const double low = low_from_upper_tail(value, tail);
     if (low == 0) return level_of(value);
-    return {static_cast<long double>(value) + low, tail};
+    return {static_cast<long double>(value) + low, tail, value};
 }
 
 // Levels in the order of F: by u, and above 1/2 by their complements (which hold the digits).
@@ -39,6 +43,10 @@ inline bool level_less(const SupLevel& a, const SupLevel& b) {
 // The level as a step of the engine: the double nearest u and the rest (a low part below
 // 1.2e-16 in size), the rest near 1 taken from the complement.
 inline std::pair<double, double> step_of_level(const SupLevel& level) {
+    if (!std::isnan(level.value)) {
+        const long double rest = level.u > 0.5L ? (1.0L - level.value) - level.w : level.u - level.value;
+        return {level.value, static_cast<double>(rest)};
+    }
     if (!(level.u > 0.5L)) {
         const double high = static_cast<double>(level.u);
         return {high, static_cast<double>(level.u - high)};

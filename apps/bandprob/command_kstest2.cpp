@@ -83,7 +83,9 @@ void run(const Arguments& arguments, Report& report) {
 
     const auto test_one = [&](const std::string& where, const std::vector<double>& xs, const std::vector<double>& ys,
                               Report& out) {
-        Progress progress(xs.size() + ys.size() >= 100000, "computing");
+        // The engine's cost is about (m + n) min(m, n) times the band's share: a second from a
+        // few 10^4 values on (the line appears after a second only).
+        Progress progress(xs.size() + ys.size() >= 20000, "computing");
         const bandcore::Ks2SampResult test = in_group(where, [&] { return bandcore::ks_2samp(xs, ys, alternative); });
         out.value("m", "m", static_cast<double>(test.m));
         out.value("n", "n", static_cast<double>(test.n));

@@ -14,12 +14,10 @@ namespace bandprob {
 std::pair<std::vector<double>, std::vector<double>> read_boundaries(const std::string& path, double usable_steps,
                                                                     const std::string& usable_from) {
     // The reader's messages are those of the table programs, which name their files
-    // themselves: a check of the steps does not say which file, and a file of fewer than two
-    // lines is a stream failure. The file's name is added here, once.
+    // themselves: a check of the steps does not say which file. The file's name is added here,
+    // once.
     try {
         return bandcore::read_boundary_steps(path, usable_steps, usable_from);
-    } catch (const std::ios_base::failure&) {
-        throw bandcore::input_error("boundary-functions file '" + path + "' must have two lines");
     } catch (const std::runtime_error& e) {
         std::string message = e.what();
         std::replace(message.begin(), message.end(), '\n', ' ');

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <bandcore/bandcore_version.hpp>
@@ -154,6 +155,20 @@ double poisson_mode(long n, const Steps& g_steps, const Steps& h_steps, long num
     return estimate(crossings, num_simulations);
 }
 
+// A file of fewer than two lines is an input error of its own, reported on one line of
+// standard error (the stream failure behind it says nothing of the file).
+struct ShortFile : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::pair<Steps, Steps> read_boundaries(const std::string& path) {
+    try {
+        return read_verified_boundaries_file(path);
+    } catch (const std::ios_base::failure&) {
+        throw ShortFile(bandcore::boundary_file_too_short(path));
+    }
+}
+
 double run(int argc, char** argv) {
     if (argc != 5) {
         print_usage();
@@ -182,7 +197,7 @@ double run(int argc, char** argv) {
         print_usage();
         throw std::runtime_error("num-simulations must be positive!");
     }
-    const auto [g_steps, h_steps] = read_verified_boundaries_file(path);
+    const auto [g_steps, h_steps] = read_boundaries(path);
     if (mode == "poisson") return poisson_mode(n, g_steps, h_steps, num_simulations);
     if (mode == "ecdf") return ecdf_mode(n, g_steps, h_steps, num_simulations);
     print_usage();
@@ -197,6 +212,9 @@ int run_and_report(int argc, char** argv) {
     try {
         std::cout << run(argc, argv) << '\n';
         return 0;
+    } catch (const ShortFile& e) {
+        std::cerr << "bandrun_mc: " << e.what() << std::endl;
+        return 1;
     } catch (const std::ios_base::failure& e) {
         std::cout << "ifstream::failure exception caught:" << std::endl;
         std::cout << e.what() << std::endl;

@@ -25,7 +25,8 @@ namespace bandcore {
 // The user's own boundary file, as bandprob reads it: read_verified_boundaries_file, and a
 // file with anything but white space after its second line is refused (std::runtime_error
 // naming the line), since such a file's lines are most likely not what was meant. (The table
-// programs read only the first two lines of theirs.)
+// programs read only the first two lines of theirs.) A file of fewer than two lines is a
+// std::runtime_error with boundary_file_too_short's message.
 std::pair<std::vector<double>, std::vector<double>> read_boundary_steps(const std::string& path);
 
 // The same with each line bounded by what its user can use: usable_steps, the steps a line can
@@ -36,6 +37,11 @@ std::pair<std::vector<double>, std::vector<double>> read_boundary_steps(const st
 // it. bandprob reads its files this way.
 std::pair<std::vector<double>, std::vector<double>> read_boundary_steps(const std::string& path, double usable_steps,
                                                                         const std::string& usable_from);
+
+// What a program says of a file that ends before its second line starts (the table programs'
+// readers raise std::ios_base::failure there; read_boundary_steps throws std::runtime_error
+// with this message): "boundary-functions file 'PATH' must have two lines".
+std::string boundary_file_too_short(const std::string& path);
 
 // The file format as every help text states it: the i-th number (from 1) of line 1 is the
 // lower definition, the i-th number of line 2 the upper one; the example file's two lines.

@@ -173,6 +173,12 @@ KsProbabilities sf_cdf(const SupDistribution& law, double t);
 KsCriticalValue isf_details(const SupDistribution& law, double q, QuantileRule rule = QuantileRule::attained);
 double isf(const SupDistribution& law, double q, QuantileRule rule = QuantileRule::attained);
 
+// The critical value of the sup test of n samples at level alpha, as ks_critical_value is the
+// KS test's: isf_details of the law, with the same refusals (input_error for n < 1 or an alpha
+// outside (0, 1)).
+KsCriticalValue sup_critical_value(int n, double alpha, const SupBandStatistic& statistic, const Distribution& F,
+                                   QuantileRule rule = QuantileRule::attained);
+
 // The exact power: P(T(F) >= t) when the n samples come from G instead of F, the crossing of
 // the band carried to the values G takes as ks_power carries the KS band. For G = F it is sf.
 double sup_power(int n, double t, const SupBandStatistic& statistic, const Distribution& F, const Distribution& G);

@@ -134,12 +134,9 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
     x = np.moveaxis(x, axis, -1)
     y = np.moveaxis(y, axis, -1)
     batch_shape = np.broadcast_shapes(x.shape[:-1], y.shape[:-1])
-    x = np.broadcast_to(x, batch_shape + x.shape[-1:])
-    y = np.broadcast_to(y, batch_shape + y.shape[-1:])
     rows = int(np.prod(batch_shape, dtype=np.int64))
-    x_rows = np.ascontiguousarray(x.reshape(rows, x.shape[-1]))
-    y_rows = np.ascontiguousarray(y.reshape(rows, y.shape[-1]))
-    results = _core.ks_2samp_rows(x_rows, y_rows, alternative, method == "asymp")
+    results = _core.ks_2samp_rows(_rows(x, batch_shape, rows), _rows(y, batch_shape, rows), alternative,
+                                  method == "asymp")
     _report([tuple(r.warnings) for r in results], False)
     if not batch_shape:
         return _present(results[0], method)
@@ -158,6 +155,14 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
     return Ks2sampResult(field("statistic", float), pvalue, statistic_location=field("location", float),
                          statistic_sign=field("sign", int), ties=field("ties", bool), underflow=underflow,
                          warnings=found.reshape(batch_shape))
+
+
+def _rows(sample, batch_shape, rows):
+    """The samples of a batch as a (rows, size) array; one sample broadcast against every row
+    as a (1, size) array, which the library takes for every row (not copied per row)."""
+    if int(np.prod(sample.shape[:-1], dtype=np.int64)) == 1:
+        return np.ascontiguousarray(sample.reshape(1, sample.shape[-1]))
+    return np.ascontiguousarray(np.broadcast_to(sample, batch_shape + sample.shape[-1:]).reshape(rows, sample.shape[-1]))
 
 
 def ks_2samp_counts(values, counts1, counts2, alternative="two-sided"):

@@ -55,52 +55,66 @@ std::vector<std::int64_t> int64_list(const py::handle& values, const std::string
     return out;
 }
 
-// The rows of a (rows, size) matrix.
-std::vector<std::vector<double>> rows_of(const DoubleArray& samples) {
-    if (samples.ndim() != 2) throw std::invalid_argument("expected a two-dimensional array (one sample per row)");
-    const auto rows = static_cast<std::size_t>(samples.shape(0)), size = static_cast<std::size_t>(samples.shape(1));
-    const double* data = samples.data();
-    std::vector<std::vector<double>> out;
-    out.reserve(rows);
-    for (std::size_t row = 0; row < rows; ++row) out.emplace_back(data + row * size, data + (row + 1) * size);
-    return out;
-}
+// The samples of a (rows, size) matrix, one at a time: a matrix of one row is one sample for
+// every row of the other (broadcast, converted once, not copied per row).
+class MatrixRows {
+public:
+    explicit MatrixRows(const DoubleArray& samples) : samples_(samples) {
+        if (samples.ndim() != 2) throw std::invalid_argument("expected a two-dimensional array (one sample per row)");
+        rows_ = static_cast<std::size_t>(samples.shape(0));
+        size_ = static_cast<std::size_t>(samples.shape(1));
+        if (rows_ == 1) only_.assign(samples.data(), samples.data() + size_);
+    }
+    std::size_t rows() const { return rows_; }
+    const std::vector<double>& row(std::size_t i) {
+        if (rows_ == 1) return only_;
+        const double* data = samples_.data() + i * size_;
+        current_.assign(data, data + size_);
+        return current_;
+    }
 
-// The test of every pair of rows of two matrices with the same number of rows (the limiting
-// law's, ks_2samp_asymptotic, when asymptotic); the library's message names the pair and the
-// sample when there is more than one pair.
+private:
+    const DoubleArray& samples_;
+    std::size_t rows_ = 0, size_ = 0;
+    std::vector<double> only_, current_;
+};
+
+// The test of every pair of rows of two matrices with the same number of rows, or one row
+// against each row of the other (the limiting law's, ks_2samp_asymptotic, when asymptotic);
+// the library's message names the pair and the sample when there is more than one pair.
 std::vector<Ks2SampResult> ks_2samp_rows(const DoubleArray& x, const DoubleArray& y, const py::object& alternative,
                                          bool asymptotic) {
     const bandcore::Alternative side = alternative_argument(alternative);
-    const std::vector<std::vector<double>> xs = rows_of(x), ys = rows_of(y);
-    if (xs.size() != ys.size()) throw std::invalid_argument("the two matrices must have the same number of rows");
+    MatrixRows xs(x), ys(y);
+    if (xs.rows() != ys.rows() && xs.rows() != 1 && ys.rows() != 1) {
+        throw std::invalid_argument("the two matrices must have the same number of rows");
+    }
+    const std::size_t rows = xs.rows() == 1 ? ys.rows() : xs.rows();
     return interruptible([&] {
         std::vector<Ks2SampResult> out;
-        out.reserve(xs.size());
-        for (std::size_t row = 0; row < xs.size(); ++row) {
+        out.reserve(rows);
+        const auto pair_name = [&](std::size_t row) {
+            return rows > 1 ? "pair " + std::to_string(row + 1) + " of " + std::to_string(rows) : std::string();
+        };
+        for (std::size_t row = 0; row < rows; ++row) {
+            const std::vector<double>& first = xs.row(row);
+            const std::vector<double>& second = ys.row(row);
             try {
-                bandcore::require_finite_sample(xs[row]);
+                bandcore::require_finite_sample(first);
             } catch (const std::invalid_argument& e) {
-                throw std::invalid_argument(
-                    (xs.size() > 1 ? "pair " + std::to_string(row + 1) + " of " + std::to_string(xs.size()) + ", "
-                                   : std::string()) +
-                    "data1: " + e.what());
+                throw std::invalid_argument(pair_name(row) + (rows > 1 ? ", " : "") + "data1: " + e.what());
             }
             try {
-                bandcore::require_finite_sample(ys[row]);
+                bandcore::require_finite_sample(second);
             } catch (const std::invalid_argument& e) {
-                throw std::invalid_argument(
-                    (xs.size() > 1 ? "pair " + std::to_string(row + 1) + " of " + std::to_string(xs.size()) + ", "
-                                   : std::string()) +
-                    "data2: " + e.what());
+                throw std::invalid_argument(pair_name(row) + (rows > 1 ? ", " : "") + "data2: " + e.what());
             }
             try {
-                out.push_back(asymptotic ? bandcore::ks_2samp_asymptotic(xs[row], ys[row], side)
-                                         : bandcore::ks_2samp(xs[row], ys[row], side));
+                out.push_back(asymptotic ? bandcore::ks_2samp_asymptotic(first, second, side)
+                                         : bandcore::ks_2samp(first, second, side));
             } catch (const std::invalid_argument& e) {
-                if (xs.size() == 1) throw;
-                throw std::invalid_argument("pair " + std::to_string(row + 1) + " of " + std::to_string(xs.size()) +
-                                            ": " + e.what());
+                if (rows == 1) throw;
+                throw std::invalid_argument(pair_name(row) + ": " + e.what());
             }
         }
         return out;

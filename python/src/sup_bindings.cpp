@@ -129,10 +129,11 @@ void bind_sup(py::module_& m) {
         "sup_critical_value",
         [](const py::object& n, const py::object& alpha, const Distribution& F, const py::object& statistic,
            const py::object& alternative, const py::object& range, const py::object& rule) {
-            const bandcore::SupDistribution law(int_argument(n, "n"), statistic_of(statistic, alternative, range), F);
+            const int size = int_argument(n, "n");
+            const bandcore::SupBandStatistic band = statistic_of(statistic, alternative, range);
             const double level = number_argument(alpha, "alpha");
             const bandcore::QuantileRule quantile_rule = bandcore::parse_quantile_rule(text_argument(rule, "rule"));
-            return interruptible([&] { return bandcore::isf_details(law, level, quantile_rule); });
+            return interruptible([&] { return bandcore::sup_critical_value(size, level, band, F, quantile_rule); });
         },
         py::arg("n"), py::arg("alpha"), py::arg("F"), py::arg("statistic"), py::arg("alternative") = "two-sided",
         py::arg("range") = py::none(), py::arg("rule") = "attained",

@@ -77,13 +77,18 @@ def long_calls():
             30000, lower, side="lower", method="polynomial"),
         "ks_2samp": lambda: bandcore.ks_2samp(first, second),
         "ks_2samp_dist.sf": lambda: bandcore.ks_2samp_dist(3 * 10**5, 3 * 10**5 + 1).sf(0.01),
+        # Two samples of 10^6 answers on a five-point scale: blocks of ties of 4 10^5 values.
+        "ks_2samp_counts on a five-point scale": lambda: bandcore.ks_2samp_counts(
+            [1, 2, 3, 4, 5], [200000] * 5, [225000, 200000, 200000, 200000, 175000]),
+        "ks_2samp_dist.isf": lambda: bandcore.ks_2samp_dist(10**6, 10**6).isf(0.05),
+        "sup_test": lambda: bandcore.sup_test(first, "norm", args=(2.0, 3.0), statistic="bj"),
     }
 
 
 LONG_CALL_NAMES = ["ks_dist.sf", "ks_dist.cdf on two threads", "ks_1samp of rows on two threads",
                    "ks_critical_value", "ks_power", "bootstrap_kstest", "ecdf_crossing_probability",
                    "poisson_noncrossing_probability", "one-sided polynomial method", "ks_2samp",
-                   "ks_2samp_dist.sf"]
+                   "ks_2samp_dist.sf", "ks_2samp_counts on a five-point scale", "ks_2samp_dist.isf", "sup_test"]
 
 
 def test_signal_handlers_run_while_the_engine_computes():

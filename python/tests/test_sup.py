@@ -158,3 +158,19 @@ def test_a_batch_with_missing_values_tests_each_sample_on_its_own():
     assert omitted.pvalue[0] == bandcore.sup_test(x[0], "poisson", args=(3,)).pvalue
     propagated = bandcore.sup_test(x, "poisson", args=(3,), axis=1, nan_policy="propagate")
     assert np.isnan(propagated.pvalue[1]) and not np.isnan(propagated.pvalue[0])
+
+
+@pytest.mark.parametrize("statistic", ["hc", "bj", "rbj", "renyi", "renyi-upper"])
+def test_every_law_has_the_ks_laws_edges(statistic):
+    # With no sample every statistic is 0: P(T >= t) = 1 for t <= 0, 0 above, as for D_n.
+    for t in (-1.0, 0.0, 0.5):
+        expected = 1.0 if t <= 0 else 0.0
+        assert bandcore.sup_sf(0, t, statistic=statistic) == expected
+        assert bandcore.ks_dist(0).sf(t) == expected
+    # A level outside (0, 1) is refused with the KS critical value's message.
+    for alpha in (0.0, 1.0, -0.5, 1.5, float("nan")):
+        with pytest.raises(ValueError) as ks:
+            bandcore.ks_critical_value(10, alpha)
+        with pytest.raises(ValueError) as sup:
+            bandcore.sup_critical_value(10, alpha, statistic=statistic)
+        assert str(sup.value) == str(ks.value) == "the level alpha must lie in (0, 1)"

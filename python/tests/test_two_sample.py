@@ -221,3 +221,42 @@ def test_missing_values_follow_nan_policy():
         dropped = bandcore.ks_2samp([1.0, np.nan, 2.0, 5.0], [1.0, 3.0])
     assert (dropped.statistic, dropped.pvalue) == (clean.statistic, clean.pvalue)
     assert np.isnan(bandcore.ks_2samp([1.0, np.nan], [1.0, 3.0], nan_policy="propagate").pvalue)
+
+
+def test_two_sample_memory_is_known_before_it_is_taken():
+    # One value against 2 * 10^7 failed with MemoryError after its copies; one sample broadcast
+    # against 25 rows was copied for every row (800 MB here). Under an address-space limit that
+    # leaves 600 MB, the first is refused at once with the one-sample engine's sentence and the
+    # second runs, each row's work in turn.
+    import subprocess
+    import sys
+    import textwrap
+
+    script = textwrap.dedent("""
+        import resource, numpy as np, bandcore
+        def status(field):
+            with open("/proc/self/status") as lines:
+                return next(int(line.split()[1]) * 1024 for line in lines if line.startswith(field + ":"))
+        big = np.linspace(0, 1, 20_000_000)
+        wide = np.linspace(0, 1, 4_000_000)
+        rows = np.random.default_rng(1).uniform(size=(25, 3))
+        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+        resource.setrlimit(resource.RLIMIT_AS, (status("VmSize") + 600 * 2**20, hard))
+        try:
+            bandcore.ks_2samp([0.5], big)
+            print("computed")
+        except ValueError as refusal:
+            print(refusal)
+        result = bandcore.ks_2samp(wide, rows, axis=1)
+        print(result.pvalue.shape, float(result.pvalue[3]))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    message, batch = done.stdout.splitlines()
+    assert message.startswith("m = 1, n = 20000000 needs about 961 MB for the engine; ")
+    assert message.endswith(" MB are available")
+    shape, row = batch.split(") ")
+    assert shape == "(25,"
+    wide = np.linspace(0, 1, 4_000_000)
+    rows = np.random.default_rng(1).uniform(size=(25, 3))
+    assert float(row) == bandcore.ks_2samp(wide, rows[3]).pvalue

@@ -99,7 +99,12 @@ Steps read_two_lines(const std::string& path, std::ifstream& in, const LineBound
 // nothing but white space.
 Steps read_user_file(const std::string& path, const LineBound* bound) {
     std::ifstream in;
-    auto steps = read_two_lines(path, in, bound);
+    Steps steps;
+    try {
+        steps = read_two_lines(path, in, bound);
+    } catch (const std::ios_base::failure&) {
+        throw std::runtime_error(bandcore::boundary_file_too_short(path));
+    }
     in.exceptions(std::ifstream::badbit);
     // What follows the two lines must be white space: read byte by byte, keeping no more of a
     // line than the message shows, so that a long tail costs nothing.
@@ -158,6 +163,10 @@ std::pair<std::vector<double>, std::vector<double>> read_verified_boundaries_fil
 }
 
 namespace bandcore {
+
+std::string boundary_file_too_short(const std::string& path) {
+    return "boundary-functions file '" + path + "' must have two lines";
+}
 
 std::pair<std::vector<double>, std::vector<double>> read_boundary_steps(const std::string& path) {
     return read_user_file(path, nullptr);

@@ -14,6 +14,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "io/file_reason.hpp"
 #include "io/input_text.hpp"
 #include "io/list_shape.hpp"
 
@@ -166,6 +167,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
     std::vector<std::string> header;
     bool first_line = true;
     std::size_t value_index = 0, group_index = 0, total = 0;  // as the header or the positions count
+    std::size_t widest = 0;                                   // the most fields of a line
     detail::ListShape shape;
     std::string text;
     long line = 0;
@@ -259,6 +261,7 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
             invalid(source + ": a group column needs the column of the values (--column)");
         }
         const std::size_t value_column = field_of(options.column, value_index);
+        widest = std::max(widest, fields.size());
         if (value_column >= fields.size()) {
             ++table.missing;  // a short line of a table: the field is missing
             continue;
@@ -266,16 +269,22 @@ SampleTable read_sample_table(std::istream& in, const std::string& source, const
         take(fields[value_column]);
     }
     if (in.bad()) invalid("cannot read " + source);
+    // A position beyond every line is a column the file does not have, not missing values.
+    if (table.groups.empty() && !options.column.empty() && widest > 0 && value_index >= widest) {
+        invalid(source + ": no column " + options.column + " (its lines have at most " + std::to_string(widest) +
+                " field" + (widest > 1 ? "s" : "") + ")");
+    }
     if (table.groups.empty()) invalid(source + " holds no values");
     return table;
 }
 
 SampleTable read_sample_table(const std::string& path, const SampleReadOptions& options) {
     if (path == "-") return read_sample_table(std::cin, "standard input", options);
+    errno = 0;
     std::ifstream in(path);
-    if (!in.is_open()) {
-        invalid("cannot read sample file '" + path + "': " + std::strerror(errno));
-    }
+    // A directory opens and then fails to read: named before reading, as the other readers do.
+    const std::string reason = detail::unreadable_reason(path, in.is_open());
+    if (!reason.empty()) invalid("cannot read sample file '" + path + "': " + reason);
     return read_sample_table(in, "sample file '" + path + "'", options);
 }
 

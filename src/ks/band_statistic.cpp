@@ -23,9 +23,9 @@ KsProbabilities probabilities(const BandStatistic& statistic, int n, double t, c
     detail::check_ks_n_and_d(n, t);
     const detail::EngineMemoryHold memory(detail::ks_engine_bytes(n, F.jumps().size()),
                                           [n] { return "n = " + std::to_string(n); });
+    if (n == 0) return detail::no_sample_probabilities(t);
     const BoundarySteps band = statistic.band(n, t, F);
     KsProbabilities result;
-    if (n == 0) return {0, 1, false};  // no sample: the statistic is 0
     if (wanted == Wanted::sf) {
         result.sf = detail::clamped_probability(ecdf_band_crossing(n, band));
     } else if (wanted == Wanted::cdf) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -47,6 +48,11 @@ namespace {
 // is a point mass to double precision anyway.
 constexpr double max_beta_parameter = 1e15;
 
+// Boost.Math's incomplete gamma gives up near the mode from a shape of about 1.6e10 on
+// ("series evaluation exceeded 1000000 iterations"); the far tails are 0 and 1 from bounds of
+// the family's own (gamma_far_tail). A chi-squared law of k degrees of freedom is gamma(k/2, 2).
+constexpr double max_gamma_shape = 1e10;
+
 std::string number_text(double value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
@@ -55,9 +61,63 @@ std::string number_text(double value) {
 
 bool is_whole(double x) { return std::floor(x) == x && std::fabs(x) < 1e9; }
 
+// F and 1 - F at x, where a family knows them without Boost.Math.
+struct Tails {
+    double lower, upper;
+};
+
+// Before Boost: where its evaluation would fail. Pareto's F is -powm1(scale / x, shape), and
+// Boost's powm1 recurses without end for a subnormal or zero base (pareto:1e-30,10 at 1e300
+// overflowed the stack); (scale / x)^shape = exp(shape (log scale - log x)) instead.
+template <typename Boost>
+std::optional<Tails> tails_before_boost(const Boost& /*d*/, double /*x*/) {
+    return std::nullopt;
+}
+std::optional<Tails> tails_before_boost(const boost::math::pareto_distribution<>& d, double x) {
+    if (d.scale() / x >= std::numeric_limits<double>::min()) return std::nullopt;
+    const double log_upper = d.shape() * (std::log(d.scale()) - std::log(x));
+    return Tails{-std::expm1(log_upper), std::exp(log_upper)};
+}
+
+// After Boost failed: 0 and 1 in a far tail, where the tail is below the smallest double.
+// Boost's incomplete gamma overflows its tgamma<long double> for shapes from about 1755 on
+// when x is far from the mode (gamma:9469,2e9 at 0.5, found by fuzzing), although the tail
+// there is far below 1e-308. The bounds (Abramowitz and Stegun 1964, 6.5.29 and 6.5.32: the
+// series of P(a, z) and the asymptotic series of Q(a, z), whose terms fall geometrically)
+//   P(a, z) <= z^a e^-z / Gamma(a + 1) / (1 - z / (a + 1))   for z < a + 1,
+//   Q(a, z) <= z^(a-1) e^-z / Gamma(a) / (1 - (a - 1) / z)  for z > a - 1,
+// decide it from log-gammas, which do not overflow.
+constexpr double log_of_no_tail = -746;  // below log of the smallest subnormal double (-744.4)
+
+std::optional<Tails> gamma_far_tail(double shape, double x, double scale) {
+    const double z = x / scale;
+    // log z without the underflow of x / scale (gamma:3300,1e24 at 1e-20).
+    const double log_z = z >= std::numeric_limits<double>::min() ? std::log(z) : std::log(x) - std::log(scale);
+    if (z < shape + 1) {
+        const double log_p = shape * log_z - z - std::lgamma(shape + 1) - std::log1p(-z / (shape + 1));
+        if (log_p < log_of_no_tail) return Tails{0, 1};
+    }
+    if (z > shape - 1 && shape >= 1) {
+        const double log_q = (shape - 1) * log_z - z - std::lgamma(shape) - std::log1p(-(shape - 1) / z);
+        if (log_q < log_of_no_tail) return Tails{1, 0};
+    }
+    return std::nullopt;
+}
+template <typename Boost>
+std::optional<Tails> tails_after_boost(const Boost& /*d*/, double /*x*/) {
+    return std::nullopt;
+}
+std::optional<Tails> tails_after_boost(const boost::math::gamma_distribution<>& d, double x) {
+    return gamma_far_tail(d.shape(), x, d.scale());
+}
+std::optional<Tails> tails_after_boost(const boost::math::chi_squared_distribution<>& d, double x) {
+    return gamma_far_tail(d.degrees_of_freedom() / 2, x, 2);
+}
+
 // A continuous family of Boost.Math: F(x) clamped to the family's range. Where Boost cannot
-// evaluate F (gamma:1e26,1e27: its tgamma overflows), that is an input error of the spec that
-// names it, not Boost's own text about tgamma<long double>.
+// evaluate F and the family's own tails do not decide it (gamma:1e26,1e27 at 1e53: its tgamma
+// overflows), that is an input error of the spec that names it, not Boost's own text about
+// tgamma<long double>.
 template <typename Boost>
 class ContinuousModel final : public DistributionModel {
 public:
@@ -69,10 +129,12 @@ public:
         const auto support = boost::math::support(d_);
         if (x <= support.first) return 0;
         if (x >= support.second) return 1;
+        if (const auto known = tails_before_boost(d_, x)) return known->lower;
         const auto range = boost::math::range(d_);
         try {
             return boost::math::cdf(d_, std::clamp(x, range.first, range.second));
         } catch (const std::exception&) {
+            if (const auto known = tails_after_boost(d_, x)) return known->lower;
             std::ostringstream where;
             where.imbue(std::locale::classic());
             where << x;
@@ -91,10 +153,12 @@ public:
         const auto support = boost::math::support(d_);
         if (x <= support.first) return 1;
         if (x >= support.second) return 0;
+        if (const auto known = tails_before_boost(d_, x)) return known->upper;
         const auto range = boost::math::range(d_);
         try {
             return boost::math::cdf(boost::math::complement(d_, std::clamp(x, range.first, range.second)));
         } catch (const std::exception&) {
+            if (const auto known = tails_after_boost(d_, x)) return known->upper;
             return 1 - cdf(x);  // reports what cannot be evaluated
         }
     }
@@ -216,7 +280,8 @@ std::vector<FamilyEntry> make_entries() {
              return draws(n, [&] { return d(rng); });
          }},
         {family("gamma", "gamma", {"shape", "scale"}, "gamma", false, 0),
-         {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"}},
+         {{[](const Parameters& p) { return p[0] > 0 && p[1] > 0; }, "shape > 0 and scale > 0"},
+          {[](const Parameters& p) { return p[0] <= max_gamma_shape; }, "shape at most 1e10"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(gamma_distribution<>(p[0], p[1]), name);
          },
@@ -253,7 +318,8 @@ std::vector<FamilyEntry> make_entries() {
              return draws(n, [&] { return d(rng); });
          }},
         {family("chi-squared", "chi2", {"k"}, "chi-squared with k degrees of freedom", false),
-         {{[](const Parameters& p) { return p[0] > 0; }, "k > 0"}},
+         {{[](const Parameters& p) { return p[0] > 0; }, "k > 0"},
+          {[](const Parameters& p) { return p[0] <= 2 * max_gamma_shape; }, "k at most 2e10"}},
          [](const Parameters& p, const std::string& name) {
              return continuous(chi_squared_distribution<>(p[0]), name);
          },
@@ -452,9 +518,12 @@ const FamilyEntry* find_family_entry_or_scipy_name(const std::string& name) {
 
 Parameters parse_family_parameters(const std::string& family, const std::string& text, std::size_t count) {
     Parameters values;
-    std::stringstream pieces(text);
-    std::string piece;
-    while (std::getline(pieces, piece, ',')) {
+    // Every comma separates two pieces, a last one too ("normal:0,1," has an empty third
+    // piece, as "normal:0,1, " has), which std::getline would drop.
+    for (std::size_t start = 0; !text.empty() && start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::string piece = text.substr(start, comma - start);
+        start = comma + 1;
         // "normal:0, 1" as people write it: spaces after a comma do not matter.
         piece.erase(0, piece.find_first_not_of(" \t"));
         double v = 0;

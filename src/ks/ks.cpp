@@ -277,9 +277,7 @@ KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, A
 }
 
 KsCriticalValue ks_critical_value(int n, double alpha, const Distribution& F, Alternative alternative) {
-    check_ks_n_and_d(n, 0);
-    if (n < 1) throw input_error("the critical value needs a sample size n >= 1");
-    if (!(alpha > 0 && alpha < 1)) throw input_error("the level alpha must lie in (0, 1)");
+    detail::check_critical_value_request(n, alpha);
     return isf_details(KsDistribution(n, F, alternative), alpha, QuantileRule::attained);
 }
 

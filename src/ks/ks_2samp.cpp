@@ -13,8 +13,11 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 
+#include "ks/law_quantile.hpp"
+#include "numerics/cancel_poll.hpp"
 #include "two_sample/lattice_band.hpp"
 #include "two_sample/windowed_lattice.hpp"
+#include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
 namespace {
@@ -52,9 +55,16 @@ Int threshold_of(double d, Int m, Int n) {
     return static_cast<Int>(std::ceil(std::min(x, top) - reach_tolerance));
 }
 
+// "m = 1, n = 99999999": the two-sample problem in a refusal of memory.
+std::string two_sample_problem(Int m, Int n) { return "m = " + std::to_string(m) + ", n = " + std::to_string(n); }
+
 // P(max c_k >= c) and P(max c_k < c), c_k the statistic's numerator at the block ends:
 // |a (m + n) - N m| (two-sided), a (m + n) - N m (greater) or N m - a (m + n) (less).
 KsProbabilities probabilities_at(Int m, Int n, const std::vector<Int>& ends, Alternative alternative, Int c) {
+    // The windowed chain keeps a window of states, not the band's width.
+    const detail::EngineMemoryHold memory(
+        windowed_sizes(m, n, ends.size()) ? 0 : detail::lattice_band_bytes(m, n, ends.size()),
+        [&] { return two_sample_problem(m, n); });
     const Int M = m + n;
     detail::LatticeBand band;
     band.m = m;
@@ -82,6 +92,12 @@ struct Pooled {
     std::vector<double> values;
     std::vector<Int> x_counts, y_counts;
 };
+
+// The memory of a test of pooled blocks: the blocks (a value and two counts each) and their
+// ends, the engine's run.
+std::uint64_t pooled_test_bytes(Int m, Int n, std::size_t blocks) {
+    return 32 * std::uint64_t{blocks} + detail::lattice_band_bytes(m, n, blocks);
+}
 
 Ks2SampResult test_pooled(const Pooled& pooled, Alternative alternative) {
     Int m = 0, n = 0;
@@ -136,6 +152,8 @@ Ks2SampDistribution::Ks2SampDistribution(Int m, Int n, const std::vector<Int>& t
     : m_(m), n_(n), alternative_(alternative) {
     check_sizes(m, n, tie_blocks.size());
     if (tie_blocks.empty()) return;
+    const detail::EngineMemoryHold memory(8 * std::uint64_t{tie_blocks.size()},
+                                          [&] { return two_sample_problem(m, n); });
     Int total = 0;
     ends_.reserve(tie_blocks.size());
     for (Int size : tie_blocks) {
@@ -165,41 +183,68 @@ double sf(const Ks2SampDistribution& law, double d) { return sf_cdf(law, d).sf; 
 double cdf(const Ks2SampDistribution& law, double d) { return sf_cdf(law, d).cdf; }
 double log_sf(const Ks2SampDistribution& law, double d) { return std::log(sf(law, d)); }
 
+// The values of the statistic's numerator at the block ends' points (N, a): a (m + n) - N m
+// (greater), N m - a (m + n) (less), or either (two-sided). Every value the statistic takes is
+// one of these. next: the smallest one >= c (m n + 1 if none); else the largest one <= c (0 if
+// none).
+Int point_value_beside(Int m, Int n, const std::vector<Int>& ends, Alternative alternative, Int c, bool next) {
+    const Int M = m + n;
+    Int best = next ? m * n + 1 : 0;
+    const auto keep = [&](Int a, Int a_lo, Int a_hi, Int value) {
+        if (a >= a_lo && a <= a_hi) best = next ? std::min(best, value) : std::max(best, value);
+    };
+    const auto at_end = [&](Int N) {
+        const Int a_lo = std::max<Int>(0, N - n), a_hi = std::min(N, m);
+        if (alternative != Alternative::less) {  // a M - N m >= c, or <= c
+            const Int a = next ? std::max(a_lo, ceil_div(N * m + c, M)) : std::min(a_hi, floor_div(N * m + c, M));
+            keep(a, a_lo, a_hi, a * M - N * m);
+        }
+        if (alternative != Alternative::greater) {  // N m - a M >= c, or <= c
+            const Int a = next ? std::min(a_hi, floor_div(N * m - c, M)) : std::max(a_lo, ceil_div(N * m - c, M));
+            keep(a, a_lo, a_hi, N * m - a * M);
+        }
+    };
+    // A pass over up to 10^8 ends: the token polled on the way.
+    const detail::CancelPoll poll;
+    const std::size_t count = ends.empty() ? static_cast<std::size_t>(M) : ends.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k % 65536 == 0) poll();
+        at_end(ends.empty() ? static_cast<Int>(k) + 1 : ends[k]);
+    }
+    return best;
+}
+
 double isf(const Ks2SampDistribution& law, double q) {
     if (std::isnan(q)) return std::numeric_limits<double>::quiet_NaN();
     if (!(q > 0 && q < 1)) throw input_error("the level must lie in (0, 1)");
-    const Int m = law.m(), n = law.n(), top = m * n;
-    const auto tail = [&](Int c) { return probabilities_at(m, n, law.block_ends(), law.alternative(), c).sf; };
-    // The tail is a non-increasing step function of the whole number c, constant between the
-    // values the statistic takes: first the smallest c with tail <= q, then the largest c with
-    // the same tail, which the statistic takes.
-    Int lo = 1, hi = top + 1;  // tail(top + 1) = 0
-    while (lo < hi) {
-        const Int mid = lo + (hi - lo) / 2;
-        if (tail(mid) <= q) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    const double plateau = lo <= top ? tail(lo) : 0;
-    if (plateau == 0) return std::numeric_limits<double>::infinity();
-    Int after_lo = lo + 1, after_hi = top + 1;
-    while (after_lo < after_hi) {
-        const Int mid = after_lo + (after_hi - after_lo) / 2;
-        if (tail(mid) < plateau * (1 - 1e-11)) {
-            after_hi = mid;
-        } else {
-            after_lo = mid + 1;
-        }
-    }
-    return static_cast<double>(after_lo - 1) / (static_cast<double>(m) * static_cast<double>(n));
+    const Int m = law.m(), n = law.n();
+    const double mn = static_cast<double>(m) * static_cast<double>(n);
+    // The limiting law's critical value (Smirnov 1939: P(D >= d) ~ sides exp(-2 d^2 m n / (m + n)))
+    // is where the search starts.
+    const double sides = law.alternative() == Alternative::two_sided ? 2 : 1;
+    const double d = std::sqrt(-std::log(std::min(q / sides, 0.5)) / 2 * (static_cast<double>(m + n) / mn));
+    detail::WholeNumberLaw whole;
+    whole.upper_tail = [&](Int c) { return probabilities_at(m, n, law.block_ends(), law.alternative(), c).sf; };
+    whole.next_value = [&](Int c) { return point_value_beside(m, n, law.block_ends(), law.alternative(), c, true); };
+    whole.previous_value = [&](Int c) {
+        return point_value_beside(m, n, law.block_ends(), law.alternative(), c, false);
+    };
+    whole.top = m * n;
+    whole.guess = static_cast<Int>(std::min(std::ceil(d * mn), mn));
+    const Int value = detail::whole_number_critical_value(whole, q);
+    if (value < 0) return std::numeric_limits<double>::infinity();
+    return static_cast<double>(value) / mn;
 }
 
 Ks2SampResult ks_2samp(const std::vector<double>& x, const std::vector<double>& y, Alternative alternative) {
     require_finite_sample(x);
     require_finite_sample(y);
-    check_sizes(static_cast<Int>(x.size()), static_cast<Int>(y.size()), 0);  // the samples themselves: the plain limit
+    const Int m = static_cast<Int>(x.size()), n = static_cast<Int>(y.size());
+    check_sizes(m, n, 0);  // the samples themselves: the plain limit
+    // Known before it is taken: the sorted copies, the pooled blocks and their ends, the engine.
+    const detail::EngineMemoryHold memory(
+        pooled_test_bytes(m, n, static_cast<std::size_t>(m + n)) + 8 * std::uint64_t(m + n),
+        [&] { return two_sample_problem(m, n); });
     std::vector<double> xs = x, ys = y;
     std::sort(xs.begin(), xs.end());
     std::sort(ys.begin(), ys.end());
@@ -223,14 +268,23 @@ Ks2SampResult ks_2samp_counts(const std::vector<double>& values, const std::vect
         throw input_error("the values and the two lists of counts must have the same length");
     }
     require_finite_sample(values);
+    std::uint64_t m = 0, n = 0;  // no overflow: each count is at most max_ks_2samp_windowed_size
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (k > 0 && !(values[k - 1] < values[k])) throw input_error("the values must ascend strictly");
         if (x_counts[k] < 0 || y_counts[k] < 0) throw input_error("a count must be a whole number >= 0");
         if (x_counts[k] > max_ks_2samp_windowed_size || y_counts[k] > max_ks_2samp_windowed_size) {
             throw input_error("a count is larger than " + std::to_string(max_ks_2samp_windowed_size));
         }
+        m += static_cast<std::uint64_t>(x_counts[k]);
+        n += static_cast<std::uint64_t>(y_counts[k]);
     }
-    return test_pooled({values, x_counts, y_counts}, alternative);
+    if (m >= 1 && n >= 1 && m + n <= static_cast<std::uint64_t>(max_ks_2samp_size)) {
+        const detail::EngineMemoryHold memory(
+            pooled_test_bytes(static_cast<Int>(m), static_cast<Int>(n), values.size()),
+            [&] { return two_sample_problem(static_cast<Int>(m), static_cast<Int>(n)); });
+        return test_pooled({values, x_counts, y_counts}, alternative);
+    }
+    return test_pooled({values, x_counts, y_counts}, alternative);  // refuses the sizes
 }
 
 }  // namespace bandcore

@@ -4,7 +4,9 @@
 
 #include "ks/law_quantile.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -231,6 +233,101 @@ KsCriticalValue law_isf(const QuantileLaw& law, double q, QuantileRule rule) {
 double law_quantile(const QuantileLaw& law, double p, QuantileRule rule) {
     if (!(p >= 0 && p <= 1)) return nan;
     return solve_quantile(law, p <= 0.5 ? Target{false, p} : Target{true, 1 - p}, rule).value;
+}
+
+std::int64_t whole_number_critical_value(const WholeNumberLaw& law, double q) {
+    using Int = std::int64_t;
+    const Int top = law.top;
+    const double log_q = std::log(q);
+    // The log-distance of the tail from the level: > 0 where the level is not reached.
+    const auto distance = [&](Int c) { return std::log(law.upper_tail(c)) - log_q; };
+    // Not reached at lo (P(T >= 0) = 1 > q), reached at hi (nothing is >= top + 1).
+    Int lo = 0, hi = top + 1;
+    double f_lo = -log_q, f_hi = -std::numeric_limits<double>::infinity();
+    // Where the level is not reached at c, it is not reached up to the next value T may take;
+    // where it is reached, it is from just after the value before c on.
+    const auto not_reached_at = [&](Int c, double f) {
+        lo = std::min(law.next_value(c), hi - 1);
+        f_lo = f;
+    };
+    const auto reached_at = [&](Int c, double f) {
+        hi = std::max(lo + 1, law.previous_value(c - 1) + 1);
+        f_hi = f;
+    };
+    Int x = std::clamp<Int>(law.guess, 1, std::max<Int>(top, 1));
+    double fx = distance(x);
+    if (fx > 0) {
+        while (fx > 0) {
+            not_reached_at(x, fx);
+            x = lo + std::max<Int>(1, lo / 4);
+            if (x > top) break;
+            fx = distance(x);
+        }
+        if (x <= top) reached_at(x, fx);
+    } else {
+        while (!(fx > 0)) {
+            reached_at(x, fx);
+            x = hi - std::max<Int>(1, hi / 5);
+            if (x <= 0) break;
+            fx = distance(x);
+        }
+        if (x > 0) not_reached_at(x, fx);
+    }
+    // Regula falsi with the Illinois modification (as continuous_root) on whole numbers.
+    int side = 0;
+    while (hi - lo > 1) {
+        const Int width = hi - lo;
+        Int c = lo + width / 2;
+        if (std::isfinite(f_lo) && std::isfinite(f_hi) && f_lo != f_hi) {
+            const double secant = static_cast<double>(hi) - f_hi * static_cast<double>(width) / (f_hi - f_lo);
+            if (secant > static_cast<double>(lo) && secant < static_cast<double>(hi)) {
+                c = std::clamp<Int>(static_cast<Int>(std::llround(secant)), lo + 1, hi - 1);
+            }
+        }
+        const double fc = distance(c);
+        if (fc > 0) {
+            not_reached_at(c, fc);
+            if (side == -1) f_hi /= 2;
+            side = -1;
+        } else {
+            reached_at(c, fc);
+            if (side == 1) f_lo /= 2;
+            side = 1;
+        }
+        if (hi - lo > width / 2 && hi - lo > 1) {  // too slow: a bisection step as well
+            const Int mid = lo + (hi - lo) / 2;
+            const double fm = distance(mid);
+            if (fm > 0) {
+                not_reached_at(mid, fm);
+            } else {
+                reached_at(mid, fm);
+            }
+            side = 0;
+        }
+    }
+    if (hi > top) return -1;
+    const double plateau = law.upper_tail(hi);
+    if (plateau == 0) return -1;
+    // The last c with the plateau's tail: galloping from the value T may take at hi, then
+    // bisection.
+    const auto same = [&](Int c) { return c <= top && law.upper_tail(c) >= plateau * (1 - plateau_tolerance); };
+    Int last = law.next_value(hi);
+    Int step = 1;
+    Int beyond = last + step;
+    while (same(beyond)) {
+        last = law.next_value(beyond);
+        step *= 2;
+        beyond = last + step;
+    }
+    while (beyond - last > 1) {
+        const Int mid = last + (beyond - last) / 2;
+        if (same(mid)) {
+            last = std::min(law.next_value(mid), beyond - 1);
+        } else {
+            beyond = mid;
+        }
+    }
+    return last;
 }
 
 }  // namespace bandcore::detail

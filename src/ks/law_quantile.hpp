@@ -2,6 +2,8 @@
 #define BANDCORE_KS_LAW_QUANTILE_HPP
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +74,25 @@ double law_quantile(const QuantileLaw& law, double p, QuantileRule rule);
 
 // The log-distance of the tail from the level at t: > 0 before the root, <= 0 from it on.
 double root_distance(const QuantileLaw& law, const Target& target, double t);
+
+// A statistic on whole numbers 0 .. top (the two-sample statistic's numerator c = m n D), as
+// its critical value needs it: the tail P(T >= c), non-increasing and constant between the
+// values T takes, and a superset of those values (next_value(c): the smallest one >= c, top + 1
+// if none; previous_value(c): the largest one <= c). A tail at c costs about c (the band's area), so the search never
+// goes far beyond the critical value: it starts from `guess` (the limiting law's) and widens by a quarter.
+struct WholeNumberLaw {
+    std::function<double(std::int64_t)> upper_tail;
+    std::function<std::int64_t(std::int64_t)> next_value;
+    std::function<std::int64_t(std::int64_t)> previous_value;  // the largest one <= c (0 if none)
+    std::int64_t top = 0;
+    std::int64_t guess = 1;
+};
+
+// The smallest value v that T takes with P(T >= v) <= q (0 < q < 1), or -1 when no value is
+// that rare: first the smallest c with P(T >= c) <= q, by regula falsi on the log tail within a
+// bracket around the guess (bisection where it is slow), then the last c with the same tail,
+// which T takes (tails within plateau_tolerance count as the same).
+std::int64_t whole_number_critical_value(const WholeNumberLaw& law, double q);
 
 }  // namespace bandcore::detail
 

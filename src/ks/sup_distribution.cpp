@@ -149,4 +149,10 @@ KsCriticalValue isf_details(const SupDistribution& law, double q, QuantileRule r
 
 double isf(const SupDistribution& law, double q, QuantileRule rule) { return isf_details(law, q, rule).value; }
 
+KsCriticalValue sup_critical_value(int n, double alpha, const SupBandStatistic& statistic, const Distribution& F,
+                                   QuantileRule rule) {
+    detail::check_critical_value_request(n, alpha);
+    return isf_details(SupDistribution(n, statistic, F), alpha, rule);
+}
+
 }  // namespace bandcore

@@ -577,6 +577,9 @@ BoundarySteps steps_of_ends(const SupBandEnds& ends, int n) {
 BoundarySteps SupBandStatistic::band(int n, double t, const Distribution& F) const {
     detail::check_ks_n_and_d(n, t);
     if (n == 0) return {};  // no sample: no steps (and no range to take for it)
+    // The ends of both sides and the steps made of them (inside a law's call, its hold covers it).
+    const detail::EngineMemoryHold memory(32 * (static_cast<std::uint64_t>(n) + 1),
+                                          [n] { return "n = " + std::to_string(n); });
     return detail::steps_of_ends(detail::sup_band_ends(*this, n, t, F), n);
 }
 

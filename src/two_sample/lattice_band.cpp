@@ -21,8 +21,26 @@ constexpr int rescale_below = 600;
 // A tail of the block's law is summed until its next term is below this part of the sum.
 constexpr double tail_convergence = 1e-18;
 
-// Every this many pooled values the caller's cancellation token is polled.
-constexpr std::int64_t poll_interval = 4096;
+// The caller's cancellation token is polled whenever about this many states' updates have been
+// done since the last poll (a few milliseconds), in the value-by-value steps and in a block's
+// one step alike, whatever the band's width: Ctrl-C is seen within a second.
+constexpr std::int64_t poll_work = std::int64_t{1} << 22;
+
+// Counts the work and polls the token once enough of it is done.
+class WorkPoll {
+public:
+    void done(std::int64_t work) {
+        left_ -= work;
+        if (left_ < 0) {
+            poll_();
+            left_ = poll_work;
+        }
+    }
+
+private:
+    CancelPoll poll_;
+    std::int64_t left_ = 0;  // the first step polls: a token set beforehand stops the call at once
+};
 
 // A sum of positive terms with the error of each addition kept (Neumaier): the crossing
 // probability adds up many small pieces of very different sizes.
@@ -102,7 +120,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
     const std::int64_t m = band.m, n = band.n, M = m + n;
     assert(band.ends.empty() || band.ends.back() == M);
     const std::size_t blocks = band.ends.empty() ? static_cast<std::size_t>(M) : band.ends.size();
-    const CancelPoll poll;
+    WorkPoll poll;
     // p[i] is the probability (times 2^scale) that a = first + i x are among the first N values.
     std::vector<double> p = {1.0}, next, terms;
     std::int64_t first = 0, N = 0;
@@ -151,8 +169,8 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
                         left.add(mass);
                     }
                 });
+                poll.done(static_cast<std::int64_t>(terms.size()) + 1);
             }
-            poll();
             add_outside(left.value());
             N = end;
             if (lo > hi) return result_with(0);
@@ -162,7 +180,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
         // The values of the block, one at a time: the next is an x with probability
         // (m - a) / (M - N), a y with (n - (N - a)) / (M - N).
         for (; N < end; ++N) {
-            if (N % poll_interval == 0) poll();
+            poll.done(static_cast<std::int64_t>(p.size()));
             // Out of place, so that the loop has no dependence from one state to the next.
             const double per_value = 1.0 / static_cast<double>(M - N);
             const double x_left = static_cast<double>(m - first), y_left = static_cast<double>(n - (N - first));

@@ -16,6 +16,8 @@
 // p-value keeps its relative precision. The cost is the band's area, (m + n) times its width
 // plus, inside a block of t ties, t times the block's spread.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -53,6 +55,14 @@ struct LatticeProbabilities {
 };
 
 LatticeProbabilities lattice_band_probability(const LatticeBand& band);
+
+// The most memory, in bytes, a run of the engine takes for sizes m, n and `blocks` block ends
+// (0 for no ties): the band's list of ends, and the states' probabilities, the next ones and a
+// block's law, each at most min(m, n) + 2 doubles.
+inline std::uint64_t lattice_band_bytes(std::int64_t m, std::int64_t n, std::size_t blocks) {
+    const auto states = static_cast<std::uint64_t>(std::max<std::int64_t>(std::min(m, n), 0)) + 2;
+    return 8 * std::uint64_t{blocks} + 24 * states;
+}
 
 }  // namespace bandcore::detail
 

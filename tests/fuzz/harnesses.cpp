@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <ios>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -278,7 +279,7 @@ const Family families[] = {
     {"uniform", 2},   {"normal", 2},         {"exponential", 1},      {"gamma", 2},     {"beta", 2},
     {"lognormal", 2}, {"weibull", 2},        {"chi-squared", 1},      {"student-t", 1}, {"logistic", 2},
     {"cauchy", 2},    {"laplace", 2},        {"binomial", 2},         {"poisson", 1},   {"negative-binomial", 2},
-    {"geometric", 1}, {"hypergeometric", 3}, {"discrete-uniform", 2}, {"bernoulli", 1},
+    {"geometric", 1}, {"hypergeometric", 3}, {"discrete-uniform", 2}, {"bernoulli", 1}, {"pareto", 2},
 };
 }  // namespace
 
@@ -298,13 +299,15 @@ void distribution_spec(const std::uint8_t* data, std::size_t size) {
         if (!numbers.next(value)) return;
         spec += (i ? "," : "") + number(value);
     }
+    std::optional<Distribution> F;
     try {
-        const Distribution F = Distribution::parse(spec);
-        check_distribution(F);
-        if (F.jumps().size() <= 2000) ks_answers(F);
+        F = Distribution::parse(spec);
     } catch (const std::invalid_argument&) {
         return;  // refused with a message
     }
+    // A spec the parser accepts gives F everywhere: an error from here on is a fault.
+    check_distribution(*F);
+    if (F->jumps().size() <= 2000) ks_answers(*F);
 }
 
 }  // namespace bandcore_fuzz

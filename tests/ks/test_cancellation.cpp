@@ -19,6 +19,8 @@
 #include <bandcore/distribution.hpp>
 #include <bandcore/estimation.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_2samp.hpp>
+#include <bandcore/sup_statistics.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 
 #include "two_sided/two_sided_engine.hpp"
@@ -94,6 +96,26 @@ std::vector<std::pair<std::string, std::function<double()>>> long_calls() {
          }},
         {"bootstrap_ks_test",
          [=] { return bandcore::bootstrap_ks_test(normal_sample(200), "normal", 300, 7, 2).pvalue; }},
+        {"ks_2samp", [=] { return bandcore::ks_2samp(normal_sample(3000), normal_sample(2000)).pvalue; }},
+        {"ks_2samp_counts in blocks of ties",
+         [=] {
+             return bandcore::ks_2samp_counts({1, 2, 3, 4, 5}, {2000, 2000, 2000, 2000, 2000},
+                                              {2250, 2000, 2000, 2000, 1750})
+                 .pvalue;
+         }},
+        {"Ks2SampDistribution isf", [=] { return isf(bandcore::Ks2SampDistribution(3000, 2000), 0.05); }},
+        {"sup_test",
+         [=] {
+             return bandcore::sup_test(normal_sample(2000), Distribution::parse("normal:15,10"),
+                                       bandcore::SupStatistic::berk_jones)
+                 .pvalue;
+         }},
+        {"sup_critical_value",
+         [=] {
+             return bandcore::sup_critical_value(300, 0.05, bandcore::SupBandStatistic(bandcore::SupStatistic::renyi),
+                                                 uniform)
+                 .value;
+         }},
     };
 }
 
@@ -180,6 +202,16 @@ TEST(Cancellation, StopsALongComputationFromAnotherThread) {
     EXPECT_TRUE(
         cancelled_while_running([&] { bandcore::bootstrap_ks_test(normal_sample(2000), "normal", 10000000, 3, 3); },
                                 std::chrono::milliseconds(100)));
+    // Two samples of 10^6 on a five-point scale: each block of ties in one hypergeometric step of
+    // about 10^5 states (its polls used to come at the block's end only, tens of seconds apart).
+    EXPECT_TRUE(cancelled_while_running(
+        [&] {
+            bandcore::ks_2samp_counts({1, 2, 3, 4, 5}, {200000, 200000, 200000, 200000, 200000},
+                                      {225000, 200000, 200000, 200000, 175000});
+        },
+        std::chrono::milliseconds(100)));
+    EXPECT_TRUE(cancelled_while_running([&] { isf(bandcore::Ks2SampDistribution(1000000, 1000000), 0.05); },
+                                        std::chrono::milliseconds(100)));
     // Every thread the pools started has been joined.
     EXPECT_EQ(thread_count(), threads_before);
     // And the next call computes as ever.

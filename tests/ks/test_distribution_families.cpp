@@ -176,17 +176,70 @@ TEST(DistributionFamilies, EmpiricalDistributionOfAReferenceSample) {
     EXPECT_THROW(Distribution::parse("empirical:" + dir.path() + "/missing.txt"), std::invalid_argument);
 }
 
-// Where Boost.Math cannot evaluate a family's F (its tgamma overflows for gamma:1e26,1e27), the
-// call is an input error that names the distribution, not Boost's text about tgamma<long double>.
-TEST(DistributionFamilies, AnFThatCannotBeEvaluatedIsAnInputError) {
-    const Distribution F = Distribution::parse("gamma:1e26,1e27");
-    try {
-        bandcore::ks_test({1, 2, 3}, F);
-        FAIL();
-    } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "distribution gamma:1e26,1e27: its distribution function cannot be evaluated at 1 with these "
-                  "parameters");
+// log P(a, z), the lower regularised incomplete gamma, from its series (Abramowitz and Stegun
+// 1964, 6.5.29) in long double: z^a e^-z / Gamma(a + 1) times sum_k z^k / ((a + 1)...(a + k)).
+long double log_lower_gamma(long double a, long double log_z) {
+    const long double z = std::exp(log_z);
+    long double term = 1, sum = 1;
+    for (int k = 1; k < 100000 && term > 1e-25L * sum; ++k) {
+        term *= z / (a + k);
+        sum += term;
+    }
+    return a * log_z - z - std::lgamma(a + 1) + std::log(sum);
+}
+
+// Shapes of 10^3 to 10^5 far below the mode, where Boost.Math's incomplete gamma overflows its
+// tgamma<long double> (found by fuzzing): F is 0 and 1 - F is 1 there, since P lies below the
+// smallest double; and a point near the edge where P is still a double, from Boost.
+TEST(DistributionFamilies, GammaFarBelowTheModeIsZero) {
+    struct Case {
+        const char* spec;
+        double shape, scale, x;
+    };
+    const Case cases[] = {
+        {"gamma:9469,2e9", 9469, 2e9, 0.5},     {"gamma:9469,2e9", 9469, 2e9, 10},
+        {"gamma:10000,1e12", 1e4, 1e12, 1},     {"gamma:100000,1e10", 1e5, 1e10, 2},
+        {"gamma:3300,1e24", 3300, 1e24, 1e-20},  // x / scale underflows
+        {"chi-squared:10000", 5000, 2, 1e-20},  {"chi-squared:2000", 1000, 2, 1e-3},
+        {"gamma:1000,1", 1000, 1, 200},  // P = 1e-190: a double
+    };
+    for (const Case& c : cases) {
+        const Distribution F = Distribution::parse(c.spec);
+        const long double log_p = log_lower_gamma(
+            c.shape, std::log(static_cast<long double>(c.x)) - std::log(static_cast<long double>(c.scale)));
+        const double truth = static_cast<double>(std::exp(log_p));
+        SCOPED_TRACE(std::string(c.spec) + " at " + std::to_string(c.x));
+        if (truth == 0) {
+            EXPECT_EQ(F.cdf(c.x), 0);
+        } else {
+            EXPECT_NEAR(F.cdf(c.x), truth, 1e-12 * truth);
+        }
+        EXPECT_EQ(F.upper_tail(c.x), 1);
+        EXPECT_NO_THROW(bandcore::ks_test({c.x, 2 * c.x, 3 * c.x}, F));
+    }
+}
+
+// Far above the mode 1 - F is 0 and F is 1; Pareto's tail (scale / x)^shape where scale / x
+// underflows (Boost's powm1 recursed without end there), with a shape small enough that F is
+// still tiny. The truths in long double, where scale / x does not underflow.
+TEST(DistributionFamilies, FarUpperTails) {
+    struct Case {
+        const char* spec;
+        double x, cdf, upper_tail;
+    };
+    const long double pareto_log = 1e-30L * std::log(1e-300L / 1e300L);
+    const Case cases[] = {
+        {"gamma:9469,2e-9", 1e300, 1, 0},
+        {"chi-squared:10000", 1e300, 1, 0},
+        {"pareto:1e-30,10", 1e300, 1, 0},
+        {"pareto:1e-300,1e-30", 1e300, static_cast<double>(-std::expm1(pareto_log)),
+         static_cast<double>(std::exp(pareto_log))},
+    };
+    for (const Case& c : cases) {
+        const Distribution F = Distribution::parse(c.spec);
+        SCOPED_TRACE(c.spec);
+        EXPECT_NEAR(F.cdf(c.x), c.cdf, 1e-14 * c.cdf);
+        EXPECT_NEAR(F.upper_tail(c.x), c.upper_tail, 1e-14 * c.upper_tail);
     }
 }
 
@@ -218,6 +271,8 @@ TEST(DistributionFamilies, ParametersOutOfRange) {
         "bernoulli:-0.1",
         "bernoulli:2",
         "gamma:1,nan",
+        "gamma:1e26,1e27",  // Boost.Math's incomplete gamma gives up near the mode from 1.6e10 on
+        "chi-squared:3e10",
         "weibul:1,1",
     };
     for (const char* spec : bad) {

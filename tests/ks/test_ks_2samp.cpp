@@ -13,6 +13,8 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/ks_2samp.hpp>
 
+#include "ks/law_quantile.hpp"
+
 using bandcore::Alternative;
 
 namespace {
@@ -166,5 +168,62 @@ TEST(Ks2Samp, TinyLowerTailHasTheExactValue) {
         const double truth = static_cast<double>(1 / ways);
         const bandcore::KsProbabilities p = sf_cdf(law, 2.0 / static_cast<double>(n));
         EXPECT_NEAR(p.cdf / truth, 1, 1e-13) << n << ": " << truth;
+    }
+}
+
+// The critical value's search on whole numbers: a tail costs about its c, so the search must
+// stay near the critical value (the plain bisection from m n / 2 took 52 s at m = n = 10^5).
+// A law on random values with random weights: the answer against a scan of every value, and
+// no tail asked beyond twice the answer or the starting guess.
+TEST(Ks2Samp, CriticalValueSearchStaysNearTheAnswer) {
+    std::mt19937_64 random(11);
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::int64_t top = std::int64_t{1} << (10 + trial % 30);
+        std::vector<std::int64_t> values;  // ascending, the values T takes, with their tails
+        std::vector<double> tails;
+        std::uniform_int_distribution<std::int64_t> gap(1, std::max<std::int64_t>(1, top / 300));
+        for (std::int64_t v = gap(random); v <= top; v += gap(random)) values.push_back(v);
+        double weight = 1, total = 0;
+        std::vector<double> weights;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            weights.push_back(weight);
+            total += weight;
+            weight *= 0.9 + 0.08 * std::uniform_real_distribution<double>(0, 1)(random);
+        }
+        double above = total;
+        for (double w : weights) {
+            tails.push_back(above / total);
+            above -= w;
+        }
+        const auto index_at_or_after = [&](std::int64_t c) {
+            return static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), c) - values.begin());
+        };
+        std::int64_t largest_asked = 0;
+        bandcore::detail::WholeNumberLaw law;
+        law.top = top;
+        law.upper_tail = [&](std::int64_t c) {
+            largest_asked = std::max(largest_asked, c);
+            const std::size_t i = index_at_or_after(c);
+            return c <= 0 ? 1.0 : i < values.size() ? tails[i] : 0.0;
+        };
+        law.next_value = [&](std::int64_t c) {
+            const std::size_t i = index_at_or_after(c);
+            return i < values.size() ? values[i] : top + 1;
+        };
+        law.previous_value = [&](std::int64_t c) {
+            const std::size_t i = index_at_or_after(c + 1);
+            return i == 0 ? std::int64_t{0} : values[i - 1];
+        };
+        const double q = std::pow(10.0, -std::uniform_real_distribution<double>(0.3, 8)(random));
+        std::int64_t truth = -1;
+        for (std::size_t i = 0; i < values.size() && truth < 0; ++i) {
+            if (tails[i] <= q) truth = values[i];
+        }
+        const double spread = std::uniform_real_distribution<double>(-1, 1)(random);
+        law.guess = truth > 0 ? static_cast<std::int64_t>(static_cast<double>(truth) * std::pow(3.0, spread)) : top / 2;
+        EXPECT_EQ(bandcore::detail::whole_number_critical_value(law, q), truth) << trial;
+        if (truth > 0) {
+            EXPECT_LE(largest_asked, std::max(law.guess, 2 * truth + 2)) << trial;
+        }
     }
 }

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_distribution.hpp>
+#include <bandcore/sup_statistics.hpp>
 
 #include "discrete_ks_truth.hpp"
 
@@ -117,4 +121,55 @@ TEST(KsCriticalValue, BadInput) {
     EXPECT_THROW(bandcore::ks_critical_value(10, 0, F), std::invalid_argument);
     EXPECT_THROW(bandcore::ks_critical_value(10, 1, F), std::invalid_argument);
     EXPECT_THROW(bandcore::ks_critical_value(10, std::nan(""), F), std::invalid_argument);
+}
+
+// One rule for every law at the edges: with no sample every statistic is 0, so P(T_0 >= t) is 1
+// for t <= 0 and 0 above, for the KS law and each sup law; and a critical value refuses a
+// level outside (0, 1) and n = 0 with the same message for all of them.
+TEST(KsCriticalValue, EveryLawHasTheSameEdges) {
+    const Distribution F = Distribution::parse("uniform:0,1");
+    const Distribution poisson = Distribution::parse("poisson:3");
+    struct Law {
+        std::string name;
+        std::function<bandcore::KsProbabilities(int, double, const Distribution&)> tails;
+        std::function<bandcore::KsCriticalValue(int, double)> critical;
+    };
+    std::vector<Law> laws = {
+        {"D_n", [](int n, double t, const Distribution& G) { return sf_cdf(bandcore::KsDistribution(n, G), t); },
+         [&](int n, double alpha) { return bandcore::ks_critical_value(n, alpha, F); }}};
+    for (const char* name : {"hc", "bj", "rbj", "renyi", "renyi-upper"}) {
+        const bandcore::SupBandStatistic statistic(bandcore::parse_sup_statistic(name));
+        laws.push_back(
+            {name,
+             [statistic](int n, double t, const Distribution& G) {
+                 return sf_cdf(bandcore::SupDistribution(n, statistic, G), t);
+             },
+             [statistic, &F](int n, double alpha) { return bandcore::sup_critical_value(n, alpha, statistic, F); }});
+    }
+    const auto message = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const std::invalid_argument& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    for (const Law& law : laws) {
+        SCOPED_TRACE(law.name);
+        for (const Distribution* G : {&F, &poisson}) {
+            for (double t : {-1.0, 0.0}) {
+                EXPECT_EQ(law.tails(0, t, *G).sf, 1) << t;
+                EXPECT_EQ(law.tails(0, t, *G).cdf, 0) << t;
+            }
+            for (double t : {1e-300, 0.5, 2.0}) {
+                EXPECT_EQ(law.tails(0, t, *G).sf, 0) << t;
+                EXPECT_EQ(law.tails(0, t, *G).cdf, 1) << t;
+            }
+        }
+        for (double alpha : {0.0, 1.0, -0.5, 1.5, std::nan("")}) {
+            EXPECT_EQ(message([&] { law.critical(10, alpha); }), "the level alpha must lie in (0, 1)") << alpha;
+        }
+        EXPECT_EQ(message([&] { law.critical(0, 0.05); }), "the critical value needs a sample size n >= 1");
+        EXPECT_EQ(message([&] { law.critical(10, 0.05); }), "accepted");
+    }
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include <bandcore/batch.hpp>
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/ks_2samp.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 
 #include "ks_truths.hpp"
@@ -285,6 +287,47 @@ TEST(EngineMemory, CallThatCannotFitIsRefusedAtOnce) {
 
     const BudgetOfSize nothing(0);
     EXPECT_GT(bandcore::ks_sf(1000, 0.05, uniform), 0.01);
+}
+
+// The two-sample engine's memory is known before it is taken too, with the same sentence: the
+// test of samples (before they are copied and sorted), of counted data, and the law's tails and
+// critical value, each refused at once in 100 MB.
+TEST(EngineMemory, TwoSampleCallThatCannotFitIsRefusedAtOnce) {
+    const BudgetOfSize budget(100 * MB);
+    const std::int64_t half = 50000000;
+    const std::string refusal = "m = 50000000, n = 50000000 needs about 1.2 GB for the engine; 100 MB are available";
+    const auto refused_with = [](const std::string& expected, const std::function<void()>& call) {
+        try {
+            call();
+            ADD_FAILURE() << "ran in 100 MB";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    };
+    const bool measured = !address_sanitizer && reset_peak();
+    const std::uint64_t growth = peak_growth([&] {
+        refused_with(refusal, [&] { bandcore::ks_2samp_counts({1, 2, 3}, {half - 1, 0, 1}, {1, half - 2, 1}); });
+        const bandcore::Ks2SampDistribution law(half, half);
+        refused_with(refusal, [&] { sf(law, 0.001); });
+        refused_with(refusal, [&] { isf(law, 0.05); });
+    });
+    if (measured) {
+        EXPECT_LT(growth, 20 * MB);
+    }
+    // One value against 3 million: 3 million sorted copies and pooled blocks.
+    const std::vector<double> one = {0.5}, many(3000000, 1.0);
+    refused_with("m = 1, n = 3000000 needs about 145 MB for the engine; 100 MB are available",
+                 [&] { bandcore::ks_2samp(one, many); });
+    EXPECT_EQ(MemoryBudget::process().reserved(), 0u);
+    // The estimate bounds what the test takes: 145 MB for one value against 3 million.
+    if (!address_sanitizer && reset_peak()) {
+        std::vector<double> spread(3000000);
+        for (std::size_t i = 0; i < spread.size(); ++i) spread[i] = static_cast<double>(i * 7919 % spread.size());
+        const BudgetOfSize plenty(100000 * MB);
+        EXPECT_LT(peak_growth([&] { bandcore::ks_2samp(one, spread); }), 145 * MB);
+    }
+    const BudgetOfSize nothing(0);
+    EXPECT_GT(bandcore::ks_2samp_counts({1, 2}, {30, 20}, {20, 30}).pvalue, 0.01);
 }
 
 // A batch of large calls on more workers than fit together runs them in turn, with the results

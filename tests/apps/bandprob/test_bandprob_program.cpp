@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +242,9 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     write("two_sided.txt", "0.5, 1\n0, 0.5\n");
     write("infinite.txt", "0.1\n-Inf\n0.4\n");
     write("holes.txt", "0.1 NA 0.3\n");
+    write("two_columns.csv", "a,b\n1,2\n3,4\n");
+    write("two_fields.txt", "1 2\n3 4\n");
+    ASSERT_EQ(mkdir((dir.path() + "/adir").c_str(), 0755), 0);
     struct Case {
         std::string arguments, message;
     };
@@ -275,6 +279,16 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
         {"ks 10 0.1 --dist binomial:2.5,0.5", "distribution binomial:n,p needs a whole n from 0 to 10^7"},
         {"ks 10 0.1 --dist uniform:1,1", "distribution uniform:a,b needs a < b"},
         {"ks 10 0.1 --dist poisson:x", "distribution poisson: 'x' is not a number"},
+        // A trailing comma leaves an empty parameter, with or without a space after it.
+        {"ks 10 0.1 --dist normal:0,1,", "distribution normal: '' is not a number"},
+        {"ks 10 0.1 --dist 'normal:0,1, '", "distribution normal: '' is not a number"},
+        {"ks 10 0.1 --dist round:0.5:normal:0,1,", "distribution normal: '' is not a number"},
+        {"kstest adir --dist normal:0,1", "cannot read sample file 'adir': Is a directory"},
+        {"kstest2 good.txt adir", "cannot read sample file 'adir': Is a directory"},
+        {"kstest two_columns.csv --column 99 --dist normal:0,1",
+         "sample file 'two_columns.csv': no column 99 (its lines have at most 2 fields)"},
+        {"kstest two_fields.txt --column 3 --dist normal:0,1",
+         "sample file 'two_fields.txt': no column 3 (its lines have at most 2 fields)"},
         {"ks 10 0.1 --dist file:missing.txt", "cannot read distribution file 'missing.txt': No such file or directory"},
         {"ks 10 0.1 --dist file:bad_dist.txt", "distribution file 'bad_dist.txt', line 2: 'x' is not a finite number"},
         {"ks 10 0.1 --dist file:short_dist.txt",
@@ -499,7 +513,7 @@ TEST_F(BandprobProgram, SamplesAsUsersHaveThem) {
     write("table.csv", "\"\",\"count\"\n\"1\",3\n\"2\",NA\n\"3\",4\n\"4\",5\n\"5\",\n\"6\",2\n");
     const double plain = value("kstest plain.txt --dist poisson:3", "p-value P(D_n >= observed)");
     EXPECT_EQ(value("kstest table.csv --column count --dist poisson:3", "p-value P(D_n >= observed)"), plain);
-    EXPECT_EQ(value("kstest - --column count --dist poisson:3, < table.csv", "p-value P(D_n >= observed)"), plain);
+    EXPECT_EQ(value("kstest - --column count --dist poisson:3 < table.csv", "p-value P(D_n >= observed)"), plain);
     const ProgramResult dropped = run("kstest table.csv --column 2 --dist poisson:3");
     EXPECT_NE(dropped.output.find("bandprob: notice: 2 missing values (NaN or NA) dropped"), std::string::npos);
     EXPECT_NE(dropped.output.find("missing values dropped: 2"), std::string::npos);
@@ -1050,4 +1064,14 @@ TEST_F(BandprobProgram, SupStatisticsThroughKstestCriticalAndPower) {
         EXPECT_EQ(result.exit_status, 1) << arguments;
         EXPECT_EQ(result.output, "bandprob: " + message + "\n") << arguments;
     }
+}
+
+// A family spec the parser accepts gives F everywhere: far below the mode of gamma:9469,2e9
+// F is 0 (Boost's incomplete gamma overflowed there: "cannot be evaluated at 0.5"), so that
+// every value reaches D = 1 and P(D_3 >= 1) = 0.
+TEST_F(BandprobProgram, GammaOfLargeShapeFarBelowItsMode) {
+    write("small.txt", "0.5\n1\n2\n");
+    const ProgramResult result = run("kstest small.txt --dist gamma:9469,2e9");
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_EQ(value("kstest small.txt --dist gamma:9469,2e9", "statistic D_n"), 1);
 }

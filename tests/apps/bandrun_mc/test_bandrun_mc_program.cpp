@@ -90,10 +90,19 @@ TEST_F(BandrunMcProgram, CommandLineErrors) {
 }
 
 TEST_F(BandrunMcProgram, FileErrors) {
+    // A file of one line: one line on standard error naming the file, nothing on standard output.
     write("one_line.txt", "0.5\n");
-    ProgramResult result = run("ecdf 4 one_line.txt 10");
-    EXPECT_EQ(result.output.rfind("ifstream::failure exception caught:\n", 0), 0u) << result.output;
-    EXPECT_EQ(result.exit_status, 2);
+    write("one_list.txt", "0.1, 0.2, 0.3\n");
+    for (const char* file : {"one_line.txt", "one_list.txt"}) {
+        ProgramResult result = run(std::string("ecdf 4 ") + file + " 100 2>/dev/null");
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.exit_status, 1);
+        result = run(std::string("ecdf 4 ") + file + " 100 2>&1 >/dev/null");
+        EXPECT_EQ(result.output,
+                  std::string("bandrun_mc: boundary-functions file '") + file + "' must have two lines\n");
+    }
+    ProgramResult result(run("poisson 4 one_line.txt 10 2>&1"));
+    EXPECT_EQ(result.output, "bandrun_mc: boundary-functions file 'one_line.txt' must have two lines\n");
 
     write("decreasing.txt", "0.5, 0.2\n\n");
     result = run("ecdf 4 decreasing.txt 10");

@@ -138,6 +138,22 @@ test_that("the library's messages reach R", {
   expect_error(ks2.counts(1:2, c(0, 0), c(1, 1)), "at least one value in each sample", fixed = TRUE)
 })
 
+test_that("a two-sample test too large for the memory is refused with the library's sentence", {
+  skip_on_os("windows")
+  # One value against 3e7 under a 1.5 GB address-space limit: refused before the samples are
+  # copied, as the one-sample engine refuses (it was R's bare "std::bad_alloc").
+  script <- tempfile(fileext = ".R")
+  writeLines(c("library(bandcore)",
+               "y <- seq(0, 1, length.out = 3e7)",
+               "cat(tryCatch({exact.ks.test(0.5, y); 'computed'}, error = function(e) conditionMessage(e)))"),
+             script)
+  command <- sprintf("ulimit -v 1500000 && R_LIBS=%s %s --vanilla %s",
+                     shQuote(paste(.libPaths(), collapse = ":")), shQuote(file.path(R.home("bin"), "Rscript")),
+                     shQuote(script))
+  out <- paste(system2("sh", c("-c", shQuote(command)), stdout = TRUE, stderr = TRUE), collapse = "\n")
+  expect_match(out, "^m = 1, n = 30000000 needs about [0-9.]+ GB for the engine; [0-9.]+ [MG]B are available$")
+})
+
 # The limiting law assumes no ties (ks.test warns of them too); the exact law is given them.
 test_that("the two-sample limit with ties warns, the exact test does not", {
   x <- c(1, 1, 2, 2, 3)

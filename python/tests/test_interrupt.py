@@ -54,7 +54,9 @@ def normal_sample(size, seed=5):
 
 
 # The KS engine's calls at n = 3e6: it may run one call on several threads (about a second then).
+# LONG_D keeps the two-sided tail (4e-4) above those that the one-sided sums certify without it.
 LONG_N = 3 * 10**6
+LONG_D = 0.0012
 
 
 def long_calls():
@@ -63,12 +65,13 @@ def long_calls():
     lower = ks_band_steps(30000, 0.01)[0]
     rows = np.random.default_rng(3).uniform(size=(3, 10**6))
     sample = normal_sample(1000)
-    first, second = normal_sample(10**6, seed=6), normal_sample(10**6, seed=7)
+    # Unequal sizes: two samples of one size without ties have their law in closed form.
+    first, second = normal_sample(10**6, seed=6), normal_sample(10**6 + 1, seed=7)
     return {
-        "ks_dist.sf": lambda: bandcore.ks_dist(LONG_N).sf(0.003),
+        "ks_dist.sf": lambda: bandcore.ks_dist(LONG_N).sf(LONG_D),
         "ks_dist.cdf on two threads": lambda: bandcore.ks_dist(10**6, workers=2).cdf([0.003, 0.0031, 0.0032]),
         "ks_1samp of rows on two threads": lambda: bandcore.ks_1samp(rows, "uniform", axis=1, workers=2),
-        "ks_critical_value": lambda: bandcore.ks_critical_value(10**6, 1e-8),
+        "ks_critical_value": lambda: bandcore.ks_critical_value(10**6, 1e-4),
         "ks_power": lambda: bandcore.ks_power(10**6, 0.003, "uniform", "beta", true_args=(1.001, 1)),
         "bootstrap_kstest": lambda: bandcore.bootstrap_kstest(sample, "normal", replicates=10**6, workers=2),
         "ecdf_crossing_probability": lambda: bandcore.ecdf_crossing_probability(LONG_N, *band),
@@ -106,7 +109,7 @@ def test_signal_handlers_run_while_the_engine_computes():
     try:
         with Interrupts(0.1, repeat=True):
             with pytest.raises(KeyboardInterrupt):
-                bandcore.ks_dist(LONG_N).sf(0.003)
+                bandcore.ks_dist(LONG_N).sf(LONG_D)
         time.sleep(0.2)  # a last signal on its way still meets third_raises
     finally:
         signal.signal(signal.SIGINT, previous)

@@ -340,6 +340,20 @@ def test_bootstrap_rejects_the_poisson_for_warpbreaks_but_not_the_negative_binom
     assert all(listed[name].fittable for name in ("negative-binomial", "gamma", "weibull", "lognormal"))
 
 
+def test_a_truncating_grid_is_the_geometric_law():
+    # round:1,0 records X as its whole part; for X ~ Exp(0.7) that is scipy's geometric on
+    # 0, 1, ... with p = 1 - exp(-0.7).
+    x = np.floor(np.random.default_rng(4).exponential(1 / 0.7, 40))
+    truncated = bandcore.ks_1samp(x, "round:1,0:exponential:0.7")
+    geometric = bandcore.ks_1samp(x, stats.geom(-np.expm1(-0.7), loc=-1))
+    assert truncated.pvalue == pytest.approx(geometric.pvalue, rel=1e-13)
+    assert truncated.statistic == pytest.approx(geometric.statistic, rel=1e-13)
+    fit = bandcore.bootstrap_kstest(x, "round:1,0:exponential", replicates=100, seed=1, workers=2)
+    assert fit.parameters[0] == pytest.approx(np.log1p(1 / x.mean()), rel=1e-6)  # the geometric's MLE
+    with pytest.raises(ValueError, match=r"the offset D '2' is not a number in \[0, H\]"):
+        bandcore.ks_1samp(x, "round:1,2:exponential:0.7")
+
+
 def test_bootstrap_of_a_rounded_family():
     x = np.round(np.random.default_rng(2).normal(10, 0.3, 60), 1)
     result = bandcore.bootstrap_kstest(x, "round:0.1:normal", replicates=300, seed=3, workers=4)

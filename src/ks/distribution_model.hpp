@@ -76,8 +76,27 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
 Distribution step_function_with_tails(const std::vector<double>& atoms, const std::vector<double>& cdf_values,
                                       const std::vector<double>& upper_tails);
 
-// "round:H:FAMILY:PARAMETERS": the distribution of a continuous variable recorded to the
-// nearest multiple of H.
+// The recording grid of round:H or round:H,D: values are recorded at the multiples k H
+// (grid_point), the one at k H for X in the cell ((k + u - 1) H, (k + u) H], u = 1 - D / H,
+// which starts D below its recorded value. D = H / 2, the default, rounds to the nearest
+// multiple; D = 0 records a cell's lower end (truncation: ages in completed years), D = H
+// its upper end.
+struct RecordingGrid {
+    double step = 0;              // H
+    double upper_fraction = 0.5;  // u, in [0, 1]
+    std::string text;             // "H" or "H,D" as given
+    double cell_upper(double k) const { return (k + upper_fraction) * step; }
+    double cell_lower(double k) const { return (k + upper_fraction - 1) * step; }
+    // The k whose cell holds x.
+    double index_of(double x) const;
+};
+
+// "H" or "H,D" as a grid (H > 0, 0 <= D <= H); what names the caller in its errors
+// ("distribution round", "family round").
+RecordingGrid parse_recording_grid(const std::string& text, const std::string& what);
+
+// "round:H:FAMILY:PARAMETERS" or "round:H,D:FAMILY:PARAMETERS": the distribution of a
+// continuous variable recorded on the grid of step H (and offset D).
 Distribution rounded_distribution(const std::string& spec);
 
 // The grid point k H as rounded_distribution places it (k / m for a step H = 1/m).

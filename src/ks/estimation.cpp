@@ -28,12 +28,14 @@ namespace {
 constexpr double statistic_tie_tolerance = 1e-12;
 
 // A fittable family as given: "normal", or "binomial:10" with its fixed parameters; for
-// "round:H:FAMILY", the continuous FAMILY recorded to the nearest multiple of H (step > 0).
+// "round:H:FAMILY" (or "round:H,D:FAMILY"), the continuous FAMILY recorded on the grid of step H
+// (step > 0).
 struct FitFamily {
     const detail::FamilyEntry* entry = nullptr;
     detail::Parameters fixed;
     double step = 0;
     std::string step_text;
+    detail::RecordingGrid grid;
 };
 
 FitFamily family_of(const std::string& text);
@@ -48,10 +50,9 @@ FitFamily rounded_family_of(const std::string& text) {
     if (rounded.entry->family.name == "uniform") {
         invalid("family round:H:uniform cannot be estimated; fit uniform to the values as recorded");
     }
-    rounded.step_text = rest.substr(0, colon);
-    if (parse_double(rounded.step_text, rounded.step) != NumberError::none || !(rounded.step > 0)) {
-        invalid("family round: the step H '" + rounded.step_text + "' is not a number > 0");
-    }
+    rounded.grid = detail::parse_recording_grid(rest.substr(0, colon), "family round");
+    rounded.step = rounded.grid.step;
+    rounded.step_text = rounded.grid.text;
     return rounded;
 }
 
@@ -68,7 +69,7 @@ FitFamily family_of(const std::string& text) {
                 ", and round:H:FAMILY for a continuous one)");
     }
     const Family& family = entry->family;
-    FitFamily fit{entry, {}, 0, {}};
+    FitFamily fit{entry, {}, 0, {}, {}};
     if (family.fixed_parameters == 0) {
         if (colon != std::string::npos) invalid("family " + name + " takes no fixed parameters");
         return fit;
@@ -95,6 +96,7 @@ FitFamily family_of(const std::string& text) {
 // The cells k H of a sample recorded on the grid of round:H:FAMILY, with how many values each holds.
 std::vector<std::pair<double, double>> grid_cells(const FitFamily& family, const std::vector<double>& sample) {
     const double H = family.step;
+    const std::string step_text = family.step_text.substr(0, family.step_text.find(','));
     std::vector<double> cells;  // k of each value, sorted
     for (double x : sample) {
         const double k = std::round(x / H);
@@ -102,7 +104,7 @@ std::vector<std::pair<double, double>> grid_cells(const FitFamily& family, const
             char value[40];
             std::snprintf(value, sizeof value, "%.17g", x);
             invalid("family round:" + family.step_text + ":" + family.entry->family.name + ": the value " + value +
-                    " is not a multiple of the step " + family.step_text);
+                    " is not a multiple of the step " + step_text);
         }
         cells.push_back(k);
     }
@@ -115,7 +117,8 @@ std::vector<std::pair<double, double>> grid_cells(const FitFamily& family, const
     return counts;
 }
 
-// The multinomial log-likelihood of the grid's cells, sum_k c_k log(G((k + 1/2) H) - G((k - 1/2) H)),
+// The multinomial log-likelihood of the grid's cells, sum_k c_k log(G(upper end) - G(lower end))
+// (G((k + 1/2) H) - G((k - 1/2) H) for rounding to the nearest),
 // is largest at the fitted parameters of round:H:FAMILY: a simplex search over the parameters
 // not fixed (positive ones on a log scale), from FAMILY's fit to the values as recorded.
 detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double>& sample) {
@@ -156,7 +159,7 @@ detail::Parameters rounded_fit(const FitFamily& family, const std::vector<double
         double total = 0;
         try {
             for (const auto& [k, c] : counts) {
-                const double cell = G.cdf((k + 0.5) * H) - G.cdf((k - 0.5) * H);
+                const double cell = G.cdf(family.grid.cell_upper(k)) - G.cdf(family.grid.cell_lower(k));
                 if (!(cell > 0)) return -HUGE_VAL;
                 total += c * std::log(cell);
             }
@@ -196,7 +199,7 @@ std::vector<double> draw(const FitFamily& family, const detail::Parameters& para
                          std::mt19937_64& rng) {
     std::vector<double> values = family.entry->draw(parameters, n, rng);
     if (family.step > 0) {
-        for (double& x : values) x = detail::grid_point(std::round(x / family.step), family.step);
+        for (double& x : values) x = detail::grid_point(family.grid.index_of(x), family.step);
     }
     return values;
 }

@@ -578,6 +578,8 @@ const Family* find_family(const std::string& name) {
 const std::vector<DistributionForm>& distribution_forms() {
     static const std::vector<DistributionForm> forms = {
         {"round:H:FAMILY:PARAMETERS", "a continuous family recorded to the nearest multiple of H"},
+        {"round:H,D:FAMILY:PARAMETERS",
+         "a continuous family recorded as the multiple v of H for X in (v - D, v - D + H]: D = 0 truncates"},
         {"empirical:PATH", "the empirical distribution of the sample in PATH: a jump of k/m at a value seen k times"},
         {"file:PATH", "a distribution file (atom lines, or jump and point lines)"},
     };

@@ -16,6 +16,7 @@
 #include "ks/distribution_model.hpp"
 #include "ks/ks_band_steps.hpp"
 #include "ks/ks_checks.hpp"
+#include "ks/ks_tail.hpp"
 #include "ks/ks_test_parts.hpp"
 #include "ks/ks_windowed.hpp"
 #include "two_sided/engine_memory.hpp"
@@ -207,9 +208,13 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
 // probability is a sum of positive terms, where 1 - P(no crossing) of a one-sided method would
 // cancel for a small tail, and on the one-sided KS band it is also the faster and the more
 // accurate for P(no crossing) (the tests compare the two; figures in docs/accuracy.md).
+// A small tail of a continuous F is certified by the one-sided sums alone (ks_tail.hpp).
 double ks_sf(int n, double d, const Distribution& F, Alternative alternative) {
     if (const auto large = detail::ks_large_n_probabilities(n, d, F, alternative)) return large->sf;
     if (const auto known = detail::ks_probabilities_outside_range(n, d)) return known->sf;
+    if (F.is_continuous()) {
+        if (const auto tail = detail::ks_tail_sf(n, d, alternative)) return *tail;
+    }
     return band_statistic_sf(KsBandStatistic(alternative), n, d, F);
 }
 

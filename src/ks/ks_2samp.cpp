@@ -13,6 +13,7 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 
+#include "ks/ks_2samp_equal_sizes.hpp"
 #include "ks/law_quantile.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "two_sample/lattice_band.hpp"
@@ -61,6 +62,12 @@ std::string two_sample_problem(Int m, Int n) { return "m = " + std::to_string(m)
 // P(max c_k >= c) and P(max c_k < c), c_k the statistic's numerator at the block ends:
 // |a (m + n) - N m| (two-sided), a (m + n) - N m (greater) or N m - a (m + n) (less).
 KsProbabilities probabilities_at(Int m, Int n, const std::vector<Int>& ends, Alternative alternative, Int c) {
+    // Equal sizes without ties: the walk a - b reaches k = ceil(c / n) (c = n (a - b) at a
+    // block end), in closed form where it keeps its digits (below 1000 values each the engine
+    // takes well under a millisecond and gives small laws their exact rationals to the ulp).
+    if (m == n && n >= detail::smallest_equal_sizes_closed_form && ends.empty()) {
+        if (const auto closed = detail::equal_sizes_probabilities(n, ceil_div(c, n), alternative)) return *closed;
+    }
     // The windowed chain keeps a window of states, not the band's width.
     const detail::EngineMemoryHold memory(
         windowed_sizes(m, n, ends.size()) ? 0 : detail::lattice_band_bytes(m, n, ends.size()),

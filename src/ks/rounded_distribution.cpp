@@ -1,6 +1,7 @@
 // The discrete distribution of a continuous measurement recorded on a grid: X ~ G rounded to
 // the nearest multiple of H has atoms k H with P(X = k H) = G((k + 1/2) H) - G((k - 1/2) H),
-// so F(k H) = G((k + 1/2) H). Data with ties from a continuous model are tested against this F,
+// so F(k H) = G((k + 1/2) H); with an offset D (round:H,D) the cell of k H starts D below it,
+// F(k H) = G(k H - D + H). Data with ties from a continuous model are tested against this F,
 // not against G.
 
 #include <cmath>
@@ -25,6 +26,30 @@ double grid_point(double k, double H) {
     const double per_unit = std::round(1 / H);
     const bool unit_fraction = per_unit >= 1 && std::fabs(1 / H - per_unit) <= 1e-9 * per_unit;
     return unit_fraction ? k / per_unit : k * H;
+}
+
+double RecordingGrid::index_of(double x) const {
+    // The nearest multiple as std::round finds it for the default, as before offsets existed.
+    return upper_fraction == 0.5 ? std::round(x / step) : std::ceil(x / step - upper_fraction);
+}
+
+RecordingGrid parse_recording_grid(const std::string& text, const std::string& what) {
+    RecordingGrid grid;
+    grid.text = text;
+    const std::size_t comma = text.find(',');
+    const std::string step = text.substr(0, comma);
+    if (parse_double(step, grid.step) != NumberError::none || !(grid.step > 0) || !std::isfinite(grid.step)) {
+        throw input_error(what + ": the step H '" + step + "' is not a number > 0");
+    }
+    if (comma == std::string::npos) return grid;
+    const std::string offset = text.substr(comma + 1);
+    double D = 0;
+    if (parse_double(offset, D) != NumberError::none || !(D >= 0 && D <= grid.step)) {
+        throw input_error(what + ": the offset D '" + offset + "' is not a number in [0, H] (H = " + step +
+                          "; round:H,D records X in (v - D, v - D + H] as v)");
+    }
+    grid.upper_fraction = 1 - D / grid.step;
+    return grid;
 }
 
 namespace {
@@ -52,11 +77,12 @@ constexpr double max_median_index = 4503599627370496.0 - 4 * max_search_reach;
 // tail the listing cuts (round:0.1:normal:0,1 at 9.5).
 class RoundedModel final : public DistributionModel {
 public:
-    RoundedModel(const Distribution& steps, double H, double per_unit, bool unit_fraction, double first, double last,
-                 std::pair<double, double> support, std::string name)
+    RoundedModel(const Distribution& steps, const RecordingGrid& grid, double per_unit, bool unit_fraction,
+                 double first, double last, std::pair<double, double> support, std::string name)
         : DistributionModel(steps.jumps(), std::move(name)),
           steps_(steps),
-          H_(H),
+          grid_(grid),
+          H_(grid.step),
           per_unit_(per_unit),
           unit_fraction_(unit_fraction),
           first_(first),
@@ -69,13 +95,14 @@ public:
     double nearest_unlisted_atom(double x) const override {
         const double k = std::round(unit_fraction_ ? x * per_unit_ : x / H_);
         const bool unlisted = (k < first_ || k > last_) && std::fabs(k) <= 4503599627370496.0 &&
-                              (k + 0.5) * H_ > support_.first && (k - 0.5) * H_ < support_.second;
+                              grid_.cell_upper(k) > support_.first && grid_.cell_lower(k) < support_.second;
         return unlisted ? grid_point(k) : std::numeric_limits<double>::quiet_NaN();
     }
     double grid_point(double k) const { return detail::grid_point(k, H_); }
 
 private:
     Distribution steps_;
+    RecordingGrid grid_;
     double H_, per_unit_;
     bool unit_fraction_;
     double first_, last_;
@@ -86,11 +113,12 @@ private:
     invalid("distribution round: more than 10^5 grid points hold probability; choose a larger step H");
 }
 
-// The smallest multiple k of H (as k) with G((k + 1/2) H) > level, searched from k0 (the
-// median's grid point) outward by doubling and then bisection; G is non-decreasing. A search
-// that reaches farther than max_search_reach from k0 is refused before it goes on.
-double first_grid_index_above(const Distribution& G, double H, double level, double k0) {
-    const auto at = [&](double k) { return G.cdf((k + 0.5) * H); };
+// The smallest multiple k of H (as k) whose cell's upper end has G above the level
+// (G((k + 1/2) H) > level for rounding to the nearest), searched from k0 (the median's grid
+// point) outward by doubling and then bisection; G is non-decreasing. A search that reaches
+// farther than max_search_reach from k0 is refused before it goes on.
+double first_grid_index_above(const Distribution& G, const RecordingGrid& grid, double level, double k0) {
+    const auto at = [&](double k) { return G.cdf(grid.cell_upper(k)); };
     double lo = k0, step = 1;
     while (at(lo) > level) {  // move down until G is at most the level
         if (k0 - lo > max_search_reach) too_many_grid_points();
@@ -116,10 +144,8 @@ Distribution rounded_distribution(const std::string& spec) {
     const std::string rest = spec.substr(6);  // after "round:"
     const std::size_t colon = rest.find(':');
     if (colon == std::string::npos) invalid("distribution round:H:FAMILY:PARAMETERS needs a step H and a family");
-    double H = 0;
-    if (parse_double(rest.substr(0, colon), H) != NumberError::none || !(H > 0)) {
-        invalid("distribution round: the step H '" + rest.substr(0, colon) + "' is not a number > 0");
-    }
+    const RecordingGrid grid = parse_recording_grid(rest.substr(0, colon), "distribution round");
+    const double H = grid.step;
     const Distribution G = Distribution::parse(rest.substr(colon + 1));
     if (!G.is_continuous()) invalid("distribution round: the family must be continuous");
     // Start the search at the grid point nearest to G's median, found by bisection on x down
@@ -144,10 +170,10 @@ Distribution rounded_distribution(const std::string& spec) {
             "distribution round: the family's median lies more than 2^52 steps H from 0, where the grid points "
             "are not distinct doubles; choose a larger step H");
     }
-    const double first = first_grid_index_above(G, H, negligible_tail, k0);
+    const double first = first_grid_index_above(G, grid, negligible_tail, k0);
     // Above, G's values round to 1 where its upper tail falls below half an ulp of 1; the grid
     // ends at the first point whose interval reaches that.
-    const double last = first_grid_index_above(G, H, std::nextafter(1.0, 0.0), k0);
+    const double last = first_grid_index_above(G, grid, std::nextafter(1.0, 0.0), k0);
     if (!(last - first + 1 <= max_grid_points)) too_many_grid_points();
     // The model finds the k of a value x as x * m for a step 1/m, the inverse of grid_point.
     const double per_unit = std::round(1 / H);
@@ -159,14 +185,14 @@ Distribution rounded_distribution(const std::string& spec) {
         // no gaps); where it is below the spacing of the doubles near G, F does not rise and the
         // point stays an atom all the same (Distribution::step_function). The maximum guards
         // against G's rounding.
-        const double value = k == last ? 1.0 : std::max(below, G.cdf((k + 0.5) * H));
+        const double value = k == last ? 1.0 : std::max(below, G.cdf(grid.cell_upper(k)));
         atoms.push_back(grid_point(k, H));
         values.push_back(value);
         // G's upper tail, so that a value near 1 keeps its own digits.
-        tails.push_back(k == last ? 0.0 : G.upper_tail((k + 0.5) * H));
+        tails.push_back(k == last ? 0.0 : G.upper_tail(grid.cell_upper(k)));
         below = value;
     }
-    return DistributionAccess::wrap(std::make_shared<RoundedModel>(step_function_with_tails(atoms, values, tails), H,
+    return DistributionAccess::wrap(std::make_shared<RoundedModel>(step_function_with_tails(atoms, values, tails), grid,
                                                                    per_unit, unit_fraction, first, last,
                                                                    DistributionAccess::support(G), spec));
 }

@@ -292,7 +292,12 @@ void distribution_spec(const std::uint8_t* data, std::size_t size) {
     double value = 0;
     if (rounded) {
         if (!numbers.next(value)) return;
-        spec = "round:" + number(value) + ":";
+        spec = "round:" + number(value);
+        if ((data[0] & 0x40) != 0) {  // with an offset D: round:H,D
+            if (!numbers.next(value)) return;
+            spec += "," + number(value);
+        }
+        spec += ":";
     }
     spec += std::string(family.name) + ":";
     for (int i = 0; i < family.parameters; ++i) {

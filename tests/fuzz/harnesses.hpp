@@ -38,9 +38,10 @@ void parsers(const std::uint8_t* data, std::size_t size);
 void ks_command(const std::uint8_t* data, std::size_t size);
 
 // A family's spec with hostile numbers: the first byte chooses the family and whether it is
-// rounded to a grid (round:H:FAMILY:...), the rest encodes H and the parameters (whole numbers,
-// powers of ten, raw doubles). The spec must be refused with a message or give a distribution
-// function, soon; a small one is then checked with its KS probabilities.
+// rounded to a grid (round:H:FAMILY:..., or round:H,D:... with an offset), the rest encodes H
+// (and D) and the parameters (whole numbers, powers of ten, raw doubles). The spec must be
+// refused with a message or give a distribution function, soon; a small one is then checked
+// with its KS probabilities.
 void distribution_spec(const std::uint8_t* data, std::size_t size);
 
 // Two samples with ties and hostile values (the first bytes choose the side and the sizes, up

@@ -196,7 +196,8 @@ TEST(Cancellation, StopsALongComputationFromAnotherThread) {
         cancelled_while_running([&] { bandcore::ks_sf_cdf(1000000, 0.003, uniform); }, std::chrono::milliseconds(100)));
     EXPECT_TRUE(cancelled_while_running(
         [&] {
-            bandcore::ks_sf_batch(1000000, {0.003, 0.0031, 0.0032}, uniform, 2);
+            // Tails near 1e-3: smaller ones take the one-sided sums, in milliseconds.
+            bandcore::ks_sf_batch(1000000, {0.0019, 0.002, 0.0021}, uniform, 2);
         },
         std::chrono::milliseconds(100)));
     EXPECT_TRUE(
@@ -210,7 +211,7 @@ TEST(Cancellation, StopsALongComputationFromAnotherThread) {
                                       {225000, 200000, 200000, 200000, 175000});
         },
         std::chrono::milliseconds(100)));
-    EXPECT_TRUE(cancelled_while_running([&] { isf(bandcore::Ks2SampDistribution(1000000, 1000000), 0.05); },
+    EXPECT_TRUE(cancelled_while_running([&] { isf(bandcore::Ks2SampDistribution(1000000, 1000001), 0.05); },
                                         std::chrono::milliseconds(100)));
     // Every thread the pools started has been joined.
     EXPECT_EQ(thread_count(), threads_before);

@@ -362,6 +362,25 @@ TEST(Estimation, RoundedNormalMaximisesTheLikelihoodOfTheCells) {
     }
 }
 
+TEST(Estimation, TruncatedExponentialHasTheGeometricsClosedForm) {
+    // Exponential(rate) values recorded as their whole part (round:1,0): k = floor(X) is
+    // geometric with P(k) = (1 - q) q^k, q = e^-rate, whose MLE gives rate = log(1 + 1 / mean k).
+    std::mt19937_64 rng(11);
+    std::exponential_distribution<double> exponential(0.7);
+    std::vector<double> x(200);
+    for (double& v : x) v = std::floor(exponential(rng));
+    double mean = 0;
+    for (double v : x) mean += v / static_cast<double>(x.size());
+    const auto fit = bandcore::fit_distribution("round:1,0:exponential", x);
+    ASSERT_EQ(fit.parameters.size(), 1U);
+    EXPECT_NEAR(fit.parameters[0] / std::log1p(1 / mean), 1, 1e-6);
+    EXPECT_EQ(fit.spec.rfind("round:1,0:exponential:", 0), 0U) << fit.spec;
+    // Its replicates land on the grid's atoms (one off them would make D* = 1 and p tiny).
+    const auto test = bandcore::bootstrap_ks_test(x, "round:1,0:exponential", 200, 3, 2);
+    EXPECT_GT(test.pvalue, 0.05);
+    EXPECT_THROW(bandcore::fit_distribution("round:1,2:exponential", x), std::invalid_argument);
+}
+
 TEST(Estimation, RoundedFamiliesInTheBootstrap) {
     // Values of a rounded normal: its fit on the grid is not rejected, the replicates land on
     // the grid's atoms (a value off them would make D* = 1 and p tiny), and the continuous fit

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -151,6 +152,72 @@ TEST(RoundedDistribution, AtomsAreTheIntervalsOfTheGrid) {
     EXPECT_EQ(tenths.name(), "round:0.1:normal:4.6,0.4");
     EXPECT_THROW(Distribution::parse("round:0:normal:0,1"), std::invalid_argument);
     EXPECT_THROW(Distribution::parse("round:0.1:poisson:3"), std::invalid_argument);
+}
+
+// round:H,D: the value v recorded for X in (v - D, v - D + H], so F(v) = G(v - D + H) and the
+// atom at v holds G(v - D + H) - G(v - D), with G's closed form here.
+TEST(RoundedDistribution, OffsetCellsHoldTheBaseLawsProbability) {
+    const auto Phi = [](double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); };
+    const auto exponential = [](double x) { return x > 0 ? -std::expm1(-x) : 0.0; };
+    const auto normal = [&](double x) { return Phi((x - 4) / 0.3); };
+    const struct {
+        const char* spec;
+        std::function<double(double)> G;
+        double H, D;
+        std::vector<double> values;  // recorded values (atoms)
+    } cases[] = {
+        {"round:1,0:exponential:1", exponential, 1, 0, {0, 1, 2, 7, 30}},             // truncation: [k, k + 1)
+        {"round:1,1:exponential:1", exponential, 1, 1, {1, 2, 7, 30}},                // the upper end: (k - 1, k]
+        {"round:0.1,0.02:normal:4,0.3", normal, 0.1, 0.02, {3.1, 3.9, 4, 4.1, 4.9}},  // both tails
+        {"round:0.5,0.1:normal:4,0.3", normal, 0.5, 0.1, {2.5, 4, 5.5}},
+    };
+    for (const auto& c : cases) {
+        const Distribution F = Distribution::parse(c.spec);
+        EXPECT_EQ(F.name(), c.spec);
+        for (double v : c.values) {
+            const double top = c.G(v - c.D + c.H), bottom = c.G(v - c.D);
+            EXPECT_NEAR(F.cdf(v) / top, 1, 1e-14) << c.spec << " at " << v;
+            EXPECT_NEAR((F.cdf(v) - F.left_limit(v)) / (top - bottom), 1, 1e-12) << c.spec << " at " << v;
+            EXPECT_EQ(F.cdf(v + 0.4 * c.H), F.cdf(v)) << c.spec << " at " << v;  // no other atom in between
+        }
+    }
+    // The upper tail keeps its digits far out: P(X > 30) recorded at the cell's lower end is e^-31.
+    EXPECT_NEAR(Distribution::parse("round:1,0:exponential:1").upper_tail(30) / std::exp(-31.0), 1, 1e-13);
+    // No atom at 0 when its cell (-1, 0] lies below the support.
+    EXPECT_EQ(Distribution::parse("round:1,1:exponential:1").cdf(0), 0.0);
+    // D = H/2 is rounding to the nearest: the default's law to the last bit.
+    const Distribution nearest = Distribution::parse("round:0.1:normal:4.6,0.4");
+    const Distribution halfway = Distribution::parse("round:0.1,0.05:normal:4.6,0.4");
+    ASSERT_EQ(halfway.jumps().size(), nearest.jumps().size());
+    for (std::size_t i = 0; i < nearest.jumps().size(); ++i) {
+        EXPECT_EQ(halfway.jumps()[i].location, nearest.jumps()[i].location);
+        EXPECT_EQ(halfway.jumps()[i].top, nearest.jumps()[i].top);
+    }
+}
+
+TEST(RoundedDistribution, OffsetsOutsideTheCellAreRefused) {
+    const auto message_of = [](const std::string& spec) -> std::string {
+        try {
+            Distribution::parse(spec);
+        } catch (const std::invalid_argument& e) {
+            return e.what();
+        }
+        return "(no error)";
+    };
+    const std::string outside = "is not a number in [0, H] (H = 0.1; round:H,D records X in (v - D, v - D + H] as v)";
+    const struct {
+        const char* spec;
+        std::string message;
+    } cases[] = {
+        {"round:0.1,0.2:normal:0,1", "distribution round: the offset D '0.2' " + outside},
+        {"round:0.1,-0.01:normal:0,1", "distribution round: the offset D '-0.01' " + outside},
+        {"round:0.1,x:normal:0,1", "distribution round: the offset D 'x' " + outside},
+        {"round:0.1,:normal:0,1", "distribution round: the offset D '' " + outside},
+        {"round:0.1,0.05,1:normal:0,1", "distribution round: the offset D '0.05,1' " + outside},
+        {"round:0.1,nan:normal:0,1", "distribution round: the offset D 'nan' " + outside},
+        {"round:,0.05:normal:0,1", "distribution round: the step H '' is not a number > 0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(message_of(c.spec), c.message) << c.spec;
 }
 
 // Heavy tails on a grid of step 1 span more than 2^53 grid points: the search for the grid's

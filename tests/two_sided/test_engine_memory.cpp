@@ -307,9 +307,15 @@ TEST(EngineMemory, TwoSampleCallThatCannotFitIsRefusedAtOnce) {
     const bool measured = !address_sanitizer && reset_peak();
     const std::uint64_t growth = peak_growth([&] {
         refused_with(refusal, [&] { bandcore::ks_2samp_counts({1, 2, 3}, {half - 1, 0, 1}, {1, half - 2, 1}); });
-        const bandcore::Ks2SampDistribution law(half, half);
-        refused_with(refusal, [&] { sf(law, 0.001); });
-        refused_with(refusal, [&] { isf(law, 0.05); });
+        // Sizes that differ by one: equal sizes without ties take the closed form, no engine.
+        const bandcore::Ks2SampDistribution law(half - 1, half);
+        const std::string law_refusal =
+            "m = 49999999, n = 50000000 needs about 1.2 GB for the engine; 100 MB are available";
+        refused_with(law_refusal, [&] { sf(law, 0.001); });
+        refused_with(law_refusal, [&] { isf(law, 0.05); });
+        const double closed = sf(bandcore::Ks2SampDistribution(half, half), 0.0002);
+        EXPECT_GT(closed, 0.01);
+        EXPECT_LT(closed, 0.9);
     });
     if (measured) {
         EXPECT_LT(growth, 20 * MB);

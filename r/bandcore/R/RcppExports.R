@@ -89,3 +89,23 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_power`, n, d, f, g, alternative)
 }
 
+.bc_psup <- function(q, n, d, statistic, alternative, range, lower, log_p) {
+    .Call(`_bandcore_bc_psup`, q, n, d, statistic, alternative, range, lower, log_p)
+}
+
+.bc_qsup <- function(p, n, d, statistic, alternative, range, lower, rule) {
+    .Call(`_bandcore_bc_qsup`, p, n, d, statistic, alternative, range, lower, rule)
+}
+
+.bc_sup_critical <- function(n, alpha, d, statistic, alternative, range, rule) {
+    .Call(`_bandcore_bc_sup_critical`, n, alpha, d, statistic, alternative, range, rule)
+}
+
+.bc_sup_power <- function(n, t, f, g, statistic, alternative, range) {
+    .Call(`_bandcore_bc_sup_power`, n, t, f, g, statistic, alternative, range)
+}
+
+.bc_sup_test_batch <- function(samples, d, statistic, alternative, range, workers) {
+    .Call(`_bandcore_bc_sup_test_batch`, samples, d, statistic, alternative, range, workers)
+}
+

@@ -69,7 +69,7 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
   family <- fit_family(y, args)
   res <- .bc_bootstrap(as.double(x), family, check_count(B, "B"), check_count(seed, "seed"),
-                       check_count(workers, "workers"))
+                       if (is.null(workers)) NULL else check_count(workers, "workers"))
   # How x fits its fitted F (ties against a continuous fit, ...), as the other tests say it.
   for (w in res$warnings) warning(w, call. = FALSE)
   fixed <- length(res$parameters) - length(fitted_parameter_names(res$fitted))
@@ -91,7 +91,7 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
             class = "htest")
 }
 
-bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = 1,
+bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = NULL,
                               nan.policy = c("omit", "raise", "propagate")) {
   nan.policy <- match.arg(nan.policy)
   data_name <- deparse1(substitute(x))

@@ -14,7 +14,7 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function or a second sample")
   if (estimate_choice(estimate)) {
     if (is.null(x)) return(missing_htest(DNAME, alternative))
-    return(estimated_test(x, y, list(...), alternative, given_exact, B, seed, 1, DNAME))
+    return(estimated_test(x, y, list(...), alternative, given_exact, B, seed, NULL, DNAME))
   }
   if (is.numeric(y)) {
     if (length(list(...))) stop("no further arguments are taken with a second sample 'y'")

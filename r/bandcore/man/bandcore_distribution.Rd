@@ -43,7 +43,9 @@ bandcore_families()
   \code{"binomial:n,p"}, \code{"poisson:lambda"}, \code{"negative-binomial:r,p"},
   \code{"geometric:p"}, \code{"hypergeometric:N,K,n"}, \code{"discrete-uniform:a,b"},
   \code{"bernoulli:p"}. The other forms: \code{"round:H:FAMILY:PARAMETERS"}, a continuous
-  family recorded to the nearest multiple of H; \code{"empirical:PATH"}, the empirical
+  family recorded to the nearest multiple of H, and \code{"round:H,D:FAMILY:PARAMETERS"}, recorded
+  as the multiple v of H for X in (v - D, v - D + H] (D = 0: truncation, as ages in completed
+  years); \code{"empirical:PATH"}, the empirical
   distribution of the sample in a file; \code{"file:PATH"}, a distribution file of the
   bandcore programs (atom lines, or jump and point lines).
 

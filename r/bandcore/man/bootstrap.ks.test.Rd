@@ -8,7 +8,7 @@
   chosen close to the data). \code{exact.ks.test(x, y, estimate = TRUE)} is the same test.
 }
 \usage{
-bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = 1,
+bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = NULL,
                   nan.policy = c("omit", "raise", "propagate"))
 }
 \arguments{
@@ -19,7 +19,8 @@ bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = 1,
     a family of the library by its own name (\code{"normal"}, \code{"binomial:10"},
     \code{"negative-binomial"}, see \code{\link{bandcore_families}}, column
     \code{fittable}), or \code{"round:H:FAMILY"} for a continuous FAMILY (not uniform)
-    recorded to the nearest multiple of H, fitted on the likelihood of the grid's cells. The
+    recorded to the nearest multiple of H (\code{"round:H,D:FAMILY"}: cells starting D below
+    their recorded values), fitted on the likelihood of the grid's cells. The
     library says which families it can fit; an error lists them.}
   \item{\dots}{only the parameters the family keeps fixed: \code{size} for \code{"pbinom"}
     (the number of trials); the others are estimated.}
@@ -28,7 +29,9 @@ bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = 1,
     replicate \eqn{b} draws from a generator seeded by \code{(seed, b)}, so that the same seed
     gives the same p-value, whatever \code{workers} (and the same as \code{bandprob kstest
     --estimate --seed} and Python's \code{bootstrap_kstest}).}
-  \item{workers}{the number of threads (0 or negative: every CPU the process may use).}
+  \item{workers}{the number of threads (0 or negative: every CPU the process may use);
+    \code{NULL}, the default, is the library's, every CPU, as for \code{bandprob kstest
+    --estimate} and Python's \code{bootstrap_kstest}.}
   \item{nan.policy}{what to do with missing values, as in \code{\link{exact.ks.test}}.}
 }
 \details{

@@ -169,7 +169,7 @@ BEGIN_RCPP
 END_RCPP
 }
 // bc_bootstrap
-Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers);
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, Rcpp::Nullable<Rcpp::NumericVector> workers);
 RcppExport SEXP _bandcore_bc_bootstrap(SEXP xSEXP, SEXP familySEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP workersSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
@@ -178,7 +178,7 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type family(familySEXP);
     Rcpp::traits::input_parameter< double >::type replicates(replicatesSEXP);
     Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
-    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type workers(workersSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_bootstrap(x, family, replicates, seed, workers));
     return rcpp_result_gen;
 END_RCPP
@@ -297,6 +297,92 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_psup
+Rcpp::NumericVector bc_psup(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, bool lower, bool log_p);
+RcppExport SEXP _bandcore_bc_psup(SEXP qSEXP, SEXP nSEXP, SEXP dSEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP rangeSEXP, SEXP lowerSEXP, SEXP log_pSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type q(qSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type n(nSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
+    Rcpp::traits::input_parameter< bool >::type lower(lowerSEXP);
+    Rcpp::traits::input_parameter< bool >::type log_p(log_pSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_psup(q, n, d, statistic, alternative, range, lower, log_p));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_qsup
+Rcpp::NumericVector bc_qsup(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::List d, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, bool lower, std::string rule);
+RcppExport SEXP _bandcore_bc_qsup(SEXP pSEXP, SEXP nSEXP, SEXP dSEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP rangeSEXP, SEXP lowerSEXP, SEXP ruleSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type p(pSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type n(nSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
+    Rcpp::traits::input_parameter< bool >::type lower(lowerSEXP);
+    Rcpp::traits::input_parameter< std::string >::type rule(ruleSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_qsup(p, n, d, statistic, alternative, range, lower, rule));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_sup_critical
+Rcpp::List bc_sup_critical(double n, double alpha, Rcpp::List d, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, std::string rule);
+RcppExport SEXP _bandcore_bc_sup_critical(SEXP nSEXP, SEXP alphaSEXP, SEXP dSEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP rangeSEXP, SEXP ruleSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
+    Rcpp::traits::input_parameter< std::string >::type rule(ruleSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_sup_critical(n, alpha, d, statistic, alternative, range, rule));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_sup_power
+Rcpp::NumericVector bc_sup_power(double n, Rcpp::NumericVector t, Rcpp::List f, Rcpp::List g, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range);
+RcppExport SEXP _bandcore_bc_sup_power(SEXP nSEXP, SEXP tSEXP, SEXP fSEXP, SEXP gSEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP rangeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type t(tSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type f(fSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type g(gSEXP);
+    Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_sup_power(n, t, f, g, statistic, alternative, range));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_sup_test_batch
+Rcpp::List bc_sup_test_batch(Rcpp::List samples, Rcpp::List d, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, double workers);
+RcppExport SEXP _bandcore_bc_sup_test_batch(SEXP samplesSEXP, SEXP dSEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP rangeSEXP, SEXP workersSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type samples(samplesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
+    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_sup_test_batch(samples, d, statistic, alternative, range, workers));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_info", (DL_FUNC) &_bandcore_bc_info, 1},
@@ -321,6 +407,11 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_critical", (DL_FUNC) &_bandcore_bc_critical, 4},
     {"_bandcore_bc_confidence_band", (DL_FUNC) &_bandcore_bc_confidence_band, 2},
     {"_bandcore_bc_power", (DL_FUNC) &_bandcore_bc_power, 5},
+    {"_bandcore_bc_psup", (DL_FUNC) &_bandcore_bc_psup, 8},
+    {"_bandcore_bc_qsup", (DL_FUNC) &_bandcore_bc_qsup, 8},
+    {"_bandcore_bc_sup_critical", (DL_FUNC) &_bandcore_bc_sup_critical, 7},
+    {"_bandcore_bc_sup_power", (DL_FUNC) &_bandcore_bc_sup_power, 7},
+    {"_bandcore_bc_sup_test_batch", (DL_FUNC) &_bandcore_bc_sup_test_batch, 6},
     {NULL, NULL, 0}
 };
 

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include <bandcore/batch.hpp>
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/cancel.hpp>
 #include <bandcore/distribution.hpp>
@@ -120,6 +121,28 @@ std::vector<std::int64_t> counts(const Rcpp::NumericVector& v,
         out.push_back(static_cast<std::int64_t>(c > beyond ? beyond : c < -1 ? -1 : c));
     }
     return out;
+}
+
+// R's range c(a, b) of a sup statistic by the library's rule, or its default for NULL.
+std::optional<bandcore::SupRange> sup_range(const Rcpp::Nullable<Rcpp::NumericVector>& range) {
+    if (range.isNull()) return std::nullopt;
+    return bandcore::sup_range_of(Rcpp::as<std::vector<double>>(range));
+}
+
+// A sup statistic by the library's name ("bj", "hc", ...), with its side and range.
+bandcore::SupBandStatistic sup_statistic(const std::string& statistic, const std::string& alternative,
+                                         const Rcpp::Nullable<Rcpp::NumericVector>& range) {
+    return bandcore::SupBandStatistic(bandcore::parse_sup_statistic(statistic), alternative_of(alternative),
+                                      sup_range(range));
+}
+
+// R's number of threads as the library's int (its range is the library's to check).
+int worker_count(double workers) {
+    if (!(std::isfinite(workers) && workers == std::floor(workers))) {
+        throw bandcore::input_error("workers must be a whole number (0 or negative: every CPU)");
+    }
+    constexpr double int_max = std::numeric_limits<int>::max();
+    return static_cast<int>(std::max(-1.0, std::min(workers, int_max)));
 }
 
 void check_interrupt(void* /*unused*/) { R_CheckUserInterrupt(); }
@@ -220,12 +243,13 @@ Rcpp::List to_list(const Distribution& F) {
                                   Rcpp::_["location"] = location, Rcpp::_["bottom"] = bottom, Rcpp::_["top"] = top));
 }
 
-// f(law, values) for each entry of the recycled vectors x and n, one law per distinct n (the
+// apply(law, values) for each entry of the recycled vectors x and n, one law per distinct n (the
 // library's array call, on one thread: an R package does not take the machine's CPUs unasked).
 // An NA in x or n gives NA, a NaN n NaN; a NaN x is the library's to answer.
-template <class Apply>
-Rcpp::NumericVector over_laws(const Rcpp::NumericVector& x, const Rcpp::NumericVector& n, const Distribution& F,
-                              bandcore::Alternative side, const Apply& apply) {
+// make_law(n) gives the law for one n (the KS law of D_n, a sup statistic's law).
+template <class MakeLaw, class Apply>
+Rcpp::NumericVector over_laws(const Rcpp::NumericVector& x, const Rcpp::NumericVector& n, const MakeLaw& make_law,
+                              const Apply& apply) {
     const std::size_t length = x.size();
     Rcpp::NumericVector out(length);
     std::vector<std::pair<int, std::size_t>> todo;  // (n, index)
@@ -245,7 +269,7 @@ Rcpp::NumericVector over_laws(const Rcpp::NumericVector& x, const Rcpp::NumericV
         for (std::size_t start = 0; start < todo.size();) {
             std::size_t end = start;
             while (end < todo.size() && todo[end].first == todo[start].first) ++end;
-            const bandcore::KsDistribution law(todo[start].first, F, side);
+            const auto law = make_law(todo[start].first);
             std::vector<double> args;
             for (std::size_t k = start; k < end; ++k) args.push_back(xs[todo[k].second]);
             const std::vector<double> got = apply(law, args);
@@ -385,8 +409,7 @@ Rcpp::List bc_sup_test(Rcpp::NumericVector x, Rcpp::List d, std::string statisti
     const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
     const bandcore::SupStatistic which = bandcore::parse_sup_statistic(statistic);
     const bandcore::Alternative side = alternative_of(alternative);
-    std::optional<bandcore::SupRange> given;
-    if (range.isNotNull()) given = bandcore::sup_range_of(Rcpp::as<std::vector<double>>(range));
+    const std::optional<bandcore::SupRange> given = sup_range(range);
     return to_list(interruptible([&] { return bandcore::sup_test(sample, F, which, side, given); }));
 }
 
@@ -406,10 +429,12 @@ Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y
     return to_list(interruptible([&] { return bandcore::ks_2samp_asymptotic(xs, ys, side); }));
 }
 
-// The parametric-bootstrap test of x against the member of `family` fitted to it, on one
-// thread unless the caller asks for more (workers, <bandcore/workers.hpp>).
+// The parametric-bootstrap test of x against the member of `family` fitted to it, on the
+// library's default threads (as bandprob's and Python's) unless the caller says how many
+// (workers, <bandcore/workers.hpp>).
 // [[Rcpp::export(.bc_bootstrap)]]
-Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, double workers) {
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed,
+                        Rcpp::Nullable<Rcpp::NumericVector> workers) {
     const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
     // R's numbers as C's int and uint64_t; their ranges are the library's to check.
     if (!(std::isfinite(replicates) && replicates == std::floor(replicates))) {
@@ -418,13 +443,13 @@ Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replic
     if (!(std::isfinite(seed) && seed == std::floor(seed) && seed >= 0 && seed < 18446744073709551616.0)) {
         throw bandcore::input_error("the seed must be a whole number in [0, 2^64)");
     }
-    if (!(std::isfinite(workers) && workers == std::floor(workers))) {
-        throw bandcore::input_error("workers must be a whole number (0 or negative: every CPU)");
-    }
     constexpr double int_max = std::numeric_limits<int>::max();
     const int B = static_cast<int>(std::max(-1.0, std::min(replicates, int_max)));
-    const int threads = static_cast<int>(std::max(-1.0, std::min(workers, int_max)));
     const auto s = static_cast<std::uint64_t>(seed);
+    if (workers.isNull()) {
+        return to_list(interruptible([&] { return bandcore::bootstrap_ks_test(sample, family, B, s); }));
+    }
+    const int threads = worker_count(Rcpp::NumericVector(workers)[0]);
     return to_list(interruptible([&] { return bandcore::bootstrap_ks_test(sample, family, B, s, threads); }));
 }
 
@@ -456,11 +481,13 @@ Rcpp::List bc_test_counts(Rcpp::NumericVector values, Rcpp::NumericVector value_
 Rcpp::NumericVector bc_pks(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, bool lower, bool log_p,
                            std::string alternative) {
     const Distribution F = make_distribution(d);
-    return over_laws(q, n, F, alternative_of(alternative),
-                     [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
-                         if (log_p) return lower ? log_cdf(law, v, 1) : log_sf(law, v, 1);
-                         return lower ? cdf(law, v, 1) : sf(law, v, 1);
-                     });
+    const bandcore::Alternative side = alternative_of(alternative);
+    return over_laws(
+        q, n, [&](int size) { return bandcore::KsDistribution(size, F, side); },
+        [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
+            if (log_p) return lower ? log_cdf(law, v, 1) : log_sf(law, v, 1);
+            return lower ? cdf(law, v, 1) : sf(law, v, 1);
+        });
 }
 
 // The law's quantile (lower tail) or isf (upper tail), elementwise over p and n, by the
@@ -470,10 +497,12 @@ Rcpp::NumericVector bc_qks(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::L
                            std::string alternative, std::string rule) {
     const Distribution F = make_distribution(d);
     const bandcore::QuantileRule how = bandcore::parse_quantile_rule(rule);
-    return over_laws(p, n, F, alternative_of(alternative),
-                     [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
-                         return lower ? quantile(law, v, 1, how) : isf(law, v, 1, how);
-                     });
+    const bandcore::Alternative side = alternative_of(alternative);
+    return over_laws(
+        p, n, [&](int size) { return bandcore::KsDistribution(size, F, side); },
+        [&](const bandcore::KsDistribution& law, const std::vector<double>& v) {
+            return lower ? quantile(law, v, 1, how) : isf(law, v, 1, how);
+        });
 }
 
 // [[Rcpp::export(.bc_band)]]
@@ -512,4 +541,97 @@ Rcpp::NumericVector bc_power(double n, Rcpp::NumericVector d, Rcpp::List f, Rcpp
         }
         return out;
     }));
+}
+
+// The law of a sup statistic T (any the library names) for n samples from F: P(T < q) or
+// P(T >= q), or their logs, elementwise over q and n (of equal length).
+// [[Rcpp::export(.bc_psup)]]
+Rcpp::NumericVector bc_psup(Rcpp::NumericVector q, Rcpp::NumericVector n, Rcpp::List d, std::string statistic,
+                            std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, bool lower,
+                            bool log_p) {
+    const Distribution F = make_distribution(d);
+    const bandcore::SupBandStatistic T = sup_statistic(statistic, alternative, range);
+    return over_laws(
+        q, n, [&](int size) { return bandcore::SupDistribution(size, T, F); },
+        [&](const bandcore::SupDistribution& law, const std::vector<double>& v) {
+            std::vector<double> out =
+                lower ? std::vector<double>(v.size()) : bandcore::sup_sf_batch(law.n(), v, F, T, 1);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (lower) out[i] = cdf(law, v[i]);
+                if (log_p) out[i] = std::log(out[i]);
+            }
+            return out;
+        });
+}
+
+// The critical value isf (upper tail) of a sup statistic's law, or its quantile (lower tail:
+// isf at 1 - p), elementwise over p and n, by the library's rule of that name.
+// [[Rcpp::export(.bc_qsup)]]
+Rcpp::NumericVector bc_qsup(Rcpp::NumericVector p, Rcpp::NumericVector n, Rcpp::List d, std::string statistic,
+                            std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, bool lower,
+                            std::string rule) {
+    const Distribution F = make_distribution(d);
+    const bandcore::SupBandStatistic T = sup_statistic(statistic, alternative, range);
+    const bandcore::QuantileRule how = bandcore::parse_quantile_rule(rule);
+    return over_laws(
+        p, n, [&](int size) { return bandcore::SupDistribution(size, T, F); },
+        [&](const bandcore::SupDistribution& law, const std::vector<double>& v) {
+            std::vector<double> out(v.size());
+            for (std::size_t i = 0; i < v.size(); ++i) out[i] = isf(law, lower ? 1 - v[i] : v[i], how);
+            return out;
+        });
+}
+
+// The critical value of a sup statistic's test at level alpha, with the statistic's name and
+// the range used.
+// [[Rcpp::export(.bc_sup_critical)]]
+Rcpp::List bc_sup_critical(double n, double alpha, Rcpp::List d, std::string statistic, std::string alternative,
+                           Rcpp::Nullable<Rcpp::NumericVector> range, std::string rule) {
+    const Distribution F = make_distribution(d);
+    const int size = sample_size(n);
+    const bandcore::SupBandStatistic T = sup_statistic(statistic, alternative, range);
+    const bandcore::QuantileRule how = bandcore::parse_quantile_rule(rule);
+    const bandcore::SupRange used = T.range(size);
+    Rcpp::List out = to_list(
+        interruptible([&] { return bandcore::isf_details(bandcore::SupDistribution(size, T, F), alpha, how); }));
+    out["statistic"] = T.name();
+    out["range"] = Rcpp::NumericVector::create(used.lower, used.upper);
+    return out;
+}
+
+// P(T(F) >= t) for n samples from G, elementwise over t.
+// [[Rcpp::export(.bc_sup_power)]]
+Rcpp::NumericVector bc_sup_power(double n, Rcpp::NumericVector t, Rcpp::List f, Rcpp::List g, std::string statistic,
+                                 std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range) {
+    const Distribution F = make_distribution(f), G = make_distribution(g);
+    const int size = sample_size(n);
+    const bandcore::SupBandStatistic T = sup_statistic(statistic, alternative, range);
+    const std::vector<double> ts = Rcpp::as<std::vector<double>>(t);
+    const double na = NA_REAL;
+    return Rcpp::wrap(interruptible([&] {
+        std::vector<double> out(ts.size());
+        for (std::size_t i = 0; i < ts.size(); ++i) {
+            out[i] = R_IsNA(ts[i]) ? na : bandcore::sup_power(size, ts[i], T, F, G);
+        }
+        return out;
+    }));
+}
+
+// The tests of several samples by one sup statistic (bandcore::sup_test_batch: samples whose
+// statistics are equal share one band), on `workers` threads.
+// [[Rcpp::export(.bc_sup_test_batch)]]
+Rcpp::List bc_sup_test_batch(Rcpp::List samples, Rcpp::List d, std::string statistic, std::string alternative,
+                             Rcpp::Nullable<Rcpp::NumericVector> range, double workers) {
+    const Distribution F = make_distribution(d);
+    std::vector<std::vector<double>> rows;
+    for (R_xlen_t i = 0; i < samples.size(); ++i) rows.push_back(Rcpp::as<std::vector<double>>(samples[i]));
+    const bandcore::SupStatistic which = bandcore::parse_sup_statistic(statistic);
+    const bandcore::Alternative side = alternative_of(alternative);
+    const std::optional<bandcore::SupRange> given = sup_range(range);
+    const int threads = worker_count(workers);
+    const std::vector<bandcore::SupTestResult> results =
+        interruptible([&] { return bandcore::sup_test_batch(rows, F, which, threads, side, given); });
+    Rcpp::List out(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) out[i] = to_list(results[i]);
+    return out;
 }

@@ -22,3 +22,14 @@ test_that("the help page of bandcore_distribution lists every family and form", 
   for (usage in bandcore_families()$usage)
     expect(grepl(usage, text, fixed = TRUE), sprintf("'%s' is not in man/bandcore_distribution.Rd", usage))
 })
+
+test_that("round:H,D truncates: whole days of an exponential wait are geometric", {
+  # floor(X) for X ~ Exp(rate) is geometric with p = 1 - exp(-rate): the same test to the last
+  # digits, by the library's geometric family (no rounding involved).
+  x <- c(0, 1, 0, 2, 0, 1, 3, 0, 1, 0, 5)
+  truncated <- exact.ks.test(x, bandcore_distribution("round:1,0:exponential:0.7"))
+  geometric <- exact.ks.test(x, "pgeom", -expm1(-0.7))
+  expect_equal(truncated$p.value, geometric$p.value, tolerance = 1e-14)
+  expect_equal(unname(truncated$statistic), unname(geometric$statistic), tolerance = 1e-14)
+  expect_error(bandcore_distribution("round:1,2:exponential:0.7"), "the offset D '2' is not a number in \\[0, H\\]")
+})

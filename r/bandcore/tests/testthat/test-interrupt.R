@@ -46,7 +46,8 @@ test_that("an interrupt stops a long computation inside the library", {
   crossing <- interrupted_before_return(ecdf_crossing(n, g, h), 0.5)
   expect_identical(crossing$outcome, "interrupted")
   expect_false(crossing$returned)
-  test <- interrupted_before_return(exact.ks.test(seq(0.5, n - 0.5) / n + 0.003, "punif"), 1)
+  # D = 0.0012: a p-value (4e-4) above the tails that the one-sided sums certify in milliseconds.
+  test <- interrupted_before_return(exact.ks.test(seq(0.5, n - 0.5) / n + 0.0012, "punif"), 1)
   expect_identical(test$outcome, "interrupted")
   expect_false(test$returned)
   expect_identical(threads(), before)

@@ -29,8 +29,10 @@
 // of the two (|F_n - F| for hc and renyi, M = max(M+, M-) for bj). hc is higher criticism
 // (Donoho and Jin 2004; its two-sided form the sup-weighted Anderson-Darling statistic of
 // Eicker 1979), bj Berk and Jones (1979), rbj the reversed Berk-Jones statistic of Jager and
-// Wellner (2007), with F_n taken within [1/n, 1 - 1/n] (at F_n = 0 or 1 it is infinite; for a
-// continuous F this is their sup over X_(1) <= x < X_(n)), renyi the Renyi ratio statistic
+// Wellner (2007), with F_n clamped to [1/n, 1 - 1/n] (at F_n = 0 or 1 it is infinite; for a
+// continuous F this is their sup over X_(1) <= x < X_(n); for a discrete F with ties at the
+// sample's smallest or largest value the clamp also measures F_n = 0 as 1/n and F_n = 1 as
+// 1 - 1/n, which keeps the law a band-crossing probability), renyi the Renyi ratio statistic
 // with its upper-tail form, ell the equal-local-levels (tail-sensitive) statistic of
 // Aldor-Noiman, Brown, Buja, Rolke and Stine (2013), with B ~ Binomial(n, F): its one-sided
 // forms are the single tails of the table, its two-sided form -log(2 min(P(B <= n F_n),
@@ -52,23 +54,27 @@
 //
 // The band: psi+ rises and psi- falls with F_n, so T >= c exactly when, for some count i,
 // n F_n is at least i (upper side) or at most i (lower side) at a value u of F with
-// psi(i/n, u) >= c. At each count the set of such u is an interval of [a*, b*] cut to the values F takes; its
-// end is the root of a monotone function of u, found by Boost.Math's TOMS 748 and then moved
-// to the double at which the inequality psi(i/n, u) >= c switches; an end inside a jump of F
-// moves to the jump's end, as ks_band does. The ends of F's jumps and of the range, where a
-// sample is measured, are tested directly, and there a value within a relative 1e-12 of c
-// counts as reaching c (as a distance within 1e-10 of d does for D_n), so that statistics equal
-// in exact arithmetic but rounded apart (K(x, y) = K(1 - x, 1 - y) at the mirrored atoms of a
-// symmetric F) count alike. The steps are these doubles, with no low parts (BoundarySteps):
-// exact for the inequality as evaluated in double, a few units in the last place from its
-// root in exact arithmetic (docs/accuracy.md). From n = 50000 the counts are inverted in
-// blocks on the call's threads (set_single_call_workers, or its share of a batch), the same
+// psi(i/n, u) >= c. At each count the set of such u is an interval of [a*, b*] cut to the
+// values F takes; its end is the root of a monotone function of u, found by Boost.Math's
+// TOMS 748 in long double, on u below 1/2 and on 1 - u above it, so that an end near F = 1
+// keeps the digits of its complement (1 - F from F's upper tail, as the KS band's jump ends);
+// an end inside a jump of F moves to the jump's end, as ks_band does. psi is evaluated in long
+// double from forms without cancellation: n (F_n - F) from F or from 1 - F, and K(x, y) as
+// y phi((x - y)/y) + (1 - y) phi((y - x)/(1 - y)), phi(z) = (1 + z) log(1 + z) - z, two terms
+// >= 0. The steps carry low parts (BoundarySteps): each end is a double and the rest of its
+// long double root. The ends of F's jumps, where a sample is measured, are tested directly, and
+// there a value within a relative 1e-12 of c counts as reaching c (as a distance within 1e-10
+// of d does for D_n), so that statistics equal in exact arithmetic but rounded apart by F's
+// model (K(x, y) = K(1 - x, 1 - y) at the mirrored atoms of a symmetric F) count alike; the
+// range's ends inside F's continuous part are closed forms, compared with c exactly. The
+// observed value is the long double statistic rounded down to a double, so that P(T >= T_obs)
+// always holds the sample's own atom (docs/accuracy.md). From n = 50000 the counts are inverted
+// in blocks on the call's threads (set_single_call_workers, or its share of a batch), the same
 // steps on any number of them.
 
 namespace bandcore {
 
-// At the ends of F's jumps and of the range, statistics within this relative distance of t
-// count as reaching t.
+// At the ends of F's jumps, statistics within this relative distance of t count as reaching t.
 constexpr double sup_tie_tolerance = 1e-12;
 
 enum class SupStatistic { higher_criticism, berk_jones, reversed_berk_jones, renyi, renyi_upper, equal_local_levels };
@@ -120,7 +126,8 @@ public:
     // The range used for n samples (checked).
     SupRange range(int n) const;
 
-    // The local value psi(v, u) of one side (upper: F_n above F), as the table above.
+    // The local value psi(v, u) of one side (upper: F_n above F), as the table above: its long
+    // double value rounded down (v a count over n is taken as that count).
     double local_value(int n, double v, double u, bool upper) const;
 
 private:

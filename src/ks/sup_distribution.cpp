@@ -13,6 +13,8 @@
 
 #include "ks/ks_checks.hpp"
 #include "ks/law_quantile.hpp"
+#include "ks/sup_band_ends.hpp"
+#include "ks/sup_levels.hpp"
 
 namespace bandcore {
 namespace {
@@ -51,17 +53,25 @@ public:
         const SupBandStatistic& statistic = law_.statistic();
         const int n = law_.n();
         const SupRange range = statistic.range(n);
-        std::vector<double> ends = {0.0, 1.0, range.lower, range.upper};
-        for (const Distribution::Jump& jump : law_.distribution().jumps()) {
-            ends.push_back(jump.bottom);
-            ends.push_back(jump.top);
+        // The levels as the band and the statistic take them: a jump's end near 1 with its
+        // complement from F's upper tail.
+        const Distribution& F = law_.distribution();
+        std::vector<detail::SupLevel> ends = {detail::level_of(0), detail::level_of(1), detail::level_of(range.lower),
+                                              detail::level_of(range.upper)};
+        for (const Distribution::Jump& jump : F.jumps()) {
+            ends.push_back(detail::level_with_tail(jump.bottom, F.upper_tail_from(jump.location)));
+            ends.push_back(detail::level_with_tail(jump.top, F.upper_tail(jump.location)));
         }
         if (2 * ends.size() * (static_cast<std::size_t>(n) + 1) > max_count) return {};
         std::vector<double> values;
-        for (double u : ends) {
+        for (const detail::SupLevel& level : ends) {
             for (int k = 0; k <= n; ++k) {
                 for (const bool upper : {true, false}) {
-                    const double value = statistic.local_value(n, static_cast<double>(k) / n, u, upper);
+                    const double value = statistic.statistic() == SupStatistic::equal_local_levels
+                                             ? statistic.local_value(n, static_cast<double>(k) / n,
+                                                                     detail::step_of_level(level).first, upper)
+                                             : detail::double_at_or_below(
+                                                   detail::sup_local_value(statistic.statistic(), n, k, level, upper));
                     if (std::isfinite(value)) values.push_back(value);
                 }
             }

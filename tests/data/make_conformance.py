@@ -15,6 +15,8 @@ from itertools import combinations
 
 import mpmath
 
+import sup_law
+
 mpmath.mp.dps = 60
 
 
@@ -393,6 +395,82 @@ for family, parameters, source in score_roots():
 for i, value in enumerate(rounded_normal_root(1), start=1):
     row(f"fit_{i}", len(WARPBREAKS), "round:1:normal", "two-sided", " ".join(map(str, WARPBREAKS)), value, 1e-6,
         "root of the scores of the cells' likelihood, sum log(Phi(b) - Phi(a))")
+
+# The sup statistics where F_n is measured near F = 1 and at their smallest attained values, as
+# each interface's sup test sees them. Against exponential:1 a sample value x has
+# 1 - F(x) = e^-x exactly; Berk-Jones's lower side M- = sup K(F_n, F) where F_n < F is largest
+# just left of a value, K(0, F) = -log(1 - F), and for n = 1 P(-log(1 - U) >= c) = e^-c. The
+# n = 5 sample's p-value is sup_law's law (band ends bisected in 80 digits from the definition,
+# the count's law carried across them); its statistic by the definition in 80 digits.
+E = "exponential:1"
+row("suptest_statistic_bj", 1, E, "less", "50", 50, 1e-14, "K(0, F(50)) = -log(1 - F(50)) = 50")
+row("suptest_pvalue_bj", 1, E, "less", "50", mpmath.exp(-50), 1e-13, "n = 1: P(-log(1 - U) >= 50) = e^-50")
+row("suptest_pvalue_bj", 1, E, "two-sided", "50", 2 * mpmath.exp(-50), 1e-13,
+    "n = 1: P(-log U >= 50) + P(-log(1 - U) >= 50) = 2 e^-50")
+
+
+def bj_of_continuous_sample(x, side):
+    """M+ or M- (or their larger) of a sample against exponential:1, in 80 digits."""
+    with mpmath.workdps(sup_law.DIGITS):
+        n, best = len(x), mpmath.mpf(0)
+        for i, value in enumerate(sorted(x)):
+            F = -mpmath.expm1(-sup_law.mp(value))
+            if side != "greater":  # just left of the value: i of n at or below
+                best = max(best, sup_law.psi("bj", n, i, F, False))
+            if side != "less":  # at the value: i + 1 of n
+                best = max(best, sup_law.psi("bj", n, i + 1, F, True))
+        return best
+
+
+for values, side in (("13.96 14.8 15.9 17.2 19.5", "less"), ("13.96 14.8 15.9 17.2 19.5", "two-sided")):
+    t = bj_of_continuous_sample([float(v) for v in values.split()], side)
+    row("suptest_statistic_bj", 5, E, side, values, t, 1e-14, "the statistic by its definition, 80 digits")
+    row("suptest_pvalue_bj", 5, E, side, values, sup_law.tail("bj", 5, t, side), 1e-13,
+        "band ends bisected in 80 digits, the count's law carried across them (sup_law.py)")
+
+
+# Binomial(3, 0.35) at n = 25: the sample whose M+ is the smallest positive value M+ takes
+# (K(F_n, F) with F_n within 1e-3 of F, where K's two logarithms cancel in double), with the
+# exact law by enumeration (ties within 1e-40).
+def smallest_positive_bj_sample(n, weights):
+    W = sum(weights)
+    F = [Fraction(sum(weights[:k + 1]), W) for k in range(len(weights))]
+    best = None
+    for counts in compositions(n, len(weights)):
+        t = sup_statistic_greater(counts, F, n)
+        if t > 0 and (best is None or t < best[0]):
+            best = (t, counts)
+    return best
+
+
+def sup_statistic_greater(counts, F, n):
+    best, below = mpmath.mpf(0), 0
+    for c, f in zip(counts, F):
+        below += c
+        if Fraction(below, n) > f:
+            best = max(best, divergence(Fraction(below, n), f))
+    return best
+
+
+def sup_tail_greater(n, weights, observed):
+    W = sum(weights)
+    F = [Fraction(sum(weights[:k + 1]), W) for k in range(len(weights))]
+    total = Fraction(0)
+    for counts in compositions(n, len(weights)):
+        if sup_statistic_greater(counts, F, n) >= observed - mpmath.mpf(10) ** -40:
+            p = Fraction(math.factorial(n))
+            for c, w in zip(counts, weights):
+                p *= Fraction(w, W) ** c / math.factorial(c)
+            total += p
+    return total
+
+
+BINOMIAL_WEIGHTS = [13 ** 3, 3 * 13 ** 2 * 7, 3 * 13 * 7 ** 2, 7 ** 3]  # binomial:3,0.35 in 20ths
+t, counts = smallest_positive_bj_sample(25, BINOMIAL_WEIGHTS)
+values = " ".join(str(k) for k, c in enumerate(counts) for _ in range(c))
+row("suptest_statistic_bj", 25, "binomial:3,0.35", "greater", values, t, 1e-13, "exact statistic, 60 digits")
+row("suptest_pvalue_bj", 25, "binomial:3,0.35", "greater", values, sup_tail_greater(25, BINOMIAL_WEIGHTS, t), 1e-13,
+    "exact law by enumeration, ties within 1e-40")
 
 out = sys.stdout
 out.write("# The KS law and test through each interface; written by tests/data/make_conformance.py.\n")

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/normal.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,7 +63,7 @@ class SupEnumeration : public testing::TestWithParam<std::string> {};
 TEST_P(SupEnumeration, MatchesExactEnumerationForADiscreteF) {
     const Distribution F = Distribution::parse(GetParam());
     const auto quantile = quantile_of(F, 0, 3, true);
-    for (int n : {4, 7, 9}) {
+    for (int n : {4, 7, 9, 10}) {
         for (const Case& c : cases) {
             const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
             const std::vector<sup_truths::Outcome> law =
@@ -337,5 +339,133 @@ TEST(SupStatistics, FarTailsKeepTheirRelativePrecision) {
     const SupBandStatistic bj(SupStatistic::berk_jones, Alternative::greater);
     for (double c : {1.0, 30.0, 230.0, 700.0}) {
         EXPECT_NEAR(bandcore::band_statistic_sf(bj, 1, c, F) / std::exp(-c), 1, 1e-13) << c;
+    }
+}
+
+// The law of a continuous F's statistic from its definitions alone, in 80 digits: every count's
+// band end bisected on psi(k / n, u) >= c, the tail as 1 minus the probability that the count
+// of n uniforms stays inside, carried from end to end (python3 tests/data/sup_law.py prints
+// these; as 1 minus a sum in 80 digits they hold tails down to about 1e-60). Both sides, bands
+// whose ends come within 1e-16 of F = 1 (bj's and rbj's lower side), range ends that are atoms
+// of the law.
+TEST(SupStatistics, MatchTheLawOfTheDefinitionsIn80Digits) {
+    struct LawCase {
+        SupStatistic statistic;
+        int n;
+        double c;
+        Alternative alternative;
+        std::optional<SupRange> range;
+        double truth;
+        double tolerance;
+    };
+    const auto bj = SupStatistic::berk_jones, rbj = SupStatistic::reversed_berk_jones;
+    const auto hc = SupStatistic::higher_criticism, renyi = SupStatistic::renyi;
+    const auto greater = Alternative::greater, less = Alternative::less, both = Alternative::two_sided;
+    const std::vector<LawCase> law_cases = {
+        {bj, 100, 0.3, greater, std::nullopt, 8.655928119060279e-13, 1e-13},
+        {bj, 100, 0.3, less, std::nullopt, 8.655928119060279e-13, 1e-13},
+        {bj, 5, 13.9543359015, less, std::nullopt, 1.2539709069053375e-30, 1e-13},
+        {bj, 30, 0.980825906762, less, std::nullopt, 1.0022790143437626e-12, 1e-13},
+        {bj, 30, 0.980825906762, both, std::nullopt, 2.0045580286874308e-12, 1e-13},
+        // 4.2e-7 below its largest value log 5, where the band's ends are ill-conditioned in K.
+        {rbj, 5, 1.60943748826, less, std::nullopt, 9.999816777620382e-31, 1e-13},
+        {rbj, 5, 1.60943748826, greater, std::nullopt, 9.999816777620382e-31, 1e-13},
+        {rbj, 10, 2.3021, less, std::nullopt, 1.049606484534609e-39, 1e-13},
+        {rbj, 10, 2.3021, greater, std::nullopt, 1.049606484534609e-39, 1e-13},
+        // (2/30 - a) / a is 1 - 1.7e-16 at the range's end a = fl(1/30): below c = 1, an atom
+        // apart from the count 3's.
+        {renyi, 30, 1.0, both, SupRange{1.0 / 30, 1}, 0.6876860956964622, 1e-13},
+        {hc, 40, 5.5, less, SupRange{0.025, 0.5}, 2.756742302937983e-09, 1e-13},
+        {hc, 40, 5.5, greater, SupRange{0.5, 0.975}, 2.756742302937983e-09, 1e-13},
+        {renyi, 20, 40, greater, SupRange{1e-3, 1}, 0.024390243902439025, 1e-13},
+        {SupStatistic::renyi_upper, 20, 40, less, SupRange{0, 1 - 1e-3}, 0.024390243902439025, 1e-13},
+    };
+    const Distribution F = Distribution::parse("uniform:0,1");
+    for (const LawCase& c : law_cases) {
+        const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
+        EXPECT_NEAR(bandcore::band_statistic_sf(statistic, c.n, c.c, F), c.truth, c.tolerance * c.truth)
+            << statistic.name() << " n " << c.n << " c " << c.c;
+    }
+}
+
+// For a continuous F the law is symmetric under u -> 1 - u: bj+ and bj- alike, rbj+ and rbj-,
+// hc+ on [a, b] and hc- on [1 - b, 1 - a], renyi+ on [a, 1] and renyi-upper- on [0, 1 - a]
+// (ranges whose ends mirror exactly in double). One side's band lies near F = 0 and the
+// other's near F = 1, down to p = 1e-300; with n = 1, bj-: P(-log(1 - U) >= c) = e^-c.
+TEST(SupStatistics, BothSidesAgreeByTheSymmetryOfAContinuousF) {
+    struct Mirror {
+        SupStatistic upper_statistic, lower_statistic;
+        std::optional<SupRange> upper_range, lower_range;
+        int n;
+        std::vector<double> cuts;
+    };
+    const auto bj = SupStatistic::berk_jones, rbj = SupStatistic::reversed_berk_jones;
+    const auto hc = SupStatistic::higher_criticism;
+    const std::vector<Mirror> mirrors = {
+        {bj, bj, std::nullopt, std::nullopt, 1, {1, 50, 230, 690}},
+        {bj, bj, std::nullopt, std::nullopt, 10, {0.5, 8, 30, 68}},
+        {bj, bj, std::nullopt, std::nullopt, 200, {0.05, 0.5, 2, 3.4}},
+        {rbj, rbj, std::nullopt, std::nullopt, 200, {0.05, 0.5, 2, 3.4}},
+        {hc, hc, SupRange{0.25, 0.5}, SupRange{0.5, 0.75}, 200, {3, 10, 20, 24}},
+        {hc, hc, SupRange{0x1p-14, 0.5}, SupRange{0.5, 1 - 0x1p-14}, 200, {30, 100, 300}},
+        {SupStatistic::renyi, SupStatistic::renyi_upper, SupRange{0.125, 1}, SupRange{0, 0.875}, 200, {0.5, 2, 5, 6.9}},
+    };
+    const Distribution F = Distribution::parse("uniform:0,1");
+    for (const Mirror& m : mirrors) {
+        const SupBandStatistic upper(m.upper_statistic, Alternative::greater, m.upper_range);
+        const SupBandStatistic lower(m.lower_statistic, Alternative::less, m.lower_range);
+        for (double c : m.cuts) {
+            const double p_upper = bandcore::band_statistic_sf(upper, m.n, c, F);
+            const double p_lower = bandcore::band_statistic_sf(lower, m.n, c, F);
+            EXPECT_GT(p_upper, 1e-305) << upper.name() << " n " << m.n << " c " << c;
+            EXPECT_NEAR(p_lower, p_upper, (p_upper < 1e-250 ? 1e-12 : 1e-13) * p_upper)
+                << upper.name() << " n " << m.n << " c " << c;
+            if (m.n == 1 && m.upper_statistic == bj) {
+                EXPECT_NEAR(p_lower, std::exp(-c), 1e-13 * std::exp(-c)) << c;
+            }
+        }
+    }
+}
+
+// Every sample's p-value is the law's tail at its own statistic, and that is the exact law's
+// tail at the statistic by its definition (long double), for random samples of a discrete F
+// whose smallest attained values come from F_n within 1e-3 of F (where K's two logarithms
+// cancel); and higher criticism at n = 10^5 on Bernoulli(3/4), where F_n - F = 1e-5 at
+// F = 1/4, against Boost's binomial law on both sides.
+TEST(SupStatistics, ThePValueIsTheLawAtTheSamplesOwnStatistic) {
+    const Distribution F = Distribution::parse("binomial:3,0.35");
+    const auto quantile = quantile_of(F, 0, 3, true);
+    const int n = 25;
+    std::mt19937_64 random(35);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const Case& c : cases) {
+        const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
+        const std::vector<sup_truths::Outcome> law =
+            sup_truths::enumerate_law(c.statistic, c.alternative, statistic.range(n), n, F, {0, 1, 2, 3}, quantile);
+        // The samples of the smallest positive statistics, and random ones.
+        std::vector<std::size_t> picks;
+        for (std::size_t s = 0; s < law.size(); ++s) {
+            if (law[s].value > 0 && law[s].value < 1e-4) picks.push_back(s);
+        }
+        for (int r = 0; r < 12; ++r) picks.push_back(static_cast<std::size_t>(unit(random) * law.size()));
+        for (std::size_t s : picks) {
+            const bandcore::SupTestResult test =
+                bandcore::sup_test(law[s].sample, F, c.statistic, c.alternative, c.range);
+            EXPECT_EQ(bandcore::band_statistic_sf(statistic, n, test.value, F), test.pvalue) << label(c);
+            const double truth = sup_truths::enumerated_tail(law, law[s].value);
+            EXPECT_NEAR(test.pvalue, truth, 1e-13 * truth) << label(c) << " sample " << s << " T " << law[s].value;
+            // The law at the statistic by its definition counts the sample's own atom too.
+            EXPECT_NEAR(bandcore::band_statistic_sf(statistic, n, law[s].value, F), truth, 1e-13 * truth)
+                << label(c) << " sample " << s << " T " << law[s].value;
+        }
+    }
+    const Distribution bernoulli = Distribution::parse("bernoulli:0.75");
+    const boost::math::binomial_distribution<double> zeros(100000, 0.25);
+    const double c = 0.007302967433402215;  // sqrt(10^5) 10^-5 / sqrt(3/16), rounded to nearest
+    for (const Alternative side : {Alternative::greater, Alternative::less}) {
+        const SupBandStatistic statistic(SupStatistic::higher_criticism, side, SupRange{0.05, 0.95});
+        const double truth = side == Alternative::greater ? cdf(complement(zeros, 25000.0)) : cdf(zeros, 24999.0);
+        EXPECT_NEAR(bandcore::band_statistic_sf(statistic, 100000, c, bernoulli), truth, 1e-13 * truth)
+            << statistic.name();
     }
 }

@@ -26,19 +26,24 @@ using bandcore::SupStatistic;
 
 // The local values written out from the papers' formulas (Donoho and Jin 2004; Berk and Jones
 // 1979; Jager and Wellner 2007; Renyi 1953), on the upper side (F_n = v above F = u) or the
-// lower one.
-inline double divergence(double x, double y) {
-    double total = 0;
+// lower one, in long double (64-bit significand): K's two logarithms cancel where v is near u,
+// but with 11 bits more than a double the truth keeps the double's digits there.
+inline long double divergence(long double x, long double y) {
+    long double total = 0;
     if (x > 0) total += x * std::log(x / y);
     if (x < 1) total += (1 - x) * std::log((1 - x) / (1 - y));
     return total;
 }
 // A binomial tail by summing the probabilities term by term in long double, the smaller tail
 // summed and the other taken as its complement: P(B >= k) (upper) or P(B <= k), B ~ Bin(n, u).
-inline long double binomial_tail(int n, int k, double u, bool upper) {
+// With `complement`, also 1 - the tail, summed (not subtracted) where it is the smaller.
+inline long double binomial_tail(int n, int k, double u, bool upper, long double* complement = nullptr) {
+    long double unused = 0;
+    long double& rest = complement ? *complement : unused;
+    rest = 0;
     if (upper ? k <= 0 : k >= n) return 1;
-    if (u <= 0) return upper ? 0 : 1;
-    if (u >= 1) return upper ? 1 : 0;
+    if (u <= 0) return (rest = upper ? 1 : 0), upper ? 0 : 1;
+    if (u >= 1) return (rest = upper ? 0 : 1), upper ? 1 : 0;
     // The term at first from its logarithm, the others by the ratio of neighbours.
     const int first = upper ? k : k + 1;  // P(B >= first) and P(B < first)
     const long double p = u, q = 1 - p;
@@ -49,19 +54,23 @@ inline long double binomial_tail(int n, int k, double u, bool upper) {
     for (int j = first; j <= n; ++j, term *= (n - j + 1) * p / (j * q)) at_least += term;
     term = at_first;
     for (int j = first - 1; j >= 0; --j) below += (term *= (j + 1) * q / ((n - j) * p));
+    rest = upper ? below : at_least;
     return upper ? (at_least < below ? at_least : 1 - below) : (below < at_least ? below : 1 - at_least);
 }
 
-inline double psi(SupStatistic statistic, int n, double v, double u, bool upper, bool two_sided = false) {
-    const double over = upper ? v - u : u - v;  // the deviation on this side
+// The local value at count k of n (F_n = k / n exactly).
+inline long double psi_at_count(SupStatistic statistic, int n, int k, long double u, bool upper,
+                                bool two_sided = false) {
+    const long double v = static_cast<long double>(k) / n;
+    const long double over = upper ? v - u : u - v;  // the deviation on this side
     switch (statistic) {
         case SupStatistic::higher_criticism:
-            return std::sqrt(n) * over / std::sqrt(u * (1 - u));
+            return std::sqrt(static_cast<long double>(n)) * over / std::sqrt(u * (1 - u));
         case SupStatistic::berk_jones:
             return over > 0 ? divergence(v, u) : 0;
         case SupStatistic::reversed_berk_jones: {
             // F_n within [1/n, 1 - 1/n], where K(F, F_n) is finite.
-            const double w = upper ? std::min(v, 1 - 1.0 / n) : std::max(v, 1.0 / n);
+            const long double w = upper ? std::min(v, 1 - 1.0L / n) : std::max(v, 1.0L / n);
             return (upper ? w > u : w < u) ? divergence(u, w) : 0;
         }
         case SupStatistic::renyi:
@@ -71,10 +80,18 @@ inline double psi(SupStatistic statistic, int n, double v, double u, bool upper,
         case SupStatistic::equal_local_levels:
             // Two-sided: -log(2 min(P(B <= n F_n), P(B >= n F_n))), each side's tail doubled
             // (Aldor-Noiman et al. 2013).
-            return static_cast<double>(
-                -std::log((two_sided ? 2 : 1) * binomial_tail(n, static_cast<int>(std::lround(v * n)), u, upper)));
+            {
+                // -log of a tail near 1 from its complement, summed: no digits lost to 1 - rest.
+                long double rest = 0;
+                const long double tail = binomial_tail(n, k, static_cast<double>(u), upper, &rest);
+                const long double doubled = two_sided ? std::log(2.0L) : 0.0L;
+                return (rest < 0.5L ? -std::log1p(-rest) : -std::log(tail)) - doubled;
+            }
     }
     return 0;
+}
+inline double psi(SupStatistic statistic, int n, double v, double u, bool upper, bool two_sided = false) {
+    return static_cast<double>(psi_at_count(statistic, n, static_cast<int>(std::lround(v * n)), u, upper, two_sided));
 }
 
 // T by its definition: the sup over the points t with a <= F(t) <= b (and left limits) of the
@@ -84,26 +101,26 @@ inline double definition(SupStatistic statistic, Alternative alternative, SupRan
                          const Distribution& F, const std::function<double(double)>& quantile) {
     std::sort(x.begin(), x.end());
     const int n = static_cast<int>(x.size());
-    double best = -INFINITY;
-    const auto at = [&](double v, double u) {
+    long double best = -INFINITY;
+    const auto at = [&](int k, double u) {
         if (u < range.lower || u > range.upper) return;
         if (alternative != Alternative::less)
-            best = std::max(best, psi(statistic, n, v, u, true, alternative == Alternative::two_sided));
+            best = std::max(best, psi_at_count(statistic, n, k, u, true, alternative == Alternative::two_sided));
         if (alternative != Alternative::greater)
-            best = std::max(best, psi(statistic, n, v, u, false, alternative == Alternative::two_sided));
+            best = std::max(best, psi_at_count(statistic, n, k, u, false, alternative == Alternative::two_sided));
     };
     const auto both = [&](double t) {
-        const double up_to = static_cast<double>(std::upper_bound(x.begin(), x.end(), t) - x.begin());
-        const double below = static_cast<double>(std::lower_bound(x.begin(), x.end(), t) - x.begin());
-        at(up_to / n, F.cdf(t));
-        at(below / n, F.left_limit(t));
+        const auto up_to = static_cast<int>(std::upper_bound(x.begin(), x.end(), t) - x.begin());
+        const auto below = static_cast<int>(std::lower_bound(x.begin(), x.end(), t) - x.begin());
+        at(up_to, F.cdf(t));
+        at(below, F.left_limit(t));
     };
     for (double t : x) both(t);
     both(quantile(range.lower));
     both(quantile(range.upper));
     at(0, 0);
-    at(1, 1);
-    return best;
+    at(n, 1);
+    return static_cast<double>(best);
 }
 
 // The smallest x with F(x) >= p, by bisection on F (for the tests' F on [lo, hi]).
@@ -211,30 +228,31 @@ inline double enumerated_tail(const std::vector<Outcome>& law, double value) {
 }
 
 // The band of a continuous F by 200 halvings of [a, b] at every count on the inequality
-// psi(v, u) >= cut (at the range's ends within the tie tolerance): the upper steps h (count i + 1 crosses up to h[i])
-// and lower steps g (count i crosses from g[i] on), made monotone as running maximum and minimum.
+// psi(k / n, u) >= cut in long double (at the range's ends too: their local values are closed
+// forms, two of them 1e-17 apart two atoms of the law): the upper steps h (count i + 1 crosses
+// up to h[i]) and lower steps g (count i crosses from g[i] on), made monotone as running
+// maximum and minimum.
 struct BisectedBand {
     std::vector<double> g, h;
 };
 inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternative, SupRange range, int n, double cut) {
-    // At the range's ends a statistic within a relative 1e-12 of cut counts as reaching it (the
-    // library's tie rule at the values a sample is measured at); inside, cut itself.
-    const double reach = cut - 1e-12 * std::fabs(cut);
     const bool two_sided = alternative == Alternative::two_sided;
     std::vector<double> g(n, 1.0), h(n, 0.0);
+    const auto reaches = [&](int k, double u, bool upper) {
+        return psi_at_count(statistic, n, k, u, upper, two_sided) >= cut;
+    };
     // Upper side: count i + 1 crosses up to the largest u with psi+ >= c.
     if (alternative != Alternative::less) {
         for (int i = 0; i < n; ++i) {
-            const double v = (i + 1.0) / n;
             h[i] = i > 0 ? h[i - 1] : 0.0;
-            if (psi(statistic, n, v, range.lower, true, two_sided) < reach) continue;
+            if (!reaches(i + 1, range.lower, true)) continue;
             double a = range.lower, b = range.upper;
-            if (psi(statistic, n, v, b, true, two_sided) >= reach) {
+            if (reaches(i + 1, b, true)) {
                 a = b;
             } else {
                 for (int k = 0; k < 200; ++k) {
                     const double m = (a + b) / 2;
-                    (psi(statistic, n, v, m, true, two_sided) >= cut ? a : b) = m;
+                    (reaches(i + 1, m, true) ? a : b) = m;
                 }
             }
             h[i] = std::max(a, i > 0 ? h[i - 1] : 0.0);
@@ -242,17 +260,16 @@ inline BisectedBand bisected_band(SupStatistic statistic, Alternative alternativ
     }
     if (alternative != Alternative::greater) {
         for (int i = n - 1; i >= 0; --i) {
-            const double v = static_cast<double>(i) / n;
             const double above = i + 1 < n ? g[i + 1] : 1.0;
             g[i] = above;
-            if (psi(statistic, n, v, range.upper, false, two_sided) < reach) continue;
+            if (!reaches(i, range.upper, false)) continue;
             double a = range.lower, b = range.upper;
-            if (psi(statistic, n, v, a, false, two_sided) >= reach) {
+            if (reaches(i, a, false)) {
                 b = a;
             } else {
                 for (int k = 0; k < 200; ++k) {
                     const double m = (a + b) / 2;
-                    (psi(statistic, n, v, m, false, two_sided) >= cut ? b : a) = m;
+                    (reaches(i, m, false) ? b : a) = m;
                 }
             }
             g[i] = std::min(b, above);

@@ -31,20 +31,25 @@ test_that("psup at an observed statistic is the exact p-value of the conformance
                       col.names = c("fn", "n", "dist", "alternative", "argument", "value", "tolerance", "source"),
                       colClasses = "character")
   for (statistic in c("bj", "hc")) {
-    observed <- table[table$fn == paste0("suptest_statistic_", statistic), ]
-    pvalue <- table[table$fn == paste0("suptest_pvalue_", statistic), ]
-    expect_equal(nrow(pvalue), 1L)
-    F <- bandcore_distribution(pvalue$dist)
-    # the statistic of the p-value's sample, from the library's test (checked against the table
-    # where the two rows share a sample)
-    x <- as.numeric(strsplit(pvalue$argument, " ")[[1]])
-    t <- unname(exact.sup.test(x, F, statistic = statistic)$statistic)
-    if (observed$argument == pvalue$argument)
-      expect_equal(t, as.numeric(observed$value), tolerance = as.numeric(observed$tolerance))
-    expect_equal(psup(t, as.numeric(pvalue$n), F, statistic = statistic, lower.tail = FALSE),
-                 as.numeric(pvalue$value), tolerance = as.numeric(pvalue$tolerance))
-    batch <- sup.test.batch(list(x, x), F, statistic = statistic)
-    expect_equal(batch$p.value, rep(as.numeric(pvalue$value), 2), tolerance = as.numeric(pvalue$tolerance))
+    pvalues <- table[table$fn == paste0("suptest_pvalue_", statistic), ]
+    expect_gt(nrow(pvalues), 0L)
+    for (i in seq_len(nrow(pvalues))) {
+      pvalue <- pvalues[i, ]
+      alt <- if (pvalue$alternative == "two-sided") "two.sided" else pvalue$alternative
+      observed <- table[table$fn == paste0("suptest_statistic_", statistic) & table$argument == pvalue$argument &
+                          table$dist == pvalue$dist & table$alternative == pvalue$alternative, ]
+      F <- bandcore_distribution(pvalue$dist)
+      # the statistic of the p-value's sample, from the library's test (checked against the
+      # table where a row gives the same sample's statistic)
+      x <- as.numeric(strsplit(pvalue$argument, " ")[[1]])
+      t <- unname(exact.sup.test(x, F, statistic = statistic, alternative = alt)$statistic)
+      if (nrow(observed) == 1L)
+        expect_equal(t, as.numeric(observed$value), tolerance = as.numeric(observed$tolerance))
+      expect_equal(psup(t, as.numeric(pvalue$n), F, statistic = statistic, lower.tail = FALSE, alternative = alt),
+                   as.numeric(pvalue$value), tolerance = as.numeric(pvalue$tolerance))
+      batch <- sup.test.batch(list(x, x), F, statistic = statistic, alternative = alt)
+      expect_equal(batch$p.value, rep(as.numeric(pvalue$value), 2), tolerance = as.numeric(pvalue$tolerance))
+    }
   }
 })
 

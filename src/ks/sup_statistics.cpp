@@ -717,20 +717,26 @@ double sup_power(int n, double t, const SupBandStatistic& statistic, const Distr
     if (n == 0) return 0;
     // Each end, a value F takes, carried to the values of G: the count of samples from G where
     // F <= end (upper side) is largest, and where F >= end (lower side) smallest, at the G
-    // value of the bisected x (ks_power's carriage of the KS band).
+    // value of the bisected x (ks_power's carriage of the KS band). An end that G takes as F
+    // does (G = F there, as for G = F) keeps its low part, so that the power against F is the
+    // law's tail to the same digits; an end that moves is a double.
     const detail::CancelPoll poll;
-    ends.upper_low.clear();  // the ends move to G's values, as doubles
-    ends.lower_low.clear();
-    for (double& end : ends.upper) {
-        poll();
-        if (!std::isnan(end)) end = std::clamp(detail::g_where_f_at_most(F, G, end), 0.0, 1.0);
-    }
-    for (double& end : ends.lower) {
-        poll();
-        if (!std::isnan(end)) end = std::clamp(detail::g_where_f_at_least(F, G, end), 0.0, 1.0);
-    }
+    const auto carry = [&](std::vector<double>& side, std::vector<double>& low, bool upper) {
+        low.resize(side.size(), 0.0);
+        for (std::size_t i = 0; i < side.size(); ++i) {
+            poll();
+            double& end = side[i];
+            if (std::isnan(end)) continue;
+            const double moved = std::clamp(
+                upper ? detail::g_where_f_at_most(F, G, end) : detail::g_where_f_at_least(F, G, end), 0.0, 1.0);
+            if (moved != end) low[i] = 0;
+            end = moved;
+        }
+    };
+    carry(ends.upper, ends.upper_low, true);
+    carry(ends.lower, ends.lower_low, false);
     const BoundarySteps band = detail::steps_of_ends(ends, n);
-    return detail::clamped_probability(ecdf_band_crossing(n, band.g_steps, band.h_steps));
+    return detail::clamped_probability(ecdf_band_crossing(n, band));
 }
 
 }  // namespace bandcore

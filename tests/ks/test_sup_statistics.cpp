@@ -225,6 +225,20 @@ TEST(SupStatistics, RecoverKolmogorovSmirnovWhereAStatisticIsAFunctionOfDn) {
     }
 }
 
+// The power against G = F is the law's tail where the band's ends come close to F = 1 (a
+// geometric F, whose values 1 - 0.4^j near 1 the ends carry with their complements): the
+// truth is the chain of the counts over the atoms in 60 digits (mpmath), with K compared
+// exactly at each atom; the ends carried without their low parts gave 4.2511e-11.
+TEST(SupStatistics, PowerAgainstTheSameFKeepsTheEndsNearOne) {
+    const Distribution F = Distribution::parse("geometric:0.6");
+    const SupBandStatistic statistic(SupStatistic::berk_jones, Alternative::two_sided, std::nullopt);
+    const int n = 48;
+    const double t = 0.51082562376599061;  // log(1 / 0.6), the value at F_n = 1 on the first atom
+    const double truth = 4.2509023328850592e-11;
+    EXPECT_NEAR(bandcore::band_statistic_sf(statistic, n, t, F), truth, 1e-13 * truth);
+    EXPECT_NEAR(bandcore::sup_power(n, t, statistic, F, F), truth, 1e-13 * truth);
+}
+
 TEST(SupStatistics, TestLawCriticalValueAndPowerAgree) {
     const Distribution F = Distribution::parse("poisson:3");
     std::vector<double> sample = {0, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 8, 9, 9, 10};

@@ -184,13 +184,7 @@ KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distributio
     const double N = static_cast<double>(sample.size());
     KsStatistic result;
     const auto consider = [&](double difference, double x) {
-        if (alternative == Alternative::greater && difference < 0) return;
-        if (alternative == Alternative::less && difference > 0) return;
-        if (std::fabs(difference) > result.value) {
-            result.value = std::fabs(difference);
-            result.location = x;
-            result.sign = difference > 0 ? 1 : -1;
-        }
+        detail::consider_difference(result, alternative, difference, x);
     };
     std::size_t below = 0;  // sample values < the current one
     while (below < sample.size()) {

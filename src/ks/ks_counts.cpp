@@ -10,6 +10,8 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 
+#include "ks/ks_test_parts.hpp"
+
 namespace bandcore {
 namespace {
 // The sample size of the counts, checked: a purely discrete F allows max_discrete_ks_n.
@@ -44,13 +46,7 @@ KsStatistic counted_statistic(std::vector<std::pair<double, long long>> counted,
     const double N = static_cast<double>(n);
     KsStatistic result;
     const auto consider = [&](double difference, double x) {
-        if (alternative == Alternative::greater && difference < 0) return;
-        if (alternative == Alternative::less && difference > 0) return;
-        if (std::fabs(difference) > result.value) {
-            result.value = std::fabs(difference);
-            result.location = x;
-            result.sign = difference > 0 ? 1 : -1;
-        }
+        detail::consider_difference(result, alternative, difference, x);
     };
     long long below = 0;
     std::size_t i = 0;

@@ -1,6 +1,7 @@
 #ifndef BANDCORE_KS_KS_TEST_PARTS_HPP
 #define BANDCORE_KS_KS_TEST_PARTS_HPP
 
+#include <cmath>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
@@ -20,6 +21,18 @@ struct KsTestBeforePvalue {
 };
 KsTestBeforePvalue ks_test_before_pvalue(const std::vector<double>& sample, const Distribution& F,
                                          Alternative alternative);
+
+// The statistic's running maximum: a difference F_n - F at x counts for the alternative's
+// side (greater: F_n above F; less: below), the largest |difference| kept with its place.
+inline void consider_difference(KsStatistic& result, Alternative alternative, double difference, double x) {
+    if (alternative == Alternative::greater && difference < 0) return;
+    if (alternative == Alternative::less && difference > 0) return;
+    if (std::fabs(difference) > result.value) {
+        result.value = std::fabs(difference);
+        result.location = x;
+        result.sign = difference > 0 ? 1 : -1;
+    }
+}
 
 }  // namespace bandcore::detail
 

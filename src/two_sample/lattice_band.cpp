@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "numerics/cancel_poll.hpp"
+#include "runtime/cancel_poll.hpp"
 
 namespace bandcore::detail {
 namespace {

@@ -36,10 +36,10 @@
 #include <vector>
 
 #include "numerics/banded_convolution.hpp"
-#include "numerics/cancel_poll.hpp"
 #include "numerics/compensated_sum.hpp"
 #include "numerics/poisson_pmf_band.hpp"
-#include "numerics/work_team.hpp"
+#include "runtime/cancel_poll.hpp"
+#include "runtime/work_team.hpp"
 #include "two_sided/crossing_terms.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
 #include "two_sided/merged_bounds.hpp"

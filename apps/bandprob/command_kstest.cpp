@@ -154,7 +154,7 @@ void run(const Arguments& arguments, Report& report) {
         out.value("n", "n", test.n);
         if (!grouped) describe_run(out);
         out.text("statistic_name", "statistic name", T);
-        out.value("statistic", "statistic " + T, test.value);
+        out.value("statistic", "statistic " + T, test.statistic);
         out.value("p_value", "p-value P(" + T + " >= observed)", test.pvalue);
         out.value("location", "attained at", test.location);
         out.value("level", "F there", test.level);

@@ -10,6 +10,7 @@
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_distribution.hpp>
+#include <bandcore/test_result.hpp>
 
 // Exact laws of the sup-type goodness-of-fit statistics beyond Kolmogorov-Smirnov, for any F
 // (continuous, purely discrete or mixed). Each is a supremum, over the points t where
@@ -83,11 +84,7 @@ enum class SupStatistic { higher_criticism, berk_jones, reversed_berk_jones, ren
 SupStatistic parse_sup_statistic(const std::string& text);
 const char* to_string(SupStatistic statistic);
 
-// The range a <= F <= b over which the supremum runs.
-struct SupRange {
-    double lower = 0;
-    double upper = 1;
-};
+// SupRange, the range a <= F <= b over which the supremum runs: <bandcore/test_result.hpp>.
 
 // The default range for n samples: hc 1/n .. 1/2 for one side (greater or less), 1/n .. 1 - 1/n
 // two-sided; bj, rbj and ell 0 .. 1; renyi 1/n .. 1; renyi-upper 0 .. 1 - 1/n.
@@ -136,19 +133,13 @@ private:
     std::optional<SupRange> range_;
 };
 
-struct SupTestResult {
-    SupStatistic statistic = SupStatistic::berk_jones;
-    Alternative alternative = Alternative::two_sided;
-    SupRange range;
-    int n = 0;
-    double value = 0;
-    double location = 0;
-    double level = 0;
-    int sign = 0;
-    double pvalue = 1;  // P(T >= observed) under F: the crossing probability, full relative precision
-    FitDiagnostics diagnostics;
-    std::vector<std::string> warnings;
-    bool underflow = false;  // the p-value is below the smallest normal double: reported as 0
+// The test's result: the one result type of every one-sample test (test_result.hpp), with
+// the statistic it names. statistic is T, level the value of F where it is attained, range the
+// range used, cdf NaN (the p-value alone is computed).
+struct SupTestResult : TestResult {
+    SupStatistic sup_statistic = SupStatistic::berk_jones;
+    // The observed value under its former name, kept for one release: use statistic.
+    [[deprecated("use the field statistic")]] double value() const { return statistic; }
 };
 
 // The exact test of a (non-empty) sample against F, beside ks_test (the same checks of the

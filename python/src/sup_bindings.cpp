@@ -51,14 +51,14 @@ void bind_sup(py::module_& m) {
         .def_property_readonly("statistic_name",
                                [](const bandcore::SupTestResult& r) {
                                    // The library's one name of the statistic and side ("bj-"), as bandprob's.
-                                   return bandcore::SupBandStatistic(r.statistic, r.alternative).name();
+                                   return bandcore::SupBandStatistic(r.sup_statistic, r.alternative).name();
                                })
         .def_property_readonly("alternative",
                                [](const bandcore::SupTestResult& r) { return bandcore::to_string(r.alternative); })
         .def_property_readonly(
             "range", [](const bandcore::SupTestResult& r) { return py::make_tuple(r.range.lower, r.range.upper); })
         .def_readonly("n", &bandcore::SupTestResult::n)
-        .def_readonly("statistic", &bandcore::SupTestResult::value)
+        .def_readonly("statistic", &bandcore::SupTestResult::statistic)
         .def_readonly("location", &bandcore::SupTestResult::location)
         .def_readonly("level", &bandcore::SupTestResult::level)
         .def_readonly("sign", &bandcore::SupTestResult::sign)

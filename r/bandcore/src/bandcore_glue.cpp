@@ -189,13 +189,13 @@ Rcpp::List to_list(const bandcore::KsTestResult& r) {
 
 Rcpp::List to_list(const bandcore::SupTestResult& r) {
     // The library's one name of the statistic and side ("bj-"), as bandprob's and Python's.
-    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::SupBandStatistic(r.statistic, r.alternative).name(),
-                              Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
-                              Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
-                              Rcpp::_["statistic"] = r.value, Rcpp::_["location"] = r.location,
-                              Rcpp::_["level"] = r.level, Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue,
-                              Rcpp::_["diagnostics"] = to_list(r.diagnostics),
-                              Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
+    return Rcpp::List::create(
+        Rcpp::_["statistic_name"] = bandcore::SupBandStatistic(r.sup_statistic, r.alternative).name(),
+        Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
+        Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
+        Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location, Rcpp::_["level"] = r.level,
+        Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["diagnostics"] = to_list(r.diagnostics),
+        Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
 }
 
 Rcpp::List to_list(const bandcore::Ks2SampResult& r) {

@@ -1,0 +1,42 @@
+#ifndef BANDCORE_STATISTIC_REGISTRY_HPP
+#define BANDCORE_STATISTIC_REGISTRY_HPP
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <bandcore/sup_statistics.hpp>
+
+namespace bandcore {
+
+// A one-sample statistic that the library tests with its exact law, as the programs and the
+// bindings name it ("--statistic bj", statistic="bj"). The list is the library's one registry
+// of statistics, as families() is of distributions: parse_sup_statistic, the help texts of
+// bandprob and the bindings' lists all read it.
+struct StatisticEntry {
+    std::string name;         // "bj"
+    std::string title;        // "Berk-Jones"
+    std::string local_value;  // the upper side's local value: "K(F_n, F)"
+    std::string description;  // a phrase for help texts
+    // The alternatives it takes, as to_string(Alternative) names them.
+    std::vector<std::string> sides = {"two-sided", "greater", "less"};
+    std::string default_range;        // the range over F it runs over for n samples: "1/n .. 1"
+    bool has_law = true;              // a law type (sf, cdf, isf): KsDistribution, SupDistribution
+    bool has_power = true;            // the exact power against another G: ks_power, sup_power
+    bool has_batch = true;            // a batch of tests on the pool: ks_test_batch, sup_test_batch
+    std::optional<SupStatistic> sup;  // the sup statistic (none for ks)
+};
+
+// Every statistic, ks first, in the order of the help texts.
+const std::vector<StatisticEntry>& statistic_entries();
+
+// The entry of that name, or nullptr.
+const StatisticEntry* find_statistic(const std::string& name);
+
+// The statistics as a help text: one line per statistic, each starting with `indent` spaces,
+// e.g. "  bj           Berk-Jones, sup K(F_n, F) (default range 0 .. 1)".
+std::string statistics_help(int indent = 2);
+
+}  // namespace bandcore
+
+#endif

@@ -33,8 +33,11 @@ const std::vector<StatisticEntry>& statistic_entries();
 // The entry of that name, or nullptr.
 const StatisticEntry* find_statistic(const std::string& name);
 
-// The statistics as a help text: one line per statistic, each starting with `indent` spaces,
-// e.g. "  bj           Berk-Jones, sup K(F_n, F) (default range 0 .. 1)".
+// The sup statistics' names for messages and help texts: "hc, bj, rbj, renyi, renyi-upper or ell".
+std::string sup_statistic_names();
+
+// The statistics as a help text: two lines per statistic, the first starting with `indent`
+// spaces: "  bj           Berk-Jones: sup K(F_n, F)", then its description and default range.
 std::string statistics_help(int indent = 2);
 
 }  // namespace bandcore

@@ -39,8 +39,9 @@ std::vector<StatisticEntry> make_entries() {
     };
 }
 
-// "hc, bj, rbj, renyi, renyi-upper or ell": the sup statistics' names for messages.
-std::string sup_names() {
+}  // namespace
+
+std::string sup_statistic_names() {
     std::vector<std::string> names;
     for (const StatisticEntry& e : statistic_entries()) {
         if (e.sup) names.push_back(e.name);
@@ -51,7 +52,6 @@ std::string sup_names() {
     }
     return text;
 }
-}  // namespace
 
 const std::vector<StatisticEntry>& statistic_entries() {
     static const std::vector<StatisticEntry> entries = make_entries();
@@ -68,11 +68,12 @@ const StatisticEntry* find_statistic(const std::string& name) {
 std::string statistics_help(int indent) {
     std::size_t width = 0;
     for (const StatisticEntry& e : statistic_entries()) width = std::max(width, e.name.size());
+    const std::string margin(static_cast<std::size_t>(std::max(indent, 0)), ' ');
+    const std::string below(margin.size() + width + 2, ' ');
     std::string text;
     for (const StatisticEntry& e : statistic_entries()) {
-        text += std::string(static_cast<std::size_t>(std::max(indent, 0)), ' ') + e.name +
-                std::string(width + 2 - e.name.size(), ' ') + e.title + ": sup " + e.local_value + ", " +
-                e.description + " (default range " + e.default_range + ")\n";
+        text += margin + e.name + std::string(width + 2 - e.name.size(), ' ') + e.title + ": sup " + e.local_value +
+                "\n" + below + e.description + "; default range " + e.default_range + "\n";
     }
     return text;
 }
@@ -80,7 +81,7 @@ std::string statistics_help(int indent) {
 SupStatistic parse_sup_statistic(const std::string& text) {
     const StatisticEntry* entry = find_statistic(text);
     if (entry && entry->sup) return *entry->sup;
-    throw input_error("unknown statistic '" + text + "' (expected " + sup_names() + ")");
+    throw input_error("unknown statistic '" + text + "' (expected " + sup_statistic_names() + ")");
 }
 
 const char* to_string(SupStatistic statistic) {

@@ -9,6 +9,14 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_families`)
 }
 
+.bc_statistics <- function() {
+    .Call(`_bandcore_bc_statistics`)
+}
+
+.bc_underflow_sentence <- function() {
+    .Call(`_bandcore_bc_underflow_sentence`)
+}
+
 .bc_require_finite <- function(x) {
     invisible(.Call(`_bandcore_bc_require_finite`, x))
 }

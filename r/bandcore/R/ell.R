@@ -109,7 +109,7 @@ ell2.test <- function(x, y, alternative = c("two.sided", "less", "greater")) {
   if (!is.numeric(x) || !is.numeric(y)) stop("'x' and 'y' must be numeric vectors")
   res <- .bc_two_sample_test(as.double(x), as.double(y), "ell", alternative)
   if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
+    warning(.bc_underflow_sentence(), call. = FALSE)
   structure(list(statistic = setNames(res$statistic, c(two.sided = "ELL", greater = "ELL^+", less = "ELL^-")[[alternative]]),
                  p.value = res$p.value,
                  alternative = c(two.sided = "two-sided",

@@ -42,7 +42,7 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   if (!inherits(r, "bandcore_distribution") && res$diagnostics$ties > 0)
     warning("if F has jumps, give it as a step function or a bandcore distribution", call. = FALSE)
   if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
+    warning(.bc_underflow_sentence(), call. = FALSE)
   structure(list(statistic = setNames(res$statistic, statistic_name),
                  p.value = res$p.value,
                  alternative = c(two.sided = "two-sided",
@@ -101,7 +101,7 @@ missing_htest <- function(data_name, alternative) {
 two_sample_htest <- function(res, data_name, exact = TRUE) {
   for (w in res$warnings) warning(w, call. = FALSE)  # exact = FALSE with ties: conservative
   if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
+    warning(.bc_underflow_sentence(), call. = FALSE)
   alternative <- c(`two-sided` = "two.sided", less = "less", greater = "greater")[[res$alternative]]
   structure(list(statistic = setNames(res$statistic, c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]),
                  p.value = res$p.value,
@@ -173,7 +173,7 @@ ks.counts <- function(x, y, ..., counts = NULL, alternative = c("two.sided", "le
   res <- .bc_test_counts(as.double(values), as.double(counts), h$data, alternative)
   for (w in res$warnings) warning(w, call. = FALSE)
   if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
+    warning(.bc_underflow_sentence(), call. = FALSE)
   structure(list(statistic = setNames(res$statistic, statistic_name),
                  p.value = res$p.value,
                  alternative = c(two.sided = "two-sided",

@@ -23,9 +23,9 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   res <- .bc_sup_test(as.double(x), data, statistic, alternative, if (is.null(range)) NULL else as.double(range))
   for (w in res$warnings) warning(w, call. = FALSE)
   if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
-  methods <- c(hc = "higher criticism", bj = "Berk-Jones", rbj = "reversed Berk-Jones", renyi = "Renyi",
-               `renyi-upper` = "Renyi upper-tail", ell = "equal local levels")
+    warning(.bc_underflow_sentence(), call. = FALSE)
+  registry <- .bc_statistics()
+  methods <- setNames(registry$title, registry$name)  # the library's titles of its statistics
   structure(list(statistic = setNames(res$statistic, res$statistic_name),  # the library's name: "bj-"
                  parameter = c(a = res$range[1L], b = res$range[2L]),
                  p.value = res$p.value,

@@ -46,7 +46,9 @@
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
 #include <bandcore/sbc.hpp>
+#include <bandcore/statistic_registry.hpp>
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/test_result.hpp>
 
 namespace {
 
@@ -350,6 +352,22 @@ Rcpp::DataFrame bc_families() {
 
 // The library's rule on sample values (finite numbers), applied before the R side evaluates a
 // distribution function at them.
+// The library's registry of statistics (name, title), for the titles of the tests' methods.
+// [[Rcpp::export(.bc_statistics)]]
+Rcpp::DataFrame bc_statistics() {
+    Rcpp::CharacterVector name, title;
+    for (const bandcore::StatisticEntry& e : bandcore::statistic_entries()) {
+        name.push_back(e.name);
+        title.push_back(e.title);
+    }
+    return Rcpp::DataFrame::create(Rcpp::_["name"] = name, Rcpp::_["title"] = title,
+                                   Rcpp::_["stringsAsFactors"] = false);
+}
+
+// The sentence for a p-value that underflowed, the same in every interface.
+// [[Rcpp::export(.bc_underflow_sentence)]]
+std::string bc_underflow_sentence() { return bandcore::underflow_sentence(); }
+
 // [[Rcpp::export(.bc_require_finite)]]
 void bc_require_finite(Rcpp::NumericVector x) { bandcore::require_finite_sample(Rcpp::as<std::vector<double>>(x)); }
 

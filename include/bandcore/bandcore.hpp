@@ -20,6 +20,7 @@
 #include <bandcore/function_distribution.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
+#include <bandcore/two_sample.hpp>
 #include <bandcore/ks_asymptotic.hpp>
 #include <bandcore/ks_counts.hpp>
 #include <bandcore/ks_distribution.hpp>

@@ -21,8 +21,9 @@ using bandcore::StatisticEntry;
 using bandcore::SupStatistic;
 
 const std::vector<SupStatistic> every_sup_statistic = {
-    SupStatistic::higher_criticism, SupStatistic::berk_jones, SupStatistic::reversed_berk_jones,
-    SupStatistic::renyi,            SupStatistic::renyi_upper, SupStatistic::equal_local_levels};
+    SupStatistic::higher_criticism,    SupStatistic::berk_jones,
+    SupStatistic::reversed_berk_jones, SupStatistic::renyi,
+    SupStatistic::renyi_upper,         SupStatistic::equal_local_levels};
 
 TEST(StatisticRegistry, NamesAreWhatTheParserTakes) {
     std::set<std::string> names;

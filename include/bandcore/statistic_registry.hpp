@@ -1,11 +1,13 @@
 #ifndef BANDCORE_STATISTIC_REGISTRY_HPP
 #define BANDCORE_STATISTIC_REGISTRY_HPP
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/test_result.hpp>
 
 namespace bandcore {
 
@@ -20,7 +22,12 @@ struct StatisticEntry {
     std::string description;  // a phrase for help texts
     // The alternatives it takes, as to_string(Alternative) names them.
     std::vector<std::string> sides = {"two-sided", "greater", "less"};
-    std::string default_range;        // the range over F it runs over for n samples: "1/n .. 1"
+    std::string default_range;  // the range over F it runs over for n samples: "1/n .. 1"
+    // That range for n samples and a side (default_sup_range reads it).
+    std::function<SupRange(Alternative alternative, int n)> default_range_for;
+    // The scale of T under the null hypothesis for n samples, where the search for a quantile
+    // of its law starts.
+    std::function<double(int n)> typical_value;
     bool has_law = true;              // a law type (sf, cdf, isf): KsDistribution, SupDistribution
     bool has_power = true;            // the exact power against another G: ks_power, sup_power
     bool has_batch = true;            // a batch of tests on the pool: ks_test_batch, sup_test_batch

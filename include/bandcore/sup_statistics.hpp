@@ -10,6 +10,7 @@
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_distribution.hpp>
+#include <bandcore/statistic_distribution.hpp>
 #include <bandcore/test_result.hpp>
 
 // Exact laws of the sup-type goodness-of-fit statistics beyond Kolmogorov-Smirnov, for any F
@@ -147,29 +148,20 @@ struct SupTestResult : TestResult {
 SupTestResult sup_test(const std::vector<double>& sample, const Distribution& F, SupStatistic statistic,
                        Alternative alternative = Alternative::two_sided, std::optional<SupRange> range = std::nullopt);
 
-// The law of T for n samples from F, as KsDistribution is the law of D_n: sf(t) = P(T >= t),
-// cdf(t) = P(T < t), isf the critical value (the one quantile algorithm of the KS law, with
-// its rules for a discrete F). A NaN argument gives NaN.
-class SupDistribution {
+// The law of T for n samples from F, as KsDistribution is the law of D_n: the one law type of
+// the band statistics (statistic_distribution.hpp: sf(t) = P(T >= t), cdf(t) = P(T < t),
+// sf_cdf, log_sf, log_cdf, quantile, isf, isf_details, complement and the array overloads),
+// with the quantile algorithm's rules for a discrete F (the values T takes, listed from the
+// ends of F's jumps). Quantiles ask for a level in (0, 1) (NaN, and the description "the level
+// must lie in (0, 1)", otherwise). A NaN argument gives NaN.
+class SupDistribution final : public StatisticDistribution {
 public:
     SupDistribution(int n, SupBandStatistic statistic, Distribution F = Distribution::parse("uniform:0,1"));
-    int n() const noexcept { return n_; }
     const SupBandStatistic& statistic() const noexcept { return statistic_; }
-    const Distribution& distribution() const noexcept { return F_; }
 
 private:
-    int n_;
     SupBandStatistic statistic_;
-    Distribution F_;
 };
-
-double sf(const SupDistribution& law, double t);
-double cdf(const SupDistribution& law, double t);
-KsProbabilities sf_cdf(const SupDistribution& law, double t);
-// The smallest t with P(T >= t) <= q (0 < q < 1), with its level and meaning, as isf_details
-// of the KS law; +infinity (attainable false) when no value is rare enough.
-KsCriticalValue isf_details(const SupDistribution& law, double q, QuantileRule rule = QuantileRule::attained);
-double isf(const SupDistribution& law, double q, QuantileRule rule = QuantileRule::attained);
 
 // The critical value of the sup test of n samples at level alpha, as ks_critical_value is the
 // KS test's: isf_details of the law, with the same refusals (input_error for n < 1 or an alpha

@@ -4,14 +4,32 @@
 #include <bandcore/statistic_registry.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include <bandcore/errors.hpp>
 
+#include "statistics/ks_checks.hpp"
+
 namespace bandcore {
 namespace {
+// 1/n, the ranges' step (1 for no sample, whose range is never used).
+double step_of(int n) { return n > 0 ? 1.0 / n : 1.0; }
+
+SupRange full_range(Alternative /*alternative*/, int /*n*/) { return {0, 1}; }
+
+// The scale of the statistics under the null hypothesis: higher criticism is of order
+// sqrt(2 log log n), n times Berk-Jones of order log log n, the ratio statistics of order
+// 1/sqrt(n), the ell statistic of order log log n.
+double scale_of_order_one(int /*n*/) { return 3; }
+double scale_over_n(int n) { return 3.0 / n; }
+double scale_over_root_n(int n) { return 3 / std::sqrt(static_cast<double>(n)); }
+
 StatisticEntry entry(std::string name, std::string title, std::string local_value, std::string description,
-                     std::string default_range, std::optional<SupStatistic> sup) {
+                     std::string default_range, std::optional<SupStatistic> sup,
+                     std::function<SupRange(Alternative, int)> default_range_for,
+                     std::function<double(int)> typical_value) {
     StatisticEntry e;
     e.name = std::move(name);
     e.title = std::move(title);
@@ -19,23 +37,45 @@ StatisticEntry entry(std::string name, std::string title, std::string local_valu
     e.description = std::move(description);
     e.default_range = std::move(default_range);
     e.sup = sup;
+    e.default_range_for = std::move(default_range_for);
+    e.typical_value = std::move(typical_value);
     return e;
 }
 
 std::vector<StatisticEntry> make_entries() {
+    // The KS law starts its search from Kolmogorov's limit (ks_distribution.cpp), not from here.
     return {
-        entry("ks", "Kolmogorov-Smirnov", "F_n - F", "the largest distance |F_n - F|", "0 .. 1", std::nullopt),
-        entry("hc", "higher criticism", "sqrt(n) (F_n - F) / sqrt(F (1 - F))", "the standardised distance",
-              "1/n .. 1/2 one-sided, 1/n .. 1 - 1/n two-sided", SupStatistic::higher_criticism),
-        entry("bj", "Berk-Jones", "K(F_n, F)", "the binomial likelihood ratio", "0 .. 1", SupStatistic::berk_jones),
+        entry("ks", "Kolmogorov-Smirnov", "F_n - F", "the largest distance |F_n - F|", "0 .. 1", std::nullopt,
+              full_range, scale_over_root_n),
+        entry(
+            "hc", "higher criticism", "sqrt(n) (F_n - F) / sqrt(F (1 - F))", "the standardised distance",
+            "1/n .. 1/2 one-sided, 1/n .. 1 - 1/n two-sided", SupStatistic::higher_criticism,
+            [](Alternative alternative, int n) {
+                const double step = step_of(n);
+                return alternative == Alternative::two_sided ? SupRange{step, 1 - step} : SupRange{step, 0.5};
+            },
+            scale_of_order_one),
+        entry("bj", "Berk-Jones", "K(F_n, F)", "the binomial likelihood ratio", "0 .. 1", SupStatistic::berk_jones,
+              full_range, scale_over_n),
         entry("rbj", "reversed Berk-Jones", "K(F, F_n)", "the likelihood ratio with its arguments swapped", "0 .. 1",
-              SupStatistic::reversed_berk_jones),
-        entry("renyi", "Renyi", "(F_n - F) / F", "the relative distance in the lower tail", "1/n .. 1",
-              SupStatistic::renyi),
-        entry("renyi-upper", "Renyi upper-tail", "(F_n - F) / (1 - F)", "the relative distance in the upper tail",
-              "0 .. 1 - 1/n", SupStatistic::renyi_upper),
+              SupStatistic::reversed_berk_jones, full_range, scale_over_n),
+        entry(
+            "renyi", "Renyi", "(F_n - F) / F", "the relative distance in the lower tail", "1/n .. 1",
+            SupStatistic::renyi,
+            [](Alternative, int n) {
+                return SupRange{step_of(n), 1};
+            },
+            scale_over_root_n),
+        entry(
+            "renyi-upper", "Renyi upper-tail", "(F_n - F) / (1 - F)", "the relative distance in the upper tail",
+            "0 .. 1 - 1/n", SupStatistic::renyi_upper,
+            [](Alternative, int n) {
+                return SupRange{0, 1 - step_of(n)};
+            },
+            scale_over_root_n),
         entry("ell", "equal local levels", "-log P(B >= n F_n), B ~ Bin(n, F)",
-              "the binomial tail of n F_n, doubled two-sided", "0 .. 1", SupStatistic::equal_local_levels),
+              "the binomial tail of n F_n, doubled two-sided", "0 .. 1", SupStatistic::equal_local_levels, full_range,
+              scale_of_order_one),
     };
 }
 
@@ -82,6 +122,11 @@ SupStatistic parse_sup_statistic(const std::string& text) {
     const StatisticEntry* entry = find_statistic(text);
     if (entry && entry->sup) return *entry->sup;
     throw input_error("unknown statistic '" + text + "' (expected " + sup_statistic_names() + ")");
+}
+
+SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int n) {
+    detail::check_ks_sample_size(n);
+    return find_statistic(to_string(statistic))->default_range_for(alternative, n);
 }
 
 const char* to_string(SupStatistic statistic) {

@@ -125,25 +125,8 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
 }
 }  // namespace
 
-// parse_sup_statistic and to_string(SupStatistic) read the registry (statistic_registry.cpp).
-
-SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int n) {
-    detail::check_ks_sample_size(n);
-    const double step = n > 0 ? 1.0 / n : 1.0;
-    switch (statistic) {
-        case SupStatistic::higher_criticism:
-            return alternative == Alternative::two_sided ? SupRange{step, 1 - step} : SupRange{step, 0.5};
-        case SupStatistic::renyi:
-            return {step, 1};
-        case SupStatistic::renyi_upper:
-            return {0, 1 - step};
-        case SupStatistic::berk_jones:
-        case SupStatistic::reversed_berk_jones:
-        case SupStatistic::equal_local_levels:
-            break;
-    }
-    return {0, 1};
-}
+// parse_sup_statistic, to_string(SupStatistic) and default_sup_range read the registry
+// (statistic_registry.cpp).
 
 SupRange sup_range_of(const std::vector<double>& ends) {
     if (ends.size() != 2) {

@@ -232,6 +232,11 @@ KsTestBeforePvalue ks_test_before_pvalue(const std::vector<double>& checked_samp
 
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
     detail::check_test_sample(sample);
+    return detail::ks_test_of_checked(sample, F, alternative);
+}
+
+KsTestResult detail::ks_test_of_checked(const std::vector<double>& sample, const Distribution& F,
+                                        Alternative alternative) {
     // With the three copies of the sample (8 bytes a value) that the checks and the statistic make.
     const auto memory = ks_memory(static_cast<int>(sample.size()), 0, F, std::uint64_t{24} * sample.size());
     const detail::KsTestBeforePvalue parts = detail::ks_test_before_pvalue(sample, F, alternative);

@@ -68,11 +68,12 @@ KsTestResult ks_test_counts(const std::vector<double>& values, const std::vector
                             const Distribution& F, Alternative alternative) {
     const long long n = checked_total(values, counts, F);
     if (n <= max_ks_n) {
-        // Where the expanded sample fits, it is the test: its diagnostics and warnings too.
+        // Where the expanded sample fits, it is the test: its diagnostics and warnings too (its
+        // values are checked above, its size is 1 .. max_ks_n).
         std::vector<double> sample;
         sample.reserve(static_cast<std::size_t>(n));
         for (std::size_t i = 0; i < values.size(); ++i) sample.insert(sample.end(), counts[i], values[i]);
-        return ks_test(sample, F, alternative);
+        return detail::ks_test_of_checked(sample, F, alternative);
     }
     // Above: each distinct value checked once, its findings counted as often as it occurs.
     KsTestResult result;

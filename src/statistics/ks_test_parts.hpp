@@ -22,6 +22,10 @@ struct KsTestBeforePvalue {
 KsTestBeforePvalue ks_test_before_pvalue(const std::vector<double>& checked_sample, const Distribution& F,
                                          Alternative alternative);
 
+// ks_test of a sample that passed check_test_sample.
+KsTestResult ks_test_of_checked(const std::vector<double>& checked_sample, const Distribution& F,
+                                Alternative alternative);
+
 // The statistic's running maximum: a difference F_n - F at x counts for the alternative's
 // side (greater: F_n above F; less: below), the largest |difference| kept with its place and
 // the value of F (F(x) or F(x-)) it is measured to.

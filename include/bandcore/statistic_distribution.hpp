@@ -54,7 +54,8 @@ public:
     const detail::LawHooks& hooks() const noexcept { return *hooks_; }
 
 protected:
-    StatisticDistribution(int n, Distribution F, std::shared_ptr<const detail::LawHooks> hooks);
+    // n and F are the hooks' own.
+    explicit StatisticDistribution(std::shared_ptr<const detail::LawHooks> hooks);
 
 private:
     int n_;

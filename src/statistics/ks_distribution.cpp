@@ -100,11 +100,11 @@ private:
     Alternative alternative_;
 };
 
-// The sample size's rule of the KS law: 0 .. max_ks_n, and up to max_discrete_ks_n for a
-// purely discrete F (the windowed engine's).
-int checked_law_size(int n, const Distribution& F) {
+// The hooks of the KS law, after its rule on the sample size: 0 .. max_ks_n, and up to
+// max_discrete_ks_n for a purely discrete F (the windowed engine's).
+std::shared_ptr<const detail::LawHooks> ks_hooks(int n, Distribution F, Alternative alternative) {
     if (!(n > max_ks_n && n <= max_discrete_ks_n && F.is_discrete())) detail::check_ks_sample_size(n);
-    return n;
+    return std::make_shared<const KsLawHooks>(n, std::move(F), alternative);
 }
 
 // pmf: a value of the statistic and the next one count as distinct when they lie more than
@@ -193,8 +193,7 @@ std::vector<double> each(const std::vector<double>& x, int workers, Scalar&& sca
 }  // namespace
 
 KsDistribution::KsDistribution(int n, Distribution F, Alternative alternative)
-    : StatisticDistribution(checked_law_size(n, F), F, std::make_shared<const KsLawHooks>(n, F, alternative)),
-      alternative_(alternative) {}
+    : StatisticDistribution(ks_hooks(n, std::move(F), alternative)), alternative_(alternative) {}
 
 double pdf(const KsDistribution& law, double d) {
     require_continuous(law);

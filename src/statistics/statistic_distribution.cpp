@@ -68,15 +68,20 @@ std::pair<double, double> BandLawHooks::search_interval(const Target& target) co
 }
 }  // namespace detail
 
-StatisticDistribution::StatisticDistribution(int n, Distribution F, std::shared_ptr<const detail::LawHooks> hooks)
-    : n_(n), F_(std::move(F)), hooks_(std::move(hooks)) {}
+StatisticDistribution::StatisticDistribution(std::shared_ptr<const detail::LawHooks> hooks)
+    : n_(hooks->n()), F_(hooks->distribution()), hooks_(std::move(hooks)) {}
 
-StatisticDistribution::StatisticDistribution(int n, std::shared_ptr<const BandStatistic> statistic, Distribution F)
-    : n_(n), F_(F) {
+namespace {
+std::shared_ptr<const detail::LawHooks> band_hooks(int n, std::shared_ptr<const BandStatistic> statistic,
+                                                   Distribution F) {
     detail::check_ks_sample_size(n);
     if (!statistic) throw input_error("the law needs a statistic");
-    hooks_ = std::make_shared<const detail::BandLawHooks>(n, std::move(statistic), std::move(F));
+    return std::make_shared<const detail::BandLawHooks>(n, std::move(statistic), std::move(F));
 }
+}  // namespace
+
+StatisticDistribution::StatisticDistribution(int n, std::shared_ptr<const BandStatistic> statistic, Distribution F)
+    : StatisticDistribution(band_hooks(n, std::move(statistic), std::move(F))) {}
 
 double sf(const StatisticDistribution& law, double t) { return std::isnan(t) ? nan : law.hooks().upper_tail(t); }
 

@@ -21,13 +21,6 @@
 
 namespace bandcore {
 namespace {
-// The sup law's rule on n: 0 .. max_ks_n, and a default range that is not empty for it.
-int checked_law_size(int n, const SupBandStatistic& statistic) {
-    detail::check_ks_sample_size(n);
-    if (n > 0) statistic.range(n);
-    return n;
-}
-
 // The sup law's hooks: the band's, with the values T takes for a purely discrete F and the
 // statistic's typical value where the search starts.
 class SupLawHooks final : public detail::BandLawHooks {
@@ -82,10 +75,18 @@ private:
 };
 }  // namespace
 
-// A default range empty for this n is an input error here (range(n) checks it).
+namespace {
+// The hooks of the sup law, after its rule on n: 0 .. max_ks_n, and a default range that is not
+// empty for it (range(n) checks it).
+std::shared_ptr<const detail::LawHooks> sup_hooks(int n, const SupBandStatistic& statistic, Distribution F) {
+    detail::check_ks_sample_size(n);
+    if (n > 0) statistic.range(n);
+    return std::make_shared<const SupLawHooks>(n, statistic, std::move(F));
+}
+}  // namespace
+
 SupDistribution::SupDistribution(int n, SupBandStatistic statistic, Distribution F)
-    : StatisticDistribution(checked_law_size(n, statistic), F, std::make_shared<const SupLawHooks>(n, statistic, F)),
-      statistic_(std::move(statistic)) {}
+    : StatisticDistribution(sup_hooks(n, statistic, std::move(F))), statistic_(std::move(statistic)) {}
 
 KsCriticalValue sup_critical_value(int n, double alpha, const SupBandStatistic& statistic, const Distribution& F,
                                    QuantileRule rule) {

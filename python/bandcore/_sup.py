@@ -77,7 +77,8 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     None)."""
     if isinstance(statistic, str) and statistic == "ks":  # as bandprob's --statistic ks
         if range is not None:
-            raise ValueError("range goes with statistic 'hc', 'bj', 'rbj', 'renyi' or 'renyi-upper', not 'ks'")
+            names = ", ".join(repr(name) for name in STATISTICS[:-1]) + " or " + repr(STATISTICS[-1])
+            raise ValueError(f"range goes with statistic {names}, not 'ks'")
         return ks_1samp(x, cdf, args, alternative, axis=axis, workers=workers, strict=strict, nan_policy=nan_policy)
     x = np.asarray(x, dtype=float)
     axis_argument(axis, x.ndim)

@@ -104,6 +104,10 @@ struct KsTestResult {
     bool underflow = false;
 };
 
+// What every interface says of a test whose p-value underflows (the results' `underflow`):
+// one sentence, the same for every test.
+std::string pvalue_underflow_notice();
+
 // The exact one-sample test of a (non-empty) sample against F.
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F,
                      Alternative alternative = Alternative::two_sided);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/workers.hpp>
 
 namespace bandcore {
 
@@ -62,7 +63,7 @@ struct BootstrapKsTest {
 // b), so the result does not depend on the number of workers (0 or negative: every CPU the
 // process may use, <bandcore/workers.hpp>).
 BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family, int replicates,
-                                  std::uint64_t seed, int workers = 0);
+                                  std::uint64_t seed, int workers = default_workers);
 
 }  // namespace bandcore
 

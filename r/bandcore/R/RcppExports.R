@@ -25,6 +25,18 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_discrete_from_function`, x, F, how_to_pass)
 }
 
+.bc_whole_number_law <- function(cdf, upper_tail, median, what) {
+    .Call(`_bandcore_bc_whole_number_law`, cdf, upper_tail, median, what)
+}
+
+.bc_cdf <- function(d, x) {
+    .Call(`_bandcore_bc_cdf`, d, x)
+}
+
+.bc_underflow_notice <- function() {
+    .Call(`_bandcore_bc_underflow_notice`)
+}
+
 .bc_alternative <- function(alternative) {
     .Call(`_bandcore_bc_alternative`, alternative)
 }

@@ -77,6 +77,42 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_whole_number_law
+Rcpp::List bc_whole_number_law(Rcpp::Function cdf, Rcpp::Function upper_tail, double median, std::string what);
+RcppExport SEXP _bandcore_bc_whole_number_law(SEXP cdfSEXP, SEXP upper_tailSEXP, SEXP medianSEXP, SEXP whatSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::Function >::type cdf(cdfSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Function >::type upper_tail(upper_tailSEXP);
+    Rcpp::traits::input_parameter< double >::type median(medianSEXP);
+    Rcpp::traits::input_parameter< std::string >::type what(whatSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_whole_number_law(cdf, upper_tail, median, what));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_cdf
+Rcpp::NumericVector bc_cdf(Rcpp::List d, Rcpp::NumericVector x);
+RcppExport SEXP _bandcore_bc_cdf(SEXP dSEXP, SEXP xSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_cdf(d, x));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_underflow_notice
+std::string bc_underflow_notice();
+RcppExport SEXP _bandcore_bc_underflow_notice() {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    rcpp_result_gen = Rcpp::wrap(bc_underflow_notice());
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_alternative
 std::string bc_alternative(std::string alternative);
 RcppExport SEXP _bandcore_bc_alternative(SEXP alternativeSEXP) {
@@ -337,7 +373,7 @@ BEGIN_RCPP
 END_RCPP
 }
 // bc_sbc_test
-Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, double workers);
+Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, Rcpp::Nullable<Rcpp::NumericVector> workers);
 RcppExport SEXP _bandcore_bc_sbc_test(SEXP ranksSEXP, SEXP max_rankSEXP, SEXP alphaSEXP, SEXP workersSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
@@ -345,7 +381,7 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::List >::type ranks(ranksSEXP);
     Rcpp::traits::input_parameter< double >::type max_rank(max_rankSEXP);
     Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
-    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type workers(workersSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_sbc_test(ranks, max_rank, alpha, workers));
     return rcpp_result_gen;
 END_RCPP
@@ -435,7 +471,7 @@ BEGIN_RCPP
 END_RCPP
 }
 // bc_sup_test_batch
-Rcpp::List bc_sup_test_batch(Rcpp::List samples, Rcpp::List d, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, double workers);
+Rcpp::List bc_sup_test_batch(Rcpp::List samples, Rcpp::List d, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, Rcpp::Nullable<Rcpp::NumericVector> workers);
 RcppExport SEXP _bandcore_bc_sup_test_batch(SEXP samplesSEXP, SEXP dSEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP rangeSEXP, SEXP workersSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
@@ -445,7 +481,7 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
     Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
     Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
-    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type workers(workersSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_sup_test_batch(samples, d, statistic, alternative, range, workers));
     return rcpp_result_gen;
 END_RCPP
@@ -458,6 +494,9 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_require_distribution_values", (DL_FUNC) &_bandcore_bc_require_distribution_values, 2},
     {"_bandcore_bc_apply_nan_policy", (DL_FUNC) &_bandcore_bc_apply_nan_policy, 2},
     {"_bandcore_bc_discrete_from_function", (DL_FUNC) &_bandcore_bc_discrete_from_function, 3},
+    {"_bandcore_bc_whole_number_law", (DL_FUNC) &_bandcore_bc_whole_number_law, 4},
+    {"_bandcore_bc_cdf", (DL_FUNC) &_bandcore_bc_cdf, 2},
+    {"_bandcore_bc_underflow_notice", (DL_FUNC) &_bandcore_bc_underflow_notice, 0},
     {"_bandcore_bc_alternative", (DL_FUNC) &_bandcore_bc_alternative, 1},
     {"_bandcore_bc_ks_asymptotic_sf", (DL_FUNC) &_bandcore_bc_ks_asymptotic_sf, 3},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},

@@ -88,16 +88,8 @@ sup.power <- function(n, t, y, ..., true, true.args = list(), statistic = "bj",
   alternative <- alternative_name(alternative)
   statistic <- check_statistic(statistic)
   range <- check_range(range)
-  n <- check_one_size(n)
-  if (!is.numeric(t) || !length(t)) stop("'t' must be numeric")
-  if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
-  if (missing(true)) stop("'true' is missing: give the distribution the data come from")
-  if (!is.list(true.args)) stop("'true.args' must be a list")
-  F <- full_distribution(y, list(...), "y")
-  G <- full_distribution(true, true.args, "true")
-  out <- .bc_sup_power(n, as.double(t), F, G, statistic, alternative, range)
-  if (!is.null(dim(t))) dim(out) <- dim(t)
-  out
+  power_values(n, t, "t", y, list(...), true, true.args,
+               function(n, t, F, G) .bc_sup_power(n, t, F, G, statistic, alternative, range))
 }
 
 # Many samples tested against one F by one sup statistic, on `workers` threads: the columns of

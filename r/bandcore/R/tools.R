@@ -109,17 +109,21 @@ full_distribution <- function(y, args, what) {
   distribution_data(r)
 }
 
-ks.power <- function(n, d, y, ..., true, true.args = list(),
-                     alternative = c("two.sided", "less", "greater")) {
-  alternative <- alternative_name(alternative)
+# The course of ks.power and sup.power: R's checks, F and G as the library holds them, and
+# f(n, values, F, G) of the library, in the shape of the values.
+power_values <- function(n, v, what, y, args, true, true.args, f) {
   n <- check_one_size(n)
-  if (!is.numeric(d) || !length(d)) stop("'d' must be numeric")
+  if (!is.numeric(v) || !length(v)) stop(sprintf("'%s' must be numeric", what))
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
   if (missing(true)) stop("'true' is missing: give the distribution the data come from")
   if (!is.list(true.args)) stop("'true.args' must be a list")
-  F <- full_distribution(y, list(...), "y")
-  G <- full_distribution(true, true.args, "true")
-  out <- .bc_power(n, as.double(d), F, G, alternative)
-  if (!is.null(dim(d))) dim(out) <- dim(d)
+  out <- f(n, as.double(v), full_distribution(y, args, "y"), full_distribution(true, true.args, "true"))
+  if (!is.null(dim(v))) dim(out) <- dim(v)
   out
+}
+
+ks.power <- function(n, d, y, ..., true, true.args = list(),
+                     alternative = c("two.sided", "less", "greater")) {
+  alternative <- alternative_name(alternative)
+  power_values(n, d, "d", y, list(...), true, true.args, function(n, d, F, G) .bc_power(n, d, F, G, alternative))
 }

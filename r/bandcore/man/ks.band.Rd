@@ -20,8 +20,8 @@ ks.band(x, y, ..., alpha = 0.05, nan.policy = c("omit", "raise"))
 \arguments{
   \item{x}{for \code{ks.band}, a numeric vector of data values (finite, or \code{NA}); for
     \code{plot}, a result of \code{ks.band}.}
-  \item{y, \dots}{optional: the hypothesised F and its parameters, as for
-    \code{\link{exact.ks.test}}, for the acceptance band around it.}
+  \item{y}{optional: the hypothesised F, as for \code{\link{exact.ks.test}}, for the
+    acceptance band around it.}
   \item{alpha}{one minus the confidence level, in \eqn{(0, 1)} (by name: the second argument
     is \code{y}, as in \code{\link{exact.ks.test}}).}
   \item{band}{the band drawn: \code{"confidence"} (the default, the picture of earlier

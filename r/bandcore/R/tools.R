@@ -76,8 +76,8 @@ plot.ks_band <- function(x, band = c("confidence", "acceptance"), xlab = "x", yl
   if (band == "acceptance" && is.null(acceptance))
     stop("band = \"acceptance\" needs F: make the band with ks.band(x, alpha, y, ...)", call. = FALSE)
   d <- if (band == "acceptance") attr(acceptance, "d") else attr(x, "d")
-  if (is.null(main)) main <- sprintf(if (band == "acceptance") "ECDF and the exact %g%% KS acceptance band around F (d = %.4g)"
-                                     else "ECDF with the exact %g%% KS confidence band (d = %.4g)", 100 * (1 - attr(x, "alpha")), d)
+  if (is.null(main)) main <- sprintf(if (band == "acceptance") "ECDF, F and the exact %g%% acceptance band, d = %.4g"
+                                     else "ECDF and the exact %g%% confidence band, d = %.4g", 100 * (1 - attr(x, "alpha")), d)
   v <- x$x
   window <- band_window(v)
   graphics::plot(NA, xlim = window, ylim = c(0, 1), xlab = xlab, ylab = ylab, main = main, ...)

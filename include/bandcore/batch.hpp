@@ -23,20 +23,22 @@
 namespace bandcore {
 
 // Entry i: ks_sf(n, d[i], F, alternative).
-std::vector<double> ks_sf_batch(int n, const std::vector<double>& d, const Distribution& F, int workers = default_workers,
-                                Alternative alternative = Alternative::two_sided);
+std::vector<double> ks_sf_batch(int n, const std::vector<double>& d, const Distribution& F,
+                                int workers = default_workers, Alternative alternative = Alternative::two_sided);
 
 // Entry i: ks_cdf(n, d[i], F, alternative).
-std::vector<double> ks_cdf_batch(int n, const std::vector<double>& d, const Distribution& F, int workers = default_workers,
-                                 Alternative alternative = Alternative::two_sided);
+std::vector<double> ks_cdf_batch(int n, const std::vector<double>& d, const Distribution& F,
+                                 int workers = default_workers, Alternative alternative = Alternative::two_sided);
 
 // Entry i: ks_test(samples[i], F, alternative).
 std::vector<KsTestResult> ks_test_batch(const std::vector<std::vector<double>>& samples, const Distribution& F,
-                                        int workers = default_workers, Alternative alternative = Alternative::two_sided);
+                                        int workers = default_workers,
+                                        Alternative alternative = Alternative::two_sided);
 
 // Entry i: continuous_support_diagnostics(samples[i], low, high).
 std::vector<FitDiagnostics> continuous_support_diagnostics_batch(const std::vector<std::vector<double>>& samples,
-                                                                 double low, double high, int workers = default_workers);
+                                                                 double low, double high,
+                                                                 int workers = default_workers);
 
 // Entry i: sup_test(samples[i], F, statistic, alternative, range). Samples of one size whose
 // statistics are equal (to the last bit: common for a discrete F) share one band and one run

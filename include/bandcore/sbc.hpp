@@ -31,7 +31,8 @@ struct SbcResult {
 // ranks[p]: the ranks of parameter p, whole numbers in 0 .. max_rank, the same number for
 // every parameter (max_rank >= 1, 0 < alpha < 1); anything else is an input error. The tests run
 // on `workers` threads (<bandcore/workers.hpp>), equal statistics sharing one band.
-SbcResult sbc_test(const std::vector<std::vector<double>>& ranks, int max_rank, double alpha = 0.05, int workers = default_workers);
+SbcResult sbc_test(const std::vector<std::vector<double>>& ranks, int max_rank, double alpha = 0.05,
+                   int workers = default_workers);
 
 }  // namespace bandcore
 

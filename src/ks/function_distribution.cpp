@@ -161,10 +161,10 @@ Distribution tabulated_whole_number_law(long lowest, long highest, double start,
         return value[0];
     };
     const IntegerSupport support = integer_support(
-        lowest, highest, start, [&](long k) { return one(cdf, k); }, [&](long k) { return one(upper_tail, k); },
-        what);
+        lowest, highest, start, [&](long k) { return one(cdf, k); }, [&](long k) { return one(upper_tail, k); }, what);
     std::vector<double> points(static_cast<std::size_t>(support.last - support.first + 1));
-    for (std::size_t i = 0; i < points.size(); ++i) points[i] = static_cast<double>(support.first + static_cast<long>(i));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = static_cast<double>(support.first + static_cast<long>(i));
     std::vector<double> cumulative = values_at(cdf, points);
     double highest_so_far = -std::numeric_limits<double>::infinity();
     for (double& value : cumulative) {

@@ -122,13 +122,15 @@ TEST(FunctionDistribution, ALawOnTheWholeNumbersGivenAsCodeIsListedAsTheFamilies
         for (const double v : k) out.push_back(boost::math::cdf(boost::math::complement(poisson, v)));
         return out;
     };
-    const bandcore::Distribution G = bandcore::tabulated_whole_number_law(
-        0, bandcore::unbounded_support, 4.0, cdf, upper, "Poisson(4) as code");
+    const bandcore::Distribution G =
+        bandcore::tabulated_whole_number_law(0, bandcore::unbounded_support, 4.0, cdf, upper, "Poisson(4) as code");
     EXPECT_TRUE(G.is_discrete());
     for (const double k : {0.0, 3.0, 4.0, 11.0}) EXPECT_DOUBLE_EQ(G.cdf(k), boost::math::cdf(poisson, k)) << k;
     const std::vector<double> sample = {0, 1, 2, 3, 3, 4, 5, 7, 9, 12, 16};
-    for (const auto side : {bandcore::Alternative::two_sided, bandcore::Alternative::less, bandcore::Alternative::greater}) {
-        const bandcore::KsTestResult truth = bandcore::ks_test(sample, bandcore::Distribution::parse("poisson:4"), side);
+    for (const auto side :
+         {bandcore::Alternative::two_sided, bandcore::Alternative::less, bandcore::Alternative::greater}) {
+        const bandcore::KsTestResult truth =
+            bandcore::ks_test(sample, bandcore::Distribution::parse("poisson:4"), side);
         const bandcore::KsTestResult test = bandcore::ks_test(sample, G, side);
         EXPECT_EQ(test.statistic, truth.statistic);
         EXPECT_NEAR(test.pvalue, truth.pvalue, 1e-13 * truth.pvalue);
@@ -139,7 +141,8 @@ TEST(FunctionDistribution, ALawOnTheWholeNumbersGivenAsCodeIsListedAsTheFamilies
         std::vector<double> out;
         for (const double v : k) {
             double below = 0;
-            for (int j = 0; j <= std::min(v, 10.0); ++j) below += std::tgamma(11.0) / (std::tgamma(j + 1.0) * std::tgamma(11.0 - j)) / 1024;
+            for (int j = 0; j <= std::min(v, 10.0); ++j)
+                below += std::tgamma(11.0) / (std::tgamma(j + 1.0) * std::tgamma(11.0 - j)) / 1024;
             out.push_back(upper_tail ? std::max(0.0, 1 - below) : std::min(below, 1.0));
         }
         return out;

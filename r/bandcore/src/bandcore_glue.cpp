@@ -225,10 +225,11 @@ Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
 
 Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
     // A bootstrap p-value is at least 1 / (B + 1): it never underflows.
-    return Rcpp::List::create(Rcpp::_["underflow"] = false, Rcpp::_["family"] = b.fit.family, Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters),
-                              Rcpp::_["fitted"] = b.fit.spec, Rcpp::_["statistic"] = b.statistic,
-                              Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
-                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed),
+    return Rcpp::List::create(Rcpp::_["underflow"] = false, Rcpp::_["family"] = b.fit.family,
+                              Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters), Rcpp::_["fitted"] = b.fit.spec,
+                              Rcpp::_["statistic"] = b.statistic, Rcpp::_["p.value"] = b.pvalue,
+                              Rcpp::_["standard_error"] = b.standard_error, Rcpp::_["replicates"] = b.replicates,
+                              Rcpp::_["seed"] = static_cast<double>(b.seed),
                               Rcpp::_["warnings"] = Rcpp::wrap(b.warnings));
 }
 
@@ -420,7 +421,8 @@ Rcpp::List bc_whole_number_law(Rcpp::Function cdf, Rcpp::Function upper_tail, do
     const Distribution law = bandcore::tabulated_whole_number_law(0, bandcore::unbounded_support, median,
                                                                   as_function(cdf), as_function(upper_tail), what);
     // F at every whole number listed, the first to the last atom (a listed number may hold no mass).
-    const long first = static_cast<long>(law.jumps().front().location), last = static_cast<long>(law.jumps().back().location);
+    const long first = static_cast<long>(law.jumps().front().location),
+               last = static_cast<long>(law.jumps().back().location);
     std::vector<double> values;
     for (long k = first; k <= last; ++k) values.push_back(law.cdf(static_cast<double>(k)));
     return Rcpp::List::create(Rcpp::_["kind"] = "whole", Rcpp::_["first"] = static_cast<double>(first),
@@ -741,8 +743,7 @@ Rcpp::NumericVector bc_sup_power(double n, Rcpp::NumericVector t, Rcpp::List f, 
 // statistics are equal share one band), on `workers` threads.
 // [[Rcpp::export(.bc_sup_test_batch)]]
 Rcpp::List bc_sup_test_batch(Rcpp::List samples, Rcpp::List d, std::string statistic, std::string alternative,
-                             Rcpp::Nullable<Rcpp::NumericVector> range,
-                             Rcpp::Nullable<Rcpp::NumericVector> workers) {
+                             Rcpp::Nullable<Rcpp::NumericVector> range, Rcpp::Nullable<Rcpp::NumericVector> workers) {
     const Distribution F = make_distribution(d);
     std::vector<std::vector<double>> rows;
     for (R_xlen_t i = 0; i < samples.size(); ++i) rows.push_back(Rcpp::as<std::vector<double>>(samples[i]));

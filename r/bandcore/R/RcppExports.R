@@ -57,14 +57,6 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_sup_test`, x, d, statistic, alternative, range)
 }
 
-.bc_test_2samp <- function(x, y, alternative) {
-    .Call(`_bandcore_bc_test_2samp`, x, y, alternative)
-}
-
-.bc_test_2samp_asymptotic <- function(x, y, alternative) {
-    .Call(`_bandcore_bc_test_2samp_asymptotic`, x, y, alternative)
-}
-
 .bc_bootstrap <- function(x, family, replicates, seed, workers) {
     .Call(`_bandcore_bc_bootstrap`, x, family, replicates, seed, workers)
 }
@@ -117,8 +109,8 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_sbc_test`, ranks, max_rank, alpha, workers)
 }
 
-.bc_two_sample_test <- function(x, y, statistic, alternative) {
-    .Call(`_bandcore_bc_two_sample_test`, x, y, statistic, alternative)
+.bc_two_sample_test <- function(x, y, statistic, alternative, exact) {
+    .Call(`_bandcore_bc_two_sample_test`, x, y, statistic, alternative, exact)
 }
 
 .bc_psup <- function(q, n, d, statistic, alternative, range, lower, log_p) {

@@ -113,7 +113,7 @@ ell2.test <- function(x, y, alternative = c("two.sided", "less", "greater")) {
   alternative <- alternative_name(alternative)
   DNAME <- paste(deparse1(substitute(x)), "and", deparse1(substitute(y)))
   if (!is.numeric(x) || !is.numeric(y)) stop("'x' and 'y' must be numeric vectors")
-  res <- .bc_two_sample_test(as.double(x), as.double(y), "ell", alternative)
+  res <- .bc_two_sample_test(as.double(x), as.double(y), "ell", alternative, TRUE)
   test_htest(res, side_name("ELL", alternative), alternative,
              paste0("Exact two-sample equal-local-levels test", if (isTRUE(res$ties)) " (with ties)" else ""),
              DNAME, samples = "two", extra = list(ties = res$ties))

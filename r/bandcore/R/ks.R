@@ -22,8 +22,7 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
     y <- sample_by_policy(y, nan.policy)
     if (is.null(x) || is.null(y))
       return(missing_htest(side_name("D", alternative), alternative, two_sample_method(exact, FALSE), DNAME, "two"))
-    res <- if (exact) .bc_test_2samp(as.double(x), as.double(y), alternative)
-           else .bc_test_2samp_asymptotic(as.double(x), as.double(y), alternative)
+    res <- .bc_two_sample_test(as.double(x), as.double(y), "ks", alternative, exact)
     return(two_sample_htest(res, DNAME, exact))
   }
   if (is.null(x))

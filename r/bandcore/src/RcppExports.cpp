@@ -178,32 +178,6 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
-// bc_test_2samp
-Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
-RcppExport SEXP _bandcore_bc_test_2samp(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
-BEGIN_RCPP
-    Rcpp::RObject rcpp_result_gen;
-    Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
-    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_test_2samp(x, y, alternative));
-    return rcpp_result_gen;
-END_RCPP
-}
-// bc_test_2samp_asymptotic
-Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
-RcppExport SEXP _bandcore_bc_test_2samp_asymptotic(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
-BEGIN_RCPP
-    Rcpp::RObject rcpp_result_gen;
-    Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
-    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_test_2samp_asymptotic(x, y, alternative));
-    return rcpp_result_gen;
-END_RCPP
-}
 // bc_bootstrap
 Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, Rcpp::Nullable<Rcpp::NumericVector> workers);
 RcppExport SEXP _bandcore_bc_bootstrap(SEXP xSEXP, SEXP familySEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP workersSEXP) {
@@ -387,8 +361,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // bc_two_sample_test
-Rcpp::List bc_two_sample_test(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string statistic, std::string alternative);
-RcppExport SEXP _bandcore_bc_two_sample_test(SEXP xSEXP, SEXP ySEXP, SEXP statisticSEXP, SEXP alternativeSEXP) {
+Rcpp::List bc_two_sample_test(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string statistic, std::string alternative, bool exact);
+RcppExport SEXP _bandcore_bc_two_sample_test(SEXP xSEXP, SEXP ySEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP exactSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -396,7 +370,8 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
     Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
     Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_two_sample_test(x, y, statistic, alternative));
+    Rcpp::traits::input_parameter< bool >::type exact(exactSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_two_sample_test(x, y, statistic, alternative, exact));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -502,8 +477,6 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
     {"_bandcore_bc_test_asymptotic", (DL_FUNC) &_bandcore_bc_test_asymptotic, 3},
     {"_bandcore_bc_sup_test", (DL_FUNC) &_bandcore_bc_sup_test, 5},
-    {"_bandcore_bc_test_2samp", (DL_FUNC) &_bandcore_bc_test_2samp, 3},
-    {"_bandcore_bc_test_2samp_asymptotic", (DL_FUNC) &_bandcore_bc_test_2samp_asymptotic, 3},
     {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 5},
     {"_bandcore_bc_test_2samp_counts", (DL_FUNC) &_bandcore_bc_test_2samp_counts, 4},
     {"_bandcore_bc_test_counts", (DL_FUNC) &_bandcore_bc_test_counts, 4},
@@ -517,7 +490,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_ell_band_equally_spaced", (DL_FUNC) &_bandcore_bc_ell_band_equally_spaced, 3},
     {"_bandcore_bc_ell_band_atoms", (DL_FUNC) &_bandcore_bc_ell_band_atoms, 3},
     {"_bandcore_bc_sbc_test", (DL_FUNC) &_bandcore_bc_sbc_test, 4},
-    {"_bandcore_bc_two_sample_test", (DL_FUNC) &_bandcore_bc_two_sample_test, 4},
+    {"_bandcore_bc_two_sample_test", (DL_FUNC) &_bandcore_bc_two_sample_test, 5},
     {"_bandcore_bc_psup", (DL_FUNC) &_bandcore_bc_psup, 8},
     {"_bandcore_bc_qsup", (DL_FUNC) &_bandcore_bc_qsup, 8},
     {"_bandcore_bc_sup_critical", (DL_FUNC) &_bandcore_bc_sup_critical, 7},

@@ -50,6 +50,7 @@
 #include <bandcore/missing_values.hpp>
 #include <bandcore/sbc.hpp>
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/two_sample.hpp>
 #include <bandcore/workers.hpp>
 
 namespace {
@@ -488,22 +489,6 @@ Rcpp::List bc_sup_test(Rcpp::NumericVector x, Rcpp::List d, std::string statisti
     return to_list(interruptible([&] { return bandcore::sup_test(sample, F, which, side, given); }));
 }
 
-// The two-sample test of x and y.
-// [[Rcpp::export(.bc_test_2samp)]]
-Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative) {
-    const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
-    const bandcore::Alternative side = alternative_of(alternative);
-    return to_list(interruptible([&] { return bandcore::ks_2samp(xs, ys, side); }));
-}
-
-// ... with the p-value of the limiting law.
-// [[Rcpp::export(.bc_test_2samp_asymptotic)]]
-Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative) {
-    const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
-    const bandcore::Alternative side = alternative_of(alternative);
-    return to_list(interruptible([&] { return bandcore::ks_2samp_asymptotic(xs, ys, side); }));
-}
-
 // The parametric-bootstrap test of x against the member of `family` fitted to it, on the
 // library's default threads (workers NULL, as bandprob's and Python's) unless the caller says
 // how many (<bandcore/workers.hpp>).
@@ -656,13 +641,16 @@ Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, Rcpp::Nu
     return to_list(interruptible([&] { return bandcore::sbc_test(rows, L, alpha, threads); }));
 }
 
-// The two-sample test by the statistic named ("ks" or "ell").
+// The two-sample test by the statistic the library names ("ks", "ell"), exact or by its limiting
+// law (R's exact = FALSE), as the library chooses it for every interface.
 // [[Rcpp::export(.bc_two_sample_test)]]
 Rcpp::List bc_two_sample_test(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string statistic,
-                              std::string alternative) {
+                              std::string alternative, bool exact) {
     const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
     const bandcore::Alternative side = alternative_of(alternative);
-    return to_list(interruptible([&] { return bandcore::two_sample_test(xs, ys, statistic, side); }));
+    const bandcore::TwoSampleMethod method =
+        exact ? bandcore::TwoSampleMethod::exact : bandcore::TwoSampleMethod::asymptotic;
+    return to_list(interruptible([&] { return bandcore::two_sample_test(xs, ys, statistic, side, method); }));
 }
 
 // The law of a sup statistic T (any the library names) for n samples from F: P(T < q) or

@@ -50,16 +50,6 @@ check_count <- function(v, what) {
 # R's side of `workers`: NULL for the library's default (every CPU), or one number.
 check_workers <- function(workers) if (is.null(workers)) NULL else check_count(workers, "workers")
 
-# The names of the fitted parameters, those of the library's family after its fixed ones (of
-# FAMILY for round:H:FAMILY).
-fitted_parameter_names <- function(fitted) {
-  families <- bandcore_families()
-  row <- families[!families$form & families$name == sub(":.*", "", sub("^round:[^:]*:", "", fitted)), ]
-  if (nrow(row) != 1L) return(NULL)
-  names <- strsplit(row$parameters, ",", fixed = TRUE)[[1L]]
-  names[seq_along(names) > row$fixed_parameters]
-}
-
 # The test of exact.ks.test(..., estimate = TRUE) and of bootstrap.ks.test.
 estimated_test <- function(x, y, args, alternative, given_exact, B, seed, workers, data_name) {
   if (given_exact) stop("'exact' does not apply with estimate = TRUE: the p-value is the parametric bootstrap's")
@@ -69,9 +59,9 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
   res <- .bc_bootstrap(as.double(x), family, check_count(B, "B"), check_count(seed, "seed"),
                        check_workers(workers))
   # How x fits its fitted F (ties against a continuous fit, ...) is said as the other tests say it.
-  fixed <- length(res$parameters) - length(fitted_parameter_names(res$fitted))
-  estimate <- res$parameters[seq_along(res$parameters) > fixed]
-  names(estimate) <- fitted_parameter_names(res$fitted)
+  # The estimated parameters, named by the library's family (binomial:10's n is given, not estimated).
+  estimated <- seq_along(res$parameters) > res$fixed_parameters
+  estimate <- setNames(res$parameters[estimated], res$parameter_names[estimated])
   test_htest(res, "D", "two.sided",
              sprintf("%s (%s fitted by maximum likelihood, B = %d)", bootstrap_method, res$family,
                      as.integer(res$replicates)),

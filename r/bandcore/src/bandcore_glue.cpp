@@ -228,9 +228,10 @@ Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
     // A bootstrap p-value is at least 1 / (B + 1): it never underflows.
     return Rcpp::List::create(Rcpp::_["underflow"] = false, Rcpp::_["family"] = b.fit.family,
                               Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters), Rcpp::_["fitted"] = b.fit.spec,
-                              Rcpp::_["statistic"] = b.statistic, Rcpp::_["p.value"] = b.pvalue,
-                              Rcpp::_["standard_error"] = b.standard_error, Rcpp::_["replicates"] = b.replicates,
-                              Rcpp::_["seed"] = static_cast<double>(b.seed),
+                              Rcpp::_["parameter_names"] = Rcpp::wrap(b.fit.parameter_names),
+                              Rcpp::_["fixed_parameters"] = b.fit.fixed_parameters, Rcpp::_["statistic"] = b.statistic,
+                              Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
+                              Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed),
                               Rcpp::_["warnings"] = Rcpp::wrap(b.warnings));
 }
 

@@ -232,12 +232,7 @@ qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                               function(levels, ns, data, lower) .bc_qks(levels, ns, data, lower, alternative, rule))
 }
 
-check_steps <- function(v, what) {
-  if (is.null(v)) return(numeric())
-  if (!is.numeric(v)) stop(sprintf("'%s' must be numeric", what))
-  if (anyNA(v)) stop(sprintf("'%s' contains NA values", what))
-  as.double(v)
-}
+check_steps <- function(v, what) if (is.null(v)) numeric() else as.double(check_numbers(v, what))
 
 ecdf_crossing <- function(n, g_steps, h_steps = numeric()) {
   check_one_size(n)

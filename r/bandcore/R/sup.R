@@ -11,13 +11,13 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   x <- sample_by_policy(numeric_sample(x), nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
   if (is.numeric(y)) stop("'y' must be a distribution function: exact.sup.test has no two-sample form")
-  if (!is.null(range) && !is.numeric(range)) stop("'range' must be NULL or c(a, b)")
+  range <- check_range(range)
   methods <- c(hc = "higher criticism", bj = "Berk-Jones", rbj = "reversed Berk-Jones", renyi = "Renyi",
                `renyi-upper` = "Renyi upper-tail", ell = "equal local levels")
   method <- sprintf("Exact one-sample %s test", methods[[statistic]])
   if (is.null(x)) return(missing_htest(statistic, alternative, method, DNAME))
   h <- hypothesis_for_sample(y, list(...), x)
-  res <- .bc_sup_test(as.double(x), h$data, statistic, alternative, if (is.null(range)) NULL else as.double(range))
+  res <- .bc_sup_test(as.double(x), h$data, statistic, alternative, range)
   # The range is no `parameter` of the htest: broom's tidy() takes one number there.
   test_htest(res, res$statistic_name, alternative,  # the library's name of the statistic and side: "bj-"
              sprintf("%s (%s, sup over %s <= F <= %s)", method, h$kind, format(res$range[1L]), format(res$range[2L])),

@@ -29,8 +29,8 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_whole_number_law`, cdf, upper_tail, median, what)
 }
 
-.bc_cdf <- function(d, x) {
-    .Call(`_bandcore_bc_cdf`, d, x)
+.bc_acceptance_band <- function(n, alpha, d, points) {
+    .Call(`_bandcore_bc_acceptance_band`, n, alpha, d, points)
 }
 
 .bc_underflow_notice <- function() {

@@ -48,25 +48,22 @@ band_window <- function(v) {
   c(min(v) - 0.05 * span, max(v) + 0.05 * span)
 }
 
-# The acceptance band of the test of x against F at level alpha: F -+ d_alpha (clipped to
-# [0, 1]), d_alpha the library's critical value for F, as a step table over the picture's window
-# (F's jumps there and, where F is not purely discrete, 1001 points between them): on
-# [x[i], x[i+1]) F is about F[i] and the band (lower[i], upper[i]). The test rejects at level
-# alpha when the ECDF leaves it.
+# The library's acceptance band of the test of x against F at level alpha (F -+ d_alpha, clipped
+# to [0, 1]) as a step table over the picture's window: F's jumps there and, where F is not
+# purely discrete, 1001 points between them; on [x[i], x[i+1]) F is about F[i] and the band
+# (lower[i], upper[i]). A continuous F given as an R function is given by its values there.
 acceptance_band <- function(x, alpha, y, args) {
   h <- hypothesis_for_sample(y, args, x)
   window <- band_window(x)
   known <- inherits(h$r, "bandcore_distribution")
-  # The law of D_n under F: F's own, or for a continuous F given as an R function the uniform's.
-  d <- .bc_critical(length(x), alpha, if (known) distribution_data(h$r) else law_data(), "two.sided")$value
+  grid <- seq(window[1L], window[2L], length.out = 1001L)
   points <- if (known) {
     jumps <- h$r$jumps$location
-    jumps <- jumps[jumps >= window[1L] & jumps <= window[2L]]
-    sort(unique(c(window, jumps, if (h$r$type != "discrete") seq(window[1L], window[2L], length.out = 1001L))))
-  } else seq(window[1L], window[2L], length.out = 1001L)
-  Fx <- if (known) .bc_cdf(distribution_data(h$r), points)
-        else as.double(do.call(h$r$fun, c(list(points), h$r$args)))
-  structure(data.frame(x = points, F = Fx, lower = pmax(Fx - d, 0), upper = pmin(Fx + d, 1)), d = d)
+    sort(unique(c(window, jumps[jumps >= window[1L] & jumps <= window[2L]], if (h$r$type != "discrete") grid)))
+  } else grid
+  data <- if (known) distribution_data(h$r) else values_from_function(h$r, points)
+  b <- .bc_acceptance_band(length(x), alpha, data, points)
+  structure(data.frame(x = b$x, F = b$cdf, lower = b$lower, upper = b$upper), d = b$d)
 }
 
 plot.ks_band <- function(x, band = c("confidence", "acceptance"), xlab = "x", ylab = "probability", main = NULL,

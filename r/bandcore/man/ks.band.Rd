@@ -8,8 +8,9 @@
   inside \eqn{(F_n - d, F_n + d)} at every \eqn{x}, where \eqn{d} is the exact two-sided
   critical value for the sample's size. Given a hypothesised F, also the acceptance band
   \eqn{F \mp d_\alpha}{F -+ d_alpha} around it, \eqn{d_\alpha}{d_alpha} the exact critical
-  value under F (for a discrete F smaller than the continuous one): the test of
-  \code{\link{exact.ks.test}} rejects at level \code{alpha} when the ECDF leaves it.
+  value under F (for a discrete F the smallest value of the statistic of exact level at most
+  \code{alpha}): the test of \code{\link{exact.ks.test}} rejects at level \code{alpha} when
+  \eqn{|F_n - F|}{|F_n - F|} reaches \eqn{d_\alpha}{d_alpha}.
 }
 \usage{
 ks.band(x, y, ..., alpha = 0.05, nan.policy = c("omit", "raise"))
@@ -68,7 +69,7 @@ curve(pnorm(x), add = TRUE, col = "red")
 ## the acceptance band around the hypothesised F, here a discrete one
 counts <- c(3, 4, 4, 5, 2, 6, 4, 3, 8, 5, 4, 2, 3, 5, 4, 7, 3, 4, 5, 4)
 a <- ks.band(counts, "ppois", 4)
-attr(attr(a, "acceptance"), "d")   # d_alpha under Poisson(4), below the continuous d
+attr(attr(a, "acceptance"), "d")   # d_alpha under Poisson(4): 0.2393, the continuous d 0.2941
 plot(a, band = "acceptance")
 }
 \keyword{distribution}

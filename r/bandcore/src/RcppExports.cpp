@@ -91,15 +91,17 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
-// bc_cdf
-Rcpp::NumericVector bc_cdf(Rcpp::List d, Rcpp::NumericVector x);
-RcppExport SEXP _bandcore_bc_cdf(SEXP dSEXP, SEXP xSEXP) {
+// bc_acceptance_band
+Rcpp::List bc_acceptance_band(double n, double alpha, Rcpp::List d, Rcpp::NumericVector points);
+RcppExport SEXP _bandcore_bc_acceptance_band(SEXP nSEXP, SEXP alphaSEXP, SEXP dSEXP, SEXP pointsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
     Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_cdf(d, x));
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type points(pointsSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_acceptance_band(n, alpha, d, points));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -470,7 +472,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_apply_nan_policy", (DL_FUNC) &_bandcore_bc_apply_nan_policy, 2},
     {"_bandcore_bc_discrete_from_function", (DL_FUNC) &_bandcore_bc_discrete_from_function, 3},
     {"_bandcore_bc_whole_number_law", (DL_FUNC) &_bandcore_bc_whole_number_law, 4},
-    {"_bandcore_bc_cdf", (DL_FUNC) &_bandcore_bc_cdf, 2},
+    {"_bandcore_bc_acceptance_band", (DL_FUNC) &_bandcore_bc_acceptance_band, 4},
     {"_bandcore_bc_underflow_notice", (DL_FUNC) &_bandcore_bc_underflow_notice, 0},
     {"_bandcore_bc_alternative", (DL_FUNC) &_bandcore_bc_alternative, 1},
     {"_bandcore_bc_ks_asymptotic_sf", (DL_FUNC) &_bandcore_bc_ks_asymptotic_sf, 3},

@@ -432,13 +432,17 @@ Rcpp::List bc_whole_number_law(Rcpp::Function cdf, Rcpp::Function upper_tail, do
                               Rcpp::_["highest"] = static_cast<double>(bandcore::unbounded_support));
 }
 
-// F(x) elementwise (for the pictures of a band around F).
-// [[Rcpp::export(.bc_cdf)]]
-Rcpp::NumericVector bc_cdf(Rcpp::List d, Rcpp::NumericVector x) {
+// The acceptance band of the test of n values against F at level alpha, at the points.
+// [[Rcpp::export(.bc_acceptance_band)]]
+Rcpp::List bc_acceptance_band(double n, double alpha, Rcpp::List d, Rcpp::NumericVector points) {
     const Distribution F = make_distribution(d);
-    Rcpp::NumericVector out(x.size());
-    for (R_xlen_t i = 0; i < x.size(); ++i) out[i] = F.cdf(x[i]);
-    return out;
+    const int size = sample_size(n);
+    const std::vector<double> x = Rcpp::as<std::vector<double>>(points);
+    const bandcore::KsAcceptanceBand band =
+        interruptible([&] { return bandcore::ks_acceptance_band(size, alpha, F, x); });
+    return Rcpp::List::create(Rcpp::_["alpha"] = band.alpha, Rcpp::_["d"] = band.d, Rcpp::_["x"] = Rcpp::wrap(band.x),
+                              Rcpp::_["cdf"] = Rcpp::wrap(band.cdf), Rcpp::_["lower"] = Rcpp::wrap(band.lower),
+                              Rcpp::_["upper"] = Rcpp::wrap(band.upper));
 }
 
 // The sentence of a p-value that underflows, the library's for every interface.

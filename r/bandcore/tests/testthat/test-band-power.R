@@ -39,12 +39,12 @@ test_that("the acceptance band is F -+ the critical value for F, and both bands 
     # A discrete F's steps stand at its atoms in the window, every one of them.
     if (case$discrete) expect_true(all(2:8 %in% a$x))
   }
-  # The ECDF leaves the acceptance band of a discrete F exactly when the test rejects at level
-  # alpha: for a sample the test rejects and one it keeps.
+  # |F_n - F| reaches d at an atom of a discrete F (where both step) exactly when the test
+  # rejects at level alpha: for a sample the test rejects and one it keeps.
   for (v in list(counts + 2, counts)) {
     a <- attr(ks.band(v, "ppois", 4, alpha = 0.1), "acceptance")
     e <- ecdf(v)
-    leaves <- any((e(a$x) >= a$upper & a$upper < 1) | (e(a$x) <= a$lower & a$lower > 0))
+    leaves <- any(abs(e(a$x) - a$F) >= attr(a, "d") * (1 - 1e-12))
     expect_identical(leaves, exact.ks.test(v, "ppois", 4)$p.value <= 0.1)
   }
   expect_lte(exact.ks.test(counts + 2, "ppois", 4)$p.value, 0.1)

@@ -68,8 +68,9 @@ sample_by_policy <- function(x, nan.policy) {
 # D^+ = sup (F_x - F_y), the CDF of x above that of y, the library's meaning too.
 two_sample_htest <- function(res, data_name, exact = TRUE) {
   alternative <- c(`two-sided` = "two.sided", less = "less", greater = "greater")[[res$alternative]]
+  # (With ties and exact = FALSE the library's warning says the limiting law is conservative.)
   test_htest(res, side_name("D", alternative), alternative, two_sample_method(exact, isTRUE(res$ties)), data_name,
-             exact, samples = "two", extra = list(ties = res$ties))  # exact = FALSE with ties: a warning, conservative
+             exact, samples = "two", extra = list(ties = res$ties))
 }
 
 two_sample_method <- function(exact, ties) {

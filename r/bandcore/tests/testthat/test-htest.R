@@ -89,3 +89,13 @@ test_that("broom's tidy() and glance() give their usual columns for every test",
   fit <- broom::tidy(bootstrap.ks.test(x, "pnorm", B = 19))
   expect_equal(c(fit$estimate1, fit$estimate2), c(mean(x), sqrt(mean((x - mean(x))^2))), tolerance = 1e-12)
 })
+
+test_that("workers = NULL, the default, is the library's and changes no result", {
+  for (f in list(bootstrap.ks.test, sup.test.batch, sbc.test)) expect_null(formals(f)$workers)
+  samples <- list(a = x, b = y, c = x[1:9])
+  expect_identical(sup.test.batch(samples, "pnorm"), sup.test.batch(samples, "pnorm", workers = 1))
+  expect_identical(sbc.test(ranks, 9)$parameters, sbc.test(ranks, 9, workers = 2)$parameters)
+  expect_identical(bootstrap.ks.test(x, "pnorm", B = 49)$p.value, bootstrap.ks.test(x, "pnorm", B = 49, workers = 1)$p.value)
+  expect_error(sbc.test(ranks, 9, workers = 1.5), "workers must be a whole number")
+  expect_error(sup.test.batch(samples, "pnorm", workers = "all"), "'workers' must be one whole number")
+})

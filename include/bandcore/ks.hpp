@@ -126,6 +126,18 @@ struct KsConfidenceBand {
 };
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double alpha);
 
+// The acceptance band of the two-sided test of n values against F at level alpha, at the
+// (finite) points x: F(x) -+ d clipped to [0, 1], d = ks_critical_value(n, alpha, F).value (for
+// a discrete F the smallest value of the statistic of exact level <= alpha). The test rejects at
+// level alpha exactly when |F_n - F| reaches d somewhere (at an x or in the left limits); the
+// pictures of every interface draw this band around F.
+struct KsAcceptanceBand {
+    double alpha = 0;
+    double d = 0;
+    std::vector<double> x, cdf, lower, upper;
+};
+KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F, const std::vector<double>& points);
+
 // The exact power: P(D_n(F) >= d) when the n samples come from G instead of F (D_n, D_n+ or
 // D_n-, with ties counting as reaching d as in ks_sf). With U uniform and X = G^-1(U),
 // F_n(x) = U_n(G(x)) and F_n(x-) = U_n(G(x-)-), so D_n(F) >= d is the crossing of the uniform

@@ -55,6 +55,8 @@ struct TestResult {
 // The sentence for a person when a result's underflow is set, the same in every interface:
 // "the p-value is below the smallest normal double (2.2e-308) and is reported as 0".
 const char* underflow_sentence();
+// The same sentence under the name the R package first read it by.
+std::string pvalue_underflow_notice();
 
 }  // namespace bandcore
 

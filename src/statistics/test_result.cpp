@@ -21,6 +21,8 @@ const char* underflow_sentence() {
     return "the p-value is below the smallest normal double (2.2e-308) and is reported as 0";
 }
 
+std::string pvalue_underflow_notice() { return underflow_sentence(); }
+
 namespace detail {
 void check_test_sample(const std::vector<double>& sample) {
     if (sample.empty()) throw input_error("the sample is empty");

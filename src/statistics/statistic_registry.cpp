@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <bandcore/errors.hpp>
@@ -133,7 +134,10 @@ const char* to_string(SupStatistic statistic) {
     for (const StatisticEntry& e : statistic_entries()) {
         if (e.sup == statistic) return e.name.c_str();
     }
-    return "bj";  // every sup statistic has its entry (the registry's test checks it)
+    // Every sup statistic has its entry (the registry's test checks it): a missing one is a
+    // fault of the library, not of its input.
+    throw std::logic_error("the sup statistic " + std::to_string(static_cast<int>(statistic)) +
+                           " has no entry in the registry");
 }
 
 }  // namespace bandcore

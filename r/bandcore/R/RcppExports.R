@@ -9,7 +9,7 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_families`)
 }
 
-.bc_statistics <- function() {
+bandcore_statistics <- function() {
     .Call(`_bandcore_bc_statistics`)
 }
 

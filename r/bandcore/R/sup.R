@@ -12,7 +12,7 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
   if (is.numeric(y)) stop("'y' must be a distribution function: exact.sup.test has no two-sample form")
   range <- check_range(range)
-  registry <- .bc_statistics()
+  registry <- bandcore_statistics()
   methods <- setNames(registry$title, registry$name)  # the library's titles of its statistics
   method <- sprintf("Exact one-sample %s test", methods[[statistic]])
   if (is.null(x)) return(missing_htest(statistic, alternative, method, DNAME))

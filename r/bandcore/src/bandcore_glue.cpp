@@ -373,15 +373,22 @@ Rcpp::DataFrame bc_families() {
 
 // The library's rule on sample values (finite numbers), applied before the R side evaluates a
 // distribution function at them.
-// The library's registry of statistics (name, title), for the titles of the tests' methods.
-// [[Rcpp::export(.bc_statistics)]]
+// The library's registry of the one-sample statistics, one row each.
+// [[Rcpp::export(bandcore_statistics)]]
 Rcpp::DataFrame bc_statistics() {
-    Rcpp::CharacterVector name, title;
+    Rcpp::CharacterVector name, title, local_value, description, default_range;
+    Rcpp::LogicalVector sup;
     for (const bandcore::StatisticEntry& e : bandcore::statistic_entries()) {
         name.push_back(e.name);
         title.push_back(e.title);
+        local_value.push_back(e.local_value);
+        description.push_back(e.description);
+        default_range.push_back(e.default_range);
+        sup.push_back(e.sup.has_value());
     }
     return Rcpp::DataFrame::create(Rcpp::_["name"] = name, Rcpp::_["title"] = title,
+                                   Rcpp::_["local_value"] = local_value, Rcpp::_["description"] = description,
+                                   Rcpp::_["default_range"] = default_range, Rcpp::_["sup"] = sup,
                                    Rcpp::_["stringsAsFactors"] = false);
 }
 

@@ -356,6 +356,84 @@ TEST(SupStatistics, FarTailsKeepTheirRelativePrecision) {
     }
 }
 
+// A discrete F whose atoms go on past F = 1 in double: one far observation makes the lower
+// side large, and the law needs every atom down to that tail. For Poisson(2), n = 5 and the
+// lower side, psi-(k / n, F) is largest at the stretch's end F(x_(k+1)-) = 1 - W(x_(k+1)),
+// W(x) = P(X >= x), so T >= t exactly when for some k the (k+1)-th smallest value is at least
+// y_k, the first atom with psi-(k / n, 1 - W(y_k)) >= t: a multinomial over the cells the y_k
+// cut, with W summed from the Poisson terms in long double (nothing of F's model).
+TEST(SupStatistics, FarAtomsOfAnInfiniteSupportHoldTheLowerTail) {
+    const int n = 5, atoms = 400;
+    std::vector<long double> W(atoms + 1, 0);  // W[x] = P(X >= x)
+    for (int x = atoms - 1; x >= 0; --x) {
+        W[x] = W[x + 1] + std::exp(-2.0L + x * std::log(2.0L) - std::lgamma(x + 1.0L));
+    }
+    const auto bj_lower = [](long double v, long double w) {  // K(v, 1 - w) where v < 1 - w
+        const long double u = 1 - w;
+        if (!(v < u)) return 0.0L;
+        return (v > 0 ? v * (std::log(v) - std::log1p(-w)) : 0.0L) + (1 - v) * std::log((1 - v) / w);
+    };
+    const Distribution F = Distribution::parse("poisson:2");
+    struct Row {
+        SupStatistic statistic;
+        std::function<long double(long double, long double)> psi;
+    };
+    for (const Row& row : {Row{SupStatistic::berk_jones, bj_lower}}) {
+        const SupBandStatistic statistic(row.statistic, Alternative::less);
+        for (const double t : {3.0, 10.0, 20.0, 30.0, 60.0}) {
+            std::vector<int> y(n, atoms);  // y[k] = atoms: never
+            for (int k = 0; k < n; ++k) {
+                for (int x = 1; x < atoms; ++x) {
+                    if (row.psi(static_cast<long double>(k) / n, W[x]) >= t) {
+                        y[k] = x;
+                        break;
+                    }
+                }
+            }
+            // Cells between the sorted thresholds; T < t when, for every k, fewer than n - k
+            // values lie at or above y[k].
+            std::vector<int> cuts(y.begin(), y.end());
+            cuts.push_back(0);
+            std::sort(cuts.begin(), cuts.end());
+            cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+            std::vector<long double> mass;
+            for (std::size_t c = 0; c < cuts.size(); ++c)
+                mass.push_back(W[cuts[c]] - (c + 1 < cuts.size() ? W[cuts[c + 1]] : 0));
+            std::vector<int> counts(cuts.size(), 0);
+            long double reached = 0, inside = 0;  // P(T >= t) and P(T < t), each summed
+            const std::function<void(std::size_t, int, long double)> place = [&](std::size_t c, int left,
+                                                                                 long double p) {
+                counts[c] = left;
+                if (c + 1 < cuts.size()) {
+                    for (counts[c] = 0; counts[c] <= left; ++counts[c]) {
+                        place(c + 1, left - counts[c],
+                              p * std::pow(mass[c], counts[c]) / std::tgamma(counts[c] + 1.0L));
+                    }
+                    return;
+                }
+                p *= std::pow(mass[c], left) / std::tgamma(left + 1.0L) * std::tgamma(n + 1.0L);
+                bool reaches = false;
+                for (int k = 0; k < n; ++k) {
+                    int at_or_above = 0;
+                    for (std::size_t d = 0; d < cuts.size(); ++d) at_or_above += cuts[d] >= y[k] ? counts[d] : 0;
+                    reaches = reaches || (y[k] < atoms && at_or_above >= n - k);
+                }
+                (reaches ? reached : inside) += p;
+            };
+            place(0, n, 1);
+            EXPECT_NEAR(static_cast<double>(reached + inside), 1, 1e-15);
+            const double law = bandcore::band_statistic_sf(statistic, n, t, F);
+            EXPECT_NEAR(law / static_cast<double>(reached), 1, 1e-11)
+                << bandcore::to_string(row.statistic) << " t " << t;
+        }
+        // The statistic of a sample with one far value is that value's, not capped where F
+        // rounds to 1: psi-(4 / 5, 1 - W(30)).
+        const bandcore::SupTestResult test = bandcore::sup_test({0, 1, 2, 2, 30}, F, row.statistic, Alternative::less);
+        EXPECT_NEAR(test.value, static_cast<double>(row.psi(0.8L, W[30])), 1e-13 * test.value)
+            << bandcore::to_string(row.statistic);
+    }
+}
+
 // The law of a continuous F's statistic from its definitions alone, in 80 digits: every count's
 // band end bisected on psi(k / n, u) >= c, the tail as 1 minus the probability that the count
 // of n uniforms stays inside, carried from end to end (python3 tests/data/sup_law.py prints

@@ -42,6 +42,20 @@ TEST(StatisticDistribution, ABandAloneGivesTheLawOfItsStatistic) {
     }
 }
 
+// D_n by its band alone, off the values it takes: known without a band (P(D_n >= d) = 1 for
+// d <= 0, 0 above 1), where a band's steps would leave [0, 1].
+TEST(StatisticDistribution, KsByItsBandAloneKnowsItsSupport) {
+    const Distribution poisson = Distribution::parse("poisson:3");
+    const bandcore::StatisticDistribution generic(12, std::make_shared<bandcore::KsBandStatistic>(), poisson);
+    const bandcore::KsDistribution ks(12, poisson);
+    for (const double d : {-0.5, 0.0, 0.3, 1.0, 1.5}) {
+        EXPECT_NEAR(sf(generic, d), sf(ks, d), 1e-13 * sf(ks, d)) << d;
+        EXPECT_NEAR(cdf(generic, d), cdf(ks, d), 1e-13) << d;
+    }
+    EXPECT_EQ(sf(generic, -0.5), 1.0);
+    EXPECT_EQ(sf(generic, 1.5), 0.0);
+}
+
 // The sup law now has quantile, log_sf, complement and arrays: for a continuous F its quantile
 // is where the tail equals the level, to the engine's precision.
 TEST(StatisticDistribution, SupLawHasEveryFunctionOfTheLawType) {

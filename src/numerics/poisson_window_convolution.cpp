@@ -4,9 +4,10 @@
 #include <cassert>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -14,23 +15,29 @@
 #include <fftw3.h>
 
 #include "numerics/aligned_array.hpp"
+#include "numerics/fftw_wrappers.hpp"
 #include "numerics/poisson_saddle_point.hpp"
 
 namespace bandcore::detail {
 namespace {
-// Below this many terms (outputs times kernel width) the direct sum is the cheaper.
-constexpr double direct_sum_terms = 1e6;
+// Below this many terms (outputs times the kernel's reach) the direct sum is the cheaper.
+constexpr double direct_sum_terms = 2e5;
 // An output counts as resolved in a tilt where it is at least this share of the tilt's peak:
 // the FFT's error, a few ulps of the peak, is then below 1e-14 of it.
 constexpr double resolved_share = 1e-3;
-// Beyond the window the outputs are followed until they fall below this share of the output
-// at the window's end.
-constexpr double beyond_window_share = 1e-20;
 // Tilts tried on each side before the rest is summed directly.
 constexpr int most_tilts_per_side = 40;
-// Consecutive tilt factors are products of e^theta, one taken afresh this often (an error of
-// at most that many roundings of a long double, 1e-17).
-constexpr int factor_refresh = 64;
+// A tilted term below this is 0: it is below every resolved output's error, and subnormal
+// numbers would slow every product they enter a hundredfold.
+constexpr double flush_below = 1e-280;
+// The tilt factors e^(theta i) come in blocks of this many, each block's factor in long double
+// times the powers within a block in double (about two roundings of a double in all); the
+// blocks' factors are products of e^(theta block), one taken afresh every refresh_blocks.
+constexpr int ramp_block = 16;
+constexpr int refresh_blocks = 16;
+// Up to this |theta| the powers within a block stay far inside the doubles' range.
+constexpr double ramp_theta_limit = 20;
+const double ln2 = 0.6931471805599453;
 
 long double pmf_at(long m, long double lambda) {
     if (m < 0) return 0;
@@ -40,29 +47,9 @@ long double pmf_at(long m, long double lambda) {
                 lgammal_r(static_cast<long double>(m) + 1, &sign));
 }
 
-// The kernel's terms on its range, from the mode outwards by the ratios of neighbours, one
-// taken afresh every 32 terms.
-std::vector<long double> kernel_terms(long double lambda, PoissonRange range) {
-    std::vector<long double> p(static_cast<std::size_t>(range.count));
-    const long last = range.first + range.count - 1;
-    const long mode = std::clamp(static_cast<long>(floorl(lambda)), range.first, last);
-    long double value = pmf_at(mode, lambda);
-    p[static_cast<std::size_t>(mode - range.first)] = value;
-    for (long m = mode + 1, k = 1; m <= last; ++m, ++k) {
-        value = k % 32 == 0 ? pmf_at(m, lambda) : value * lambda / static_cast<long double>(m);
-        p[static_cast<std::size_t>(m - range.first)] = value;
-    }
-    value = p[static_cast<std::size_t>(mode - range.first)];
-    for (long m = mode - 1, k = 1; m >= range.first; --m, ++k) {
-        value = k % 32 == 0 ? pmf_at(m, lambda) : value * static_cast<long double>(m + 1) / lambda;
-        p[static_cast<std::size_t>(m - range.first)] = value;
-    }
-    return p;
-}
-
-// FFTW plans of one length, made once under a lock (the planner is not thread-safe) and then
-// executed on any thread with buffers of the same alignment (fftw_execute_dft_*: new-array
-// execution is thread-safe).
+// FFTW plans of one length, made once under the library's planner lock and then executed on
+// any thread with buffers of the same alignment (fftw_execute_dft_*: new-array execution is
+// thread-safe).
 struct PlanPair {
     fftw_plan forward = nullptr;
     fftw_plan backward = nullptr;
@@ -74,6 +61,7 @@ public:
     PlanCache(const PlanCache&) = delete;
     PlanCache& operator=(const PlanCache&) = delete;
     ~PlanCache() {
+        const std::lock_guard<std::mutex> guard(fftw_planner_lock());
         for (auto& entry : plans_) {
             fftw_destroy_plan(entry.second.forward);
             fftw_destroy_plan(entry.second.backward);
@@ -81,7 +69,7 @@ public:
     }
 
     PlanPair get(int length) {
-        const std::lock_guard<std::mutex> guard(lock_);
+        const std::lock_guard<std::mutex> guard(fftw_planner_lock());
         const auto found = plans_.find(length);
         if (found != plans_.end()) return found->second;
         AlignedArray<double> real(static_cast<std::size_t>(length));
@@ -100,7 +88,6 @@ public:
     }
 
 private:
-    std::mutex lock_;
     std::map<int, PlanPair> plans_;
 };
 
@@ -109,162 +96,253 @@ PlanPair plans_for(int length) {
     return cache.get(length);
 }
 
-// The smallest length of the form 2^k, 5 2^k, 3 2^k or 7 2^k (FFTW's fast sizes) >= size.
+// The smallest length m 2^k >= size with m one of 8, 9, 10, 12, 14, 15 (FFTW's fast sizes, at
+// most 1/8 above the size, and few distinct ones: each costs a plan).
 int fft_length(long size) {
-    long best = 1;
-    while (best < size) best *= 2;
-    for (const long factor : {5L, 3L, 7L}) {
-        long candidate = factor;
+    long best = std::numeric_limits<long>::max();
+    for (const long m : {8L, 9L, 10L, 12L, 14L, 15L}) {
+        long candidate = m;
         while (candidate < size) candidate *= 2;
         best = std::min(best, candidate);
     }
     return static_cast<int>(best);
 }
 
-// The approximate natural log of a positive double, from its exponent alone (to choose a
-// tilt's offset so that nothing overflows).
-double rough_log(double v) { return v > 0 ? std::ilogb(v) * 0.6931471805599453 : -1e300; }
+// The approximate natural log of a positive double from its exponent bits (to choose a tilt's
+// offsets so that nothing overflows).
+double rough_log(double v) {
+    if (!(v > 0)) return -1e300;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023) * ln2;
+}
 
-// e^(theta i + offset) for i = 0, 1, ..., as products with a fresh value every factor_refresh.
-class TiltFactors {
-public:
-    TiltFactors(long double theta, long double offset) : theta_(theta), offset_(offset), step_(expl(theta)) {}
-    long double next() {
-        value_ = i_ % factor_refresh == 0 ? expl(theta_ * static_cast<long double>(i_) + offset_) : value_ * step_;
-        ++i_;
-        return value_;
+// max_i (logs[i] + t i), with four running maxima (no chain of dependent comparisons).
+double ramp_max(const std::vector<double>& logs, double t) {
+    double m[4] = {-1e300, -1e300, -1e300, -1e300};
+    const std::size_t count = logs.size();
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (std::size_t r = 0; r < 4; ++r) {
+            const double v = logs[i + r] + t * static_cast<double>(i + r);
+            m[r] = v > m[r] ? v : m[r];
+        }
     }
+    for (; i < count; ++i) m[0] = std::max(m[0], logs[i] + t * static_cast<double>(i));
+    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
 
-private:
-    long double theta_, offset_, step_;
-    long double value_ = 0;
-    long i_ = 0;
+// out[i] = e^(theta i + offset) for i = 0 .. count - 1.
+void exp_ramp(long double theta, long double offset, long count, double* out) {
+    if (std::fabs(static_cast<double>(theta)) > ramp_theta_limit) {
+        long double value = 0;
+        const long double step = expl(theta);
+        for (long i = 0; i < count; ++i) {
+            value = i % 64 == 0 ? expl(theta * static_cast<long double>(i) + offset) : value * step;
+            out[i] = static_cast<double>(value);
+        }
+        return;
+    }
+    double within[ramp_block];
+    for (int r = 0; r < ramp_block; ++r) within[r] = static_cast<double>(expl(theta * (r - ramp_block / 2)));
+    const long double block_step = expl(theta * ramp_block);
+    long double block = 0;
+    for (long j = 0, first = 0; first < count; ++j, first += ramp_block) {
+        block = j % refresh_blocks == 0 ? expl(theta * static_cast<long double>(first + ramp_block / 2) + offset)
+                                        : block * block_step;
+        const auto factor = static_cast<double>(block);
+        const long n = std::min<long>(ramp_block, count - first);
+        double* to = out + first;
+        for (long r = 0; r < n; ++r) to[r] = factor * within[r];
+    }
+}
+}  // namespace
+
+struct ConvolutionWorkspace::Buffers {
+    std::unique_ptr<AlignedArray<double>> a, b;
+    std::unique_ptr<AlignedArray<std::complex<double>>> fa, fb;
+    std::size_t length = 0;
+    std::vector<double> factors, share, score, x_log, k_log, k_scaled;
+
+    void reserve(std::size_t L) {
+        if (L <= length) return;
+        a = std::make_unique<AlignedArray<double>>(L);
+        b = std::make_unique<AlignedArray<double>>(L);
+        fa = std::make_unique<AlignedArray<std::complex<double>>>(L / 2 + 1);
+        fb = std::make_unique<AlignedArray<std::complex<double>>>(L / 2 + 1);
+        length = L;
+    }
 };
 
-// A tilted term far below the tilt's largest (near 1) is 0: it is below every resolved output's
-// error, and subnormal numbers would slow every product they enter a hundredfold.
-double flushed(double v) { return v < 1e-280 ? 0.0 : v; }
+ConvolutionWorkspace::ConvolutionWorkspace() : buffers_(std::make_unique<Buffers>()) {}
+ConvolutionWorkspace::~ConvolutionWorkspace() = default;
 
+namespace {
+// The convolution z[u] = sum_c x[c] k[u - c] (k of count terms) on the outputs u = s .. s +
+// out_count - 1, all inside 0 .. x.size() + count - 2. Its cyclic length leaves the
+// wrapped-around outputs outside the window.
 class TiltedConvolver {
 public:
-    TiltedConvolver(const std::vector<double>& x, const std::vector<long double>& kernel)
+    TiltedConvolver(const std::vector<double>& x, const long double* k, long count, long s, long out_count,
+                    ConvolutionWorkspace::Buffers& buffers)
         : x_(x),
-          kernel_(kernel),
-          out_size_(static_cast<long>(x.size() + kernel.size()) - 1),
-          length_(fft_length(out_size_)),
+          k_(k),
+          count_(count),
+          s_(s),
+          out_count_(out_count),
+          length_(fft_length(std::max({static_cast<long>(x.size()) + count - 1 - s, s + out_count,
+                                       static_cast<long>(x.size()), count}))),
           plans_(plans_for(length_)),
-          a_(static_cast<std::size_t>(length_)),
-          b_(static_cast<std::size_t>(length_)),
-          fa_(static_cast<std::size_t>(length_ / 2 + 1)),
-          fb_(static_cast<std::size_t>(length_ / 2 + 1)),
-          y_(static_cast<std::size_t>(out_size_), 0.0),
-          share_(static_cast<std::size_t>(out_size_), 0.0),
-          score_(static_cast<std::size_t>(out_size_), -std::numeric_limits<double>::infinity()),
-          x_log_(x.size()),
-          kernel_log_(kernel.size()) {
+          buf_(buffers),
+          y_(static_cast<std::size_t>(out_count), 0.0) {
+        buf_.reserve(static_cast<std::size_t>(length_));
+        buf_.factors.resize(static_cast<std::size_t>(length_));
+        buf_.share.assign(static_cast<std::size_t>(out_count), 0.0);
+        buf_.score.assign(static_cast<std::size_t>(out_count), -std::numeric_limits<double>::infinity());
         // The rough logs of the terms, once: a tilt's offsets come from them.
-        for (std::size_t i = 0; i < x.size(); ++i) x_log_[i] = rough_log(x[i]);
-        for (std::size_t j = 0; j < kernel.size(); ++j) {
-            kernel_log_[j] = kernel[j] > 0 ? std::ilogb(kernel[j]) * 0.6931471805599453 : -1e300;
+        buf_.x_log.resize(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) buf_.x_log[i] = rough_log(x[i]);
+        // The kernel in doubles, scaled by a power of two near its largest term, where its
+        // smallest terms and their tilt factors still fit (they do unless its terms span more
+        // than 460 nats).
+        long double top = 0, bottom = std::numeric_limits<long double>::infinity();
+        for (long j = 0; j < count; ++j) {
+            top = std::max(top, k[j]);
+            if (k[j] > 0) bottom = std::min(bottom, k[j]);
+        }
+        kernel_exponent_ = top > 0 ? ilogbl(top) : 0;
+        in_doubles_ = top > 0 && bottom / top > 1e-200L;
+        buf_.k_log.resize(static_cast<std::size_t>(count));
+        if (in_doubles_) {
+            buf_.k_scaled.resize(static_cast<std::size_t>(count));
+            for (long j = 0; j < count; ++j) {
+                const auto v = static_cast<double>(ldexpl(k[j], -kernel_exponent_));
+                buf_.k_scaled[static_cast<std::size_t>(j)] = v;
+                buf_.k_log[static_cast<std::size_t>(j)] = rough_log(v);
+            }
+        } else {
+            for (long j = 0; j < count; ++j) {
+                buf_.k_log[static_cast<std::size_t>(j)] =
+                    k[j] > 0 ? static_cast<double>(ilogbl(k[j]) - kernel_exponent_) * ln2 : -1e300;
+            }
         }
     }
 
     // One tilt: every output it resolves better than the tilts before takes its value.
     void tilt(long double theta) {
-        ++tilts_;
-        // The offsets put the largest tilted term near 1.
-        double x_top = -1e300, k_top = -1e300;
         const auto t = static_cast<double>(theta);
-        for (std::size_t i = 0; i < x_.size(); ++i) x_top = std::max(x_top, x_log_[i] + t * static_cast<double>(i));
-        for (std::size_t j = 0; j < kernel_.size(); ++j) {
-            k_top = std::max(k_top, kernel_log_[j] + t * static_cast<double>(j));
+        // The offsets put the largest tilted term near 1.
+        const double x_top = ramp_max(buf_.x_log, t), k_top = ramp_max(buf_.k_log, t);
+        double* a = buf_.a->get();
+        double* b = buf_.b->get();
+        double* f = buf_.factors.data();
+        const long wx = static_cast<long>(x_.size());
+        exp_ramp(theta, -x_top, wx, f);
+        for (long i = 0; i < wx; ++i) {
+            // An overflowed factor belongs to a term far below the relevance: 0 like the tiny.
+            const double v = x_[static_cast<std::size_t>(i)] * f[i];
+            a[i] = v >= flush_below && v <= 1e300 ? v : 0.0;
         }
-        TiltFactors xf(theta, -x_top), kf(theta, -k_top);
-        for (std::size_t i = 0; i < x_.size(); ++i) {
-            const long double f = xf.next();
-            a_[i] = flushed(x_[i] > 0 ? static_cast<double>(x_[i] * f) : 0.0);
+        std::fill(a + wx, a + length_, 0.0);
+        if (in_doubles_) {
+            exp_ramp(theta, -k_top, count_, f);
+            const double* kd = buf_.k_scaled.data();
+            for (long j = 0; j < count_; ++j) {
+                const double v = kd[j] * f[j];
+                b[j] = v >= flush_below && v <= 1e300 ? v : 0.0;
+            }
+        } else {
+            // e^(theta j - k_top) 2^-kernel_exponent in long double: the terms may lie below
+            // the doubles' range.
+            const long double step = expl(theta);
+            const long double offset = -k_top - kernel_exponent_ * 0.693147180559945309417232121458176568L;
+            long double factor = 0;
+            for (long j = 0; j < count_; ++j) {
+                factor = j % 64 == 0 ? expl(theta * static_cast<long double>(j) + offset) : factor * step;
+                const auto v = static_cast<double>(k_[j] * factor);
+                b[j] = v >= flush_below && v <= 1e300 ? v : 0.0;
+            }
         }
-        for (long i = static_cast<long>(x_.size()); i < length_; ++i) a_[static_cast<std::size_t>(i)] = 0;
-        for (std::size_t j = 0; j < kernel_.size(); ++j) {
-            const long double f = kf.next();
-            b_[j] = flushed(kernel_[j] > 0 ? static_cast<double>(kernel_[j] * f) : 0.0);
-        }
-        for (long j = static_cast<long>(kernel_.size()); j < length_; ++j) b_[static_cast<std::size_t>(j)] = 0;
-        auto* fa = reinterpret_cast<fftw_complex*>(fa_.get());
-        auto* fb = reinterpret_cast<fftw_complex*>(fb_.get());
-        fftw_execute_dft_r2c(plans_.forward, a_.get(), fa);
-        fftw_execute_dft_r2c(plans_.forward, b_.get(), fb);
-        // The transforms' factor L is divided out with the untilting, in long double: 1/L in
-        // double is not exact for L = 3 2^k, 5 2^k or 7 2^k, a bias of up to 1e-16 a place.
-        for (int k = 0; k < length_ / 2 + 1; ++k) fa_[k] = fa_[k] * fb_[k];
-        fftw_execute_dft_c2r(plans_.backward, fa, a_.get());
+        std::fill(b + count_, b + length_, 0.0);
+        auto* fa = reinterpret_cast<fftw_complex*>(buf_.fa->get());
+        auto* fb = reinterpret_cast<fftw_complex*>(buf_.fb->get());
+        fftw_execute_dft_r2c(plans_.forward, a, fa);
+        fftw_execute_dft_r2c(plans_.forward, b, fb);
+        std::complex<double>* ca = buf_.fa->get();
+        const std::complex<double>* cb = buf_.fb->get();
+        for (int i = 0; i < length_ / 2 + 1; ++i) ca[i] *= cb[i];
+        fftw_execute_dft_c2r(plans_.backward, fa, a);
         double peak = 0;
-        for (long i = 0; i < out_size_; ++i) peak = std::max(peak, a_[static_cast<std::size_t>(i)]);
+        for (long i = 0; i < length_; ++i) peak = a[i] > peak ? a[i] : peak;
         if (!(peak > 0)) return;
-        // Untilted: y = tilted e^(-theta i + x_top + k_top).
-        TiltFactors back(-theta, static_cast<long double>(x_top) + static_cast<long double>(k_top) -
-                                     logl(static_cast<long double>(length_)));
+        // Untilted: y = tilted e^(-theta u + x_top + k_top - ln L) 2^kernel_exponent (the
+        // transforms' factor L divided out here, in long double: 1/L is not exact in double for
+        // lengths other than powers of two).
+        const long double back_offset = static_cast<long double>(x_top) + static_cast<long double>(k_top) +
+                                        kernel_exponent_ * 0.693147180559945309417232121458176568L -
+                                        logl(static_cast<long double>(length_)) -
+                                        theta * static_cast<long double>(s_);
+        exp_ramp(-theta, back_offset, out_count_, f);
         const double per_peak = 1 / peak;
         // The tilt in which an output stands highest is chosen by its score, log of the share
-        // up to the output's own log y, the same for every tilt: theta i - x_top - k_top -
+        // up to the output's own log y, the same for every tilt: theta u - x_top - k_top -
         // log(peak). Choosing by the computed values themselves would favour the estimates
         // whose rounding went up (the larger of two noisy values), a bias of 1e-17 a place
         // that a thousand places add up.
         const double offset = -x_top - k_top - std::log(peak);
-        for (long i = 0; i < out_size_; ++i) {
-            const long double factor = back.next();
-            const double score = t * static_cast<double>(i) + offset;
-            if (score > score_[static_cast<std::size_t>(i)]) {
-                const double v = a_[static_cast<std::size_t>(i)];
-                const long double value = v * factor;
+        double* share = buf_.share.data();
+        double* score = buf_.score.data();
+        for (long i = 0; i < out_count_; ++i) {
+            const double sc = t * static_cast<double>(s_ + i) + offset;
+            if (sc > score[i]) {
+                const double v = a[s_ + i];
+                const double value = v * f[i];
                 if (!std::isfinite(value)) continue;
-                score_[static_cast<std::size_t>(i)] = score;
-                share_[static_cast<std::size_t>(i)] = v * per_peak;
-                y_[static_cast<std::size_t>(i)] = static_cast<double>(value);
+                score[i] = sc;
+                share[i] = v * per_peak;
+                y_[static_cast<std::size_t>(i)] = value;
             }
         }
     }
 
-    bool resolved(long i) const { return share_[static_cast<std::size_t>(i)] >= resolved_share; }
+    bool resolved(long i) const { return buf_.share[static_cast<std::size_t>(i)] >= resolved_share; }
     double y(long i) const { return y_[static_cast<std::size_t>(i)]; }
-    long size() const { return out_size_; }
-    int tilts() const { return tilts_; }
+    long size() const { return out_count_; }
+
+    // Where the untilted output stands highest, roughly: the peaks of x and of the kernel added.
+    long rough_peak() const {
+        const auto top = [](const std::vector<double>& logs) {
+            return static_cast<long>(std::max_element(logs.begin(), logs.end()) - logs.begin());
+        };
+        return top(buf_.x_log) + top(buf_.k_log) - s_;
+    }
 
     // The direct sum of one output, for what no tilt resolved.
     void sum_directly(long i) {
+        const long u = s_ + i;
         long double total = 0;
-        const long lo = std::max(0L, i - static_cast<long>(kernel_.size()) + 1);
-        const long hi = std::min(static_cast<long>(x_.size()) - 1, i);
-        for (long c = lo; c <= hi; ++c)
-            total += x_[static_cast<std::size_t>(c)] * kernel_[static_cast<std::size_t>(i - c)];
+        const long lo = std::max(0L, u - count_ + 1), hi = std::min(static_cast<long>(x_.size()) - 1, u);
+        for (long c = lo; c <= hi; ++c) total += x_[static_cast<std::size_t>(c)] * k_[u - c];
         y_[static_cast<std::size_t>(i)] = static_cast<double>(total);
-        share_[static_cast<std::size_t>(i)] = 1;
-        score_[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
+        buf_.share[static_cast<std::size_t>(i)] = 1;
+        buf_.score[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
     }
+
+    // Outputs no tilt resolved, beyond the resolved run: not needed (below the relevance).
+    void clear(long i) { y_[static_cast<std::size_t>(i)] = 0; }
 
     std::vector<double> take() { return std::move(y_); }
 
-    // Outputs no tilt resolved, beyond the resolved run: not needed (the caller's rules).
-    // Locked at 0: no later tilt takes it.
-    void clear(long i) {
-        y_[static_cast<std::size_t>(i)] = 0;
-        share_[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
-        score_[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
-    }
-
 private:
     const std::vector<double>& x_;
-    const std::vector<long double>& kernel_;
-    long out_size_;
+    const long double* k_;
+    long count_, s_, out_count_;
     int length_;
     PlanPair plans_;
-    AlignedArray<double> a_, b_;
-    AlignedArray<std::complex<double>> fa_, fb_;
+    ConvolutionWorkspace::Buffers& buf_;
     std::vector<double> y_;
-    std::vector<double> share_;
-    std::vector<double> score_;
-    std::vector<double> x_log_, kernel_log_;
-    int tilts_ = 0;
+    int kernel_exponent_ = 0;
+    bool in_doubles_ = false;
 };
 
 // The log-slope and curvature of y at the end of a resolved run (direction +1: its upper end
@@ -282,26 +360,21 @@ LocalShape local_shape(const TiltedConvolver& conv, long end, long run, int dire
     const double curvature = std::min((s1 - s0) / static_cast<double>(h), 0.0);
     return {direction * (s1 + curvature * 0.5 * static_cast<double>(h)), curvature};
 }
+
 // The FFTs' rounding, though each output's share of it is tiny, moves a little mass into the
 // window on average (3e-17 to 7e-17 of it per convolution, measured against direct sums), which
-// a thousand places add up to 1e-13. The masses of the three parts of the output (below the
-// window, the window, above it) are known exactly from the kernel's partial sums, in long
-// double: each part is scaled to its mass, which takes that drift out.
-void keep_exact_masses(const std::vector<double>& x, const std::vector<long double>& kernel, std::vector<double>& y,
-                       long keep_first, long keep_last) {
-    const long K = static_cast<long>(kernel.size());
-    std::vector<long double> prefix(static_cast<std::size_t>(K + 1), 0.0L),
-        suffix(static_cast<std::size_t>(K + 1), 0.0L);
-    for (long j = 0; j < K; ++j)
-        prefix[static_cast<std::size_t>(j + 1)] =
-            prefix[static_cast<std::size_t>(j)] + kernel[static_cast<std::size_t>(j)];
-    for (long j = K - 1; j >= 0; --j)
-        suffix[static_cast<std::size_t>(j)] =
-            suffix[static_cast<std::size_t>(j + 1)] + kernel[static_cast<std::size_t>(j)];
-    // Kernel mass on the indices first .. last (clamped to 0 .. K-1), from the nearer tail.
+// a thousand places add up to 1e-13. The window's mass is known exactly from the kernel's
+// partial sums, in long double: the outputs are scaled to it, which takes that drift out.
+void keep_exact_mass(const std::vector<double>& x, const long double* k, long count, long s, std::vector<double>& y) {
+    std::vector<long double> prefix(static_cast<std::size_t>(count + 1), 0.0L),
+        suffix(static_cast<std::size_t>(count + 1), 0.0L);
+    for (long j = 0; j < count; ++j) prefix[static_cast<std::size_t>(j + 1)] = prefix[static_cast<std::size_t>(j)] + k[j];
+    for (long j = count - 1; j >= 0; --j)
+        suffix[static_cast<std::size_t>(j)] = suffix[static_cast<std::size_t>(j + 1)] + k[j];
+    // Kernel mass on the indices first .. last (clamped to 0 .. count-1), from the nearer tail.
     const auto mass = [&](long first, long last) -> long double {
         first = std::max(first, 0L);
-        last = std::min(last, K - 1);
+        last = std::min(last, count - 1);
         if (first > last) return 0;
         const long double from_left =
             prefix[static_cast<std::size_t>(last + 1)] - prefix[static_cast<std::size_t>(first)];
@@ -312,169 +385,57 @@ void keep_exact_masses(const std::vector<double>& x, const std::vector<long doub
                                                                                                     : from_right;
     };
     const long size = static_cast<long>(y.size());
-    const long parts[3][2] = {{0, keep_first - 1}, {keep_first, keep_last}, {keep_last + 1, size - 1}};
-    for (const auto& part : parts) {
-        const long a = std::max(part[0], 0L), b = std::min(part[1], size - 1);
-        if (a > b) continue;
-        long double exact = 0, computed = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            if (x[i] > 0) exact += x[i] * mass(a - static_cast<long>(i), b - static_cast<long>(i));
-        }
-        for (long i = a; i <= b; ++i) computed += y[static_cast<std::size_t>(i)];
-        if (!(computed > 0) || !(exact > 0)) continue;
-        const long double factor = exact / computed;
-        // Only a correction of rounding: anything larger would be a fault of the tilts.
-        if (fabsl(factor - 1) > 1e-12L) continue;
-        for (long i = a; i <= b; ++i)
-            y[static_cast<std::size_t>(i)] = static_cast<double>(y[static_cast<std::size_t>(i)] * factor);
+    long double exact = 0, computed = 0;
+    for (std::size_t c = 0; c < x.size(); ++c) {
+        if (x[c] > 0) exact += x[c] * mass(s - static_cast<long>(c), s + size - 1 - static_cast<long>(c));
     }
-}
-}  // namespace
-
-long double poisson_pmf_extended(long m, long double lambda) { return pmf_at(m, lambda); }
-
-long double binomial_pmf_extended(long k, long t, long double p) {
-    if (k < 0 || k > t) return 0;
-    if (p <= 0) return k == 0 ? 1 : 0;
-    if (p >= 1) return k == t ? 1 : 0;
-    const long double q = 1 - p;
-    if (k == 0) return expl(static_cast<long double>(t) * log1pl(-p));
-    if (k == t) return expl(static_cast<long double>(t) * logl(p));
-    // Loader (2000): exp(stirlerr(t) - stirlerr(k) - stirlerr(t - k) - bd0(k, t p) - bd0(t - k, t q))
-    // sqrt(t / (2 pi k (t - k))), every part without cancellation.
-    namespace sp = poisson_saddle_point;
-    const auto T = static_cast<long double>(t), K = static_cast<long double>(k);
-    const long double exponent =
-        sp::stirling_error<long double>(static_cast<int>(t)) - sp::stirling_error<long double>(static_cast<int>(k)) -
-        sp::stirling_error<long double>(static_cast<int>(t - k)) - sp::deviance_term<long double>(K, T * p) -
-        sp::deviance_term<long double>(T - K, T * q);
-    const long double two_pi = 6.283185307179586476925286766559005768L;
-    return expl(exponent) * sqrtl(T / (two_pi * K * (T - K)));
+    for (const double v : y) computed += v;
+    if (!(computed > 0) || !(exact > 0)) return;
+    const long double factor = exact / computed;
+    // Only a correction of rounding: anything larger would be a fault of the tilts.
+    if (fabsl(factor - 1) > 1e-12L) return;
+    for (double& v : y) v = static_cast<double>(v * factor);
 }
 
-std::vector<long double> binomial_terms(long t, long double p, long double cut, long& first) {
-    const long mode = std::clamp(static_cast<long>(floorl((static_cast<long double>(t) + 1) * p)), 0L, t);
-    const long double top = logl(binomial_pmf_extended(mode, t, p));
-    const auto keeps = [&](long k) { return logl(binomial_pmf_extended(k, t, p)) >= top - cut; };
-    // Each side by bisection between the mode and the end (the log pmf is concave).
-    long last = t;
-    if (!keeps(t)) {
-        long in = mode, out = t;
-        while (out - in > 1) {
-            const long mid = in + (out - in) / 2;
-            (keeps(mid) ? in : out) = mid;
-        }
-        last = in;
-    }
-    first = 0;
-    if (!keeps(0)) {
-        long in = mode, out = 0;
-        while (in - out > 1) {
-            const long mid = out + (in - out) / 2;
-            (keeps(mid) ? in : out) = mid;
-        }
-        first = in;
-    }
-    // From the mode outwards by the ratios of neighbours, one taken afresh every 32 terms.
-    std::vector<long double> terms(static_cast<std::size_t>(last - first + 1));
-    const long double odds = p / (1 - p);
-    long double value = binomial_pmf_extended(mode, t, p);
-    terms[static_cast<std::size_t>(mode - first)] = value;
-    for (long k = mode + 1, j = 1; k <= last; ++k, ++j) {
-        value = j % 32 == 0 ? binomial_pmf_extended(k, t, p)
-                            : value * static_cast<long double>(t - k + 1) / static_cast<long double>(k) * odds;
-        terms[static_cast<std::size_t>(k - first)] = value;
-    }
-    value = terms[static_cast<std::size_t>(mode - first)];
-    for (long k = mode - 1, j = 1; k >= first; --k, ++j) {
-        value = j % 32 == 0 ? binomial_pmf_extended(k, t, p)
-                            : value * static_cast<long double>(k + 1) / (static_cast<long double>(t - k) * odds);
-        terms[static_cast<std::size_t>(k - first)] = value;
-    }
-    return terms;
-}
-
-PoissonRange poisson_range(long double lambda, long double cut) {
-    if (!(lambda > 0)) return {0, 1};
-    const long mode = static_cast<long>(floorl(lambda));
-    const long double top = logl(pmf_at(mode, lambda));
-    const auto keeps = [&](long m) { return logl(pmf_at(m, lambda)) >= top - cut; };
-    // Upwards: double the distance until a term is below the cut, then bisect.
-    long step = 1 + static_cast<long>(sqrtl(lambda));
-    long inside = mode, outside = mode + step;
-    while (keeps(outside)) {
-        inside = outside;
-        step *= 2;
-        outside = mode + step;
-    }
-    while (outside - inside > 1) {
-        const long mid = inside + (outside - inside) / 2;
-        (keeps(mid) ? inside : outside) = mid;
-    }
-    const long last = inside;
-    long first = mode;
-    if (mode > 0 && keeps(0)) {
-        first = 0;
-    } else if (mode > 0) {
-        long in = mode, out = 0;
-        while (in - out > 1) {
-            const long mid = out + (in - out) / 2;
-            (keeps(mid) ? in : out) = mid;
-        }
-        first = in;
-    }
-    return {first, last - first + 1};
-}
-
-std::vector<double> poisson_window_convolution_direct(const std::vector<double>& x, long double lambda,
-                                                      PoissonRange range) {
-    return window_convolution_direct(x, kernel_terms(lambda, range));
-}
-
-std::vector<double> window_convolution_direct(const std::vector<double>& x, const std::vector<long double>& k) {
+// The outputs s .. s + out_count - 1 of z = x * k, directly.
+void direct_outputs(const std::vector<double>& x, const long double* k, long count, long s, long out_count,
+                    double* y) {
     // In long double throughout: the kernel's terms keep their digits down to 1e-4900, and a
     // sum of many positive terms its last bits.
-    const long size = static_cast<long>(x.size()), count = static_cast<long>(k.size());
-    std::vector<double> y(static_cast<std::size_t>(size + count - 1));
-    for (long i = 0; i < size + count - 1; ++i) {
-        const long lo = std::max(0L, i - count + 1), hi = std::min(size - 1, i);
+    const long size = static_cast<long>(x.size());
+    for (long i = 0; i < out_count; ++i) {
+        const long u = s + i;
+        const long lo = std::max(0L, u - count + 1), hi = std::min(size - 1, u);
         long double total = 0;
-        for (long c = lo; c <= hi; ++c) total += x[static_cast<std::size_t>(c)] * k[static_cast<std::size_t>(i - c)];
-        y[static_cast<std::size_t>(i)] = static_cast<double>(total);
+        for (long c = lo; c <= hi; ++c) total += x[static_cast<std::size_t>(c)] * k[u - c];
+        y[i] = static_cast<double>(total);
     }
-    return y;
 }
 
-std::vector<double> poisson_window_convolution(const std::vector<double>& x, long double lambda, PoissonRange range,
-                                               double relevance_log, long keep_first, long keep_last) {
-    return window_convolution(x, kernel_terms(lambda, range), relevance_log, keep_first, keep_last);
-}
-
-std::vector<double> window_convolution(const std::vector<double>& x, const std::vector<long double>& kernel,
-                                       double relevance_log, long keep_first, long keep_last) {
-    const double terms = static_cast<double>(x.size()) * static_cast<double>(kernel.size());
-    if (terms <= direct_sum_terms || x.size() < 64 || kernel.size() < 64) return window_convolution_direct(x, kernel);
-    TiltedConvolver conv(x, kernel);
+std::vector<double> tilted_outputs(const std::vector<double>& x, const long double* k, long count, long s,
+                                   long out_count, double relevance_log, ConvolutionWorkspace::Buffers& buffers) {
+    TiltedConvolver conv(x, k, count, s, out_count, buffers);
     conv.tilt(0);
     const long size = conv.size();
-    long peak = 0;
+    long peak = -1;
     for (long i = 0; i < size; ++i) {
-        if (conv.resolved(i) && conv.y(i) > conv.y(peak)) peak = i;
+        if (conv.resolved(i) && (peak < 0 || conv.y(i) > conv.y(peak))) peak = i;
     }
-    assert(conv.resolved(peak));
+    if (peak < 0) {
+        // The window lies far out on one side of the output's peak: its end nearest the peak
+        // is its largest output. A few outputs there summed directly start the run, from which
+        // the tilts go on.
+        const bool below = conv.rough_peak() < 0;
+        peak = below ? 0 : size - 1;
+        const int inward = below ? 1 : -1;
+        for (long i = peak, done = 0; i >= 0 && i < size && done < 9; i += inward, ++done) conv.sum_directly(i);
+    }
     const double floor = conv.y(peak) * std::exp(relevance_log / 2) * std::exp(relevance_log / 2);
-    keep_first = std::clamp(keep_first, 0L, size - 1);
-    keep_last = std::clamp(keep_last, 0L, size - 1);
-    // Whether the resolved run must go on past i (direction +1 upwards, -1 downwards): inside the
-    // window down to the floor, beyond it down to a share of the window's end.
+    // Whether the resolved run must go on past i (direction +1 upwards, -1 downwards): down to
+    // the floor, within the window.
     const auto needed = [&](long i, int direction) {
         const long next = i + direction;
-        if (next < 0 || next >= size) return false;
-        if (conv.y(i) < floor) return false;
-        const bool beyond = direction > 0 ? i >= keep_last : i <= keep_first;
-        if (!beyond) return true;
-        const long edge = direction > 0 ? keep_last : keep_first;
-        return conv.y(i) >= beyond_window_share * conv.y(edge);
+        return next >= 0 && next < size && conv.y(i) >= floor;
     };
     for (const int direction : {1, -1}) {
         const auto run_end = [&] {
@@ -516,8 +477,181 @@ std::vector<double> window_convolution(const std::vector<double>& x, const std::
         // Past the run nothing is needed: log-concave, y only falls from there.
         for (long i = end + direction; i >= 0 && i < size; i += direction) conv.clear(i);
     }
-    std::vector<double> y = conv.take();
-    keep_exact_masses(x, kernel, y, keep_first, keep_last);
+    return conv.take();
+}
+}  // namespace
+
+long double poisson_pmf_extended(long m, long double lambda) { return pmf_at(m, lambda); }
+
+std::vector<long double> poisson_terms(long double lambda, PoissonRange range) {
+    std::vector<long double> p(static_cast<std::size_t>(range.count));
+    const long last = range.first + range.count - 1;
+    const long mode = std::clamp(static_cast<long>(floorl(lambda)), range.first, last);
+    long double value = pmf_at(mode, lambda);
+    p[static_cast<std::size_t>(mode - range.first)] = value;
+    for (long m = mode + 1, k = 1; m <= last; ++m, ++k) {
+        value = k % 32 == 0 ? pmf_at(m, lambda) : value * lambda / static_cast<long double>(m);
+        p[static_cast<std::size_t>(m - range.first)] = value;
+    }
+    value = p[static_cast<std::size_t>(mode - range.first)];
+    for (long m = mode - 1, k = 1; m >= range.first; --m, ++k) {
+        value = k % 32 == 0 ? pmf_at(m, lambda) : value * static_cast<long double>(m + 1) / lambda;
+        p[static_cast<std::size_t>(m - range.first)] = value;
+    }
+    return p;
+}
+
+long double binomial_pmf_extended(long k, long t, long double p, long double q) {
+    if (k < 0 || k > t) return 0;
+    if (p <= 0) return k == 0 ? 1 : 0;
+    if (q <= 0) return k == t ? 1 : 0;
+    const auto T = static_cast<long double>(t), K = static_cast<long double>(k);
+    // The end terms as powers, each through the smaller of p and q.
+    if (k == 0) return expl(T * (p < 0.5L ? log1pl(-p) : logl(q)));
+    if (k == t) return expl(T * (q < 0.5L ? log1pl(-q) : logl(p)));
+    // Loader (2000): exp(stirlerr(t) - stirlerr(k) - stirlerr(t - k) - bd0(k, t p) - bd0(t - k, t q))
+    // sqrt(t / (2 pi k (t - k))), every part without cancellation.
+    namespace sp = poisson_saddle_point;
+    const long double exponent =
+        sp::stirling_error<long double>(static_cast<int>(t)) - sp::stirling_error<long double>(static_cast<int>(k)) -
+        sp::stirling_error<long double>(static_cast<int>(t - k)) - sp::deviance_term<long double>(K, T * p) -
+        sp::deviance_term<long double>(T - K, T * q);
+    const long double two_pi = 6.283185307179586476925286766559005768L;
+    return expl(exponent) * sqrtl(T / (two_pi * K * (T - K)));
+}
+
+long double binomial_pmf_extended(long k, long t, long double p) { return binomial_pmf_extended(k, t, p, 1 - p); }
+
+BinomialRange binomial_range(long t, long double p, long double q, long double cut) {
+    const long mode = std::clamp(static_cast<long>(floorl((static_cast<long double>(t) + 1) * p)), 0L, t);
+    const long double top = logl(binomial_pmf_extended(mode, t, p, q));
+    const auto keeps = [&](long k) { return logl(binomial_pmf_extended(k, t, p, q)) >= top - cut; };
+    // Each side by bisection between the mode and the end (the log pmf is concave).
+    BinomialRange range{0, t};
+    if (!keeps(t)) {
+        long in = mode, out = t;
+        while (out - in > 1) {
+            const long mid = in + (out - in) / 2;
+            (keeps(mid) ? in : out) = mid;
+        }
+        range.last = in;
+    }
+    if (!keeps(0)) {
+        long in = mode, out = 0;
+        while (in - out > 1) {
+            const long mid = out + (in - out) / 2;
+            (keeps(mid) ? in : out) = mid;
+        }
+        range.first = in;
+    }
+    return range;
+}
+
+std::vector<long double> binomial_terms(long t, long double p, long double q, BinomialRange range) {
+    const long mode =
+        std::clamp(static_cast<long>(floorl((static_cast<long double>(t) + 1) * p)), range.first, range.last);
+    std::vector<long double> terms(static_cast<std::size_t>(range.last - range.first + 1));
+    const long double odds = p / q;
+    long double value = binomial_pmf_extended(mode, t, p, q);
+    terms[static_cast<std::size_t>(mode - range.first)] = value;
+    for (long k = mode + 1, j = 1; k <= range.last; ++k, ++j) {
+        value = j % 32 == 0 ? binomial_pmf_extended(k, t, p, q)
+                            : value * static_cast<long double>(t - k + 1) / static_cast<long double>(k) * odds;
+        terms[static_cast<std::size_t>(k - range.first)] = value;
+    }
+    value = terms[static_cast<std::size_t>(mode - range.first)];
+    for (long k = mode - 1, j = 1; k >= range.first; --k, ++j) {
+        value = j % 32 == 0 ? binomial_pmf_extended(k, t, p, q)
+                            : value * static_cast<long double>(k + 1) / (static_cast<long double>(t - k) * odds);
+        terms[static_cast<std::size_t>(k - range.first)] = value;
+    }
+    return terms;
+}
+
+PoissonRange poisson_range(long double lambda, long double cut) {
+    if (!(lambda > 0)) return {0, 1};
+    const long mode = static_cast<long>(floorl(lambda));
+    const long double top = logl(pmf_at(mode, lambda));
+    const auto keeps = [&](long m) { return logl(pmf_at(m, lambda)) >= top - cut; };
+    // Upwards: double the distance until a term is below the cut, then bisect.
+    long step = 1 + static_cast<long>(sqrtl(lambda));
+    long inside = mode, outside = mode + step;
+    while (keeps(outside)) {
+        inside = outside;
+        step *= 2;
+        outside = mode + step;
+    }
+    while (outside - inside > 1) {
+        const long mid = inside + (outside - inside) / 2;
+        (keeps(mid) ? inside : outside) = mid;
+    }
+    const long last = inside;
+    long first = mode;
+    if (mode > 0 && keeps(0)) {
+        first = 0;
+    } else if (mode > 0) {
+        long in = mode, out = 0;
+        while (in - out > 1) {
+            const long mid = out + (in - out) / 2;
+            (keeps(mid) ? in : out) = mid;
+        }
+        first = in;
+    }
+    return {first, last - first + 1};
+}
+
+namespace {
+// The part of the kernel that reaches the outputs, and where output 0 falls in x * part.
+struct Reach {
+    const long double* k = nullptr;
+    long count = 0;  // terms of the part
+    long s = 0;      // index in x * part of output first
+    long first = 0;  // the first output inside x * part
+    long outputs = 0;
+};
+Reach reach_of(const std::vector<double>& x, const std::vector<long double>& kernel, long kernel_first, long out_first,
+               long out_count) {
+    Reach r;
+    const long wx = static_cast<long>(x.size()), size = static_cast<long>(kernel.size());
+    if (wx == 0 || size == 0 || out_count <= 0) return r;
+    const long j0 = std::max(0L, out_first - (wx - 1) - kernel_first);
+    const long j1 = std::min(size - 1, out_first + out_count - 1 - kernel_first);
+    if (j0 > j1) return r;
+    r.k = kernel.data() + j0;
+    r.count = j1 - j0 + 1;
+    const long s = out_first - (kernel_first + j0);
+    // Outputs outside x * part (0 .. wx + count - 2) are 0.
+    r.first = std::max(0L, -s);
+    const long last = std::min(out_count - 1, wx + r.count - 2 - s);
+    r.outputs = std::max(0L, last - r.first + 1);
+    r.s = s + r.first;
+    return r;
+}
+}  // namespace
+
+std::vector<double> window_convolution_direct(const std::vector<double>& x, const std::vector<long double>& kernel,
+                                              long kernel_first, long out_first, long out_count) {
+    std::vector<double> y(static_cast<std::size_t>(std::max(0L, out_count)), 0.0);
+    const Reach r = reach_of(x, kernel, kernel_first, out_first, out_count);
+    if (r.outputs > 0) direct_outputs(x, r.k, r.count, r.s, r.outputs, y.data() + r.first);
+    return y;
+}
+
+std::vector<double> window_convolution(const std::vector<double>& x, const std::vector<long double>& kernel,
+                                       long kernel_first, long out_first, long out_count, double relevance_log,
+                                       ConvolutionWorkspace& workspace) {
+    std::vector<double> y(static_cast<std::size_t>(std::max(0L, out_count)), 0.0);
+    const Reach r = reach_of(x, kernel, kernel_first, out_first, out_count);
+    if (r.outputs <= 0) return y;
+    const auto wx = static_cast<long>(x.size());
+    const double terms = static_cast<double>(r.outputs) * static_cast<double>(std::min(r.count, wx));
+    if (terms <= direct_sum_terms || wx < 64 || r.count < 64 || r.outputs < 64) {
+        direct_outputs(x, r.k, r.count, r.s, r.outputs, y.data() + r.first);
+        return y;
+    }
+    std::vector<double> inside = tilted_outputs(x, r.k, r.count, r.s, r.outputs, relevance_log, workspace.buffers());
+    keep_exact_mass(x, r.k, r.count, r.s, inside);
+    std::copy(inside.begin(), inside.end(), y.begin() + r.first);
     return y;
 }
 

@@ -1,6 +1,7 @@
 #ifndef BANDCORE_NUMERICS_POISSON_WINDOW_CONVOLUTION_HPP
 #define BANDCORE_NUMERICS_POISSON_WINDOW_CONVOLUTION_HPP
 
+#include <memory>
 #include <vector>
 
 namespace bandcore::detail {
@@ -17,42 +18,67 @@ struct PoissonRange {
 };
 PoissonRange poisson_range(long double lambda, long double cut);
 
-// The convolution of a window of positive counts with a Poisson PMF,
-//   y[i] = sum_c x[c] P(Poisson(lambda) = range.first + i - c),  i = 0 .. size + range.count - 2,
-// the kernel taken on the range only (the caller chooses a range outside of which no term can
-// matter).
+// The terms P(Poisson(lambda) = m) for m on the range, from the mode outwards by the ratios of
+// neighbours with one taken afresh every 32.
+std::vector<long double> poisson_terms(long double lambda, PoissonRange range);
+
+// The buffers and FFT plans of the convolutions below, kept from one call to the next by a
+// caller that makes many (a chain over places): one per thread at a time.
+class ConvolutionWorkspace {
+public:
+    ConvolutionWorkspace();
+    ~ConvolutionWorkspace();
+    ConvolutionWorkspace(const ConvolutionWorkspace&) = delete;
+    ConvolutionWorkspace& operator=(const ConvolutionWorkspace&) = delete;
+
+    struct Buffers;
+    Buffers& buffers() { return *buffers_; }
+
+private:
+    std::unique_ptr<Buffers> buffers_;
+};
+
+// The convolution of a window of positive values with a log-concave kernel, on a window of
+// outputs only:
+//   y[i] = sum_c x[c] K(out_first + i - c),  i = 0 .. out_count - 1,
+// where K(m) = kernel[m - kernel_first] (0 outside the kernel's terms).
 //
-// Every output of at least relevance * max(y) keeps the relative precision of a sum of positive
-// terms (about 1e-14). Narrow cases are summed directly. Wide
-// ones go through FFTs of exponentially tilted copies (x[c] e^(theta c), the kernel likewise): a
-// tilt moves the peak of the tilted output to any place, where the FFT's error, a small share of
-// the peak, is a small share of the value too; each output is taken from the tilt in which it
-// stands highest, and tilts are added until every output that matters is resolved. That the
-// outputs are log-concave (x is, being a truncated convolution of Poisson PMFs, and the Poisson
-// PMF is) makes the tilt to the next place predictable from the log-slopes already resolved.
-// The idea of the shifts is that of H. Wilson and U. Keich (2016), "Accurate pairwise
-// convolutions of non-negative vectors via FFT", Computational Statistics & Data Analysis 101.
-// Outputs keep_first .. keep_last (the window that goes on) are resolved down to
-// exp(relevance_log) * max(y); beyond them (the paths that leave it) until they fall below 1e-20 of the output at
-// the window's end, below which they cannot add to a sum that the end's neighbours dominate.
-// Unresolved outputs are 0. The result is in the units of x and of the true PMF.
-std::vector<double> poisson_window_convolution(const std::vector<double>& x, long double lambda, PoissonRange range,
-                                               double relevance_log, long keep_first, long keep_last);
-
-// The same by the direct sum only (the reference in tests, and the narrow case).
-std::vector<double> poisson_window_convolution_direct(const std::vector<double>& x, long double lambda,
-                                                      PoissonRange range);
-
-// The same for any log-concave kernel given by its terms (kernel[j] the weight of a step of j).
+// Every output of at least exp(relevance_log) * max(y) keeps the relative precision of a sum of
+// positive terms (about 1e-14); the smaller ones may be 0. Narrow cases are summed directly.
+// Wide ones go through FFTs of exponentially tilted copies (x[c] e^(theta c), the kernel
+// likewise): a tilt moves the peak of the tilted output to any place, where the FFT's error, a
+// small share of the peak, is a small share of the value too; each output is taken from the
+// tilt in which it stands highest, and tilts are added until every output that matters is
+// resolved. That the outputs are log-concave (x is, being a truncated convolution of
+// log-concave terms, and so is the kernel) makes the tilt to the next place predictable from
+// the log-slopes already resolved. The idea of the shifts is that of H. Wilson and U. Keich
+// (2016), "Accurate pairwise convolutions of non-negative vectors via FFT", Computational
+// Statistics & Data Analysis 101. Only the kernel's terms that reach the window of outputs
+// enter, and the FFT's length is that of the window and the kernel's reach, not of the whole
+// output (the wrapped-around parts of the cyclic convolution fall outside the window).
 std::vector<double> window_convolution(const std::vector<double>& x, const std::vector<long double>& kernel,
-                                       double relevance_log, long keep_first, long keep_last);
-std::vector<double> window_convolution_direct(const std::vector<double>& x, const std::vector<long double>& kernel);
+                                       long kernel_first, long out_first, long out_count, double relevance_log,
+                                       ConvolutionWorkspace& workspace);
+
+// The same by the direct sum in long double (the reference in tests, and the narrow case).
+std::vector<double> window_convolution_direct(const std::vector<double>& x, const std::vector<long double>& kernel,
+                                              long kernel_first, long out_first, long out_count);
 
 // P(Binomial(t, p) = k) in long double, with the relative precision of the saddle-point form
-// (Loader 2000), t < 2^31.
+// (Loader 2000), t < 2^31; p and q = 1 - p given apart, each with its own digits (a p near 1
+// keeps those of q).
+long double binomial_pmf_extended(long k, long t, long double p, long double q);
 long double binomial_pmf_extended(long k, long t, long double p);
-// The terms first .. of Binomial(t, p) that are at least exp(-cut) of the largest.
-std::vector<long double> binomial_terms(long t, long double p, long double cut, long& first);
+
+// The counts first .. last of Binomial(t, p) whose terms are at least exp(-cut) of the largest.
+struct BinomialRange {
+    long first = 0;
+    long last = 0;
+};
+BinomialRange binomial_range(long t, long double p, long double q, long double cut);
+
+// The terms of Binomial(t, p) on a range, from the mode outwards by the ratios of neighbours.
+std::vector<long double> binomial_terms(long t, long double p, long double q, BinomialRange range);
 
 }  // namespace bandcore::detail
 

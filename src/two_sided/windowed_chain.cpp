@@ -24,10 +24,10 @@ constexpr int window_top_exponent = 500;
 constexpr double fine_relevance = -760;
 constexpr double coarse_relevance = -60;
 constexpr double coarse_enough = 1e-4;
-// The kernel's terms below exp(relevance - kernel_margin) of its largest are left out: a
-// left-out term times the window's largest entry is below the relevance of the outputs (a tiny
-// output, a path that leaves the window, may well be a large entry times a tiny term of the
-// kernel).
+// The kernel's terms below exp(relevance - kernel_margin) of its largest are left out, and so
+// are the paths that leave the window where their tail is below that: a left-out term times
+// the window's largest entry is below the relevance of the outputs (a small output, or a path
+// that leaves, may well be a large entry times a tiny term).
 constexpr long double kernel_margin = 40;
 
 const long double ln2 = 0.693147180559945309417232121458176568L;
@@ -76,43 +76,154 @@ BandProbability finish(long n, long double noncrossing, long double crossing) {
     return result;
 }
 
+// sum_{k >= t} P(Binomial(N, q) = k) (r = 1 - q), upwards from t until the terms are below
+// 1e-22 of the sum past the mode.
+long double binomial_upper_tail(long N, long t, long double q, long double r) {
+    if (t <= 0) return 1;
+    if (t > N) return 0;
+    const long mode = static_cast<long>(floorl((static_cast<long double>(N) + 1) * q));
+    const long double odds = q / r;
+    long double term = binomial_pmf_extended(t, N, q, r), total = 0;
+    for (long k = t, j = 0; k <= N; ++k, ++j) {
+        if (j > 0) {
+            term = j % 32 == 0 ? binomial_pmf_extended(k, N, q, r)
+                               : term * static_cast<long double>(N - k + 1) / static_cast<long double>(k) * odds;
+        }
+        total += term;
+        if (k > mode && term < 1e-22L * total) break;
+    }
+    return total;
+}
+
+// sum_{k <= t} P(Binomial(N, q) = k), downwards from t likewise.
+long double binomial_lower_tail(long N, long t, long double q, long double r) {
+    if (t < 0) return 0;
+    if (t >= N) return 1;
+    const long mode = static_cast<long>(floorl((static_cast<long double>(N) + 1) * q));
+    const long double odds = q / r;
+    long double term = binomial_pmf_extended(t, N, q, r), total = 0;
+    for (long k = t, j = 0; k >= 0; --k, ++j) {
+        if (j > 0) {
+            term = j % 32 == 0 ? binomial_pmf_extended(k, N, q, r)
+                               : term * static_cast<long double>(k + 1) / (static_cast<long double>(N - k) * odds);
+        }
+        total += term;
+        if (k < mode && term < 1e-22L * total) break;
+    }
+    return total;
+}
+
+// The paths from the window x (counts a ..) that leave the next place's window lowest ..
+// highest, each with its chance of ending at n. Given the n - c points still to come after a
+// count of c, the gap's Poisson(lambda) and the rest's Poisson(mu) summing to n - c, the move
+// over the gap is Binomial(n - c, q), q = lambda / (lambda + mu), so that the paths are
+//   sum_c x[c] P(Poisson(lambda + mu) = n - c) [P(Bin(n - c, q) > highest - c) + P(Bin(n - c, q) < lowest - c)],
+// the outputs beyond the window never formed. Each tail goes from count to count by one term
+// of positive weight (T(c + 1) = T(c) + (1 - q) P(Bin(n - c - 1, q) = highest - c), and the lower
+// one downwards likewise), from where it falls below exp(-cut).
+long double leaving_paths(const std::vector<double>& x, long a, long n, long double lambda, long double mu,
+                          long lowest, long highest, long double cut) {
+    const long top = a + static_cast<long>(x.size()) - 1;
+    const long double nu = lambda + mu, q = lambda / nu, r = mu / nu;
+    const auto value = [&](long c) { return static_cast<long double>(x[static_cast<std::size_t>(c - a)]); };
+    long double total = 0;
+    if (highest < n) {
+        const BinomialRange reach = binomial_range(n - a, q, r, cut);
+        const long from = std::max(a, highest + 1 - reach.last);
+        long double tail = from <= top ? binomial_upper_tail(n - from, highest + 1 - from, q, r) : 0;
+        long double term = 0, weight = 0;
+        for (long c = from, j = 0; c <= top; ++c, ++j) {
+            // weight: P(Poisson(nu) = n - c), n - c falling; term: P(Bin(n - c - 1, q) = highest - c).
+            weight = j % 32 == 0 ? poisson_pmf_extended(n - c, nu) : weight * static_cast<long double>(n - c + 1) / nu;
+            if (c > highest) {
+                total += value(c) * weight;  // already outside
+                continue;
+            }
+            total += value(c) * weight * tail;
+            const long N = n - c - 1, k = highest - c;
+            term = j % 32 == 0 ? binomial_pmf_extended(k, N, q, r)
+                               : term * static_cast<long double>(k + 1) / (static_cast<long double>(N + 1) * q);
+            tail += r * term;
+        }
+    }
+    if (lowest > 0) {
+        const BinomialRange reach = binomial_range(n - std::min(top, lowest - 1), q, r, cut);
+        const long from = std::min(top, lowest - 1 - reach.first);
+        long double tail = from >= a ? binomial_lower_tail(n - from, lowest - 1 - from, q, r) : 0;
+        long double term = 0, weight = 0;
+        for (long c = from, j = 0; c >= a; --c, ++j) {
+            // weight: P(Poisson(nu) = n - c), n - c rising; term: P(Bin(n - c, q) = lowest - c).
+            weight = j % 32 == 0 ? poisson_pmf_extended(n - c, nu) : weight * nu / static_cast<long double>(n - c);
+            total += value(c) * weight * tail;
+            const long N = n - c, k = lowest - c;
+            term = j % 32 == 0 ? binomial_pmf_extended(k, N, q, r)
+                               : term * static_cast<long double>(N) * q / static_cast<long double>(k);
+            tail += r * term;
+        }
+    }
+    return total;
+}
+
 BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double relevance) {
     assert(!places.empty() && places.back().location == 1 && places.back().low == 0);
+    const long double cut = -relevance + kernel_margin;
     std::vector<double> x{std::ldexp(1.0, window_top_exponent)};
     long a = 0;  // the count of x[0]
     long double log_scale = -window_top_exponent * ln2;
     double from = 0, from_low = 0;
     long double crossing = 0, noncrossing = 0;
+    ConvolutionWorkspace workspace;
     CancelPoll poll;
     for (const ChainPlace& place : places) {
         poll();
         const long double lambda = gap_rate(from, from_low, place.location, place.low, static_cast<double>(n));
-        const long last = a + static_cast<long>(x.size()) - 1;
+        const long top = a + static_cast<long>(x.size()) - 1;
         if (&place == &places.back()) {
-            const long double paths = weighted_sum(x, a, a, last, n, lambda) * expl(log_scale);
+            const long double paths = weighted_sum(x, a, a, top, n, lambda) * expl(log_scale);
             (n >= place.lowest && n <= place.highest ? noncrossing : crossing) += paths;
             break;
         }
-        std::vector<double> y;
-        long base = a;
-        if (lambda > 0) {
-            PoissonRange range = poisson_range(lambda, -relevance + kernel_margin);
-            // Counts above n cannot end at n.
-            range.count = std::max(1L, std::min(range.count, n - a - range.first + 1));
-            base = a + range.first;
-            y = poisson_window_convolution(x, lambda, range, relevance, place.lowest - base, place.highest - base);
-        } else {
-            y = x;
-        }
-        const long top = base + static_cast<long>(y.size()) - 1;
         const long double mu = static_cast<long double>(room_after(place.location, place.low)) * n;
-        const long double left = weighted_sum(y, base, base, std::min(top, place.lowest - 1), n, mu) +
-                                 weighted_sum(y, base, std::max(base, place.highest + 1), top, n, mu);
-        crossing += left * expl(log_scale);
-        const long lo = std::max(place.lowest, base), hi = std::min(place.highest, top);
-        if (lo > hi) return finish(n, 0, crossing);
-        x.assign(y.begin() + (lo - base), y.begin() + (hi - base) + 1);
-        a = lo;
+        const long highest = std::min(place.highest, n);
+        std::vector<double> y;
+        long base = 0;
+        if (lambda > 0 && mu > 0) {
+            crossing += leaving_paths(x, a, n, lambda, mu, place.lowest, highest, cut) * expl(log_scale);
+            const PoissonRange range = poisson_range(lambda, cut);
+            // The kernel's steps that reach the window from x, and the outputs they reach.
+            const long m_lo = std::max(range.first, place.lowest - top);
+            const long m_hi = std::min(range.first + range.count - 1, highest - a);
+            if (m_lo > m_hi) return finish(n, 0, crossing);
+            base = std::max(place.lowest, a + m_lo);
+            const long last = std::min(highest, top + m_hi);
+            if (base > last) return finish(n, 0, crossing);
+            const std::vector<long double> kernel = poisson_terms(lambda, {m_lo, m_hi - m_lo + 1});
+            y = window_convolution(x, kernel, m_lo, base - a, last - base + 1, relevance, workspace);
+        } else {
+            // Degenerate gaps. No time passes (equal places): the count stays. No room is left
+            // after the place: only the paths at n at the place can end there.
+            if (lambda > 0) {
+                const long double paths = weighted_sum(x, a, a, top, n, lambda);
+                if (n < place.lowest || n > highest) return finish(n, 0, crossing + paths * expl(log_scale));
+                y = {static_cast<double>(paths)};
+                base = n;
+            } else {
+                crossing += (weighted_sum(x, a, a, std::min(top, place.lowest - 1), n, mu) +
+                             weighted_sum(x, a, std::max(a, highest + 1), top, n, mu)) *
+                            expl(log_scale);
+                base = std::max(place.lowest, a);
+                const long last = std::min(highest, top);
+                if (base > last) return finish(n, 0, crossing);
+                y.assign(x.begin() + (base - a), x.begin() + (last - a) + 1);
+            }
+        }
+        // The window that goes on, without the outputs left at 0 at its ends.
+        std::size_t first = 0, end = y.size();
+        while (first < end && !(y[first] > 0)) ++first;
+        while (end > first && !(y[end - 1] > 0)) --end;
+        if (first == end) return finish(n, 0, crossing);
+        x.assign(y.begin() + static_cast<std::ptrdiff_t>(first), y.begin() + static_cast<std::ptrdiff_t>(end));
+        a = base + static_cast<long>(first);
         if (!rescale(x, log_scale)) return finish(n, 0, crossing);
         from = place.location;
         from_low = place.low;

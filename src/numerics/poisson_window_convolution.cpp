@@ -132,6 +132,28 @@ double ramp_max(const std::vector<double>& logs, double t) {
     return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
 }
 
+// max(0, v[0], ..., v[count - 1]), with four running maxima.
+double largest(const double* v, long count) {
+    double m[4] = {0, 0, 0, 0};
+    long i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (long r = 0; r < 4; ++r) m[r] = v[i + r] > m[r] ? v[i + r] : m[r];
+    }
+    for (; i < count; ++i) m[0] = v[i] > m[0] ? v[i] : m[0];
+    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
+// sum v in long double, with four running sums.
+long double long_sum(const double* v, long count) {
+    long double t[4] = {0, 0, 0, 0};
+    long i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (long r = 0; r < 4; ++r) t[r] += v[i + r];
+    }
+    for (; i < count; ++i) t[0] += v[i];
+    return (t[0] + t[1]) + (t[2] + t[3]);
+}
+
 // out[i] = e^(theta i + offset) for i = 0 .. count - 1.
 void exp_ramp(long double theta, long double offset, long count, double* out) {
     if (std::fabs(static_cast<double>(theta)) > ramp_theta_limit) {
@@ -215,8 +237,9 @@ public:
         buf_.k_log.resize(static_cast<std::size_t>(count));
         if (in_doubles_) {
             buf_.k_scaled.resize(static_cast<std::size_t>(count));
+            const long double scale = ldexpl(1.0L, -kernel_exponent_);  // exact
             for (long j = 0; j < count; ++j) {
-                const auto v = static_cast<double>(ldexpl(k[j], -kernel_exponent_));
+                const auto v = static_cast<double>(k[j] * scale);
                 buf_.k_scaled[static_cast<std::size_t>(j)] = v;
                 buf_.k_log[static_cast<std::size_t>(j)] = rough_log(v);
             }
@@ -272,8 +295,7 @@ public:
         const std::complex<double>* cb = buf_.fb->get();
         for (int i = 0; i < length_ / 2 + 1; ++i) ca[i] *= cb[i];
         fftw_execute_dft_c2r(plans_.backward, fa, a);
-        double peak = 0;
-        for (long i = 0; i < length_; ++i) peak = a[i] > peak ? a[i] : peak;
+        const double peak = largest(a, length_);
         if (!(peak > 0)) return;
         // Untilted: y = tilted e^(-theta u + x_top + k_top - ln L) 2^kernel_exponent (the
         // transforms' factor L divided out here, in long double: 1/L is not exact in double for
@@ -384,12 +406,16 @@ void keep_exact_mass(const std::vector<double>& x, const long double* k, long co
         return prefix[static_cast<std::size_t>(last + 1)] < suffix[static_cast<std::size_t>(first)] ? from_left
                                                                                                     : from_right;
     };
-    const long size = static_cast<long>(y.size());
-    long double exact = 0, computed = 0;
-    for (std::size_t c = 0; c < x.size(); ++c) {
-        if (x[c] > 0) exact += x[c] * mass(s - static_cast<long>(c), s + size - 1 - static_cast<long>(c));
+    const long size = static_cast<long>(y.size()), wx = static_cast<long>(x.size());
+    // The x whose outputs all fall in the window reach it with the kernel's whole mass.
+    const long whole_from = std::clamp(s, 0L, wx), whole_to = std::clamp(s + size - count + 1, whole_from, wx);
+    long double exact = long_sum(x.data() + whole_from, whole_to - whole_from) * mass(0, count - 1);
+    for (long c = 0; c < wx; ++c) {
+        if (c == whole_from) c = whole_to;
+        if (c >= wx) break;
+        exact += x[static_cast<std::size_t>(c)] * mass(s - c, s + size - 1 - c);
     }
-    for (const double v : y) computed += v;
+    const long double computed = long_sum(y.data(), size);
     if (!(computed > 0) || !(exact > 0)) return;
     const long double factor = exact / computed;
     // Only a correction of rounding: anything larger would be a fault of the tilts.
@@ -483,19 +509,31 @@ std::vector<double> tilted_outputs(const std::vector<double>& x, const long doub
 
 long double poisson_pmf_extended(long m, long double lambda) { return pmf_at(m, lambda); }
 
+void scale_by_power_of_two(std::vector<double>& v, int shift) {
+    if (shift < -1000 || shift > 1000) {
+        for (double& e : v) e = std::ldexp(e, shift);
+        return;
+    }
+    const double factor = std::ldexp(1.0, shift);
+    for (double& e : v) e *= factor;
+}
+
 std::vector<long double> poisson_terms(long double lambda, PoissonRange range) {
     std::vector<long double> p(static_cast<std::size_t>(range.count));
     const long last = range.first + range.count - 1;
     const long mode = std::clamp(static_cast<long>(floorl(lambda)), range.first, last);
     long double value = pmf_at(mode, lambda);
     p[static_cast<std::size_t>(mode - range.first)] = value;
+    // The ratios apart from the chain of products, so that their divisions overlap.
     for (long m = mode + 1, k = 1; m <= last; ++m, ++k) {
-        value = k % 32 == 0 ? pmf_at(m, lambda) : value * lambda / static_cast<long double>(m);
+        const long double ratio = lambda / static_cast<long double>(m);
+        value = k % 32 == 0 ? pmf_at(m, lambda) : value * ratio;
         p[static_cast<std::size_t>(m - range.first)] = value;
     }
     value = p[static_cast<std::size_t>(mode - range.first)];
     for (long m = mode - 1, k = 1; m >= range.first; --m, ++k) {
-        value = k % 32 == 0 ? pmf_at(m, lambda) : value * static_cast<long double>(m + 1) / lambda;
+        const long double ratio = static_cast<long double>(m + 1) / lambda;
+        value = k % 32 == 0 ? pmf_at(m, lambda) : value * ratio;
         p[static_cast<std::size_t>(m - range.first)] = value;
     }
     return p;

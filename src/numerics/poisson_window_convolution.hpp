@@ -22,6 +22,9 @@ PoissonRange poisson_range(long double lambda, long double cut);
 // neighbours with one taken afresh every 32.
 std::vector<long double> poisson_terms(long double lambda, PoissonRange range);
 
+// v[i] 2^shift for every i: exact products while they stay normal doubles.
+void scale_by_power_of_two(std::vector<double>& v, int shift);
+
 // The buffers and FFT plans of the convolutions below, kept from one call to the next by a
 // caller that makes many (a chain over places): one per thread at a time.
 class ConvolutionWorkspace {

@@ -181,7 +181,7 @@ LatticeProbabilities windowed_lattice_probability(const LatticeBand& band) {
         x.assign(y.begin() + static_cast<std::ptrdiff_t>(first), y.begin() + static_cast<std::ptrdiff_t>(stop));
         a = base + static_cast<long>(first);
         const int shift = window_top_exponent - std::ilogb(*std::max_element(x.begin(), x.end()));
-        for (double& v : x) v = std::ldexp(v, shift);
+        scale_by_power_of_two(x, shift);
         log_scale -= shift * ln2;
     }
     const long double total = binomial_pmf_extended(m, M, labels.p, labels.q);

@@ -56,7 +56,7 @@ bool rescale(std::vector<double>& x, long double& log_scale) {
     const double top = *std::max_element(x.begin(), x.end());
     if (!(top > 0)) return false;
     const int shift = window_top_exponent - std::ilogb(top);
-    for (double& v : x) v = std::ldexp(v, shift);
+    scale_by_power_of_two(x, shift);
     log_scale -= shift * ln2;
     return true;
 }

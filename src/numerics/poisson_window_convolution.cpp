@@ -184,7 +184,8 @@ struct ConvolutionWorkspace::Buffers {
     std::unique_ptr<AlignedArray<double>> a, b;
     std::unique_ptr<AlignedArray<std::complex<double>>> fa, fb;
     std::size_t length = 0;
-    std::vector<double> factors, share, score, x_log, k_log, k_scaled;
+    std::vector<double> factors, share, score, x_log, k_log, k_scaled, inside;
+    std::vector<long double> prefix, suffix;
 
     void reserve(std::size_t L) {
         if (L <= length) return;
@@ -200,23 +201,103 @@ ConvolutionWorkspace::ConvolutionWorkspace() : buffers_(std::make_unique<Buffers
 ConvolutionWorkspace::~ConvolutionWorkspace() = default;
 
 namespace {
-// The convolution z[u] = sum_c x[c] k[u - c] (k of count terms) on the outputs u = s .. s +
-// out_count - 1, all inside 0 .. x.size() + count - 2. Its cyclic length leaves the
-// wrapped-around outputs outside the window.
+const long double ln2_extended = 0.693147180559945309417232121458176568L;
+const long double two_pi_extended = 6.283185307179586476925286766559005768L;
+
+// The part of a kernel in a convolution: count terms k[j] at the steps step + j, and the rate
+// of a Poisson kernel (0 for any other).
+struct TiltedKernel {
+    const long double* k;
+    long count;
+    long step;
+    long double rate;
+    long reach;  // of a Poisson kernel: its terms beyond rate +- reach are negligible
+};
+
+// The cyclic length for the outputs s .. s + out_count - 1 of x * kernel: by the kernel's part
+// (its spectrum from its terms), the wrapped-around outputs outside the window; by a Poisson
+// kernel's closed form (all its terms), also its terms within the reach wrapped around past
+// the window. The closed form is taken where its two FFTs a tilt cost less than the three of
+// the terms' spectrum.
+int cyclic_length(long wx, const TiltedKernel& kernel, long s, long out_count, bool& closed_form) {
+    const int by_part = fft_length(std::max({wx + kernel.count - 1 - s, s + out_count, wx, kernel.count}));
+    closed_form = false;
+    if (!(kernel.rate > 0)) return by_part;
+    // The steps that reach the outputs, (step + s - wx + 1) .. (step + s + out_count - 1), moved
+    // by the length, must lie beyond rate +- reach.
+    const auto rate = static_cast<long>(ceill(kernel.rate));
+    const long below = kernel.step + s - wx + 1, above = kernel.step + s + out_count - 1;
+    const int whole = fft_length(std::max({rate + kernel.reach - below + 1, above - rate + kernel.reach + 2, wx,
+                                           s + out_count}));
+    // Its terms past exp(-700) are 0, from k = L sqrt(1400 / rate) / (2 pi) on: below rate = 2 10^4
+    // it has too many to be cheaper than an FFT.
+    closed_form = kernel.rate >= 2e4L && 2.0 * whole <= 3.0 * by_part;
+    return closed_form ? whole : by_part;
+}
+
+// e^theta - 1 - theta without cancellation.
+long double expm1_less_linear(long double theta) {
+    if (fabsl(theta) > 0.1L) return expm1l(theta) - theta;
+    long double term = theta * theta / 2, total = 0;
+    for (int j = 3; term != 0 && j < 40; ++j) {
+        total += term;
+        term *= theta / j;
+    }
+    return total;
+}
+
+// The DFT over a cyclic length L of b_j = P(Poisson(lambda') = step + j), lambda' = rate e^theta,
+// its terms wrapped around: B_k = exp(-lambda' (1 - cos w)) e^(i (w step - lambda' sin w)) at
+// w = 2 pi k / L, for k = 0 .. L/2, with the phase w (step - lambda') + lambda' (w - sin w) in
+// long double (lambda' - rate as rate (e^theta - 1), apart from rate). The terms fall fast from
+// k = 0: past exp(-700) the rest are 0. Returns the number of terms before them.
+int poisson_spectrum(long double rate, long double theta, long step, int L, std::complex<double>* out) {
+    const long double shift = rate * theta + rate * expm1_less_linear(theta);  // lambda' - rate
+    const long double lambda = rate + shift;
+    const long double offset = (static_cast<long double>(step) - rate) - shift;  // step - lambda'
+    const int half = L / 2 + 1;
+    int k = 0;
+    for (; k < half; ++k) {
+        const long double w = two_pi_extended * static_cast<long double>(k) / static_cast<long double>(L);
+        const double half_sine = std::sin(static_cast<double>(w) / 2);
+        const double log_magnitude = -2 * static_cast<double>(lambda) * half_sine * half_sine;
+        if (log_magnitude < -700) break;
+        // w - sin w: its series below 0.5.
+        long double w_less_sine = 0;
+        if (w < 0.5L) {
+            long double term = w * w * w / 6;
+            for (int j = 4; term != 0 && j < 40; j += 2) {
+                w_less_sine += term;
+                term *= -w * w / (static_cast<long double>(j) * (j + 1));
+            }
+        } else {
+            w_less_sine = w - sinl(w);
+        }
+        long double phase = w * offset + lambda * w_less_sine;
+        phase -= two_pi_extended * nearbyintl(phase / two_pi_extended);
+        const double magnitude = std::exp(log_magnitude);
+        out[k] = {magnitude * std::cos(static_cast<double>(phase)), magnitude * std::sin(static_cast<double>(phase))};
+    }
+    std::fill(out + k, out + half, std::complex<double>(0, 0));
+    return k;
+}
+
+// The convolution z[u] = sum_c x[c] k[u - c] on the outputs u = s .. s + out_count - 1, all
+// inside 0 .. x.size() + count - 2. Its cyclic length leaves the wrapped-around outputs outside
+// the window.
 class TiltedConvolver {
 public:
-    TiltedConvolver(const std::vector<double>& x, const long double* k, long count, long s, long out_count,
-                    ConvolutionWorkspace::Buffers& buffers)
+    TiltedConvolver(const std::vector<double>& x, const TiltedKernel& kernel, long s, long out_count,
+                    ConvolutionWorkspace::Buffers& buffers, std::vector<double>& y)
         : x_(x),
-          k_(k),
-          count_(count),
+          kernel_(kernel),
           s_(s),
           out_count_(out_count),
-          length_(fft_length(std::max({static_cast<long>(x.size()) + count - 1 - s, s + out_count,
-                                       static_cast<long>(x.size()), count}))),
+          length_(cyclic_length(static_cast<long>(x.size()), kernel, s, out_count, closed_form_)),
           plans_(plans_for(length_)),
           buf_(buffers),
-          y_(static_cast<std::size_t>(out_count), 0.0) {
+          y_(y) {
+        y_.assign(static_cast<std::size_t>(out_count), 0.0);
         buf_.reserve(static_cast<std::size_t>(length_));
         buf_.factors.resize(static_cast<std::size_t>(length_));
         buf_.share.assign(static_cast<std::size_t>(out_count), 0.0);
@@ -224,27 +305,35 @@ public:
         // The rough logs of the terms, once: a tilt's offsets come from them.
         buf_.x_log.resize(x.size());
         for (std::size_t i = 0; i < x.size(); ++i) buf_.x_log[i] = rough_log(x[i]);
+        if (closed_form_) {
+            kernel_peak_ = std::clamp(static_cast<long>(floorl(kernel.rate)) - kernel.step, 0L, kernel.count - 1);
+            return;
+        }
         // The kernel in doubles, scaled by a power of two near its largest term, where its
         // smallest terms and their tilt factors still fit (they do unless its terms span more
         // than 460 nats).
+        const long double* k = kernel.k;
         long double top = 0, bottom = std::numeric_limits<long double>::infinity();
-        for (long j = 0; j < count; ++j) {
-            top = std::max(top, k[j]);
+        for (long j = 0; j < kernel.count; ++j) {
+            if (k[j] > top) {
+                top = k[j];
+                kernel_peak_ = j;
+            }
             if (k[j] > 0) bottom = std::min(bottom, k[j]);
         }
         kernel_exponent_ = top > 0 ? ilogbl(top) : 0;
         in_doubles_ = top > 0 && bottom / top > 1e-200L;
-        buf_.k_log.resize(static_cast<std::size_t>(count));
+        buf_.k_log.resize(static_cast<std::size_t>(kernel.count));
         if (in_doubles_) {
-            buf_.k_scaled.resize(static_cast<std::size_t>(count));
+            buf_.k_scaled.resize(static_cast<std::size_t>(kernel.count));
             const long double scale = ldexpl(1.0L, -kernel_exponent_);  // exact
-            for (long j = 0; j < count; ++j) {
+            for (long j = 0; j < kernel.count; ++j) {
                 const auto v = static_cast<double>(k[j] * scale);
                 buf_.k_scaled[static_cast<std::size_t>(j)] = v;
                 buf_.k_log[static_cast<std::size_t>(j)] = rough_log(v);
             }
         } else {
-            for (long j = 0; j < count; ++j) {
+            for (long j = 0; j < kernel.count; ++j) {
                 buf_.k_log[static_cast<std::size_t>(j)] =
                     k[j] > 0 ? static_cast<double>(ilogbl(k[j]) - kernel_exponent_) * ln2 : -1e300;
             }
@@ -254,10 +343,10 @@ public:
     // One tilt: every output it resolves better than the tilts before takes its value.
     void tilt(long double theta) {
         const auto t = static_cast<double>(theta);
-        // The offsets put the largest tilted term near 1.
-        const double x_top = ramp_max(buf_.x_log, t), k_top = ramp_max(buf_.k_log, t);
+        // The offsets put the largest tilted term of x near 1; the kernel's tilted terms are
+        // k[j] e^(theta j + kernel_offset).
+        const double x_top = ramp_max(buf_.x_log, t);
         double* a = buf_.a->get();
-        double* b = buf_.b->get();
         double* f = buf_.factors.data();
         const long wx = static_cast<long>(x_.size());
         exp_ramp(theta, -x_top, wx, f);
@@ -267,51 +356,43 @@ public:
             a[i] = v >= flush_below && v <= 1e300 ? v : 0.0;
         }
         std::fill(a + wx, a + length_, 0.0);
-        if (in_doubles_) {
-            exp_ramp(theta, -k_top, count_, f);
-            const double* kd = buf_.k_scaled.data();
-            for (long j = 0; j < count_; ++j) {
-                const double v = kd[j] * f[j];
-                b[j] = v >= flush_below && v <= 1e300 ? v : 0.0;
-            }
-        } else {
-            // e^(theta j - k_top) 2^-kernel_exponent in long double: the terms may lie below
-            // the doubles' range.
-            const long double step = expl(theta);
-            const long double offset = -k_top - kernel_exponent_ * 0.693147180559945309417232121458176568L;
-            long double factor = 0;
-            for (long j = 0; j < count_; ++j) {
-                factor = j % 64 == 0 ? expl(theta * static_cast<long double>(j) + offset) : factor * step;
-                const auto v = static_cast<double>(k_[j] * factor);
-                b[j] = v >= flush_below && v <= 1e300 ? v : 0.0;
-            }
-        }
-        std::fill(b + count_, b + length_, 0.0);
         auto* fa = reinterpret_cast<fftw_complex*>(buf_.fa->get());
-        auto* fb = reinterpret_cast<fftw_complex*>(buf_.fb->get());
         fftw_execute_dft_r2c(plans_.forward, a, fa);
-        fftw_execute_dft_r2c(plans_.forward, b, fb);
         std::complex<double>* ca = buf_.fa->get();
         const std::complex<double>* cb = buf_.fb->get();
-        for (int i = 0; i < length_ / 2 + 1; ++i) ca[i] *= cb[i];
+        const int half = length_ / 2 + 1;
+        long double kernel_offset = 0;
+        if (closed_form_) {
+            // e^(theta m) P_rate(m) = e^(rate (e^theta - 1)) P_rate'(m): the tilted kernel is
+            // Poisson(rate e^theta) times e^(theta step - rate (e^theta - 1)) from index 0 on.
+            const int nonzero = poisson_spectrum(kernel_.rate, theta, kernel_.step, length_, buf_.fb->get());
+            kernel_offset = theta * (static_cast<long double>(kernel_.step) - kernel_.rate) -
+                            kernel_.rate * expm1_less_linear(theta);
+            for (int i = 0; i < nonzero; ++i) ca[i] *= cb[i];
+            std::fill(ca + nonzero, ca + half, std::complex<double>(0, 0));
+        } else {
+            tilted_kernel(theta, kernel_offset);
+            auto* fb = reinterpret_cast<fftw_complex*>(buf_.fb->get());
+            fftw_execute_dft_r2c(plans_.forward, buf_.b->get(), fb);
+            for (int i = 0; i < half; ++i) ca[i] *= cb[i];
+        }
         fftw_execute_dft_c2r(plans_.backward, fa, a);
         const double peak = largest(a, length_);
         if (!(peak > 0)) return;
-        // Untilted: y = tilted e^(-theta u + x_top + k_top - ln L) 2^kernel_exponent (the
-        // transforms' factor L divided out here, in long double: 1/L is not exact in double for
-        // lengths other than powers of two).
-        const long double back_offset = static_cast<long double>(x_top) + static_cast<long double>(k_top) +
-                                        kernel_exponent_ * 0.693147180559945309417232121458176568L -
+        // Untilted: y = tilted e^(-theta u + x_top - kernel_offset - ln L) (the transforms'
+        // factor L divided out here, in long double: 1/L is not exact in double for lengths
+        // other than powers of two).
+        const long double back_offset = static_cast<long double>(x_top) - kernel_offset -
                                         logl(static_cast<long double>(length_)) -
                                         theta * static_cast<long double>(s_);
         exp_ramp(-theta, back_offset, out_count_, f);
         const double per_peak = 1 / peak;
         // The tilt in which an output stands highest is chosen by its score, log of the share
-        // up to the output's own log y, the same for every tilt: theta u - x_top - k_top -
-        // log(peak). Choosing by the computed values themselves would favour the estimates
-        // whose rounding went up (the larger of two noisy values), a bias of 1e-17 a place
-        // that a thousand places add up.
-        const double offset = -x_top - k_top - std::log(peak);
+        // up to the output's own log y, the same for every tilt: theta u - x_top +
+        // kernel_offset - log(peak). Choosing by the computed values themselves would favour
+        // the estimates whose rounding went up (the larger of two noisy values), a bias of
+        // 1e-17 a place that a thousand places add up.
+        const double offset = -x_top + static_cast<double>(kernel_offset) - std::log(peak);
         double* share = buf_.share.data();
         double* score = buf_.score.data();
         for (long i = 0; i < out_count_; ++i) {
@@ -333,18 +414,16 @@ public:
 
     // Where the untilted output stands highest, roughly: the peaks of x and of the kernel added.
     long rough_peak() const {
-        const auto top = [](const std::vector<double>& logs) {
-            return static_cast<long>(std::max_element(logs.begin(), logs.end()) - logs.begin());
-        };
-        return top(buf_.x_log) + top(buf_.k_log) - s_;
+        const auto x_peak = std::max_element(buf_.x_log.begin(), buf_.x_log.end()) - buf_.x_log.begin();
+        return static_cast<long>(x_peak) + kernel_peak_ - s_;
     }
 
     // The direct sum of one output, for what no tilt resolved.
     void sum_directly(long i) {
         const long u = s_ + i;
         long double total = 0;
-        const long lo = std::max(0L, u - count_ + 1), hi = std::min(static_cast<long>(x_.size()) - 1, u);
-        for (long c = lo; c <= hi; ++c) total += x_[static_cast<std::size_t>(c)] * k_[u - c];
+        const long lo = std::max(0L, u - kernel_.count + 1), hi = std::min(static_cast<long>(x_.size()) - 1, u);
+        for (long c = lo; c <= hi; ++c) total += x_[static_cast<std::size_t>(c)] * kernel_.k[u - c];
         y_[static_cast<std::size_t>(i)] = static_cast<double>(total);
         buf_.share[static_cast<std::size_t>(i)] = 1;
         buf_.score[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
@@ -353,16 +432,44 @@ public:
     // Outputs no tilt resolved, beyond the resolved run: not needed (below the relevance).
     void clear(long i) { y_[static_cast<std::size_t>(i)] = 0; }
 
-    std::vector<double> take() { return std::move(y_); }
-
 private:
+    // The kernel's tilted terms k[j] e^(theta j + offset) into b, the offset putting the largest
+    // near 1.
+    void tilted_kernel(long double theta, long double& offset) {
+        double* b = buf_.b->get();
+        const double k_top = ramp_max(buf_.k_log, static_cast<double>(theta));
+        offset = -static_cast<long double>(k_top) - kernel_exponent_ * ln2_extended;
+        const long count = kernel_.count;
+        if (in_doubles_) {
+            double* f = buf_.factors.data();
+            exp_ramp(theta, -k_top, count, f);
+            const double* kd = buf_.k_scaled.data();
+            for (long j = 0; j < count; ++j) {
+                const double v = kd[j] * f[j];
+                b[j] = v >= flush_below && v <= 1e300 ? v : 0.0;
+            }
+        } else {
+            // In long double: the terms may lie below the doubles' range.
+            const long double step = expl(theta);
+            long double factor = 0;
+            for (long j = 0; j < count; ++j) {
+                factor = j % 64 == 0 ? expl(theta * static_cast<long double>(j) + offset) : factor * step;
+                const auto v = static_cast<double>(kernel_.k[j] * factor);
+                b[j] = v >= flush_below && v <= 1e300 ? v : 0.0;
+            }
+        }
+        std::fill(b + count, b + length_, 0.0);
+    }
+
     const std::vector<double>& x_;
-    const long double* k_;
-    long count_, s_, out_count_;
+    TiltedKernel kernel_;
+    long s_, out_count_;
+    bool closed_form_ = false;
     int length_;
     PlanPair plans_;
     ConvolutionWorkspace::Buffers& buf_;
-    std::vector<double> y_;
+    std::vector<double>& y_;
+    long kernel_peak_ = 0;
     int kernel_exponent_ = 0;
     bool in_doubles_ = false;
 };
@@ -387,9 +494,14 @@ LocalShape local_shape(const TiltedConvolver& conv, long end, long run, int dire
 // window on average (3e-17 to 7e-17 of it per convolution, measured against direct sums), which
 // a thousand places add up to 1e-13. The window's mass is known exactly from the kernel's
 // partial sums, in long double: the outputs are scaled to it, which takes that drift out.
-void keep_exact_mass(const std::vector<double>& x, const long double* k, long count, long s, std::vector<double>& y) {
-    std::vector<long double> prefix(static_cast<std::size_t>(count + 1), 0.0L),
-        suffix(static_cast<std::size_t>(count + 1), 0.0L);
+void keep_exact_mass(const std::vector<double>& x, const long double* k, long count, long s,
+                     ConvolutionWorkspace::Buffers& buffers, std::vector<double>& y) {
+    std::vector<long double>& prefix = buffers.prefix;
+    std::vector<long double>& suffix = buffers.suffix;
+    prefix.resize(static_cast<std::size_t>(count + 1));
+    suffix.resize(static_cast<std::size_t>(count + 1));
+    prefix[0] = 0;
+    suffix[static_cast<std::size_t>(count)] = 0;
     for (long j = 0; j < count; ++j) prefix[static_cast<std::size_t>(j + 1)] = prefix[static_cast<std::size_t>(j)] + k[j];
     for (long j = count - 1; j >= 0; --j)
         suffix[static_cast<std::size_t>(j)] = suffix[static_cast<std::size_t>(j + 1)] + k[j];
@@ -438,9 +550,9 @@ void direct_outputs(const std::vector<double>& x, const long double* k, long cou
     }
 }
 
-std::vector<double> tilted_outputs(const std::vector<double>& x, const long double* k, long count, long s,
-                                   long out_count, double relevance_log, ConvolutionWorkspace::Buffers& buffers) {
-    TiltedConvolver conv(x, k, count, s, out_count, buffers);
+void tilted_outputs(const std::vector<double>& x, const TiltedKernel& kernel, long s, long out_count,
+                    double relevance_log, ConvolutionWorkspace::Buffers& buffers, std::vector<double>& y) {
+    TiltedConvolver conv(x, kernel, s, out_count, buffers, y);
     conv.tilt(0);
     const long size = conv.size();
     long peak = -1;
@@ -503,7 +615,6 @@ std::vector<double> tilted_outputs(const std::vector<double>& x, const long doub
         // Past the run nothing is needed: log-concave, y only falls from there.
         for (long i = end + direction; i >= 0 && i < size; i += direction) conv.clear(i);
     }
-    return conv.take();
 }
 }  // namespace
 
@@ -519,7 +630,13 @@ void scale_by_power_of_two(std::vector<double>& v, int shift) {
 }
 
 std::vector<long double> poisson_terms(long double lambda, PoissonRange range) {
-    std::vector<long double> p(static_cast<std::size_t>(range.count));
+    std::vector<long double> p;
+    poisson_terms(lambda, range, p);
+    return p;
+}
+
+void poisson_terms(long double lambda, PoissonRange range, std::vector<long double>& p) {
+    p.resize(static_cast<std::size_t>(range.count));
     const long last = range.first + range.count - 1;
     const long mode = std::clamp(static_cast<long>(floorl(lambda)), range.first, last);
     long double value = pmf_at(mode, lambda);
@@ -536,7 +653,6 @@ std::vector<long double> poisson_terms(long double lambda, PoissonRange range) {
         value = k % 32 == 0 ? pmf_at(m, lambda) : value * ratio;
         p[static_cast<std::size_t>(m - range.first)] = value;
     }
-    return p;
 }
 
 long double binomial_pmf_extended(long k, long t, long double p, long double q) {
@@ -586,9 +702,15 @@ BinomialRange binomial_range(long t, long double p, long double q, long double c
 }
 
 std::vector<long double> binomial_terms(long t, long double p, long double q, BinomialRange range) {
+    std::vector<long double> terms;
+    binomial_terms(t, p, q, range, terms);
+    return terms;
+}
+
+void binomial_terms(long t, long double p, long double q, BinomialRange range, std::vector<long double>& terms) {
     const long mode =
         std::clamp(static_cast<long>(floorl((static_cast<long double>(t) + 1) * p)), range.first, range.last);
-    std::vector<long double> terms(static_cast<std::size_t>(range.last - range.first + 1));
+    terms.resize(static_cast<std::size_t>(range.last - range.first + 1));
     const long double odds = p / q;
     long double value = binomial_pmf_extended(mode, t, p, q);
     terms[static_cast<std::size_t>(mode - range.first)] = value;
@@ -603,7 +725,6 @@ std::vector<long double> binomial_terms(long t, long double p, long double q, Bi
                             : value * static_cast<long double>(k + 1) / (static_cast<long double>(t - k) * odds);
         terms[static_cast<std::size_t>(k - range.first)] = value;
     }
-    return terms;
 }
 
 PoissonRange poisson_range(long double lambda, long double cut) {
@@ -643,21 +764,22 @@ namespace {
 struct Reach {
     const long double* k = nullptr;
     long count = 0;  // terms of the part
+    long step = 0;   // the kernel's step of the part's first term
     long s = 0;      // index in x * part of output first
     long first = 0;  // the first output inside x * part
     long outputs = 0;
 };
-Reach reach_of(const std::vector<double>& x, const std::vector<long double>& kernel, long kernel_first, long out_first,
-               long out_count) {
+Reach reach_of(const std::vector<double>& x, const WindowKernel& kernel, long out_first, long out_count) {
     Reach r;
-    const long wx = static_cast<long>(x.size()), size = static_cast<long>(kernel.size());
+    const long wx = static_cast<long>(x.size()), size = static_cast<long>(kernel.terms.size());
     if (wx == 0 || size == 0 || out_count <= 0) return r;
-    const long j0 = std::max(0L, out_first - (wx - 1) - kernel_first);
-    const long j1 = std::min(size - 1, out_first + out_count - 1 - kernel_first);
+    const long j0 = std::max(0L, out_first - (wx - 1) - kernel.first);
+    const long j1 = std::min(size - 1, out_first + out_count - 1 - kernel.first);
     if (j0 > j1) return r;
-    r.k = kernel.data() + j0;
+    r.k = kernel.terms.data() + j0;
     r.count = j1 - j0 + 1;
-    const long s = out_first - (kernel_first + j0);
+    r.step = kernel.first + j0;
+    const long s = out_first - r.step;
     // Outputs outside x * part (0 .. wx + count - 2) are 0.
     r.first = std::max(0L, -s);
     const long last = std::min(out_count - 1, wx + r.count - 2 - s);
@@ -667,30 +789,30 @@ Reach reach_of(const std::vector<double>& x, const std::vector<long double>& ker
 }
 }  // namespace
 
-std::vector<double> window_convolution_direct(const std::vector<double>& x, const std::vector<long double>& kernel,
-                                              long kernel_first, long out_first, long out_count) {
+std::vector<double> window_convolution_direct(const std::vector<double>& x, const WindowKernel& kernel,
+                                              long out_first, long out_count) {
     std::vector<double> y(static_cast<std::size_t>(std::max(0L, out_count)), 0.0);
-    const Reach r = reach_of(x, kernel, kernel_first, out_first, out_count);
+    const Reach r = reach_of(x, kernel, out_first, out_count);
     if (r.outputs > 0) direct_outputs(x, r.k, r.count, r.s, r.outputs, y.data() + r.first);
     return y;
 }
 
-std::vector<double> window_convolution(const std::vector<double>& x, const std::vector<long double>& kernel,
-                                       long kernel_first, long out_first, long out_count, double relevance_log,
-                                       ConvolutionWorkspace& workspace) {
-    std::vector<double> y(static_cast<std::size_t>(std::max(0L, out_count)), 0.0);
-    const Reach r = reach_of(x, kernel, kernel_first, out_first, out_count);
-    if (r.outputs <= 0) return y;
+void window_convolution(const std::vector<double>& x, const WindowKernel& kernel, long out_first, long out_count,
+                        double relevance_log, ConvolutionWorkspace& workspace, std::vector<double>& y) {
+    y.assign(static_cast<std::size_t>(std::max(0L, out_count)), 0.0);
+    const Reach r = reach_of(x, kernel, out_first, out_count);
+    if (r.outputs <= 0) return;
     const auto wx = static_cast<long>(x.size());
     const double terms = static_cast<double>(r.outputs) * static_cast<double>(std::min(r.count, wx));
     if (terms <= direct_sum_terms || wx < 64 || r.count < 64 || r.outputs < 64) {
         direct_outputs(x, r.k, r.count, r.s, r.outputs, y.data() + r.first);
-        return y;
+        return;
     }
-    std::vector<double> inside = tilted_outputs(x, r.k, r.count, r.s, r.outputs, relevance_log, workspace.buffers());
-    keep_exact_mass(x, r.k, r.count, r.s, inside);
-    std::copy(inside.begin(), inside.end(), y.begin() + r.first);
-    return y;
+    ConvolutionWorkspace::Buffers& buffers = workspace.buffers();
+    const TiltedKernel tilted{r.k, r.count, r.step, kernel.poisson_rate, kernel.poisson_reach};
+    tilted_outputs(x, tilted, r.s, r.outputs, relevance_log, buffers, buffers.inside);
+    keep_exact_mass(x, r.k, r.count, r.s, buffers, buffers.inside);
+    std::copy(buffers.inside.begin(), buffers.inside.end(), y.begin() + r.first);
 }
 
 }  // namespace bandcore::detail

@@ -21,6 +21,7 @@ PoissonRange poisson_range(long double lambda, long double cut);
 // The terms P(Poisson(lambda) = m) for m on the range, from the mode outwards by the ratios of
 // neighbours with one taken afresh every 32.
 std::vector<long double> poisson_terms(long double lambda, PoissonRange range);
+void poisson_terms(long double lambda, PoissonRange range, std::vector<long double>& terms);
 
 // v[i] 2^shift for every i: exact products while they stay normal doubles.
 void scale_by_power_of_two(std::vector<double>& v, int shift);
@@ -41,10 +42,19 @@ private:
     std::unique_ptr<Buffers> buffers_;
 };
 
+// A kernel of a window convolution: K(first + j) = terms[j], 0 elsewhere. A Poisson kernel
+// (poisson_rate > 0, its terms those of Poisson(poisson_rate) on a range, its terms farther
+// than poisson_reach from the rate negligible) gives its tilted spectra in closed form.
+struct WindowKernel {
+    const std::vector<long double>& terms;
+    long first = 0;
+    long double poisson_rate = 0;
+    long poisson_reach = 0;
+};
+
 // The convolution of a window of positive values with a log-concave kernel, on a window of
 // outputs only:
-//   y[i] = sum_c x[c] K(out_first + i - c),  i = 0 .. out_count - 1,
-// where K(m) = kernel[m - kernel_first] (0 outside the kernel's terms).
+//   y[i] = sum_c x[c] K(out_first + i - c),  i = 0 .. out_count - 1.
 //
 // Every output of at least exp(relevance_log) * max(y) keeps the relative precision of a sum of
 // positive terms (about 1e-14); the smaller ones may be 0. Narrow cases are summed directly.
@@ -58,14 +68,15 @@ private:
 // (2016), "Accurate pairwise convolutions of non-negative vectors via FFT", Computational
 // Statistics & Data Analysis 101. Only the kernel's terms that reach the window of outputs
 // enter, and the FFT's length is that of the window and the kernel's reach, not of the whole
-// output (the wrapped-around parts of the cyclic convolution fall outside the window).
-std::vector<double> window_convolution(const std::vector<double>& x, const std::vector<long double>& kernel,
-                                       long kernel_first, long out_first, long out_count, double relevance_log,
-                                       ConvolutionWorkspace& workspace);
+// output (the wrapped-around parts of the cyclic convolution fall outside the window; for a
+// Poisson kernel, whose spectrum holds all its terms, they are its terms beyond the range).
+// y is resized to out_count.
+void window_convolution(const std::vector<double>& x, const WindowKernel& kernel, long out_first, long out_count,
+                        double relevance_log, ConvolutionWorkspace& workspace, std::vector<double>& y);
 
 // The same by the direct sum in long double (the reference in tests, and the narrow case).
-std::vector<double> window_convolution_direct(const std::vector<double>& x, const std::vector<long double>& kernel,
-                                              long kernel_first, long out_first, long out_count);
+std::vector<double> window_convolution_direct(const std::vector<double>& x, const WindowKernel& kernel,
+                                              long out_first, long out_count);
 
 // P(Binomial(t, p) = k) in long double, with the relative precision of the saddle-point form
 // (Loader 2000), t < 2^31; p and q = 1 - p given apart, each with its own digits (a p near 1
@@ -82,6 +93,7 @@ BinomialRange binomial_range(long t, long double p, long double q, long double c
 
 // The terms of Binomial(t, p) on a range, from the mode outwards by the ratios of neighbours.
 std::vector<long double> binomial_terms(long t, long double p, long double q, BinomialRange range);
+void binomial_terms(long t, long double p, long double q, BinomialRange range, std::vector<long double>& terms);
 
 }  // namespace bandcore::detail
 

@@ -145,6 +145,8 @@ LatticeProbabilities windowed_lattice_probability(const LatticeBand& band) {
     long before = 0;
     long double outside = 0, inside = 0;
     ConvolutionWorkspace workspace;
+    std::vector<double> y;
+    std::vector<long double> kernel;
     const CancelPoll poll;
     for (const std::int64_t end : band.ends) {
         poll();
@@ -171,14 +173,15 @@ LatticeProbabilities windowed_lattice_probability(const LatticeBand& band) {
         const long base = std::max(static_cast<long>(allowed.lo), a + j_lo);
         const long last = std::min(static_cast<long>(allowed.hi), top + j_hi);
         if (base > last) break;
-        const std::vector<long double> kernel = binomial_terms(t, labels.p, labels.q, {j_lo, j_hi});
-        const std::vector<double> y =
-            window_convolution(x, kernel, j_lo, base - a, last - base + 1, relevance_log, workspace);
+        binomial_terms(t, labels.p, labels.q, {j_lo, j_hi}, kernel);
+        window_convolution(x, {kernel, j_lo}, base - a, last - base + 1, relevance_log, workspace, y);
         std::size_t first = 0, stop = y.size();
         while (first < stop && !(y[first] > 0)) ++first;
         while (stop > first && !(y[stop - 1] > 0)) --stop;
         if (first == stop) break;
-        x.assign(y.begin() + static_cast<std::ptrdiff_t>(first), y.begin() + static_cast<std::ptrdiff_t>(stop));
+        y.erase(y.begin() + static_cast<std::ptrdiff_t>(stop), y.end());
+        y.erase(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(first));
+        x.swap(y);
         a = base + static_cast<long>(first);
         const int shift = window_top_exponent - std::ilogb(*std::max_element(x.begin(), x.end()));
         scale_by_power_of_two(x, shift);

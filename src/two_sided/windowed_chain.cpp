@@ -173,6 +173,8 @@ BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double 
     double from = 0, from_low = 0;
     long double crossing = 0, noncrossing = 0;
     ConvolutionWorkspace workspace;
+    std::vector<double> y;
+    std::vector<long double> kernel;
     CancelPoll poll;
     for (const ChainPlace& place : places) {
         poll();
@@ -185,7 +187,6 @@ BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double 
         }
         const long double mu = static_cast<long double>(room_after(place.location, place.low)) * n;
         const long highest = std::min(place.highest, n);
-        std::vector<double> y;
         long base = 0;
         if (lambda > 0 && mu > 0) {
             crossing += leaving_paths(x, a, n, lambda, mu, place.lowest, highest, cut) * expl(log_scale);
@@ -197,8 +198,10 @@ BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double 
             base = std::max(place.lowest, a + m_lo);
             const long last = std::min(highest, top + m_hi);
             if (base > last) return finish(n, 0, crossing);
-            const std::vector<long double> kernel = poisson_terms(lambda, {m_lo, m_hi - m_lo + 1});
-            y = window_convolution(x, kernel, m_lo, base - a, last - base + 1, relevance, workspace);
+            poisson_terms(lambda, {m_lo, m_hi - m_lo + 1}, kernel);
+            const long reach = std::max(static_cast<long>(ceill(lambda)) - range.first,
+                                        range.first + range.count - 1 - static_cast<long>(floorl(lambda)));
+            window_convolution(x, {kernel, m_lo, lambda, reach}, base - a, last - base + 1, relevance, workspace, y);
         } else {
             // Degenerate gaps. No time passes (equal places): the count stays. No room is left
             // after the place: only the paths at n at the place can end there.
@@ -222,7 +225,9 @@ BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double 
         while (first < end && !(y[first] > 0)) ++first;
         while (end > first && !(y[end - 1] > 0)) --end;
         if (first == end) return finish(n, 0, crossing);
-        x.assign(y.begin() + static_cast<std::ptrdiff_t>(first), y.begin() + static_cast<std::ptrdiff_t>(end));
+        y.erase(y.begin() + static_cast<std::ptrdiff_t>(end), y.end());
+        y.erase(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(first));
+        x.swap(y);
         a = base + static_cast<long>(first);
         if (!rescale(x, log_scale)) return finish(n, 0, crossing);
         from = place.location;

@@ -676,6 +676,22 @@ long double binomial_pmf_extended(long k, long t, long double p, long double q) 
 
 long double binomial_pmf_extended(long k, long t, long double p) { return binomial_pmf_extended(k, t, p, 1 - p); }
 
+long double binomial_log_pmf_extended(long k, long t, long double p, long double q) {
+    const long double none = -std::numeric_limits<long double>::infinity();
+    if (k < 0 || k > t) return none;
+    if (p <= 0) return k == 0 ? 0 : none;
+    if (q <= 0) return k == t ? 0 : none;
+    const auto T = static_cast<long double>(t), K = static_cast<long double>(k);
+    if (k == 0) return T * (p < 0.5L ? log1pl(-p) : logl(q));
+    if (k == t) return T * (q < 0.5L ? log1pl(-q) : logl(p));
+    namespace sp = poisson_saddle_point;
+    const long double exponent =
+        sp::stirling_error<long double>(static_cast<int>(t)) - sp::stirling_error<long double>(static_cast<int>(k)) -
+        sp::stirling_error<long double>(static_cast<int>(t - k)) - sp::deviance_term<long double>(K, T * p) -
+        sp::deviance_term<long double>(T - K, T * q);
+    return exponent + 0.5L * logl(T / (two_pi_extended * K * (T - K)));
+}
+
 BinomialRange binomial_range(long t, long double p, long double q, long double cut) {
     const long mode = std::clamp(static_cast<long>(floorl((static_cast<long double>(t) + 1) * p)), 0L, t);
     const long double top = logl(binomial_pmf_extended(mode, t, p, q));

@@ -83,6 +83,8 @@ std::vector<double> window_convolution_direct(const std::vector<double>& x, cons
 // keeps those of q).
 long double binomial_pmf_extended(long k, long t, long double p, long double q);
 long double binomial_pmf_extended(long k, long t, long double p);
+// Its log (-infinity where it is 0), for the terms below the range of long double.
+long double binomial_log_pmf_extended(long k, long t, long double p, long double q);
 
 // The counts first .. last of Binomial(t, p) whose terms are at least exp(-cut) of the largest.
 struct BinomialRange {

@@ -26,11 +26,11 @@ struct Labels {
 
 // P(H = h) for the number H of x among the first t of N values that hold s x in all, placed
 // uniformly: Bin(t, p)(h) Bin(N - t, p)(s - h) / Bin(N, p)(s) for any p, each factor with its
-// relative precision.
+// relative precision, in logs (each factor may lie below the range of long double).
 long double hypergeometric_pmf(long h, long t, long N, long s, Labels l) {
     if (h < 0 || h > t || s - h < 0 || s - h > N - t) return 0;
-    return binomial_pmf_extended(h, t, l.p, l.q) * binomial_pmf_extended(s - h, N - t, l.p, l.q) /
-           binomial_pmf_extended(s, N, l.p, l.q);
+    return expl(binomial_log_pmf_extended(h, t, l.p, l.q) + binomial_log_pmf_extended(s - h, N - t, l.p, l.q) -
+                binomial_log_pmf_extended(s, N, l.p, l.q));
 }
 
 // P(H >= k) and P(H <= k), summed from k outwards until the terms are below 1e-22 of the sum
@@ -46,7 +46,7 @@ long double hypergeometric_upper_tail(long k, long t, long N, long s, Labels l) 
                            : term * static_cast<long double>((t - h + 1)) * static_cast<long double>(s - h + 1) /
                                  (static_cast<long double>(h) * static_cast<long double>(N - t - s + h));
         total += term;
-        if (h > mode && term < 1e-22L * total) break;
+        if (h > mode && term <= 1e-22L * total) break;
     }
     return total;
 }
@@ -62,25 +62,38 @@ long double hypergeometric_lower_tail(long k, long t, long N, long s, Labels l) 
                            : term * static_cast<long double>(h + 1) * static_cast<long double>(N - t - s + h + 1) /
                                  (static_cast<long double>(t - h) * static_cast<long double>(s - h));
         total += term;
-        if (h < mode && term < 1e-22L * total) break;
+        if (h < mode && term <= 1e-22L * total) break;
     }
     return total;
 }
 
-// The paths from the window x (x counts a ..) that leave the block end's window lo .. hi, each
-// with its chance of ending with m x: with N = t + rest values still to come and s = m - a x
-// among them, the x of the block of t are hypergeometric, so that the paths are
-//   sum_a x[a] Bin(N, p)(m - a) [P(H > hi - a) + P(H < lo - a)],
-// the outputs beyond the window never formed. Each tail goes from count to count by one
-// positive term (a removed x: P(H(s - 1) >= k - 1) = P(H(s) >= k) + P(H(s) = k - 1) (s - k + 1) / s;
-// an added one likewise below), from where it falls below exp(-cut).
+// The block's kernel, Bin(t, p)(j) = terms[j - first], 0 outside.
+struct BlockKernel {
+    const std::vector<long double>& terms;
+    long first;
+    long double at(long j) const {
+        const long i = j - first;
+        return i >= 0 && i < static_cast<long>(terms.size()) ? terms[static_cast<std::size_t>(i)] : 0.0L;
+    }
+};
+
+// The paths from the window x (x counts a0 ..) that leave the block end's window lo .. hi,
+// each with its chance of ending with m x: with N = t + rest values still to come and s = m - a
+// x among them, the x of the block of t are hypergeometric, so that the paths are
+//   sum_a x[a] w(a) [P(H > hi - a) + P(H < lo - a)],  w(a) = Bin(N, p)(m - a),
+// the outputs beyond the window never formed. Removing one x (a + 1) moves the upper tail by
+// one positive term, P(H(s - 1) >= k - 1) = P(H(s) >= k) + P(H(s) = k - 1) (s - k + 1) / s, and
+// w(a) P(H(s) = h) = Bin(t, p)(h) Bin(rest, p)(s - h) is a kernel term times a constant, so that
+// V(a) = w(a) P(H >= hi + 1 - a) goes from count to count by
+//   V(a + 1) = [V(a) s + K(hi - a) Bin(rest, p)(m - hi) (m - hi)] q / ((N - s + 1) p),
+// and the lower one downwards likewise, each from where it falls below exp(-cut) (the
+// binomial reach moved by at most the spread of the hypergeometric's mean t s / N over the
+// window: the hypergeometric is the more concentrated one).
 long double leaving_paths(const std::vector<double>& x, long a0, long m, long t, long N, long lo, long hi,
-                          BinomialRange reach, Labels l) {
-    const long top = a0 + static_cast<long>(x.size()) - 1;
+                          const BlockKernel& kernel, BinomialRange reach, Labels l) {
+    const long top = a0 + static_cast<long>(x.size()) - 1, rest = N - t;
     const auto value = [&](long a) { return static_cast<long double>(x[static_cast<std::size_t>(a - a0)]); };
     const auto weight_at = [&](long a) { return binomial_pmf_extended(m - a, N, l.p, l.q); };
-    // The block's x given s: within the binomial reach moved by at most the spread of its mean
-    // t s / N over the window (the hypergeometric is the more concentrated one).
     const long double mean_low = static_cast<long double>(t) * (m - top) / N,
                       mean_high = static_cast<long double>(t) * (m - a0) / N;
     const long double centre = static_cast<long double>(t) * l.p;
@@ -89,45 +102,34 @@ long double leaving_paths(const std::vector<double>& x, long a0, long m, long t,
     long double total = 0;
     if (hi < std::min(m, top + t)) {
         const long from = std::max(a0, hi + 1 - (reach.last + shift_up));
-        const long s0 = m - from;
-        long double tail = from <= top ? hypergeometric_upper_tail(hi + 1 - from, t, N, s0, l) : 0;
-        long double term = 0, weight = 0;
-        for (long a = from, j = 0; a <= top; ++a, ++j) {
-            const long s = m - a;  // x still to come
-            weight = j % 32 == 0 || weight == 0 ? weight_at(a)
-                                 : weight * static_cast<long double>(s + 1) * l.q /
-                                       (static_cast<long double>(N - s) * l.p);
-            if (a > hi) {
-                total += value(a) * weight;  // already outside
-                continue;
+        // Already outside: every move keeps them there.
+        for (long a = std::max(from, hi + 1); a <= top; ++a) total += value(a) * weight_at(a);
+        const long to = std::min(top, hi);
+        if (from <= to) {
+            long double v = weight_at(from) * hypergeometric_upper_tail(hi + 1 - from, t, N, m - from, l);
+            const long double inflow = binomial_pmf_extended(m - hi, rest, l.p, l.q) * static_cast<long double>(m - hi);
+            const long double odds = l.q / l.p;
+            for (long a = from; a <= to; ++a) {
+                total += value(a) * v;
+                const long s = m - a;
+                v = (v * static_cast<long double>(s) + kernel.at(hi - a) * inflow) * odds /
+                    static_cast<long double>(N - s + 1);
             }
-            total += value(a) * weight * tail;
-            // To a + 1: P(H(s) = hi - a) (s - hi + a) / s, with H(s) stepping down from the last.
-            const long k = hi - a;
-            // Afresh after a 0 too: the terms start at 0 while k is above t.
-            term = j % 32 == 0 || term == 0 ? hypergeometric_pmf(k, t, N, s, l)
-                                            : term * static_cast<long double>(k + 1) * static_cast<long double>(N - s) /
-                                     ((static_cast<long double>(t - k)) * static_cast<long double>(s + 1));
-            if (s > 0) tail += term * static_cast<long double>(s - k) / static_cast<long double>(s);
         }
     }
-    if (lo > std::max(a0, m - (N - t))) {
+    if (lo > std::max(a0, m - rest)) {
         const long from = std::min({top, lo - 1, lo - 1 - (reach.first - shift_down)});
-        const long s0 = m - from;
-        long double tail = from >= a0 ? hypergeometric_lower_tail(lo - 1 - from, t, N, s0, l) : 0;
-        long double term = 0, weight = 0;
-        for (long a = from, j = 0; a >= a0; --a, ++j) {
-            const long s = m - a;
-            weight = j % 32 == 0 || weight == 0 ? weight_at(a)
-                                 : weight * static_cast<long double>(N - s + 1) * l.p /
-                                       (static_cast<long double>(s) * l.q);
-            total += value(a) * weight * tail;
-            // To a - 1: P(H(s) = lo - a) (N - s - t + lo - a) / (N - s), H(s) stepping up.
-            const long k = lo - a;
-            term = j % 32 == 0 || term == 0 ? hypergeometric_pmf(k, t, N, s, l)
-                                            : term * static_cast<long double>(t - k + 1) * static_cast<long double>(s) /
-                                     (static_cast<long double>(k) * static_cast<long double>(N - s + 1));
-            if (N > s) tail += term * static_cast<long double>(N - s - t + k) / static_cast<long double>(N - s);
+        if (from >= a0) {
+            long double v = weight_at(from) * hypergeometric_lower_tail(lo - 1 - from, t, N, m - from, l);
+            const long double inflow =
+                binomial_pmf_extended(m - lo, rest, l.p, l.q) * static_cast<long double>(rest - m + lo);
+            const long double odds = l.p / l.q;
+            for (long a = from; a >= a0; --a) {
+                total += value(a) * v;
+                const long s = m - a;
+                v = (v * static_cast<long double>(N - s) + kernel.at(lo - a) * inflow) * odds /
+                    static_cast<long double>(s + 1);
+            }
         }
     }
     return total;
@@ -164,17 +166,15 @@ LatticeProbabilities windowed_lattice_probability(const LatticeBand& band) {
             break;
         }
         const BinomialRange reach = binomial_range(t, labels.p, labels.q, kernel_cut);
-        outside += leaving_paths(x, a, m, t, M - before, allowed.lo, allowed.hi, reach, labels) * scale;
+        binomial_terms(t, labels.p, labels.q, reach, kernel);
+        outside += leaving_paths(x, a, m, t, M - before, allowed.lo, allowed.hi, {kernel, reach.first}, reach, labels) *
+                   scale;
         before = end;
-        // The kernel's steps that reach the window from x, and the outputs they reach.
-        const long j_lo = std::max(reach.first, static_cast<long>(allowed.lo) - top);
-        const long j_hi = std::min(reach.last, static_cast<long>(allowed.hi) - a);
-        if (j_lo > j_hi) break;
-        const long base = std::max(static_cast<long>(allowed.lo), a + j_lo);
-        const long last = std::min(static_cast<long>(allowed.hi), top + j_hi);
+        // The outputs the kernel reaches in the window.
+        const long base = std::max(static_cast<long>(allowed.lo), a + reach.first);
+        const long last = std::min(static_cast<long>(allowed.hi), top + reach.last);
         if (base > last) break;
-        binomial_terms(t, labels.p, labels.q, {j_lo, j_hi}, kernel);
-        window_convolution(x, {kernel, j_lo}, base - a, last - base + 1, relevance_log, workspace, y);
+        window_convolution(x, {kernel, reach.first}, base - a, last - base + 1, relevance_log, workspace, y);
         std::size_t first = 0, stop = y.size();
         while (first < stop && !(y[first] > 0)) ++first;
         while (stop > first && !(y[stop - 1] > 0)) --stop;

@@ -116,49 +116,52 @@ long double binomial_lower_tail(long N, long t, long double q, long double r) {
 // The paths from the window x (counts a ..) that leave the next place's window lowest ..
 // highest, each with its chance of ending at n. Given the n - c points still to come after a
 // count of c, the gap's Poisson(lambda) and the rest's Poisson(mu) summing to n - c, the move
-// over the gap is Binomial(n - c, q), q = lambda / (lambda + mu), so that the paths are
-//   sum_c x[c] P(Poisson(lambda + mu) = n - c) [P(Bin(n - c, q) > highest - c) + P(Bin(n - c, q) < lowest - c)],
-// the outputs beyond the window never formed. Each tail goes from count to count by one term
-// of positive weight (T(c + 1) = T(c) + (1 - q) P(Bin(n - c - 1, q) = highest - c), and the lower
-// one downwards likewise), from where it falls below exp(-cut).
+// over the gap is Binomial(n - c, q), q = lambda / nu, nu = lambda + mu, so that the paths are
+//   sum_c x[c] w(c) [P(Bin(n - c, q) > highest - c) + P(Bin(n - c, q) < lowest - c)],
+// w(c) = P(Poisson(nu) = n - c), the outputs beyond the window never formed. The upper tail
+// goes from c to c + 1 by one positive term, T(c + 1) = T(c) + (1 - q) P(Bin(n - c - 1, q) =
+// highest - c), and P(Poisson(nu) = N) P(Bin(N, q) = k) = P(Poisson(lambda) = k)
+// P(Poisson(mu) = N - k), so that V(c) = w(c) T(c) goes by
+//   V(c + 1) = V(c) (n - c) / nu + (1 - q) P(Poisson(mu) = n - 1 - highest) K(highest - c),
+// with K the gap's Poisson terms; the lower one downwards likewise. Each starts where its tail
+// falls below exp(-cut), its first value summed directly.
 long double leaving_paths(const std::vector<double>& x, long a, long n, long double lambda, long double mu,
-                          long lowest, long highest, long double cut) {
+                          long lowest, long highest, const std::vector<long double>& kernel, long kernel_first,
+                          long double cut) {
     const long top = a + static_cast<long>(x.size()) - 1;
     const long double nu = lambda + mu, q = lambda / nu, r = mu / nu;
     const auto value = [&](long c) { return static_cast<long double>(x[static_cast<std::size_t>(c - a)]); };
+    const auto K = [&](long j) {
+        const long i = j - kernel_first;
+        return i >= 0 && i < static_cast<long>(kernel.size()) ? kernel[static_cast<std::size_t>(i)] : 0.0L;
+    };
     long double total = 0;
     if (highest < n) {
         const BinomialRange reach = binomial_range(n - a, q, r, cut);
         const long from = std::max(a, highest + 1 - reach.last);
-        long double tail = from <= top ? binomial_upper_tail(n - from, highest + 1 - from, q, r) : 0;
-        long double term = 0, weight = 0;
-        for (long c = from, j = 0; c <= top; ++c, ++j) {
-            // weight: P(Poisson(nu) = n - c), n - c falling; term: P(Bin(n - c - 1, q) = highest - c).
-            weight = j % 32 == 0 ? poisson_pmf_extended(n - c, nu) : weight * static_cast<long double>(n - c + 1) / nu;
-            if (c > highest) {
-                total += value(c) * weight;  // already outside
-                continue;
+        // Already outside: every move keeps them there.
+        for (long c = std::max(from, highest + 1); c <= top; ++c) total += value(c) * poisson_pmf_extended(n - c, nu);
+        const long to = std::min(top, highest);
+        if (from <= to) {
+            long double v = poisson_pmf_extended(n - from, nu) * binomial_upper_tail(n - from, highest + 1 - from, q, r);
+            const long double inflow = r * poisson_pmf_extended(n - 1 - highest, mu), per_nu = 1 / nu;
+            for (long c = from; c <= to; ++c) {
+                total += value(c) * v;
+                v = v * (static_cast<long double>(n - c) * per_nu) + inflow * K(highest - c);
             }
-            total += value(c) * weight * tail;
-            const long N = n - c - 1, k = highest - c;
-            term = j % 32 == 0 ? binomial_pmf_extended(k, N, q, r)
-                               : term * static_cast<long double>(k + 1) / (static_cast<long double>(N + 1) * q);
-            tail += r * term;
         }
     }
     if (lowest > 0) {
         const BinomialRange reach = binomial_range(n - std::min(top, lowest - 1), q, r, cut);
         const long from = std::min(top, lowest - 1 - reach.first);
-        long double tail = from >= a ? binomial_lower_tail(n - from, lowest - 1 - from, q, r) : 0;
-        long double term = 0, weight = 0;
-        for (long c = from, j = 0; c >= a; --c, ++j) {
-            // weight: P(Poisson(nu) = n - c), n - c rising; term: P(Bin(n - c, q) = lowest - c).
-            weight = j % 32 == 0 ? poisson_pmf_extended(n - c, nu) : weight * nu / static_cast<long double>(n - c);
-            total += value(c) * weight * tail;
-            const long N = n - c, k = lowest - c;
-            term = j % 32 == 0 ? binomial_pmf_extended(k, N, q, r)
-                               : term * static_cast<long double>(N) * q / static_cast<long double>(k);
-            tail += r * term;
+        if (from >= a) {
+            long double v =
+                poisson_pmf_extended(n - from, nu) * binomial_lower_tail(n - from, lowest - 1 - from, q, r);
+            const long double inflow = r * poisson_pmf_extended(n - lowest, mu);
+            for (long c = from; c >= a; --c) {
+                total += value(c) * v;
+                v = (v + inflow * K(lowest - c)) * (nu / static_cast<long double>(n - c + 1));
+            }
         }
     }
     return total;
@@ -189,19 +192,20 @@ BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double 
         const long highest = std::min(place.highest, n);
         long base = 0;
         if (lambda > 0 && mu > 0) {
-            crossing += leaving_paths(x, a, n, lambda, mu, place.lowest, highest, cut) * expl(log_scale);
-            const PoissonRange range = poisson_range(lambda, cut);
-            // The kernel's steps that reach the window from x, and the outputs they reach.
-            const long m_lo = std::max(range.first, place.lowest - top);
-            const long m_hi = std::min(range.first + range.count - 1, highest - a);
-            if (m_lo > m_hi) return finish(n, 0, crossing);
-            base = std::max(place.lowest, a + m_lo);
-            const long last = std::min(highest, top + m_hi);
+            // The gap's Poisson terms on its range, no farther than n - a.
+            PoissonRange range = poisson_range(lambda, cut);
+            range.count = std::max(1L, std::min(range.count, n - a - range.first + 1));
+            poisson_terms(lambda, range, kernel);
+            crossing += leaving_paths(x, a, n, lambda, mu, place.lowest, highest, kernel, range.first, cut) *
+                        expl(log_scale);
+            // The outputs the kernel reaches in the window.
+            base = std::max(place.lowest, a + range.first);
+            const long last = std::min(highest, top + range.first + range.count - 1);
             if (base > last) return finish(n, 0, crossing);
-            poisson_terms(lambda, {m_lo, m_hi - m_lo + 1}, kernel);
             const long reach = std::max(static_cast<long>(ceill(lambda)) - range.first,
                                         range.first + range.count - 1 - static_cast<long>(floorl(lambda)));
-            window_convolution(x, {kernel, m_lo, lambda, reach}, base - a, last - base + 1, relevance, workspace, y);
+            window_convolution(x, {kernel, range.first, lambda, reach}, base - a, last - base + 1, relevance,
+                               workspace, y);
         } else {
             // Degenerate gaps. No time passes (equal places): the count stays. No room is left
             // after the place: only the paths at n at the place can end there.

@@ -184,7 +184,7 @@ struct ConvolutionWorkspace::Buffers {
     std::unique_ptr<AlignedArray<double>> a, b;
     std::unique_ptr<AlignedArray<std::complex<double>>> fa, fb;
     std::size_t length = 0;
-    std::vector<double> factors, share, score, x_log, k_log, k_scaled, inside;
+    std::vector<double> factors, share, score, x_log, k_log, k_scaled;
     std::vector<long double> prefix, suffix;
 
     void reserve(std::size_t L) {
@@ -250,7 +250,9 @@ long double expm1_less_linear(long double theta) {
 // its terms wrapped around: B_k = exp(-lambda' (1 - cos w)) e^(i (w step - lambda' sin w)) at
 // w = 2 pi k / L, for k = 0 .. L/2, with the phase w (step - lambda') + lambda' (w - sin w) in
 // long double (lambda' - rate as rate (e^theta - 1), apart from rate). The terms fall fast from
-// k = 0: past exp(-700) the rest are 0. Returns the number of terms before them.
+// k = 0: past exp(-64) the rest are 0, which moves no output by more than 1e-28 times the sum
+// of the other factor, far below the FFT's own rounding. Returns the number of terms before
+// them.
 int poisson_spectrum(long double rate, long double theta, long step, int L, std::complex<double>* out) {
     const long double shift = rate * theta + rate * expm1_less_linear(theta);  // lambda' - rate
     const long double lambda = rate + shift;
@@ -261,7 +263,7 @@ int poisson_spectrum(long double rate, long double theta, long step, int L, std:
         const long double w = two_pi_extended * static_cast<long double>(k) / static_cast<long double>(L);
         const double half_sine = std::sin(static_cast<double>(w) / 2);
         const double log_magnitude = -2 * static_cast<double>(lambda) * half_sine * half_sine;
-        if (log_magnitude < -700) break;
+        if (log_magnitude < -64) break;
         // w - sin w: its series below 0.5.
         long double w_less_sine = 0;
         if (w < 0.5L) {
@@ -274,7 +276,7 @@ int poisson_spectrum(long double rate, long double theta, long step, int L, std:
             w_less_sine = w - sinl(w);
         }
         long double phase = w * offset + lambda * w_less_sine;
-        phase -= two_pi_extended * nearbyintl(phase / two_pi_extended);
+        phase -= two_pi_extended * static_cast<long double>(static_cast<long long>(phase / two_pi_extended));
         const double magnitude = std::exp(log_magnitude);
         out[k] = {magnitude * std::cos(static_cast<double>(phase)), magnitude * std::sin(static_cast<double>(phase))};
     }
@@ -288,7 +290,7 @@ int poisson_spectrum(long double rate, long double theta, long step, int L, std:
 class TiltedConvolver {
 public:
     TiltedConvolver(const std::vector<double>& x, const TiltedKernel& kernel, long s, long out_count,
-                    ConvolutionWorkspace::Buffers& buffers, std::vector<double>& y)
+                    ConvolutionWorkspace::Buffers& buffers, double* y)
         : x_(x),
           kernel_(kernel),
           s_(s),
@@ -297,7 +299,6 @@ public:
           plans_(plans_for(length_)),
           buf_(buffers),
           y_(y) {
-        y_.assign(static_cast<std::size_t>(out_count), 0.0);
         buf_.reserve(static_cast<std::size_t>(length_));
         buf_.factors.resize(static_cast<std::size_t>(length_));
         buf_.share.assign(static_cast<std::size_t>(out_count), 0.0);
@@ -393,23 +394,27 @@ public:
         // the estimates whose rounding went up (the larger of two noisy values), a bias of
         // 1e-17 a place that a thousand places add up.
         const double offset = -x_top + static_cast<double>(kernel_offset) - std::log(peak);
+        // Only the outputs the tilt resolves are taken (the others are never read: what no
+        // tilt resolves is summed directly or below the relevance).
+        const double resolved_value = resolved_share * peak;
         double* share = buf_.share.data();
         double* score = buf_.score.data();
+        const double* z = a + s_;
         for (long i = 0; i < out_count_; ++i) {
+            const double v = z[i];
+            if (!(v >= resolved_value)) continue;
             const double sc = t * static_cast<double>(s_ + i) + offset;
-            if (sc > score[i]) {
-                const double v = a[s_ + i];
-                const double value = v * f[i];
-                if (!std::isfinite(value)) continue;
+            const double value = v * f[i];
+            if (sc > score[i] && std::isfinite(value)) {
                 score[i] = sc;
                 share[i] = v * per_peak;
-                y_[static_cast<std::size_t>(i)] = value;
+                y_[i] = value;
             }
         }
     }
 
     bool resolved(long i) const { return buf_.share[static_cast<std::size_t>(i)] >= resolved_share; }
-    double y(long i) const { return y_[static_cast<std::size_t>(i)]; }
+    double y(long i) const { return y_[i]; }
     long size() const { return out_count_; }
 
     // Where the untilted output stands highest, roughly: the peaks of x and of the kernel added.
@@ -424,13 +429,13 @@ public:
         long double total = 0;
         const long lo = std::max(0L, u - kernel_.count + 1), hi = std::min(static_cast<long>(x_.size()) - 1, u);
         for (long c = lo; c <= hi; ++c) total += x_[static_cast<std::size_t>(c)] * kernel_.k[u - c];
-        y_[static_cast<std::size_t>(i)] = static_cast<double>(total);
+        y_[i] = static_cast<double>(total);
         buf_.share[static_cast<std::size_t>(i)] = 1;
         buf_.score[static_cast<std::size_t>(i)] = std::numeric_limits<double>::infinity();
     }
 
     // Outputs no tilt resolved, beyond the resolved run: not needed (below the relevance).
-    void clear(long i) { y_[static_cast<std::size_t>(i)] = 0; }
+    void clear(long i) { y_[i] = 0; }
 
 private:
     // The kernel's tilted terms k[j] e^(theta j + offset) into b, the offset putting the largest
@@ -468,7 +473,7 @@ private:
     int length_;
     PlanPair plans_;
     ConvolutionWorkspace::Buffers& buf_;
-    std::vector<double>& y_;
+    double* y_;
     long kernel_peak_ = 0;
     int kernel_exponent_ = 0;
     bool in_doubles_ = false;
@@ -490,12 +495,11 @@ LocalShape local_shape(const TiltedConvolver& conv, long end, long run, int dire
     return {direction * (s1 + curvature * 0.5 * static_cast<double>(h)), curvature};
 }
 
-// The FFTs' rounding, though each output's share of it is tiny, moves a little mass into the
-// window on average (3e-17 to 7e-17 of it per convolution, measured against direct sums), which
-// a thousand places add up to 1e-13. The window's mass is known exactly from the kernel's
-// partial sums, in long double: the outputs are scaled to it, which takes that drift out.
-void keep_exact_mass(const std::vector<double>& x, const long double* k, long count, long s,
-                     ConvolutionWorkspace::Buffers& buffers, std::vector<double>& y) {
+// The mass that reaches the window: sum_c x[c] times the kernel's part on s - c .. s + size -
+// 1 - c, by partial sums from the nearer tail (the difference of the two smaller ones cancels
+// least), in long double.
+long double window_mass(const std::vector<double>& x, const long double* k, long count, long s, long size,
+                        ConvolutionWorkspace::Buffers& buffers) {
     std::vector<long double>& prefix = buffers.prefix;
     std::vector<long double>& suffix = buffers.suffix;
     prefix.resize(static_cast<std::size_t>(count + 1));
@@ -505,34 +509,50 @@ void keep_exact_mass(const std::vector<double>& x, const long double* k, long co
     for (long j = 0; j < count; ++j) prefix[static_cast<std::size_t>(j + 1)] = prefix[static_cast<std::size_t>(j)] + k[j];
     for (long j = count - 1; j >= 0; --j)
         suffix[static_cast<std::size_t>(j)] = suffix[static_cast<std::size_t>(j + 1)] + k[j];
-    // Kernel mass on the indices first .. last (clamped to 0 .. count-1), from the nearer tail.
-    const auto mass = [&](long first, long last) -> long double {
-        first = std::max(first, 0L);
-        last = std::min(last, count - 1);
-        if (first > last) return 0;
-        const long double from_left =
-            prefix[static_cast<std::size_t>(last + 1)] - prefix[static_cast<std::size_t>(first)];
-        const long double from_right =
-            suffix[static_cast<std::size_t>(first)] - suffix[static_cast<std::size_t>(last + 1)];
-        // The difference of the two smaller partial sums cancels least.
-        return prefix[static_cast<std::size_t>(last + 1)] < suffix[static_cast<std::size_t>(first)] ? from_left
-                                                                                                    : from_right;
-    };
-    const long size = static_cast<long>(y.size()), wx = static_cast<long>(x.size());
-    // The x whose outputs all fall in the window reach it with the kernel's whole mass.
-    const long whole_from = std::clamp(s, 0L, wx), whole_to = std::clamp(s + size - count + 1, whole_from, wx);
-    long double exact = long_sum(x.data() + whole_from, whole_to - whole_from) * mass(0, count - 1);
-    for (long c = 0; c < wx; ++c) {
-        if (c == whole_from) c = whole_to;
-        if (c >= wx) break;
-        exact += x[static_cast<std::size_t>(c)] * mass(s - c, s + size - 1 - c);
+    long double exact = 0;
+    for (long c = 0; c < static_cast<long>(x.size()); ++c) {
+        const long first = std::max(s - c, 0L), last = std::min(s + size - 1 - c, count - 1);
+        if (first > last) continue;
+        const auto f = static_cast<std::size_t>(first), l = static_cast<std::size_t>(last + 1);
+        exact += x[static_cast<std::size_t>(c)] * (prefix[l] < suffix[f] ? prefix[l] - prefix[f] : suffix[f] - suffix[l]);
     }
-    const long double computed = long_sum(y.data(), size);
+    return exact;
+}
+
+// The FFTs' rounding, though each output's share of it is tiny, moves a little mass into the
+// window on average (3e-17 to 7e-17 of it per convolution, measured against direct sums), which
+// a thousand places add up to 1e-13. The window's mass is known exactly from the kernel's
+// partial sums, in long double: the outputs are scaled to it, which takes that drift out. The
+// mass is that of the whole kernel for every x, less, for the x whose reach the window cuts,
+// the kernel's parts beyond the cuts, each summed from its small end; where those parts are
+// the larger share, from the parts in the window instead.
+void keep_exact_mass(const std::vector<double>& x, const long double* k, long count, long s, double* y, long size,
+                     ConvolutionWorkspace::Buffers& buffers) {
+    const long wx = static_cast<long>(x.size());
+    long double whole = 0;
+    for (long j = count - 1; j >= 0; --j) whole += k[j];
+    // Below: x[c], c < s, loses k[0 .. min(s - c, count) - 1].
+    long double below = 0, part = 0;
+    for (long c = std::min(s, wx) - 1, j = 0; c >= 0; --c) {
+        for (const long need = std::min(s - c, count); j < need; ++j) part += k[j];
+        below += x[static_cast<std::size_t>(c)] * part;
+    }
+    // Above: x[c] loses k[max(s + size - c, 0) .. count - 1].
+    long double above = 0;
+    part = 0;
+    for (long c = std::max(0L, s + size - count + 1), j = count - 1; c < wx; ++c) {
+        for (const long first = std::max(0L, s + size - c); j >= first; --j) part += k[j];
+        above += x[static_cast<std::size_t>(c)] * part;
+    }
+    const long double all = long_sum(x.data(), wx) * whole;
+    const long double exact = below + above <= all / 2 ? all - below - above : window_mass(x, k, count, s, size, buffers);
+    const long double computed = long_sum(y, size);
     if (!(computed > 0) || !(exact > 0)) return;
-    const long double factor = exact / computed;
     // Only a correction of rounding: anything larger would be a fault of the tilts.
-    if (fabsl(factor - 1) > 1e-12L) return;
-    for (double& v : y) v = static_cast<double>(v * factor);
+    const long double excess = exact / computed - 1;
+    if (fabsl(excess) > 1e-12L) return;
+    const auto d = static_cast<double>(excess);
+    for (long i = 0; i < size; ++i) y[i] += y[i] * d;
 }
 
 // The outputs s .. s + out_count - 1 of z = x * k, directly.
@@ -550,8 +570,9 @@ void direct_outputs(const std::vector<double>& x, const long double* k, long cou
     }
 }
 
+// y (out_count of them, 0 on entry) by tilted FFTs.
 void tilted_outputs(const std::vector<double>& x, const TiltedKernel& kernel, long s, long out_count,
-                    double relevance_log, ConvolutionWorkspace::Buffers& buffers, std::vector<double>& y) {
+                    double relevance_log, ConvolutionWorkspace::Buffers& buffers, double* y) {
     TiltedConvolver conv(x, kernel, s, out_count, buffers, y);
     conv.tilt(0);
     const long size = conv.size();
@@ -826,9 +847,8 @@ void window_convolution(const std::vector<double>& x, const WindowKernel& kernel
     }
     ConvolutionWorkspace::Buffers& buffers = workspace.buffers();
     const TiltedKernel tilted{r.k, r.count, r.step, kernel.poisson_rate, kernel.poisson_reach};
-    tilted_outputs(x, tilted, r.s, r.outputs, relevance_log, buffers, buffers.inside);
-    keep_exact_mass(x, r.k, r.count, r.s, buffers, buffers.inside);
-    std::copy(buffers.inside.begin(), buffers.inside.end(), y.begin() + r.first);
+    tilted_outputs(x, tilted, r.s, r.outputs, relevance_log, buffers, y.data() + r.first);
+    keep_exact_mass(x, r.k, r.count, r.s, y.data() + r.first, r.outputs, buffers);
 }
 
 }  // namespace bandcore::detail

@@ -13,10 +13,10 @@ namespace bandcore::detail {
 namespace {
 // As the one-sample windowed chain (two_sided/windowed_chain.cpp): the window scaled to a
 // largest entry of 2^500, outputs below exp(-760) of the largest left out, the kernel's terms
-// and the tails of the leaving paths below exp(-800) of the largest.
+// and the tails of the leaving paths below exp(-772) of the largest.
 constexpr int window_top_exponent = 500;
 constexpr double relevance_log = -760;
-constexpr long double kernel_cut = 800;
+constexpr long double kernel_cut = 772;
 const long double ln2 = 0.693147180559945309417232121458176568L;
 
 // The labelling's law, x with probability p and y with q = 1 - p, each with its own digits.

@@ -26,9 +26,10 @@ constexpr double coarse_relevance = -60;
 constexpr double coarse_enough = 1e-4;
 // The kernel's terms below exp(relevance - kernel_margin) of its largest are left out, and so
 // are the paths that leave the window where their tail is below that: a left-out term times
-// the window's largest entry is below the relevance of the outputs (a small output, or a path
-// that leaves, may well be a large entry times a tiny term).
-constexpr long double kernel_margin = 40;
+// the window's largest entry is below exp(relevance - 12) of that entry, and all the terms a
+// window of up to 10^5 < e^12 counts leaves out together stay below the relevance of the
+// outputs, of which the same share was left out.
+constexpr long double kernel_margin = 12;
 
 const long double ln2 = 0.693147180559945309417232121458176568L;
 

@@ -34,7 +34,7 @@ constexpr double flush_below = 1e-280;
 // times the powers within a block in double (about two roundings of a double in all); the
 // blocks' factors are products of e^(theta block), one taken afresh every refresh_blocks.
 constexpr int ramp_block = 16;
-constexpr int refresh_blocks = 16;
+constexpr int refresh_blocks = 64;
 // Up to this |theta| the powers within a block stay far inside the doubles' range.
 constexpr double ramp_theta_limit = 20;
 const double ln2 = 0.6931471805599453;
@@ -111,10 +111,10 @@ int fft_length(long size) {
 // The approximate natural log of a positive double from its exponent bits (to choose a tilt's
 // offsets so that nothing overflows).
 double rough_log(double v) {
-    if (!(v > 0)) return -1e300;
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
-    return static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023) * ln2;
+    const double log = static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023) * ln2;
+    return v > 0 ? log : -1e300;
 }
 
 // max_i (logs[i] + t i), with four running maxima (no chain of dependent comparisons).
@@ -143,14 +143,34 @@ double largest(const double* v, long count) {
     return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
 }
 
-// sum v in long double, with four running sums.
+// sum v for v >= 0, to about 1e-30 of it: compensated sums (Kahan's) in eight lanes of
+// doubles, added in long double.
 long double long_sum(const double* v, long count) {
+    constexpr int lanes = 8;
+    double sum[lanes] = {}, carry[lanes] = {};
+    long i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        for (int r = 0; r < lanes; ++r) {
+            const double term = v[i + r] - carry[r];
+            const double next = sum[r] + term;
+            carry[r] = (next - sum[r]) - term;
+            sum[r] = next;
+        }
+    }
+    long double total = 0;
+    for (; i < count; ++i) total += v[i];
+    for (int r = 0; r < lanes; ++r) total += static_cast<long double>(sum[r]) - carry[r];
+    return total;
+}
+
+// sum k in long double, in four lanes.
+long double long_sum(const long double* k, long count) {
     long double t[4] = {0, 0, 0, 0};
     long i = 0;
     for (; i + 4 <= count; i += 4) {
-        for (long r = 0; r < 4; ++r) t[r] += v[i + r];
+        for (long r = 0; r < 4; ++r) t[r] += k[i + r];
     }
-    for (; i < count; ++i) t[0] += v[i];
+    for (; i < count; ++i) t[0] += k[i];
     return (t[0] + t[1]) + (t[2] + t[3]);
 }
 
@@ -397,20 +417,7 @@ public:
         // Only the outputs the tilt resolves are taken (the others are never read: what no
         // tilt resolves is summed directly or below the relevance).
         const double resolved_value = resolved_share * peak;
-        double* share = buf_.share.data();
-        double* score = buf_.score.data();
-        const double* z = a + s_;
-        for (long i = 0; i < out_count_; ++i) {
-            const double v = z[i];
-            if (!(v >= resolved_value)) continue;
-            const double sc = t * static_cast<double>(s_ + i) + offset;
-            const double value = v * f[i];
-            if (sc > score[i] && std::isfinite(value)) {
-                score[i] = sc;
-                share[i] = v * per_peak;
-                y_[i] = value;
-            }
-        }
+        take_resolved(a + s_, f, t, t * static_cast<double>(s_) + offset, resolved_value, per_peak);
     }
 
     bool resolved(long i) const { return buf_.share[static_cast<std::size_t>(i)] >= resolved_share; }
@@ -438,6 +445,24 @@ public:
     void clear(long i) { y_[i] = 0; }
 
 private:
+    // Where the tilted outputs z resolve an output better than before (its score, slope i +
+    // origin, above the best so far), z f is its value.
+    void take_resolved(const double* __restrict z, const double* __restrict f, double slope, double origin,
+                       double resolved_value, double per_peak) {
+        double* __restrict share = buf_.share.data();
+        double* __restrict score = buf_.score.data();
+        double* __restrict y = y_;
+        for (long i = 0; i < out_count_; ++i) {
+            const double v = z[i];
+            const double sc = slope * static_cast<double>(i) + origin;
+            const double value = v * f[i];
+            const bool take = v >= resolved_value && sc > score[i] && value <= 1e308;
+            score[i] = take ? sc : score[i];
+            share[i] = take ? v * per_peak : share[i];
+            y[i] = take ? value : y[i];
+        }
+    }
+
     // The kernel's tilted terms k[j] e^(theta j + offset) into b, the offset putting the largest
     // near 1.
     void tilted_kernel(long double theta, long double& offset) {
@@ -529,8 +554,7 @@ long double window_mass(const std::vector<double>& x, const long double* k, long
 void keep_exact_mass(const std::vector<double>& x, const long double* k, long count, long s, double* y, long size,
                      ConvolutionWorkspace::Buffers& buffers) {
     const long wx = static_cast<long>(x.size());
-    long double whole = 0;
-    for (long j = count - 1; j >= 0; --j) whole += k[j];
+    const long double whole = long_sum(k, count);
     // Below: x[c], c < s, loses k[0 .. min(s - c, count) - 1].
     long double below = 0, part = 0;
     for (long c = std::min(s, wx) - 1, j = 0; c >= 0; --c) {
@@ -662,16 +686,17 @@ void poisson_terms(long double lambda, PoissonRange range, std::vector<long doub
     const long mode = std::clamp(static_cast<long>(floorl(lambda)), range.first, last);
     long double value = pmf_at(mode, lambda);
     p[static_cast<std::size_t>(mode - range.first)] = value;
-    // The ratios apart from the chain of products, so that their divisions overlap.
+    // The ratios apart from the chain of products, so that their divisions overlap; one term
+    // afresh every 128 (at most 128 roundings of a long double, 1e-17).
     for (long m = mode + 1, k = 1; m <= last; ++m, ++k) {
         const long double ratio = lambda / static_cast<long double>(m);
-        value = k % 32 == 0 ? pmf_at(m, lambda) : value * ratio;
+        value = k % 128 == 0 ? pmf_at(m, lambda) : value * ratio;
         p[static_cast<std::size_t>(m - range.first)] = value;
     }
     value = p[static_cast<std::size_t>(mode - range.first)];
     for (long m = mode - 1, k = 1; m >= range.first; --m, ++k) {
         const long double ratio = static_cast<long double>(m + 1) / lambda;
-        value = k % 32 == 0 ? pmf_at(m, lambda) : value * ratio;
+        value = k % 128 == 0 ? pmf_at(m, lambda) : value * ratio;
         p[static_cast<std::size_t>(m - range.first)] = value;
     }
 }

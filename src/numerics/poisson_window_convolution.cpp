@@ -96,11 +96,11 @@ PlanPair plans_for(int length) {
     return cache.get(length);
 }
 
-// The smallest length m 2^k >= size with m one of 8, 9, 10, 12, 14, 15 (FFTW's fast sizes, at
-// most 1/8 above the size, and few distinct ones: each costs a plan).
+// The smallest length m 2^k >= size with m one of 32, 36, 40, 45, 48, 56, 60 (FFTW's fast
+// sizes, at most 1/6 above the size, and few distinct ones: each costs a plan).
 int fft_length(long size) {
     long best = std::numeric_limits<long>::max();
-    for (const long m : {8L, 9L, 10L, 12L, 14L, 15L}) {
+    for (const long m : {32L, 36L, 40L, 45L, 48L, 56L, 60L}) {
         long candidate = m;
         while (candidate < size) candidate *= 2;
         best = std::min(best, candidate);
@@ -115,6 +115,18 @@ double rough_log(double v) {
     std::memcpy(&bits, &v, sizeof bits);
     const double log = static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023) * ln2;
     return v > 0 ? log : -1e300;
+}
+
+// rough_log of every v >= 0 (0 as the smallest exponent, as low as a term can matter).
+void rough_logs(const std::vector<double>& v, std::vector<double>& logs) {
+    logs.resize(v.size());
+    const double* __restrict from = v.data();
+    double* __restrict to = logs.data();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, from + i, sizeof bits);
+        to[i] = static_cast<double>(static_cast<int>(bits >> 52) - 1023) * ln2;
+    }
 }
 
 // max_i (logs[i] + t i), with four running maxima (no chain of dependent comparisons).
@@ -324,8 +336,7 @@ public:
         buf_.share.assign(static_cast<std::size_t>(out_count), 0.0);
         buf_.score.assign(static_cast<std::size_t>(out_count), -std::numeric_limits<double>::infinity());
         // The rough logs of the terms, once: a tilt's offsets come from them.
-        buf_.x_log.resize(x.size());
-        for (std::size_t i = 0; i < x.size(); ++i) buf_.x_log[i] = rough_log(x[i]);
+        rough_logs(x, buf_.x_log);
         if (closed_form_) {
             kernel_peak_ = std::clamp(static_cast<long>(floorl(kernel.rate)) - kernel.step, 0L, kernel.count - 1);
             return;
@@ -456,7 +467,8 @@ private:
             const double v = z[i];
             const double sc = slope * static_cast<double>(i) + origin;
             const double value = v * f[i];
-            const bool take = v >= resolved_value && sc > score[i] && value <= 1e308;
+            const bool take = static_cast<int>(v >= resolved_value) & static_cast<int>(sc > score[i]) &
+                              static_cast<int>(value <= 1e308);
             score[i] = take ? sc : score[i];
             share[i] = take ? v * per_peak : share[i];
             y[i] = take ? value : y[i];
@@ -664,6 +676,8 @@ void tilted_outputs(const std::vector<double>& x, const TiltedKernel& kernel, lo
 }  // namespace
 
 long double poisson_pmf_extended(long m, long double lambda) { return pmf_at(m, lambda); }
+
+double largest_entry(const std::vector<double>& v) { return largest(v.data(), static_cast<long>(v.size())); }
 
 void scale_by_power_of_two(std::vector<double>& v, int shift) {
     if (shift < -1000 || shift > 1000) {

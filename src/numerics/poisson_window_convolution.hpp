@@ -23,6 +23,9 @@ PoissonRange poisson_range(long double lambda, long double cut);
 std::vector<long double> poisson_terms(long double lambda, PoissonRange range);
 void poisson_terms(long double lambda, PoissonRange range, std::vector<long double>& terms);
 
+// max(0, v[0], v[1], ...).
+double largest_entry(const std::vector<double>& v);
+
 // v[i] 2^shift for every i: exact products while they stay normal doubles.
 void scale_by_power_of_two(std::vector<double>& v, int shift);
 

@@ -183,7 +183,7 @@ LatticeProbabilities windowed_lattice_probability(const LatticeBand& band) {
         y.erase(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(first));
         x.swap(y);
         a = base + static_cast<long>(first);
-        const int shift = window_top_exponent - std::ilogb(*std::max_element(x.begin(), x.end()));
+        const int shift = window_top_exponent - std::ilogb(largest_entry(x));
         scale_by_power_of_two(x, shift);
         log_scale -= shift * ln2;
     }

@@ -54,7 +54,7 @@ long double weighted_sum(const std::vector<double>& values, long base, long from
 // Scales the window so that its largest entry is 2^window_top_exponent; false when it is empty
 // of mass.
 bool rescale(std::vector<double>& x, long double& log_scale) {
-    const double top = *std::max_element(x.begin(), x.end());
+    const double top = largest_entry(x);
     if (!(top > 0)) return false;
     const int shift = window_top_exponent - std::ilogb(top);
     scale_by_power_of_two(x, shift);

@@ -12,11 +12,15 @@
 namespace bandcore::detail {
 namespace {
 // As the one-sample windowed chain (two_sided/windowed_chain.cpp): the window scaled to a
-// largest entry of 2^500, outputs below exp(-760) of the largest left out, the kernel's terms
-// and the tails of the leaving paths below exp(-772) of the largest.
+// largest entry of 2^500; outputs below exp(relevance) of the largest left out, the kernel's
+// terms and the tails of the leaving paths below exp(relevance - 12); the coarse relevance
+// first, kept where both probabilities are at least coarse_enough, the fine one otherwise (the
+// conditioning on m x in all, a factor of at most sqrt(2 pi (m + n)) < 10^5 too).
 constexpr int window_top_exponent = 500;
-constexpr double relevance_log = -760;
-constexpr long double kernel_cut = 772;
+constexpr double fine_relevance = -760;
+constexpr double coarse_relevance = -60;
+constexpr double coarse_enough = 1e-4;
+constexpr long double kernel_margin = 12;
 const long double ln2 = 0.693147180559945309417232121458176568L;
 
 // The labelling's law, x with probability p and y with q = 1 - p, each with its own digits.
@@ -134,9 +138,9 @@ long double leaving_paths(const std::vector<double>& x, long a0, long m, long t,
     }
     return total;
 }
-}  // namespace
 
-LatticeProbabilities windowed_lattice_probability(const LatticeBand& band) {
+LatticeProbabilities lattice_run(const LatticeBand& band, double relevance_log) {
+    const long double kernel_cut = -relevance_log + kernel_margin;
     const long m = band.m, M = band.m + band.n;
     assert(!band.ends.empty() && band.ends.back() == M);
     const Labels labels{static_cast<long double>(m) / static_cast<long double>(M),
@@ -198,6 +202,13 @@ LatticeProbabilities windowed_lattice_probability(const LatticeBand& band) {
         }
     }
     return result;
+}
+}  // namespace
+
+LatticeProbabilities windowed_lattice_probability(const LatticeBand& band) {
+    const LatticeProbabilities coarse = lattice_run(band, coarse_relevance);
+    if (std::min(coarse.inside, coarse.outside) >= coarse_enough) return coarse;
+    return lattice_run(band, fine_relevance);
 }
 
 }  // namespace bandcore::detail

@@ -259,8 +259,8 @@ int cyclic_length(long wx, const TiltedKernel& kernel, long s, long out_count, b
     // by the length, must lie beyond rate +- reach.
     const auto rate = static_cast<long>(ceill(kernel.rate));
     const long below = kernel.step + s - wx + 1, above = kernel.step + s + out_count - 1;
-    const int whole = fft_length(std::max({rate + kernel.reach - below + 1, above - rate + kernel.reach + 2, wx,
-                                           s + out_count}));
+    const int whole =
+        fft_length(std::max({rate + kernel.reach - below + 1, above - rate + kernel.reach + 2, wx, s + out_count}));
     // Its terms past exp(-700) are 0, from k = L sqrt(1400 / rate) / (2 pi) on: below rate = 2 10^4
     // it has too many to be cheaper than an FFT.
     closed_form = kernel.rate >= 2e4L && 2.0 * whole <= 3.0 * by_part;
@@ -415,8 +415,7 @@ public:
         // factor L divided out here, in long double: 1/L is not exact in double for lengths
         // other than powers of two).
         const long double back_offset = static_cast<long double>(x_top) - kernel_offset -
-                                        logl(static_cast<long double>(length_)) -
-                                        theta * static_cast<long double>(s_);
+                                        logl(static_cast<long double>(length_)) - theta * static_cast<long double>(s_);
         exp_ramp(-theta, back_offset, out_count_, f);
         const double per_peak = 1 / peak;
         // The tilt in which an output stands highest is chosen by its score, log of the share
@@ -543,7 +542,8 @@ long double window_mass(const std::vector<double>& x, const long double* k, long
     suffix.resize(static_cast<std::size_t>(count + 1));
     prefix[0] = 0;
     suffix[static_cast<std::size_t>(count)] = 0;
-    for (long j = 0; j < count; ++j) prefix[static_cast<std::size_t>(j + 1)] = prefix[static_cast<std::size_t>(j)] + k[j];
+    for (long j = 0; j < count; ++j)
+        prefix[static_cast<std::size_t>(j + 1)] = prefix[static_cast<std::size_t>(j)] + k[j];
     for (long j = count - 1; j >= 0; --j)
         suffix[static_cast<std::size_t>(j)] = suffix[static_cast<std::size_t>(j + 1)] + k[j];
     long double exact = 0;
@@ -551,7 +551,8 @@ long double window_mass(const std::vector<double>& x, const long double* k, long
         const long first = std::max(s - c, 0L), last = std::min(s + size - 1 - c, count - 1);
         if (first > last) continue;
         const auto f = static_cast<std::size_t>(first), l = static_cast<std::size_t>(last + 1);
-        exact += x[static_cast<std::size_t>(c)] * (prefix[l] < suffix[f] ? prefix[l] - prefix[f] : suffix[f] - suffix[l]);
+        exact +=
+            x[static_cast<std::size_t>(c)] * (prefix[l] < suffix[f] ? prefix[l] - prefix[f] : suffix[f] - suffix[l]);
     }
     return exact;
 }
@@ -581,7 +582,8 @@ void keep_exact_mass(const std::vector<double>& x, const long double* k, long co
         above += x[static_cast<std::size_t>(c)] * part;
     }
     const long double all = long_sum(x.data(), wx) * whole;
-    const long double exact = below + above <= all / 2 ? all - below - above : window_mass(x, k, count, s, size, buffers);
+    const long double exact =
+        below + above <= all / 2 ? all - below - above : window_mass(x, k, count, s, size, buffers);
     const long double computed = long_sum(y, size);
     if (!(computed > 0) || !(exact > 0)) return;
     // Only a correction of rounding: anything larger would be a fault of the tilts.
@@ -592,8 +594,7 @@ void keep_exact_mass(const std::vector<double>& x, const long double* k, long co
 }
 
 // The outputs s .. s + out_count - 1 of z = x * k, directly.
-void direct_outputs(const std::vector<double>& x, const long double* k, long count, long s, long out_count,
-                    double* y) {
+void direct_outputs(const std::vector<double>& x, const long double* k, long count, long s, long out_count, double* y) {
     // In long double throughout: the kernel's terms keep their digits down to 1e-4900, and a
     // sum of many positive terms its last bits.
     const long size = static_cast<long>(x.size());
@@ -865,8 +866,8 @@ Reach reach_of(const std::vector<double>& x, const WindowKernel& kernel, long ou
 }
 }  // namespace
 
-std::vector<double> window_convolution_direct(const std::vector<double>& x, const WindowKernel& kernel,
-                                              long out_first, long out_count) {
+std::vector<double> window_convolution_direct(const std::vector<double>& x, const WindowKernel& kernel, long out_first,
+                                              long out_count) {
     std::vector<double> y(static_cast<std::size_t>(std::max(0L, out_count)), 0.0);
     const Reach r = reach_of(x, kernel, out_first, out_count);
     if (r.outputs > 0) direct_outputs(x, r.k, r.count, r.s, r.outputs, y.data() + r.first);

@@ -78,8 +78,8 @@ void window_convolution(const std::vector<double>& x, const WindowKernel& kernel
                         double relevance_log, ConvolutionWorkspace& workspace, std::vector<double>& y);
 
 // The same by the direct sum in long double (the reference in tests, and the narrow case).
-std::vector<double> window_convolution_direct(const std::vector<double>& x, const WindowKernel& kernel,
-                                              long out_first, long out_count);
+std::vector<double> window_convolution_direct(const std::vector<double>& x, const WindowKernel& kernel, long out_first,
+                                              long out_count);
 
 // P(Binomial(t, p) = k) in long double, with the relative precision of the saddle-point form
 // (Loader 2000), t < 2^31; p and q = 1 - p given apart, each with its own digits (a p near 1

@@ -171,8 +171,8 @@ LatticeProbabilities lattice_run(const LatticeBand& band, double relevance_log) 
         }
         const BinomialRange reach = binomial_range(t, labels.p, labels.q, kernel_cut);
         binomial_terms(t, labels.p, labels.q, reach, kernel);
-        outside += leaving_paths(x, a, m, t, M - before, allowed.lo, allowed.hi, {kernel, reach.first}, reach, labels) *
-                   scale;
+        outside +=
+            leaving_paths(x, a, m, t, M - before, allowed.lo, allowed.hi, {kernel, reach.first}, reach, labels) * scale;
         before = end;
         // The outputs the kernel reaches in the window.
         const long base = std::max(static_cast<long>(allowed.lo), a + reach.first);

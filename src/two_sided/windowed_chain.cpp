@@ -126,9 +126,8 @@ long double binomial_lower_tail(long N, long t, long double q, long double r) {
 //   V(c + 1) = V(c) (n - c) / nu + (1 - q) P(Poisson(mu) = n - 1 - highest) K(highest - c),
 // with K the gap's Poisson terms; the lower one downwards likewise. Each starts where its tail
 // falls below exp(-cut), its first value summed directly.
-long double leaving_paths(const std::vector<double>& x, long a, long n, long double lambda, long double mu,
-                          long lowest, long highest, const std::vector<long double>& kernel, long kernel_first,
-                          long double cut) {
+long double leaving_paths(const std::vector<double>& x, long a, long n, long double lambda, long double mu, long lowest,
+                          long highest, const std::vector<long double>& kernel, long kernel_first, long double cut) {
     const long top = a + static_cast<long>(x.size()) - 1;
     const long double nu = lambda + mu, q = lambda / nu, r = mu / nu;
     const auto value = [&](long c) { return static_cast<long double>(x[static_cast<std::size_t>(c - a)]); };
@@ -144,7 +143,8 @@ long double leaving_paths(const std::vector<double>& x, long a, long n, long dou
         for (long c = std::max(from, highest + 1); c <= top; ++c) total += value(c) * poisson_pmf_extended(n - c, nu);
         const long to = std::min(top, highest);
         if (from <= to) {
-            long double v = poisson_pmf_extended(n - from, nu) * binomial_upper_tail(n - from, highest + 1 - from, q, r);
+            long double v =
+                poisson_pmf_extended(n - from, nu) * binomial_upper_tail(n - from, highest + 1 - from, q, r);
             const long double inflow = r * poisson_pmf_extended(n - 1 - highest, mu), per_nu = 1 / nu;
             for (long c = from; c <= to; ++c) {
                 total += value(c) * v;
@@ -156,8 +156,7 @@ long double leaving_paths(const std::vector<double>& x, long a, long n, long dou
         const BinomialRange reach = binomial_range(n - std::min(top, lowest - 1), q, r, cut);
         const long from = std::min(top, lowest - 1 - reach.first);
         if (from >= a) {
-            long double v =
-                poisson_pmf_extended(n - from, nu) * binomial_lower_tail(n - from, lowest - 1 - from, q, r);
+            long double v = poisson_pmf_extended(n - from, nu) * binomial_lower_tail(n - from, lowest - 1 - from, q, r);
             const long double inflow = r * poisson_pmf_extended(n - lowest, mu);
             for (long c = from; c >= a; --c) {
                 total += value(c) * v;
@@ -197,16 +196,16 @@ BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double 
             PoissonRange range = poisson_range(lambda, cut);
             range.count = std::max(1L, std::min(range.count, n - a - range.first + 1));
             poisson_terms(lambda, range, kernel);
-            crossing += leaving_paths(x, a, n, lambda, mu, place.lowest, highest, kernel, range.first, cut) *
-                        expl(log_scale);
+            crossing +=
+                leaving_paths(x, a, n, lambda, mu, place.lowest, highest, kernel, range.first, cut) * expl(log_scale);
             // The outputs the kernel reaches in the window.
             base = std::max(place.lowest, a + range.first);
             const long last = std::min(highest, top + range.first + range.count - 1);
             if (base > last) return finish(n, 0, crossing);
             const long reach = std::max(static_cast<long>(ceill(lambda)) - range.first,
                                         range.first + range.count - 1 - static_cast<long>(floorl(lambda)));
-            window_convolution(x, {kernel, range.first, lambda, reach}, base - a, last - base + 1, relevance,
-                               workspace, y);
+            window_convolution(x, {kernel, range.first, lambda, reach}, base - a, last - base + 1, relevance, workspace,
+                               y);
         } else {
             // Degenerate gaps. No time passes (equal places): the count stays. No room is left
             // after the place: only the paths at n at the place can end there.

@@ -193,8 +193,7 @@ TEST(WindowedChain, ManyAtomsAgreeWithTheBlockEngine) {
         {300, 100000, 1.2, A::two_sided},  // the kernel's FFT (rates near 300)
         {12, 400000, 1.2, A::two_sided},   // closed-form spectra (rates up to 6 10^4)
         {12, 400000, 6.5, A::two_sided},   // p near 1e-35
-        {12, 400000, 1.0, A::greater},
-        {300, 100000, 4.0, A::less},
+        {12, 400000, 1.0, A::greater},    {300, 100000, 4.0, A::less},
     };
     for (const ManyCase& c : cases) {
         std::vector<double> atoms, p;

@@ -100,6 +100,31 @@ BinomialRange binomial_range(long t, long double p, long double q, long double c
 std::vector<long double> binomial_terms(long t, long double p, long double q, BinomialRange range);
 void binomial_terms(long t, long double p, long double q, BinomialRange range, std::vector<long double>& terms);
 
+// sum_{h = from}^{to} of a unimodal sequence of positive terms whose mode is mode: fresh(h)
+// is the term h, up(h) the ratio of term h + 1 to term h and down(h) that of term h - 1 to term
+// h. Summed outwards from the point of from .. to nearest the mode (whose terms never underflow
+// unless the whole sum does), each way until a term falls below 1e-22 of the sum, the terms by
+// the ratios with one taken afresh every 32.
+template <typename Fresh, typename Up, typename Down>
+long double unimodal_sum(long from, long to, long mode, Fresh&& fresh, Up&& up, Down&& down) {
+    if (from > to) return 0;
+    const long start = mode < from ? from : (mode > to ? to : mode);
+    long double total = 0, term = fresh(start);
+    for (long h = start, j = 0; h <= to; ++h, ++j) {
+        if (j > 0) term = j % 32 == 0 ? fresh(h) : term * up(h - 1);
+        total += term;
+        if (term <= 1e-22L * total) break;
+    }
+    if (start == from) return total;
+    term = fresh(start - 1);
+    for (long h = start - 1, j = 0; h >= from; --h, ++j) {
+        if (j > 0) term = j % 32 == 0 ? fresh(h) : term * down(h + 1);
+        total += term;
+        if (term <= 1e-22L * total) break;
+    }
+    return total;
+}
+
 }  // namespace bandcore::detail
 
 #endif

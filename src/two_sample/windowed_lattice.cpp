@@ -37,38 +37,22 @@ long double hypergeometric_pmf(long h, long t, long N, long s, Labels l) {
                 binomial_log_pmf_extended(s, N, l.p, l.q));
 }
 
-// P(H >= k) and P(H <= k), summed from k outwards until the terms are below 1e-22 of the sum
-// past the mode, the terms by the ratios of neighbours with one taken afresh every 32.
-long double hypergeometric_upper_tail(long k, long t, long N, long s, Labels l) {
-    const long hi = std::min(t, s);
-    if (k <= std::max(0L, s - (N - t))) return 1;
-    if (k > hi) return 0;
+// P(from <= H <= to), outwards from the mode's side.
+long double hypergeometric_sum(long from, long to, long t, long N, long s, Labels l) {
     const long mode = static_cast<long>(floorl((static_cast<long double>(t) + 1) * (s + 1) / (N + 2.0L)));
-    long double term = 0, total = 0;
-    for (long h = k, j = 0; h <= hi; ++h, ++j) {
-        term = j % 32 == 0 ? hypergeometric_pmf(h, t, N, s, l)
-                           : term * static_cast<long double>((t - h + 1)) * static_cast<long double>(s - h + 1) /
-                                 (static_cast<long double>(h) * static_cast<long double>(N - t - s + h));
-        total += term;
-        if (h > mode && term <= 1e-22L * total) break;
-    }
-    return total;
+    const auto L = [](long v) { return static_cast<long double>(v); };
+    return unimodal_sum(
+        std::max(from, std::max(0L, s - (N - t))), std::min(to, std::min(t, s)), mode,
+        [&](long h) { return hypergeometric_pmf(h, t, N, s, l); },
+        [&](long h) { return L(t - h) * L(s - h) / (L(h + 1) * L(N - t - s + h + 1)); },
+        [&](long h) { return L(h) * L(N - t - s + h) / (L(t - h + 1) * L(s - h + 1)); });
 }
-
+// P(H >= k) and P(H <= k).
+long double hypergeometric_upper_tail(long k, long t, long N, long s, Labels l) {
+    return k <= std::max(0L, s - (N - t)) ? 1 : hypergeometric_sum(k, std::min(t, s), t, N, s, l);
+}
 long double hypergeometric_lower_tail(long k, long t, long N, long s, Labels l) {
-    const long lo = std::max(0L, s - (N - t));
-    if (k >= std::min(t, s)) return 1;
-    if (k < lo) return 0;
-    const long mode = static_cast<long>(floorl((static_cast<long double>(t) + 1) * (s + 1) / (N + 2.0L)));
-    long double term = 0, total = 0;
-    for (long h = k, j = 0; h >= lo; --h, ++j) {
-        term = j % 32 == 0 ? hypergeometric_pmf(h, t, N, s, l)
-                           : term * static_cast<long double>(h + 1) * static_cast<long double>(N - t - s + h + 1) /
-                                 (static_cast<long double>(t - h) * static_cast<long double>(s - h));
-        total += term;
-        if (h < mode && term <= 1e-22L * total) break;
-    }
-    return total;
+    return k >= std::min(t, s) ? 1 : hypergeometric_sum(std::max(0L, s - (N - t)), k, t, N, s, l);
 }
 
 // The block's kernel, Bin(t, p)(j) = terms[j - first], 0 outside.

@@ -77,41 +77,21 @@ BandProbability finish(long n, long double noncrossing, long double crossing) {
     return result;
 }
 
-// sum_{k >= t} P(Binomial(N, q) = k) (r = 1 - q), upwards from t until the terms are below
-// 1e-22 of the sum past the mode.
-long double binomial_upper_tail(long N, long t, long double q, long double r) {
-    if (t <= 0) return 1;
-    if (t > N) return 0;
+// sum_{k >= t} and sum_{k <= t} of P(Binomial(N, q) = k) (r = 1 - q), outwards from the mode's
+// side of t.
+long double binomial_tail(long N, long from, long to, long double q, long double r) {
     const long mode = static_cast<long>(floorl((static_cast<long double>(N) + 1) * q));
     const long double odds = q / r;
-    long double term = binomial_pmf_extended(t, N, q, r), total = 0;
-    for (long k = t, j = 0; k <= N; ++k, ++j) {
-        if (j > 0) {
-            term = j % 32 == 0 ? binomial_pmf_extended(k, N, q, r)
-                               : term * static_cast<long double>(N - k + 1) / static_cast<long double>(k) * odds;
-        }
-        total += term;
-        if (k > mode && term < 1e-22L * total) break;
-    }
-    return total;
+    return unimodal_sum(
+        std::max(from, 0L), std::min(to, N), mode, [&](long k) { return binomial_pmf_extended(k, N, q, r); },
+        [&](long k) { return static_cast<long double>(N - k) / static_cast<long double>(k + 1) * odds; },
+        [&](long k) { return static_cast<long double>(k) / (static_cast<long double>(N - k + 1) * odds); });
 }
-
-// sum_{k <= t} P(Binomial(N, q) = k), downwards from t likewise.
+long double binomial_upper_tail(long N, long t, long double q, long double r) {
+    return t <= 0 ? 1 : binomial_tail(N, t, N, q, r);
+}
 long double binomial_lower_tail(long N, long t, long double q, long double r) {
-    if (t < 0) return 0;
-    if (t >= N) return 1;
-    const long mode = static_cast<long>(floorl((static_cast<long double>(N) + 1) * q));
-    const long double odds = q / r;
-    long double term = binomial_pmf_extended(t, N, q, r), total = 0;
-    for (long k = t, j = 0; k >= 0; --k, ++j) {
-        if (j > 0) {
-            term = j % 32 == 0 ? binomial_pmf_extended(k, N, q, r)
-                               : term * static_cast<long double>(k + 1) / (static_cast<long double>(N - k) * odds);
-        }
-        total += term;
-        if (k < mode && term < 1e-22L * total) break;
-    }
-    return total;
+    return t >= N ? 1 : binomial_tail(N, 0, t, q, r);
 }
 
 // The paths from the window x (counts a ..) that leave the next place's window lowest ..

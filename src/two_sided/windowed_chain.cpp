@@ -182,8 +182,12 @@ BandProbability chain_run(long n, const std::vector<ChainPlace>& places, double 
             base = std::max(place.lowest, a + range.first);
             const long last = std::min(highest, top + range.first + range.count - 1);
             if (base > last) return finish(n, 0, crossing);
-            const long reach = std::max(static_cast<long>(ceill(lambda)) - range.first,
-                                        range.first + range.count - 1 - static_cast<long>(floorl(lambda)));
+            // The closed-form spectrum holds all the kernel's terms: those that wrap around onto
+            // the window lie beyond this reach, below exp(relevance) of the largest, and add to
+            // each output no more than the outputs left out at the relevance.
+            const PoissonRange wrapped = poisson_range(lambda, -relevance);
+            const long reach = std::max(static_cast<long>(ceill(lambda)) - wrapped.first,
+                                        wrapped.first + wrapped.count - 1 - static_cast<long>(floorl(lambda)));
             window_convolution(x, {kernel, range.first, lambda, reach}, base - a, last - base + 1, relevance, workspace,
                                y);
         } else {

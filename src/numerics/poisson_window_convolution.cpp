@@ -333,8 +333,9 @@ public:
           y_(y) {
         buf_.reserve(static_cast<std::size_t>(length_));
         buf_.factors.resize(static_cast<std::size_t>(length_));
-        buf_.share.assign(static_cast<std::size_t>(out_count), 0.0);
-        buf_.score.assign(static_cast<std::size_t>(out_count), -std::numeric_limits<double>::infinity());
+        // Set by the first tilt (take_resolved).
+        buf_.share.resize(static_cast<std::size_t>(out_count));
+        buf_.score.resize(static_cast<std::size_t>(out_count));
         // The rough logs of the terms, once: a tilt's offsets come from them.
         rough_logs(x, buf_.x_log);
         if (closed_form_) {
@@ -410,7 +411,10 @@ public:
         }
         fftw_execute_dft_c2r(plans_.backward, fa, a);
         const double peak = largest(a, length_);
-        if (!(peak > 0)) return;
+        if (!(peak > 0)) {
+            if (first_) take_resolved(a + s_, f, 0, 0, std::numeric_limits<double>::infinity(), 0);
+            return;
+        }
         // Untilted: y = tilted e^(-theta u + x_top - kernel_offset - ln L) (the transforms'
         // factor L divided out here, in long double: 1/L is not exact in double for lengths
         // other than powers of two).
@@ -462,6 +466,20 @@ private:
         double* __restrict share = buf_.share.data();
         double* __restrict score = buf_.score.data();
         double* __restrict y = y_;
+        if (first_) {
+            // Every output gets its first state here: what this tilt resolves, or nothing yet.
+            first_ = false;
+            const double none = -std::numeric_limits<double>::infinity();
+            for (long i = 0; i < out_count_; ++i) {
+                const double v = z[i];
+                const double value = v * f[i];
+                const bool take = static_cast<int>(v >= resolved_value) & static_cast<int>(value <= 1e308);
+                score[i] = take ? slope * static_cast<double>(i) + origin : none;
+                share[i] = take ? v * per_peak : 0.0;
+                y[i] = take ? value : 0.0;
+            }
+            return;
+        }
         for (long i = 0; i < out_count_; ++i) {
             const double v = z[i];
             const double sc = slope * static_cast<double>(i) + origin;
@@ -513,6 +531,7 @@ private:
     long kernel_peak_ = 0;
     int kernel_exponent_ = 0;
     bool in_doubles_ = false;
+    bool first_ = true;
 };
 
 // The log-slope and curvature of y at the end of a resolved run (direction +1: its upper end

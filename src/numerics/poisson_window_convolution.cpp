@@ -186,6 +186,28 @@ long double long_sum(const long double* k, long count) {
     return (t[0] + t[1]) + (t[2] + t[3]);
 }
 
+// ramp_max for the rough logs of a log-concave sequence: every 64th term, then all terms
+// within 128 of the best of those (a concave sequence has its largest there; the rough logs'
+// steps of ln 2 can hide a larger term elsewhere by no more than that, which only scales the
+// tilted terms by at most 2).
+double concave_ramp_max(const std::vector<double>& logs, double t) {
+    const long count = static_cast<long>(logs.size());
+    if (count <= 512) return ramp_max(logs, t);
+    long best = 0;
+    double top = -1e300;
+    for (long i = 0; i < count; i += 64) {
+        const double v = logs[static_cast<std::size_t>(i)] + t * static_cast<double>(i);
+        if (v > top) {
+            top = v;
+            best = i;
+        }
+    }
+    for (long i = std::max(0L, best - 128); i <= std::min(count - 1, best + 128); ++i) {
+        top = std::max(top, logs[static_cast<std::size_t>(i)] + t * static_cast<double>(i));
+    }
+    return std::max(top, logs[static_cast<std::size_t>(count - 1)] + t * static_cast<double>(count - 1));
+}
+
 // out[i] = e^(theta i + offset) for i = 0 .. count - 1.
 void exp_ramp(long double theta, long double offset, long count, double* out) {
     if (std::fabs(static_cast<double>(theta)) > ramp_theta_limit) {
@@ -378,7 +400,7 @@ public:
         const auto t = static_cast<double>(theta);
         // The offsets put the largest tilted term of x near 1; the kernel's tilted terms are
         // k[j] e^(theta j + kernel_offset).
-        const double x_top = ramp_max(buf_.x_log, t);
+        const double x_top = concave_ramp_max(buf_.x_log, t);
         double* a = buf_.a->get();
         double* f = buf_.factors.data();
         const long wx = static_cast<long>(x_.size());

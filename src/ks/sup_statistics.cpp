@@ -31,6 +31,7 @@
 #include "numerics/clamped_probability.hpp"
 #include "numerics/parallel_for.hpp"
 #include "two_sided/engine_memory.hpp"
+#include "two_sided/two_sided_engine.hpp"
 
 namespace bandcore {
 namespace {
@@ -46,8 +47,21 @@ using detail::SupLevel;
 // `coarse` (psi - c in double, of u and 1 - u) finds the root to a double first, so that the
 // long double search starts from a bracket of a few doubles (a fourth of the long double
 // evaluations); where it does not bracket the root the search runs on the whole interval.
+//
+// A hint (the root predicted from the neighbouring counts' ends, which move smoothly with the
+// count) replaces the search over the whole interval: the double search starts from a bracket
+// around it, widened from its expected error until the sign changes, and the long double one
+// takes a secant step across its bracket of a few doubles, kept where a bracket of 2^-62 of it
+// confirms it; every failure falls back to the search without the hint.
+struct RootHint {
+    bool upper_half = false;  // s is 1 - F (else F)
+    long double s = 0;
+    long double spread = 0;  // the prediction's expected error in s
+};
+
 template <typename Psi, typename Coarse>
-SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, const Psi& psi, const Coarse& coarse) {
+SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, const Psi& psi, const Coarse& coarse,
+                      const RootHint* hint = nullptr) {
     bool upper_half = lo.u >= 0.5L;
     if (lo.u < 0.5L && hi.u > 0.5L) {
         const SupLevel middle{0.5L, 0.5L};
@@ -65,6 +79,43 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
     const bool holds_at_a = falling != upper_half;
     long double fa = 0, fb = 0;
     bool bracketed = false;
+    bool hinted = false;
+    // A bracket [x, y] of the double root near s, inside the current one (whose ends bracket
+    // it): steps from s away from the side where it holds as at a, eight times longer each
+    // time; false (x, y unchanged) where none is found within a few steps.
+    const auto bracket_near = [&](long double s, long double spread, double& x, double& y, double& gx, double& gy,
+                                  const auto& g) {
+        double s0 = static_cast<double>(s);
+        if (!(x < s0 && s0 < y) || !(gx != 0 && gy != 0 && (gx > 0) == holds_at_a && (gy > 0) != holds_at_a)) {
+            return false;
+        }
+        double g0 = g(s0);
+        if (g0 == 0) return false;
+        const bool root_above = (g0 > 0) == holds_at_a;
+        double step = std::max(static_cast<double>(spread), 4 * std::numeric_limits<double>::epsilon() * s0) +
+                      std::numeric_limits<double>::denorm_min();
+        for (int widening = 0; widening < 12; ++widening, step *= 8) {
+            double s1 = root_above ? s0 + step : s0 - step;
+            double g1 = 0;
+            if (root_above ? !(s1 < y) : !(s1 > x)) {
+                s1 = root_above ? y : x;
+                g1 = root_above ? gy : gx;
+            } else {
+                g1 = g(s1);
+                if (g1 == 0) return false;
+            }
+            if (((g1 > 0) == holds_at_a) != root_above) {
+                x = root_above ? s0 : s1;
+                y = root_above ? s1 : s0;
+                gx = root_above ? g0 : g1;
+                gy = root_above ? g1 : g0;
+                return true;
+            }
+            s0 = s1;
+            g0 = g1;
+        }
+        return false;
+    };
     // Bisection over the doubles' order until the bracket lies within about one binade, where
     // TOMS 748 converges in a few steps (across many, as toward a root of 1e-22 from 1/2, it
     // crawls).
@@ -90,6 +141,8 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
         };
         double x = static_cast<double>(a), y = static_cast<double>(b);
         double gx = g(x), gy = g(y);
+        if (hint != nullptr && hint->upper_half == upper_half)
+            hinted = bracket_near(hint->s, hint->spread, x, y, gx, gy, g);
         if (x < y && gx != 0 && gy != 0 && (gx > 0) == holds_at_a && (gy > 0) != holds_at_a &&
             std::isnan(narrow(x, y, gx, gy, g))) {
             std::uintmax_t iterations = 100;
@@ -117,6 +170,21 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
         if (fb == 0) return level(b);
     }
     if (const long double hit = narrow(a, b, fa, fb, f); !std::isnan(hit)) return level(hit);
+    if (hinted && bracketed) {
+        // Across a bracket of a few doubles psi is a straight line to far beyond a long
+        // double's digits: the secant's root, confirmed by the sign 2^-62 of it beyond.
+        const long double secant = std::clamp(a - fa * (b - a) / (fb - fa), a, b);
+        const long double f_secant = f(secant);
+        if (f_secant == 0) return level(secant);
+        const bool beyond_root = (f_secant > 0) == holds_at_a;  // the root lies toward b
+        const long double delta = std::fabs(secant) * 0x1p-62L + std::numeric_limits<long double>::denorm_min();
+        const long double other = std::clamp(beyond_root ? secant + delta : secant - delta, a, b);
+        const long double f_other = other == secant ? f_secant : f(other);
+        if (f_other == 0 || (f_other > 0) != (f_secant > 0)) return level(f_secant >= 0 ? secant : other);
+        // Not confirmed: the search goes on from the narrower bracket.
+        (beyond_root ? a : b) = other;
+        (beyond_root ? fa : fb) = f_other;
+    }
     std::uintmax_t iterations = 200;
     const auto bracket = boost::math::tools::toms748_solve(
         f, a, b, fa, fb, boost::math::tools::eps_tolerance<long double>(62), iterations);
@@ -326,6 +394,28 @@ public:
         return at != jumps_.end() && level_less(at->bottom, level) ? &*at : nullptr;
     }
 
+    // The values F takes in [lo, hi] (lo and hi values it takes) when they are all ends of
+    // jumps, each jump's top the next one's bottom (F purely discrete there), ascending, each
+    // once; empty where F has a continuous stretch in between.
+    std::vector<SupLevel> ends_tiling(const SupLevel& lo, const SupLevel& hi) const {
+        const auto same = [](const SupLevel& a, const SupLevel& b) {
+            return a.u == b.u && a.w == b.w && (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
+        };
+        std::vector<SupLevel> levels{lo};
+        for (const Jump& jump : jumps_) {
+            if (!level_less(lo, jump.top) || !level_less(jump.bottom, hi)) continue;  // its gap misses (lo, hi)
+            if (!same(jump.bottom, levels.back())) return {};                         // a continuous stretch before it
+            if (same(jump.top, hi)) {
+                levels.push_back(hi);
+                return levels;
+            }
+            if (!level_less(jump.top, hi)) return {};
+            levels.push_back(jump.top);
+        }
+        if (!same(levels.back(), hi)) return {};  // a continuous stretch up to hi (or lo above hi)
+        return levels;
+    }
+
 private:
     std::vector<Jump> jumps_;
 };
@@ -350,7 +440,7 @@ std::pair<SupLevel, bool> level_at(const Distribution& F, double value) {
 // apart count alike; the range's ends in F's continuous part are tested exactly.
 template <typename Psi, typename Coarse, typename Reaches>
 SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
-                   SupLevel hi, bool hi_is_jump_end, const JumpLevels& jumps) {
+                   SupLevel hi, bool hi_is_jump_end, const JumpLevels& jumps, const RootHint* hint = nullptr) {
     while (true) {
         SupLevel end;
         if (reaches(hi, hi_is_jump_end)) {
@@ -358,7 +448,7 @@ SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
         } else if (!(psi(lo) >= c)) {
             end = lo;  // lo reaches c by the tie rule alone
         } else {
-            end = switch_level(lo, hi, c, true, psi, coarse);
+            end = switch_level(lo, hi, c, true, psi, coarse, hint);
         }
         const JumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
@@ -376,7 +466,7 @@ SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
 // The smallest such level for psi non-decreasing in F and psi(hi) reaching c.
 template <typename Psi, typename Coarse, typename Reaches>
 SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
-                   SupLevel hi, bool lo_is_jump_end, const JumpLevels& jumps) {
+                   SupLevel hi, bool lo_is_jump_end, const JumpLevels& jumps, const RootHint* hint = nullptr) {
     while (true) {
         SupLevel end;
         if (reaches(lo, lo_is_jump_end)) {
@@ -384,7 +474,7 @@ SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
         } else if (!(psi(hi) >= c)) {
             end = hi;
         } else {
-            end = switch_level(lo, hi, c, false, psi, coarse);
+            end = switch_level(lo, hi, c, false, psi, coarse, hint);
         }
         const JumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
@@ -451,6 +541,136 @@ bool side_active(Alternative alternative, bool upper) {
     return alternative == Alternative::two_sided ||
            (upper ? alternative == Alternative::greater : alternative == Alternative::less);
 }
+
+// What every count's search needs: the statistic, n, the level c in long double and t in
+// double, and the excess over c within which a jump's end reaches it (the tie rule).
+struct LocalValues {
+    SupStatistic statistic;
+    int n;
+    long double c;
+    double t;
+    long double reach_excess;
+};
+
+// psi - c at one count and side (its excess over c), in long double and in double (a first
+// look at a root); near rbj's largest value taken from that value's own distance to c.
+class CountValues {
+public:
+    CountValues(const LocalValues& values, int k, bool upper)
+        : values_(values), k_(k), upper_(upper), near_largest_(values.statistic, values.n, k, upper, values.c) {}
+    long double excess(const SupLevel& level) const {
+        if (near_largest_.holds(level)) return near_largest_.excess(level);
+        const long double value = sup_local_value(values_.statistic, values_.n, k_, level, upper_);
+        return value == values_.c ? 0.0L : value - values_.c;
+    }
+    double coarse_excess(double u, double w) const {
+        if (near_largest_.holds(SupLevel{u, w})) return static_cast<double>(excess(SupLevel{u, w}));
+        const double value = sup_local_value_in_double(values_.statistic, values_.n, k_, u, w, upper_);
+        return value == values_.t ? 0.0 : value - values_.t;
+    }
+    // psi reaches c at the level: a jump's end within the tie tolerance.
+    bool reaches(const SupLevel& level, bool jump_end) const {
+        return excess(level) >= (jump_end ? values_.reach_excess : 0.0L);
+    }
+
+private:
+    const LocalValues& values_;
+    int k_;
+    bool upper_;
+    RbjNearItsLargest near_largest_;
+};
+
+// The next count's root from the last three counts' ends, which move smoothly with the count
+// (in F below 1/2, in 1 - F above): their quadratic extrapolation, with its distance from the
+// linear one as the expected error.
+class RootPredictor {
+public:
+    void add(const SupLevel& end) {
+        const bool upper_half = end.u > 0.5L;
+        if (count_ > 0 && upper_half != upper_half_) count_ = 0;
+        upper_half_ = upper_half;
+        s_[2] = s_[1];
+        s_[1] = s_[0];
+        s_[0] = upper_half ? end.w : end.u;
+        count_ = std::min(count_ + 1, 3);
+    }
+    void clear() { count_ = 0; }
+    bool ready() const { return count_ == 3; }
+    RootHint hint() const {
+        RootHint hint;
+        hint.upper_half = upper_half_;
+        hint.s = 3 * s_[0] - 3 * s_[1] + s_[2];
+        hint.spread = std::fabs(s_[0] - 2 * s_[1] + s_[2]);
+        return hint;
+    }
+
+private:
+    long double s_[3] = {0, 0, 0};
+    int count_ = 0;
+    bool upper_half_ = false;
+};
+
+// The ends of one side where every value F takes in the range is a jump's end, ascending in
+// `levels` (the range's ends first and last, with whether they are jumps' ends). psi+ rises
+// with the count and falls with F: the upper end at count k is the largest level that reaches c,
+// and each level reaches it from a first count on, which rises with the level. psi- falls with
+// the count and rises with F: the lower end is the smallest level that reaches c, each level up
+// to a last count, rising with the level. Those counts by bisection (about log2 n evaluations a
+// level, where a search at every count takes tens at each), the ends of the counts between them
+// filled in: the same ends as the search at every count, for psi monotone in both.
+void discrete_ends(const LocalValues& values, const std::vector<SupLevel>& levels, bool upper_side,
+                   bool lower_is_jump_end, bool upper_is_jump_end, int n, std::vector<double>& out,
+                   std::vector<double>& out_low) {
+    const CancelPoll poll;
+    const std::size_t m = levels.size();
+    const auto reaches = [&](int k, std::size_t j) {
+        poll();
+        const bool jump_end = j == 0 ? lower_is_jump_end : j + 1 == m ? upper_is_jump_end : true;
+        return CountValues(values, k, upper_side).reaches(levels[j], jump_end);
+    };
+    // Upper side: the first count from which level j reaches c (n + 1: none). Lower side: the
+    // last count up to which it does (-1: none).
+    std::vector<int> switch_count(m);
+    int from = upper_side ? 0 : -1;
+    for (std::size_t j = 0; j < m; ++j) {
+        int lo = from, hi = upper_side ? n + 1 : n;
+        while (lo < hi) {
+            if (upper_side) {
+                const int middle = lo + (hi - lo) / 2;
+                if (reaches(middle, j)) {
+                    hi = middle;
+                } else {
+                    lo = middle + 1;
+                }
+            } else {
+                const int middle = lo + (hi - lo + 1) / 2;
+                if (reaches(middle, j)) {
+                    lo = middle;
+                } else {
+                    hi = middle - 1;
+                }
+            }
+        }
+        switch_count[j] = lo;
+        from = lo;
+    }
+    std::vector<std::pair<double, double>> steps(m);
+    for (std::size_t j = 0; j < m; ++j) steps[j] = step_of_level(levels[j]);
+    std::size_t j = 0;
+    for (int k = 0; k <= n; ++k) {
+        std::size_t at = m;  // none
+        if (upper_side) {
+            while (j < m && switch_count[j] <= k) ++j;
+            if (j > 0) at = j - 1;
+        } else {
+            while (j < m && switch_count[j] < k) ++j;
+            at = j;
+        }
+        if (at == m) continue;
+        out[static_cast<std::size_t>(k)] = steps[at].first;
+        out_low[static_cast<std::size_t>(k)] = steps[at].second;
+    }
+}
 }  // namespace
 
 SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, const Distribution& F) {
@@ -472,6 +692,8 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     const std::pair<SupLevel, bool> upper_at = level_at(F, attained.second);
     const SupLevel lower = lower_at.first, upper = upper_at.first;
     const bool lower_is_jump_end = lower_at.second, upper_is_jump_end = upper_at.second;
+    const LocalValues values{statistic.statistic(), n, c, t, reach_excess};
+    const std::vector<SupLevel> tiling = jumps.ends_tiling(lower, upper);
     SupBandEnds ends;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const bool upper_side : {true, false}) {
@@ -480,43 +702,49 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
         if (!side_active(statistic.alternative(), upper_side)) continue;
         out.assign(static_cast<std::size_t>(n) + 1, nan);
         out_low.assign(static_cast<std::size_t>(n) + 1, 0.0);
+        // Where F is purely discrete over the range, the band's ends are among the levels of
+        // `tiling`: each level's first (upper side) or last (lower side) count found by
+        // bisection on the counts, the ends of the counts between them filled in.
+        if (!tiling.empty()) {
+            discrete_ends(values, tiling, upper_side, lower_is_jump_end, upper_is_jump_end, n, out, out_low);
+            continue;
+        }
         // Every count's end is its own root: blocks of counts on the call's threads, each end
-        // the same whatever thread finds it.
+        // the same whatever thread finds it (its hint comes from its own block's counts).
         const std::size_t block_count = static_cast<std::size_t>(n / sup_band_block) + 1;
         const int threads = n >= sup_band_parallel_n ? threads_for_one_call() : 1;
         parallel_for(block_count, threads, [&](std::size_t block) {
             const CancelPoll poll;
             const int first = static_cast<int>(block) * sup_band_block;
             const int last = std::min(n, first + sup_band_block - 1);
+            RootPredictor predictor;
             for (int k = first; k <= last; ++k) {
                 poll();
-                // The search runs on psi - c (its excess over c), which near rbj's largest
-                // value is taken from that value's own distance to c.
-                const RbjNearItsLargest near_largest(statistic.statistic(), n, k, upper_side, c);
-                const auto excess = [&](const SupLevel& level) {
-                    if (near_largest.holds(level)) return near_largest.excess(level);
-                    const long double value = sup_local_value(statistic.statistic(), n, k, level, upper_side);
-                    return value == c ? 0.0L : value - c;
-                };
-                // The same in double, for a first look at a root.
-                const auto coarse_excess = [&](double u, double w) {
-                    if (near_largest.holds(SupLevel{u, w})) return static_cast<double>(excess(SupLevel{u, w}));
-                    const double value = sup_local_value_in_double(statistic.statistic(), n, k, u, w, upper_side);
-                    return value == t ? 0.0 : value - t;
-                };
-                const auto reaches = [&](const SupLevel& level, bool jump_end) {
-                    return excess(level) >= (jump_end ? reach_excess : 0.0L);
-                };
+                const CountValues at(values, k, upper_side);
+                const auto excess = [&](const SupLevel& level) { return at.excess(level); };
+                const auto coarse_excess = [&](double u, double w) { return at.coarse_excess(u, w); };
+                const auto reaches = [&](const SupLevel& level, bool jump_end) { return at.reaches(level, jump_end); };
+                const RootHint hint = predictor.hint();
+                const RootHint* use_hint = predictor.ready() ? &hint : nullptr;
                 SupLevel end;
                 if (upper_side) {
                     // psi+ falls with F: the set is [a*, end] cut to the values F takes.
-                    if (!reaches(lower, lower_is_jump_end)) continue;
-                    end = upper_end(excess, coarse_excess, reaches, 0.0L, lower, upper, upper_is_jump_end, jumps);
+                    if (!reaches(lower, lower_is_jump_end)) {
+                        predictor.clear();
+                        continue;
+                    }
+                    end = upper_end(excess, coarse_excess, reaches, 0.0L, lower, upper, upper_is_jump_end, jumps,
+                                    use_hint);
                 } else {
                     // psi- rises with F: the set is [end, b*].
-                    if (!reaches(upper, upper_is_jump_end)) continue;
-                    end = lower_end(excess, coarse_excess, reaches, 0.0L, lower, upper, lower_is_jump_end, jumps);
+                    if (!reaches(upper, upper_is_jump_end)) {
+                        predictor.clear();
+                        continue;
+                    }
+                    end = lower_end(excess, coarse_excess, reaches, 0.0L, lower, upper, lower_is_jump_end, jumps,
+                                    use_hint);
                 }
+                predictor.add(end);
                 const std::pair<double, double> step = step_of_level(end);
                 out[static_cast<std::size_t>(k)] = step.first;
                 out_low[static_cast<std::size_t>(k)] = step.second;
@@ -736,7 +964,8 @@ double sup_power(int n, double t, const SupBandStatistic& statistic, const Distr
     carry(ends.upper, ends.upper_low, true);
     carry(ends.lower, ends.lower_low, false);
     const BoundarySteps band = detail::steps_of_ends(ends, n);
-    return detail::clamped_probability(ecdf_band_crossing(n, band));
+    return detail::clamped_probability(
+        detail::ecdf_band_probabilities(n, band, detail::EcdfWanted::crossing, detail::PmfTerms::recurrence).crossing);
 }
 
 }  // namespace bandcore

@@ -90,10 +90,24 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
             return false;
         }
         double g0 = g(s0);
-        if (g0 == 0) return false;
-        const bool root_above = (g0 > 0) == holds_at_a;
         double step = std::max(static_cast<double>(spread), 4 * std::numeric_limits<double>::epsilon() * s0) +
                       std::numeric_limits<double>::denorm_min();
+        if (g0 == 0) {
+            // The prediction is the double root itself (the Renyi ends are linear in the
+            // count): the bracket a few doubles around it.
+            const double below = s0 - step, above = s0 + step;
+            if (!(x < below && above < y)) return false;
+            const double g_below = g(below), g_above = g(above);
+            if (g_below == 0 || g_above == 0 || (g_below > 0) != holds_at_a || (g_above > 0) == holds_at_a) {
+                return false;
+            }
+            x = below;
+            y = above;
+            gx = g_below;
+            gy = g_above;
+            return true;
+        }
+        const bool root_above = (g0 > 0) == holds_at_a;
         for (int widening = 0; widening < 12; ++widening, step *= 8) {
             double s1 = root_above ? s0 + step : s0 - step;
             double g1 = 0;

@@ -57,7 +57,7 @@ inline Number divided_by_double(Number x, double y) {
 
 // 1 / y, by one Newton step from the double quotient: r = r0 + r0 (1 - y r0), the residual
 // 1 - y r0 (of size u) in double words and its product with r0 in double (a relative u of a
-// term of size u): within 3 u^2 of 1 / y.
+// term of size u): within 5 u^2 of 1 / y.
 inline Number reciprocal(Number y) {
     const double r0 = 1 / y.high;
     const Number product = times_double(y, r0);

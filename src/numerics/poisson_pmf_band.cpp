@@ -135,7 +135,7 @@ void PoissonPMFBands::build_by_recurrence(long double lambda, PoissonPMFBand& ba
     const double lambda_high = static_cast<double>(lambda);
     const dw::Number rate{lambda_high, static_cast<double>(lambda - lambda_high)};
     const dw::Number inverse_rate = dw::reciprocal(rate);
-    const long double p_mode = pmf_extended(lambda, mode);
+    const long double p_mode = mode == 0 ? expl(-lambda) : pmf_extended(lambda, mode);
     const double mode_high = static_cast<double>(p_mode);
     const dw::Number at_mode{mode_high, static_cast<double>(p_mode - mode_high)};
     const auto value_of = [](const dw::Number& p) { return static_cast<long double>(p.high) + p.low; };
@@ -151,7 +151,9 @@ void PoissonPMFBands::build_by_recurrence(long double lambda, PoissonPMFBand& ba
             band.discarded += static_cast<double>(value_of(p) * first / (lambda - first));
             break;
         }
-        p = dw::times(dw::times_double(p, first), inverse_rate);  // p(first - 1)
+        // p(first - 1) = p(first) (first / lambda): the ratio does not wait for p, so that
+        // only one product a term lies on the chain of dependent operations.
+        p = dw::times(p, dw::times_double(inverse_rate, first));
         --first;
         below_high_.push_back(p.high);
         below_low_.push_back(p.low);
@@ -167,7 +169,7 @@ void PoissonPMFBands::build_by_recurrence(long double lambda, PoissonPMFBand& ba
             band.discarded += static_cast<double>(value_of(p) * lambda / (last + 1 - lambda));
             break;
         }
-        p = dw::divided_by_double(dw::times(p, rate), last + 1);  // p(last + 1)
+        p = dw::times(p, dw::divided_by_double(rate, last + 1));  // p(last + 1) = p(last) lambda / (last + 1)
         ++last;
         above_high_.push_back(p.high);
         above_low_.push_back(p.low);

@@ -40,9 +40,9 @@ struct PoissonPMFBand {
 //               below lambda = 1), relative error about 1e-19 each;
 //   recurrence: the mode's term in long double as above, the others outward from it by
 //               p(k+1) = p(k) lambda / (k+1) and p(k-1) = p(k) k / lambda in double words
-//               (numerics/double_word.hpp): each step adds at most 13 u^2 (u = 2^-53, 1.6e-31)
+//               (numerics/double_word.hpp): each step adds at most 14 u^2 (u = 2^-53, 1.7e-31)
 //               to the relative error, so that a term d counts from the mode is within
-//               (mode's error) + 13 d u^2 of its value (2e-24 at d = 10^7), and the band costs
+//               (mode's error) + 14 d u^2 of its value (2e-24 at d = 10^7), and the band costs
 //               one long double evaluation instead of one per term. Terms whose value falls
 //               below 2^-969 (where the double words' error terms underflow) carry an absolute
 //               error of a few units of 2^-1074 instead.

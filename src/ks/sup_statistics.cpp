@@ -39,6 +39,85 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 using detail::SupLevel;
 
+// The switch of psi - c near a predicted root s (a hint: the neighbouring counts' ends move
+// smoothly with the count) on the coordinate interval (a, b), f and g psi - c there in long
+// double and in double: a double bracket from s, widened from the prediction's expected error
+// (spread) eight times at a step until the sign changes; the double secant root x of that
+// bracket; one Newton step in long double from x with a slope in double, which lands within
+// a few long double ulps of the root (x is within double rounding of it, the slope good to
+// about 1e-10); the step kept where the sign 2^-62 of it beyond confirms it (the end where
+// the inequality holds), in three long double evaluations where the search on the whole
+// interval takes about eight. NaN where any of it fails.
+struct RootHint {
+    bool upper_half = false;  // s is 1 - F (else F)
+    long double s = 0;
+    long double spread = 0;  // the prediction's expected error in s
+};
+
+template <typename F, typename G>
+long double hinted_switch(long double a, long double b, bool holds_at_a, const RootHint& hint, const F& f, const G& g) {
+    constexpr long double none = std::numeric_limits<long double>::quiet_NaN();
+    const auto holds_as_at_a = [holds_at_a](auto value) { return (value > 0) == holds_at_a; };
+    double x = static_cast<double>(hint.s);
+    if (!(a < x && x < b)) return none;
+    double gx = g(x);
+    double step = std::max(static_cast<double>(hint.spread), 4 * std::numeric_limits<double>::epsilon() * x) +
+                  std::numeric_limits<double>::denorm_min();
+    double y = 0, gy = 0;
+    if (gx == 0) {
+        // The prediction is a double root itself (the Renyi ends are linear in the count),
+        // perhaps one of several doubles where psi rounds to c: the bracket around them.
+        const double middle = x;
+        for (int widening = 0;; ++widening, step *= 8) {
+            if (widening == 12) return none;
+            x = middle - step;
+            y = middle + step;
+            if (!(a < x && y < b)) return none;
+            gx = g(x);
+            gy = g(y);
+            if (gx != 0 && gy != 0) break;
+        }
+    } else {
+        const bool root_above = holds_as_at_a(gx);
+        for (int widening = 0;; ++widening, step *= 8) {
+            if (widening == 12) return none;
+            y = root_above ? x + step : x - step;
+            if (!(a < y && y < b)) return none;
+            gy = g(y);
+            if (gy == 0) continue;  // psi rounds to c here: further on
+            if (holds_as_at_a(gy) != root_above) break;
+            x = y;
+            gx = gy;
+        }
+        if (!root_above) {
+            std::swap(x, y);
+            std::swap(gx, gy);
+        }
+    }
+    if (gx == 0 || gy == 0 || !holds_as_at_a(gx) || holds_as_at_a(gy)) return none;
+    long double slope = (static_cast<long double>(gy) - gx) / (static_cast<long double>(y) - x);
+    // Over a bracket of a few doubles the slope is mostly the rounding of g: then a central
+    // difference over 2^-20 of x (rounding and curvature each about 1e-10 of it).
+    const double width = 0x1p-20 * std::fabs(x);
+    if (y - x < width && a < x - width && y + width < b) {
+        slope = (static_cast<long double>(g(y + width)) - g(x - width)) / (static_cast<long double>(y - x) + 2 * width);
+    }
+    if (!(slope != 0) || !std::isfinite(slope)) return none;
+    const long double secant = std::clamp(x - gx / slope, static_cast<long double>(x), static_cast<long double>(y));
+    const long double f_secant = f(secant);
+    if (f_secant == 0) return secant;
+    const long double root = std::clamp(secant - f_secant / slope, a, b);
+    const long double f_root = f(root);
+    if (f_root == 0) return root;
+    const bool beyond = holds_as_at_a(f_root);  // the switch lies toward b
+    const long double delta = std::fabs(root) * 0x1p-62L + std::numeric_limits<long double>::denorm_min();
+    const long double other = std::clamp(beyond ? root + delta : root - delta, a, b);
+    if (other == root) return none;
+    const long double f_other = f(other);
+    if (f_other != 0 && (f_other > 0) == (f_root > 0)) return none;
+    return f_root >= 0 ? root : other;
+}
+
 // The level where psi(level) >= c switches, between lo and hi (ascending levels of F) with the
 // inequality holding at lo and not at hi (falling: psi non-increasing in F) or the reverse
 // (rising), to the precision of a long double: TOMS 748 (Alefeld, Potra and Shi 1995) on
@@ -47,21 +126,32 @@ using detail::SupLevel;
 // `coarse` (psi - c in double, of u and 1 - u) finds the root to a double first, so that the
 // long double search starts from a bracket of a few doubles (a fourth of the long double
 // evaluations); where it does not bracket the root the search runs on the whole interval.
-//
-// A hint (the root predicted from the neighbouring counts' ends, which move smoothly with the
-// count) replaces the search over the whole interval: the double search starts from a bracket
-// around it, widened from its expected error until the sign changes, and the long double one
-// takes a secant step across its bracket of a few doubles, kept where a bracket of 2^-62 of it
-// confirms it; every failure falls back to the search without the hint.
-struct RootHint {
-    bool upper_half = false;  // s is 1 - F (else F)
-    long double s = 0;
-    long double spread = 0;  // the prediction's expected error in s
-};
-
 template <typename Psi, typename Coarse>
 SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, const Psi& psi, const Coarse& coarse,
                       const RootHint* hint = nullptr) {
+    if (hint != nullptr) {
+        // The hint's half of F (1/2 splits the search), without the look at 1/2 that the
+        // search below takes: a switch confirmed inside it is the switch.
+        const bool upper_half = hint->upper_half;
+        SupLevel half_lo = lo, half_hi = hi;
+        if (lo.u < 0.5L && hi.u > 0.5L) (upper_half ? half_lo : half_hi) = SupLevel{0.5L, 0.5L};
+        if (upper_half ? half_lo.u >= 0.5L : half_hi.u <= 0.5L) {
+            const auto level = [upper_half](long double s) {
+                return upper_half ? SupLevel{1 - s, s} : SupLevel{s, 1 - s};
+            };
+            const auto f = [&](long double s) {
+                const long double value = psi(level(s)) - c;
+                return std::isnan(value) ? 0.0L : std::clamp(value, -1e300L, 1e300L);
+            };
+            const auto g = [&](double s) {
+                const double value = upper_half ? coarse(1 - s, s) : coarse(s, 1 - s);
+                return std::isnan(value) ? 0.0 : std::clamp(value, -1e300, 1e300);
+            };
+            const long double a = upper_half ? half_hi.w : half_lo.u, b = upper_half ? half_lo.w : half_hi.u;
+            const long double s = hinted_switch(a, b, falling != upper_half, *hint, f, g);
+            if (!std::isnan(s)) return level(s);
+        }
+    }
     bool upper_half = lo.u >= 0.5L;
     if (lo.u < 0.5L && hi.u > 0.5L) {
         const SupLevel middle{0.5L, 0.5L};
@@ -79,57 +169,6 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
     const bool holds_at_a = falling != upper_half;
     long double fa = 0, fb = 0;
     bool bracketed = false;
-    bool hinted = false;
-    // A bracket [x, y] of the double root near s, inside the current one (whose ends bracket
-    // it): steps from s away from the side where it holds as at a, eight times longer each
-    // time; false (x, y unchanged) where none is found within a few steps.
-    const auto bracket_near = [&](long double s, long double spread, double& x, double& y, double& gx, double& gy,
-                                  const auto& g) {
-        double s0 = static_cast<double>(s);
-        if (!(x < s0 && s0 < y) || !(gx != 0 && gy != 0 && (gx > 0) == holds_at_a && (gy > 0) != holds_at_a)) {
-            return false;
-        }
-        double g0 = g(s0);
-        double step = std::max(static_cast<double>(spread), 4 * std::numeric_limits<double>::epsilon() * s0) +
-                      std::numeric_limits<double>::denorm_min();
-        if (g0 == 0) {
-            // The prediction is the double root itself (the Renyi ends are linear in the
-            // count): the bracket a few doubles around it.
-            const double below = s0 - step, above = s0 + step;
-            if (!(x < below && above < y)) return false;
-            const double g_below = g(below), g_above = g(above);
-            if (g_below == 0 || g_above == 0 || (g_below > 0) != holds_at_a || (g_above > 0) == holds_at_a) {
-                return false;
-            }
-            x = below;
-            y = above;
-            gx = g_below;
-            gy = g_above;
-            return true;
-        }
-        const bool root_above = (g0 > 0) == holds_at_a;
-        for (int widening = 0; widening < 12; ++widening, step *= 8) {
-            double s1 = root_above ? s0 + step : s0 - step;
-            double g1 = 0;
-            if (root_above ? !(s1 < y) : !(s1 > x)) {
-                s1 = root_above ? y : x;
-                g1 = root_above ? gy : gx;
-            } else {
-                g1 = g(s1);
-                if (g1 == 0) return false;
-            }
-            if (((g1 > 0) == holds_at_a) != root_above) {
-                x = root_above ? s0 : s1;
-                y = root_above ? s1 : s0;
-                gx = root_above ? g0 : g1;
-                gy = root_above ? g1 : g0;
-                return true;
-            }
-            s0 = s1;
-            g0 = g1;
-        }
-        return false;
-    };
     // Bisection over the doubles' order until the bracket lies within about one binade, where
     // TOMS 748 converges in a few steps (across many, as toward a root of 1e-22 from 1/2, it
     // crawls).
@@ -155,8 +194,6 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
         };
         double x = static_cast<double>(a), y = static_cast<double>(b);
         double gx = g(x), gy = g(y);
-        if (hint != nullptr && hint->upper_half == upper_half)
-            hinted = bracket_near(hint->s, hint->spread, x, y, gx, gy, g);
         if (x < y && gx != 0 && gy != 0 && (gx > 0) == holds_at_a && (gy > 0) != holds_at_a &&
             std::isnan(narrow(x, y, gx, gy, g))) {
             std::uintmax_t iterations = 100;
@@ -184,21 +221,6 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
         if (fb == 0) return level(b);
     }
     if (const long double hit = narrow(a, b, fa, fb, f); !std::isnan(hit)) return level(hit);
-    if (hinted && bracketed) {
-        // Across a bracket of a few doubles psi is a straight line to far beyond a long
-        // double's digits: the secant's root, confirmed by the sign 2^-62 of it beyond.
-        const long double secant = std::clamp(a - fa * (b - a) / (fb - fa), a, b);
-        const long double f_secant = f(secant);
-        if (f_secant == 0) return level(secant);
-        const bool beyond_root = (f_secant > 0) == holds_at_a;  // the root lies toward b
-        const long double delta = std::fabs(secant) * 0x1p-62L + std::numeric_limits<long double>::denorm_min();
-        const long double other = std::clamp(beyond_root ? secant + delta : secant - delta, a, b);
-        const long double f_other = other == secant ? f_secant : f(other);
-        if (f_other == 0 || (f_other > 0) != (f_secant > 0)) return level(f_secant >= 0 ? secant : other);
-        // Not confirmed: the search goes on from the narrower bracket.
-        (beyond_root ? a : b) = other;
-        (beyond_root ? fa : fb) = f_other;
-    }
     std::uintmax_t iterations = 200;
     const auto bracket = boost::math::tools::toms748_solve(
         f, a, b, fa, fb, boost::math::tools::eps_tolerance<long double>(62), iterations);
@@ -572,10 +594,16 @@ class CountValues {
 public:
     CountValues(const LocalValues& values, int k, bool upper)
         : values_(values), k_(k), upper_(upper), near_largest_(values.statistic, values.n, k, upper, values.c) {}
+    // The search asks twice for the range's ends (whether a count has an end at all, and
+    // where the switch starts): the last two values are remembered.
     long double excess(const SupLevel& level) const {
-        if (near_largest_.holds(level)) return near_largest_.excess(level);
-        const long double value = sup_local_value(values_.statistic, values_.n, k_, level, upper_);
-        return value == values_.c ? 0.0L : value - values_.c;
+        for (const Remembered& r : remembered_) {
+            if (r.known && r.u == level.u && r.w == level.w) return r.excess;
+        }
+        const long double value = computed_excess(level);
+        remembered_[next_] = {true, level.u, level.w, value};
+        next_ = 1 - next_;
+        return value;
     }
     double coarse_excess(double u, double w) const {
         if (near_largest_.holds(SupLevel{u, w})) return static_cast<double>(excess(SupLevel{u, w}));
@@ -588,10 +616,21 @@ public:
     }
 
 private:
+    long double computed_excess(const SupLevel& level) const {
+        if (near_largest_.holds(level)) return near_largest_.excess(level);
+        const long double value = sup_local_value(values_.statistic, values_.n, k_, level, upper_);
+        return value == values_.c ? 0.0L : value - values_.c;
+    }
+    struct Remembered {
+        bool known = false;
+        long double u = 0, w = 0, excess = 0;
+    };
     const LocalValues& values_;
     int k_;
     bool upper_;
     RbjNearItsLargest near_largest_;
+    mutable Remembered remembered_[2];
+    mutable int next_ = 0;
 };
 
 // The next count's root from the last three counts' ends, which move smoothly with the count

@@ -46,7 +46,7 @@ const PoissonPMFBand& PoissonPMFBands::band(long double lambda) {
     last_hit_ = next_slot_;
     next_slot_ = (next_slot_ + 1) % cache_size;
     if (terms_ == PmfTerms::recurrence) {
-        build_by_recurrence(lambda, cache_[last_hit_]);
+        build_by_recurrence(lambda, cache_[last_hit_], scratch_);
     } else {
         build(lambda, cache_[last_hit_]);
     }
@@ -125,7 +125,7 @@ void PoissonPMFBands::split_terms(PoissonPMFBand& band, long double largest, con
     for (int k = band.low_first; k <= band.low_last; ++k) band.low.push_back(low[k - first]);
 }
 
-void PoissonPMFBands::build_by_recurrence(long double lambda, PoissonPMFBand& band) {
+void PoissonPMFBands::build_by_recurrence(long double lambda, PoissonPMFBand& band, RecurrenceScratch& scratch) const {
     namespace dw = double_word;
     band.lambda = lambda;
     band.discarded = 0;
@@ -142,8 +142,8 @@ void PoissonPMFBands::build_by_recurrence(long double lambda, PoissonPMFBand& ba
 
     // The tail bounds of build(), on the recurrence's terms, tested in double (a tail of a
     // relative 1e-16 more or less changes nothing) and added to `discarded` in long double.
-    below_high_.clear();
-    below_low_.clear();
+    scratch.below_high.clear();
+    scratch.below_low.clear();
     dw::Number p = at_mode;
     int first = mode;
     while (first > 0) {
@@ -155,13 +155,13 @@ void PoissonPMFBands::build_by_recurrence(long double lambda, PoissonPMFBand& ba
         // only one product a term lies on the chain of dependent operations.
         p = dw::times(p, dw::times_double(inverse_rate, first));
         --first;
-        below_high_.push_back(p.high);
-        below_low_.push_back(p.low);
+        scratch.below_high.push_back(p.high);
+        scratch.below_low.push_back(p.low);
     }
-    above_high_.assign(below_high_.rbegin(), below_high_.rend());
-    above_low_.assign(below_low_.rbegin(), below_low_.rend());
-    above_high_.push_back(at_mode.high);
-    above_low_.push_back(at_mode.low);
+    scratch.above_high.assign(scratch.below_high.rbegin(), scratch.below_high.rend());
+    scratch.above_low.assign(scratch.below_low.rbegin(), scratch.below_low.rend());
+    scratch.above_high.push_back(at_mode.high);
+    scratch.above_low.push_back(at_mode.low);
     p = at_mode;
     int last = mode;
     while (last < last_count) {
@@ -171,14 +171,14 @@ void PoissonPMFBands::build_by_recurrence(long double lambda, PoissonPMFBand& ba
         }
         p = dw::times(p, dw::divided_by_double(rate, last + 1));  // p(last + 1) = p(last) lambda / (last + 1)
         ++last;
-        above_high_.push_back(p.high);
-        above_low_.push_back(p.low);
+        scratch.above_high.push_back(p.high);
+        scratch.above_low.push_back(p.low);
     }
     band.first = first;
     band.last = last;
     // The terms rise to the mode's and fall after it: it is the largest (a neighbour equal to
     // it in exact arithmetic may round above it by 1e-31, which no share of it notices).
-    split_terms(band, p_mode, above_high_.data(), above_low_.data());
+    split_terms(band, p_mode, scratch.above_high.data(), scratch.above_low.data());
 }
 
 }  // namespace bandcore::detail

@@ -66,7 +66,17 @@ public:
 
 private:
     void build(long double lambda, PoissonPMFBand& band) const;
-    void build_by_recurrence(long double lambda, PoissonPMFBand& band);
+
+public:
+    // The recurrence's working space; a band built by the recurrence into a band of one's own,
+    // without the cache (several threads may build with one PoissonPMFBands at once, each
+    // with its own scratch): the same band as band(lambda) gives.
+    struct RecurrenceScratch {
+        std::vector<double> below_high, below_low, above_high, above_low;
+    };
+    void build_by_recurrence(long double lambda, PoissonPMFBand& band, RecurrenceScratch& scratch) const;
+
+private:
     // The split of the terms into high parts, low parts and the ranges of the band.
     void split_terms(PoissonPMFBand& band, long double largest, const double* high, const double* low) const;
 
@@ -74,7 +84,7 @@ private:
     double tail_bound_;
     long double low_share_;
     PmfTerms terms_;
-    std::vector<double> below_high_, below_low_, above_high_, above_low_;  // the recurrence's scratch
+    RecurrenceScratch scratch_;
     PoissonPMFBand cache_[cache_size];
     int next_slot_ = 0;
     int last_hit_ = 0;

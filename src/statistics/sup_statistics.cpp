@@ -664,13 +664,8 @@ private:
 };
 
 // The ends of one side where every value F takes in the range is a jump's end, ascending in
-// `levels` (the range's ends first and last, with whether they are jumps' ends). psi+ rises
-// with the count and falls with F: the upper end at count k is the largest level that reaches c,
-// and each level reaches it from a first count on, which rises with the level. psi- falls with
-// the count and rises with F: the lower end is the smallest level that reaches c, each level up
-// to a last count, rising with the level. Those counts by bisection (about log2 n evaluations a
-// level, where a search at every count takes tens at each), the ends of the counts between them
-// filled in: the same ends as the search at every count, for psi monotone in both.
+// `levels` (the range's ends first and last, with whether they are jumps' ends), by bisection
+// on the counts (discrete_end_levels).
 void discrete_ends(const LocalValues& values, const std::vector<SupLevel>& levels, bool upper_side,
                    bool lower_is_jump_end, bool upper_is_jump_end, int n, std::vector<double>& out,
                    std::vector<double>& out_low) {
@@ -681,47 +676,14 @@ void discrete_ends(const LocalValues& values, const std::vector<SupLevel>& level
         const bool jump_end = j == 0 ? lower_is_jump_end : j + 1 == m ? upper_is_jump_end : true;
         return CountValues(values, k, upper_side).reaches(levels[j], jump_end);
     };
-    // Upper side: the first count from which level j reaches c (n + 1: none). Lower side: the
-    // last count up to which it does (-1: none).
-    std::vector<int> switch_count(m);
-    int from = upper_side ? 0 : -1;
-    for (std::size_t j = 0; j < m; ++j) {
-        int lo = from, hi = upper_side ? n + 1 : n;
-        while (lo < hi) {
-            if (upper_side) {
-                const int middle = lo + (hi - lo) / 2;
-                if (reaches(middle, j)) {
-                    hi = middle;
-                } else {
-                    lo = middle + 1;
-                }
-            } else {
-                const int middle = lo + (hi - lo + 1) / 2;
-                if (reaches(middle, j)) {
-                    lo = middle;
-                } else {
-                    hi = middle - 1;
-                }
-            }
-        }
-        switch_count[j] = lo;
-        from = lo;
-    }
+    const std::vector<int> level = discrete_end_levels(m, n, upper_side, reaches);
     std::vector<std::pair<double, double>> steps(m);
     for (std::size_t j = 0; j < m; ++j) steps[j] = step_of_level(levels[j]);
-    std::size_t j = 0;
     for (int k = 0; k <= n; ++k) {
-        std::size_t at = m;  // none
-        if (upper_side) {
-            while (j < m && switch_count[j] <= k) ++j;
-            if (j > 0) at = j - 1;
-        } else {
-            while (j < m && switch_count[j] < k) ++j;
-            at = j;
-        }
-        if (at == m) continue;
-        out[static_cast<std::size_t>(k)] = steps[at].first;
-        out_low[static_cast<std::size_t>(k)] = steps[at].second;
+        const int at = level[static_cast<std::size_t>(k)];
+        if (at < 0) continue;
+        out[static_cast<std::size_t>(k)] = steps[static_cast<std::size_t>(at)].first;
+        out_low[static_cast<std::size_t>(k)] = steps[static_cast<std::size_t>(at)].second;
     }
 }
 }  // namespace

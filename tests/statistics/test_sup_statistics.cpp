@@ -229,7 +229,8 @@ TEST(SupStatistics, DiscreteBandIsTheExtremeReachingValueAtEveryCount) {
                         {SupStatistic::berk_jones, 2.2 / n},
                         {SupStatistic::reversed_berk_jones, 2.5 / n},
                         {SupStatistic::renyi, 0.05},
-                        {SupStatistic::renyi_upper, 0.05}};
+                        {SupStatistic::renyi_upper, 0.05},
+                        {SupStatistic::equal_local_levels, 3.1}};
     int compared = 0, ties = 0;
     for (const Cut& cut : cuts) {
         for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {

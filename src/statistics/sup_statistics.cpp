@@ -125,7 +125,8 @@ long double hinted_switch(long double a, long double b, bool holds_at_a, const R
 // its complement. The end returned is the one of the final bracket where the inequality holds.
 // `coarse` (psi - c in double, of u and 1 - u) finds the root to a double first, so that the
 // long double search starts from a bracket of a few doubles (a fourth of the long double
-// evaluations); where it does not bracket the root the search runs on the whole interval.
+// evaluations); where it does not bracket the root the search runs on the whole interval. With
+// a hint, hinted_switch is tried first.
 template <typename Psi, typename Coarse>
 SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, const Psi& psi, const Coarse& coarse,
                       const RootHint* hint = nullptr) {

@@ -35,13 +35,29 @@ struct PoissonPMFBand {
     }
 };
 
+// How a band's terms are computed:
+//   each_term:  every term by itself in long double (the saddle-point form, or from logarithms
+//               below lambda = 1), relative error about 1e-19 each;
+//   recurrence: the mode's term in long double as above, the others outward from it by
+//               p(k+1) = p(k) lambda / (k+1) and p(k-1) = p(k) k / lambda in double words
+//               (numerics/double_word.hpp): each step adds at most 14 u^2 (u = 2^-53, 1.7e-31)
+//               to the relative error, so that a term d counts from the mode is within
+//               (mode's error) + 14 d u^2 of its value (2e-24 at d = 10^7), and the band costs
+//               one long double evaluation instead of one per term. Terms whose value falls
+//               below 2^-969 (where the double words' error terms underflow) carry an absolute
+//               error of a few units of 2^-1074 instead.
+// The engine's results of the two differ in their last bits; the KS bands, whose few rates
+// recur, keep each_term (and so their results to the last bit); bands whose rates differ at
+// nearly every step (a sup statistic's on a continuous F) take the recurrence.
+enum class PmfTerms { each_term, recurrence };
+
 // Builds bands for counts 0 .. max_count-1 and remembers the last few, since the gaps between
 // boundary steps (and so the rates) repeat. low_share > 0 keeps the low parts only for the terms
 // of at least that share of the largest (0: the default 1e-6, for a band that may be reused 2n
 // times).
 class PoissonPMFBands {
 public:
-    PoissonPMFBands(int max_count, double tail_bound, long double low_share = 0);
+    PoissonPMFBands(int max_count, double tail_bound, long double low_share = 0, PmfTerms terms = PmfTerms::each_term);
 
     const PoissonPMFBand& band(long double lambda);
 
@@ -51,9 +67,24 @@ public:
 private:
     void build(long double lambda, PoissonPMFBand& band) const;
 
+public:
+    // The recurrence's working space; a band built by the recurrence into a band of one's own,
+    // without the cache (several threads may build with one PoissonPMFBands at once, each
+    // with its own scratch): the same band as band(lambda) gives.
+    struct RecurrenceScratch {
+        std::vector<double> below_high, below_low, above_high, above_low;
+    };
+    void build_by_recurrence(long double lambda, PoissonPMFBand& band, RecurrenceScratch& scratch) const;
+
+private:
+    // The split of the terms into high parts, low parts and the ranges of the band.
+    void split_terms(PoissonPMFBand& band, long double largest, const double* high, const double* low) const;
+
     int max_count_;
     double tail_bound_;
     long double low_share_;
+    PmfTerms terms_;
+    RecurrenceScratch scratch_;
     PoissonPMFBand cache_[cache_size];
     int next_slot_ = 0;
     int last_hit_ = 0;

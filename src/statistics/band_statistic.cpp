@@ -8,14 +8,25 @@
 
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
+#include <bandcore/sup_statistics.hpp>
 
 #include "numerics/clamped_probability.hpp"
 #include "statistics/ks_checks.hpp"
 #include "two_sided/engine_memory.hpp"
+#include "two_sided/two_sided_engine.hpp"
 
 namespace bandcore {
 namespace {
 enum class Wanted { sf, cdf, both };
+
+// A sup statistic's band ends are roots, with a gap of their own at nearly every step on a
+// continuous F: its PMF bands come from the recurrence (one long double evaluation a band in
+// place of one a term). The KS bands' few gaps recur, and their terms (and results) stay as
+// they were.
+detail::PmfTerms pmf_terms_for(const BandStatistic& statistic) {
+    return dynamic_cast<const SupBandStatistic*>(&statistic) != nullptr ? detail::PmfTerms::recurrence
+                                                                        : detail::PmfTerms::each_term;
+}
 
 // A probability of a large n holds its estimate of the process's memory budget from before
 // the band is built until the engine is done (the engine's own hold is then inside it); n is
@@ -28,12 +39,15 @@ KsProbabilities probabilities(const BandStatistic& statistic, int n, double t, c
     if (const auto known = statistic.known_probabilities(n, t)) return *known;
     const BoundarySteps band = statistic.band(n, t, F);
     KsProbabilities result;
+    const detail::PmfTerms terms = pmf_terms_for(statistic);
     if (wanted == Wanted::sf) {
-        result.sf = detail::clamped_probability(ecdf_band_crossing(n, band));
+        result.sf = detail::clamped_probability(
+            detail::ecdf_band_probabilities(n, band, detail::EcdfWanted::crossing, terms).crossing);
     } else if (wanted == Wanted::cdf) {
-        result.cdf = detail::clamped_probability(ecdf_band_noncrossing(n, band));
+        result.cdf = detail::clamped_probability(
+            detail::ecdf_band_probabilities(n, band, detail::EcdfWanted::noncrossing, terms).noncrossing);
     } else {
-        const BandProbability both = ecdf_band_probability(n, band);
+        const BandProbability both = detail::ecdf_band_probabilities(n, band, detail::EcdfWanted::both, terms);
         result.sf = detail::clamped_probability(both.crossing);
         result.cdf = detail::clamped_probability(both.noncrossing);
         result.underflow = both.underflow;

@@ -141,6 +141,25 @@ double minus_log_far_tail(int n, int k, double u, bool upper) {
     return static_cast<double>(-(log_first + std::log(sum)));
 }
 
+// F's values in [lo, hi] (values it takes) when they are all ends of jumps, each jump's top
+// the next one's bottom (F purely discrete there), ascending; empty where F has a continuous
+// stretch in between.
+std::vector<double> ends_tiling(const Distribution& F, double lo, double hi) {
+    std::vector<double> levels{lo};
+    for (const Distribution::Jump& jump : F.jumps()) {
+        if (!(lo < jump.top) || !(jump.bottom < hi)) continue;  // its gap misses (lo, hi)
+        if (jump.bottom != levels.back()) return {};            // a continuous stretch before it
+        if (jump.top == hi) {
+            levels.push_back(hi);
+            return levels;
+        }
+        if (!(jump.top < hi)) return {};
+        levels.push_back(jump.top);
+    }
+    if (levels.back() != hi) return {};
+    return levels;
+}
+
 // As for the other sup statistics: blocks of counts, on the call's threads from this n.
 constexpr int ell_band_block = 4096;
 constexpr int ell_band_parallel_n = 50000;
@@ -181,11 +200,26 @@ SupBandEnds ell_band_ends(const SupBandStatistic& statistic, int n, double t, co
     const double lower = attained.first, upper = attained.second;
     const bool two_sided = statistic.alternative() == Alternative::two_sided;
     const double log_level = std::isfinite(c) ? -c - (two_sided ? log_two : 0.0) : -c;
+    const std::vector<double> tiling = ends_tiling(F, lower, upper);
     SupBandEnds ends;
     for (const bool upper_side : {true, false}) {
         std::vector<double>& out = upper_side ? ends.upper : ends.lower;
         if (!sup_side_active(statistic.alternative(), upper_side)) continue;
         out.assign(static_cast<std::size_t>(n) + 1, nan);
+        // A purely discrete F: the ends among its values by bisection on the counts, every
+        // value (the range's ends among them) reaching c within the tie tolerance.
+        if (!tiling.empty()) {
+            const CancelPoll poll;
+            const auto reaches = [&](int k, std::size_t j) {
+                poll();
+                return statistic.local_value(n, static_cast<double>(k) / n, tiling[j], upper_side) >= reach;
+            };
+            const std::vector<int> level = discrete_end_levels(tiling.size(), n, upper_side, reaches);
+            for (std::size_t k = 0; k < level.size(); ++k) {
+                if (level[k] >= 0) out[k] = tiling[static_cast<std::size_t>(level[k])];
+            }
+            continue;
+        }
         const std::size_t block_count = static_cast<std::size_t>(n / ell_band_block) + 1;
         const int threads = n >= ell_band_parallel_n ? threads_for_one_call() : 1;
         parallel_for(block_count, threads, [&](std::size_t block) {

@@ -38,6 +38,53 @@ long double sup_local_value(SupStatistic statistic, int n, long double k, const 
 // The same in double, F as u with its complement w (a first look at a root).
 double sup_local_value_in_double(SupStatistic statistic, int n, int k, double u, double w, bool upper);
 
+// The ends of one side where every value F takes in the range is a jump's end: m levels
+// ascending, reaches(k, j) whether level j reaches c at count k. psi+ rises with the count and
+// falls with F: the upper end at count k is the largest level that reaches c, and each level
+// reaches it from a first count on, which rises with the level. psi- falls with the count and
+// rises with F: the lower end is the smallest level that reaches c, each level up to a last
+// count, rising with the level. Those counts by bisection (about log2 n evaluations a level,
+// where a search at every count takes several at each), the ends of the counts between them
+// filled in: for each count 0 .. n the index of its end's level, or -1 for none; the same ends
+// as a search at every count, for psi monotone in both.
+template <typename Reaches>
+std::vector<int> discrete_end_levels(std::size_t m, int n, bool upper_side, const Reaches& reaches) {
+    // Upper side: the first count from which level j reaches c (n + 1: none). Lower side: the
+    // last count up to which it does (-1: none).
+    std::vector<int> switch_count(m);
+    int from = upper_side ? 0 : -1;
+    for (std::size_t j = 0; j < m; ++j) {
+        int lo = from, hi = upper_side ? n + 1 : n;
+        while (lo < hi) {
+            const int middle = upper_side ? lo + (hi - lo) / 2 : lo + (hi - lo + 1) / 2;
+            const bool reached = reaches(middle, j);
+            if (upper_side && reached) {
+                hi = middle;
+            } else if (upper_side) {
+                lo = middle + 1;
+            } else if (reached) {
+                lo = middle;
+            } else {
+                hi = middle - 1;
+            }
+        }
+        switch_count[j] = lo;
+        from = lo;
+    }
+    std::vector<int> level(static_cast<std::size_t>(n) + 1, -1);
+    std::size_t j = 0;
+    for (int k = 0; k <= n; ++k) {
+        if (upper_side) {
+            while (j < m && switch_count[j] <= k) ++j;
+            if (j > 0) level[static_cast<std::size_t>(k)] = static_cast<int>(j - 1);
+        } else {
+            while (j < m && switch_count[j] < k) ++j;
+            if (j < m) level[static_cast<std::size_t>(k)] = static_cast<int>(j);
+        }
+    }
+    return level;
+}
+
 // The boundary steps of those ends for the two-sided engine.
 BoundarySteps steps_of_ends(const SupBandEnds& ends, int n);
 

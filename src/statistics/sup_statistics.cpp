@@ -32,12 +32,92 @@
 #include "statistics/sup_test_parts.hpp"
 #include "statistics/test_parts.hpp"
 #include "two_sided/engine_memory.hpp"
+#include "two_sided/two_sided_engine.hpp"
 
 namespace bandcore {
 namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 using detail::SupLevel;
+
+// The switch of psi - c near a predicted root s (a hint: the neighbouring counts' ends move
+// smoothly with the count) on the coordinate interval (a, b), f and g psi - c there in long
+// double and in double: a double bracket from s, widened from the prediction's expected error
+// (spread) eight times at a step until the sign changes; the double secant root x of that
+// bracket; one Newton step in long double from x with a slope in double, which lands within
+// a few long double ulps of the root (x is within double rounding of it, the slope good to
+// about 1e-10); the step kept where the sign 2^-62 of it beyond confirms it (the end where
+// the inequality holds), in three long double evaluations where the search on the whole
+// interval takes about eight. NaN where any of it fails.
+struct RootHint {
+    bool upper_half = false;  // s is 1 - F (else F)
+    long double s = 0;
+    long double spread = 0;  // the prediction's expected error in s
+};
+
+template <typename F, typename G>
+long double hinted_switch(long double a, long double b, bool holds_at_a, const RootHint& hint, const F& f, const G& g) {
+    constexpr long double none = std::numeric_limits<long double>::quiet_NaN();
+    const auto holds_as_at_a = [holds_at_a](auto value) { return (value > 0) == holds_at_a; };
+    double x = static_cast<double>(hint.s);
+    if (!(a < x && x < b)) return none;
+    double gx = g(x);
+    double step = std::max(static_cast<double>(hint.spread), 4 * std::numeric_limits<double>::epsilon() * x) +
+                  std::numeric_limits<double>::denorm_min();
+    double y = 0, gy = 0;
+    if (gx == 0) {
+        // The prediction is a double root itself (the Renyi ends are linear in the count),
+        // perhaps one of several doubles where psi rounds to c: the bracket around them.
+        const double middle = x;
+        for (int widening = 0;; ++widening, step *= 8) {
+            if (widening == 12) return none;
+            x = middle - step;
+            y = middle + step;
+            if (!(a < x && y < b)) return none;
+            gx = g(x);
+            gy = g(y);
+            if (gx != 0 && gy != 0) break;
+        }
+    } else {
+        const bool root_above = holds_as_at_a(gx);
+        for (int widening = 0;; ++widening, step *= 8) {
+            if (widening == 12) return none;
+            y = root_above ? x + step : x - step;
+            if (!(a < y && y < b)) return none;
+            gy = g(y);
+            if (gy == 0) continue;  // psi rounds to c here: further on
+            if (holds_as_at_a(gy) != root_above) break;
+            x = y;
+            gx = gy;
+        }
+        if (!root_above) {
+            std::swap(x, y);
+            std::swap(gx, gy);
+        }
+    }
+    if (gx == 0 || gy == 0 || !holds_as_at_a(gx) || holds_as_at_a(gy)) return none;
+    long double slope = (static_cast<long double>(gy) - gx) / (static_cast<long double>(y) - x);
+    // Over a bracket of a few doubles the slope is mostly the rounding of g: then a central
+    // difference over 2^-20 of x (rounding and curvature each about 1e-10 of it).
+    const double width = 0x1p-20 * std::fabs(x);
+    if (y - x < width && a < x - width && y + width < b) {
+        slope = (static_cast<long double>(g(y + width)) - g(x - width)) / (static_cast<long double>(y - x) + 2 * width);
+    }
+    if (!(slope != 0) || !std::isfinite(slope)) return none;
+    const long double secant = std::clamp(x - gx / slope, static_cast<long double>(x), static_cast<long double>(y));
+    const long double f_secant = f(secant);
+    if (f_secant == 0) return secant;
+    const long double root = std::clamp(secant - f_secant / slope, a, b);
+    const long double f_root = f(root);
+    if (f_root == 0) return root;
+    const bool beyond = holds_as_at_a(f_root);  // the switch lies toward b
+    const long double delta = std::fabs(root) * 0x1p-62L + std::numeric_limits<long double>::denorm_min();
+    const long double other = std::clamp(beyond ? root + delta : root - delta, a, b);
+    if (other == root) return none;
+    const long double f_other = f(other);
+    if (f_other != 0 && (f_other > 0) == (f_root > 0)) return none;
+    return f_root >= 0 ? root : other;
+}
 
 // The level where psi(level) >= c switches, between lo and hi (ascending levels of F) with the
 // inequality holding at lo and not at hi (falling: psi non-increasing in F) or the reverse
@@ -46,9 +126,34 @@ using detail::SupLevel;
 // its complement. The end returned is the one of the final bracket where the inequality holds.
 // `coarse` (psi - c in double, of u and 1 - u) finds the root to a double first, so that the
 // long double search starts from a bracket of a few doubles (a fourth of the long double
-// evaluations); where it does not bracket the root the search runs on the whole interval.
+// evaluations); where it does not bracket the root the search runs on the whole interval. With
+// a hint, hinted_switch is tried first.
 template <typename Psi, typename Coarse>
-SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, const Psi& psi, const Coarse& coarse) {
+SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, const Psi& psi, const Coarse& coarse,
+                      const RootHint* hint = nullptr) {
+    if (hint != nullptr) {
+        // The hint's half of F (1/2 splits the search), without the look at 1/2 that the
+        // search below takes: a switch confirmed inside it is the switch.
+        const bool upper_half = hint->upper_half;
+        SupLevel half_lo = lo, half_hi = hi;
+        if (lo.u < 0.5L && hi.u > 0.5L) (upper_half ? half_lo : half_hi) = SupLevel{0.5L, 0.5L};
+        if (upper_half ? half_lo.u >= 0.5L : half_hi.u <= 0.5L) {
+            const auto level = [upper_half](long double s) {
+                return upper_half ? SupLevel{1 - s, s} : SupLevel{s, 1 - s};
+            };
+            const auto f = [&](long double s) {
+                const long double value = psi(level(s)) - c;
+                return std::isnan(value) ? 0.0L : std::clamp(value, -1e300L, 1e300L);
+            };
+            const auto g = [&](double s) {
+                const double value = upper_half ? coarse(1 - s, s) : coarse(s, 1 - s);
+                return std::isnan(value) ? 0.0 : std::clamp(value, -1e300, 1e300);
+            };
+            const long double a = upper_half ? half_hi.w : half_lo.u, b = upper_half ? half_lo.w : half_hi.u;
+            const long double s = hinted_switch(a, b, falling != upper_half, *hint, f, g);
+            if (!std::isnan(s)) return level(s);
+        }
+    }
     bool upper_half = lo.u >= 0.5L;
     if (lo.u < 0.5L && hi.u > 0.5L) {
         const SupLevel middle{0.5L, 0.5L};
@@ -284,6 +389,28 @@ public:
         return at != jumps_.end() && level_less(at->bottom, level) ? &*at : nullptr;
     }
 
+    // The values F takes in [lo, hi] (lo and hi values it takes) when they are all ends of
+    // jumps, each jump's top the next one's bottom (F purely discrete there), ascending, each
+    // once; empty where F has a continuous stretch in between.
+    std::vector<SupLevel> ends_tiling(const SupLevel& lo, const SupLevel& hi) const {
+        const auto same = [](const SupLevel& a, const SupLevel& b) {
+            return a.u == b.u && a.w == b.w && (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
+        };
+        std::vector<SupLevel> levels{lo};
+        for (const Jump& jump : jumps_) {
+            if (!level_less(lo, jump.top) || !level_less(jump.bottom, hi)) continue;  // its gap misses (lo, hi)
+            if (!same(jump.bottom, levels.back())) return {};                         // a continuous stretch before it
+            if (same(jump.top, hi)) {
+                levels.push_back(hi);
+                return levels;
+            }
+            if (!level_less(jump.top, hi)) return {};
+            levels.push_back(jump.top);
+        }
+        if (!same(levels.back(), hi)) return {};  // a continuous stretch up to hi (or lo above hi)
+        return levels;
+    }
+
 private:
     std::vector<Jump> jumps_;
 };
@@ -319,7 +446,7 @@ std::pair<SupLevel, bool> level_at(const Distribution& F, double value, bool upp
 // apart count alike; the range's ends in F's continuous part are tested exactly.
 template <typename Psi, typename Coarse, typename Reaches>
 SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
-                   SupLevel hi, bool hi_is_jump_end, const JumpLevels& jumps) {
+                   SupLevel hi, bool hi_is_jump_end, const JumpLevels& jumps, const RootHint* hint = nullptr) {
     while (true) {
         SupLevel end;
         if (reaches(hi, hi_is_jump_end)) {
@@ -327,7 +454,7 @@ SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
         } else if (!(psi(lo) >= c)) {
             end = lo;  // lo reaches c by the tie rule alone
         } else {
-            end = switch_level(lo, hi, c, true, psi, coarse);
+            end = switch_level(lo, hi, c, true, psi, coarse, hint);
         }
         const JumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
@@ -345,7 +472,7 @@ SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
 // The smallest such level for psi non-decreasing in F and psi(hi) reaching c.
 template <typename Psi, typename Coarse, typename Reaches>
 SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
-                   SupLevel hi, bool lo_is_jump_end, const JumpLevels& jumps) {
+                   SupLevel hi, bool lo_is_jump_end, const JumpLevels& jumps, const RootHint* hint = nullptr) {
     while (true) {
         SupLevel end;
         if (reaches(lo, lo_is_jump_end)) {
@@ -353,7 +480,7 @@ SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
         } else if (!(psi(hi) >= c)) {
             end = hi;
         } else {
-            end = switch_level(lo, hi, c, false, psi, coarse);
+            end = switch_level(lo, hi, c, false, psi, coarse, hint);
         }
         const JumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
@@ -420,6 +547,115 @@ bool side_active(Alternative alternative, bool upper) {
     return alternative == Alternative::two_sided ||
            (upper ? alternative == Alternative::greater : alternative == Alternative::less);
 }
+
+// What every count's search needs: the statistic, n, the level c in long double and t in
+// double, and the excess over c within which a jump's end reaches it (the tie rule).
+struct LocalValues {
+    SupStatistic statistic;
+    int n;
+    long double c;
+    double t;
+    long double reach_excess;
+};
+
+// psi - c at one count and side (its excess over c), in long double and in double (a first
+// look at a root); near rbj's largest value taken from that value's own distance to c.
+class CountValues {
+public:
+    CountValues(const LocalValues& values, int k, bool upper)
+        : values_(values), k_(k), upper_(upper), near_largest_(values.statistic, values.n, k, upper, values.c) {}
+    // The search asks twice for the range's ends (whether a count has an end at all, and
+    // where the switch starts): the last two values are remembered.
+    long double excess(const SupLevel& level) const {
+        for (const Remembered& r : remembered_) {
+            if (r.known && r.u == level.u && r.w == level.w) return r.excess;
+        }
+        const long double value = computed_excess(level);
+        remembered_[next_] = {true, level.u, level.w, value};
+        next_ = 1 - next_;
+        return value;
+    }
+    double coarse_excess(double u, double w) const {
+        if (near_largest_.holds(SupLevel{u, w})) return static_cast<double>(excess(SupLevel{u, w}));
+        const double value = sup_local_value_in_double(values_.statistic, values_.n, k_, u, w, upper_);
+        return value == values_.t ? 0.0 : value - values_.t;
+    }
+    // psi reaches c at the level: a jump's end within the tie tolerance.
+    bool reaches(const SupLevel& level, bool jump_end) const {
+        return excess(level) >= (jump_end ? values_.reach_excess : 0.0L);
+    }
+
+private:
+    long double computed_excess(const SupLevel& level) const {
+        if (near_largest_.holds(level)) return near_largest_.excess(level);
+        const long double value = sup_local_value(values_.statistic, values_.n, k_, level, upper_);
+        return value == values_.c ? 0.0L : value - values_.c;
+    }
+    struct Remembered {
+        bool known = false;
+        long double u = 0, w = 0, excess = 0;
+    };
+    const LocalValues& values_;
+    int k_;
+    bool upper_;
+    RbjNearItsLargest near_largest_;
+    mutable Remembered remembered_[2];
+    mutable int next_ = 0;
+};
+
+// The next count's root from the last three counts' ends, which move smoothly with the count
+// (in F below 1/2, in 1 - F above): their quadratic extrapolation, with its distance from the
+// linear one as the expected error.
+class RootPredictor {
+public:
+    void add(const SupLevel& end) {
+        const bool upper_half = end.u > 0.5L;
+        if (count_ > 0 && upper_half != upper_half_) count_ = 0;
+        upper_half_ = upper_half;
+        s_[2] = s_[1];
+        s_[1] = s_[0];
+        s_[0] = upper_half ? end.w : end.u;
+        count_ = std::min(count_ + 1, 3);
+    }
+    void clear() { count_ = 0; }
+    bool ready() const { return count_ == 3; }
+    RootHint hint() const {
+        RootHint hint;
+        hint.upper_half = upper_half_;
+        hint.s = 3 * s_[0] - 3 * s_[1] + s_[2];
+        hint.spread = std::fabs(s_[0] - 2 * s_[1] + s_[2]);
+        return hint;
+    }
+
+private:
+    long double s_[3] = {0, 0, 0};
+    int count_ = 0;
+    bool upper_half_ = false;
+};
+
+// The ends of one side where every value F takes in the range is a jump's end, ascending in
+// `levels` (the range's ends first and last, with whether they are jumps' ends), by bisection
+// on the counts (discrete_end_levels).
+void discrete_ends(const LocalValues& values, const std::vector<SupLevel>& levels, bool upper_side,
+                   bool lower_is_jump_end, bool upper_is_jump_end, int n, std::vector<double>& out,
+                   std::vector<double>& out_low) {
+    const CancelPoll poll;
+    const std::size_t m = levels.size();
+    const auto reaches = [&](int k, std::size_t j) {
+        poll();
+        const bool jump_end = j == 0 ? lower_is_jump_end : j + 1 == m ? upper_is_jump_end : true;
+        return CountValues(values, k, upper_side).reaches(levels[j], jump_end);
+    };
+    const std::vector<int> level = discrete_end_levels(m, n, upper_side, reaches);
+    std::vector<std::pair<double, double>> steps(m);
+    for (std::size_t j = 0; j < m; ++j) steps[j] = step_of_level(levels[j]);
+    for (int k = 0; k <= n; ++k) {
+        const int at = level[static_cast<std::size_t>(k)];
+        if (at < 0) continue;
+        out[static_cast<std::size_t>(k)] = steps[static_cast<std::size_t>(at)].first;
+        out_low[static_cast<std::size_t>(k)] = steps[static_cast<std::size_t>(at)].second;
+    }
+}
 }  // namespace
 
 SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, const Distribution& F) {
@@ -441,6 +677,8 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     const std::pair<SupLevel, bool> upper_at = level_at(F, attained.second, true);
     const SupLevel lower = lower_at.first, upper = upper_at.first;
     const bool lower_is_jump_end = lower_at.second, upper_is_jump_end = upper_at.second;
+    const LocalValues values{statistic.statistic(), n, c, t, reach_excess};
+    const std::vector<SupLevel> tiling = jumps.ends_tiling(lower, upper);
     SupBandEnds ends;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const bool upper_side : {true, false}) {
@@ -449,43 +687,49 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
         if (!side_active(statistic.alternative(), upper_side)) continue;
         out.assign(static_cast<std::size_t>(n) + 1, nan);
         out_low.assign(static_cast<std::size_t>(n) + 1, 0.0);
+        // Where F is purely discrete over the range, the band's ends are among the levels of
+        // `tiling`: each level's first (upper side) or last (lower side) count found by
+        // bisection on the counts, the ends of the counts between them filled in.
+        if (!tiling.empty()) {
+            discrete_ends(values, tiling, upper_side, lower_is_jump_end, upper_is_jump_end, n, out, out_low);
+            continue;
+        }
         // Every count's end is its own root: blocks of counts on the call's threads, each end
-        // the same whatever thread finds it.
+        // the same whatever thread finds it (its hint comes from its own block's counts).
         const std::size_t block_count = static_cast<std::size_t>(n / sup_band_block) + 1;
         const int threads = n >= sup_band_parallel_n ? threads_for_one_call() : 1;
         parallel_for(block_count, threads, [&](std::size_t block) {
             const CancelPoll poll;
             const int first = static_cast<int>(block) * sup_band_block;
             const int last = std::min(n, first + sup_band_block - 1);
+            RootPredictor predictor;
             for (int k = first; k <= last; ++k) {
                 poll();
-                // The search runs on psi - c (its excess over c), which near rbj's largest
-                // value is taken from that value's own distance to c.
-                const RbjNearItsLargest near_largest(statistic.statistic(), n, k, upper_side, c);
-                const auto excess = [&](const SupLevel& level) {
-                    if (near_largest.holds(level)) return near_largest.excess(level);
-                    const long double value = sup_local_value(statistic.statistic(), n, k, level, upper_side);
-                    return value == c ? 0.0L : value - c;
-                };
-                // The same in double, for a first look at a root.
-                const auto coarse_excess = [&](double u, double w) {
-                    if (near_largest.holds(SupLevel{u, w})) return static_cast<double>(excess(SupLevel{u, w}));
-                    const double value = sup_local_value_in_double(statistic.statistic(), n, k, u, w, upper_side);
-                    return value == t ? 0.0 : value - t;
-                };
-                const auto reaches = [&](const SupLevel& level, bool jump_end) {
-                    return excess(level) >= (jump_end ? reach_excess : 0.0L);
-                };
+                const CountValues at(values, k, upper_side);
+                const auto excess = [&](const SupLevel& level) { return at.excess(level); };
+                const auto coarse_excess = [&](double u, double w) { return at.coarse_excess(u, w); };
+                const auto reaches = [&](const SupLevel& level, bool jump_end) { return at.reaches(level, jump_end); };
+                const RootHint hint = predictor.hint();
+                const RootHint* use_hint = predictor.ready() ? &hint : nullptr;
                 SupLevel end;
                 if (upper_side) {
                     // psi+ falls with F: the set is [a*, end] cut to the values F takes.
-                    if (!reaches(lower, lower_is_jump_end)) continue;
-                    end = upper_end(excess, coarse_excess, reaches, 0.0L, lower, upper, upper_is_jump_end, jumps);
+                    if (!reaches(lower, lower_is_jump_end)) {
+                        predictor.clear();
+                        continue;
+                    }
+                    end = upper_end(excess, coarse_excess, reaches, 0.0L, lower, upper, upper_is_jump_end, jumps,
+                                    use_hint);
                 } else {
                     // psi- rises with F: the set is [end, b*].
-                    if (!reaches(upper, upper_is_jump_end)) continue;
-                    end = lower_end(excess, coarse_excess, reaches, 0.0L, lower, upper, lower_is_jump_end, jumps);
+                    if (!reaches(upper, upper_is_jump_end)) {
+                        predictor.clear();
+                        continue;
+                    }
+                    end = lower_end(excess, coarse_excess, reaches, 0.0L, lower, upper, lower_is_jump_end, jumps,
+                                    use_hint);
                 }
+                predictor.add(end);
                 const std::pair<double, double> step = step_of_level(end);
                 out[static_cast<std::size_t>(k)] = step.first;
                 out_low[static_cast<std::size_t>(k)] = step.second;
@@ -696,7 +940,8 @@ double sup_power(int n, double t, const SupBandStatistic& statistic, const Distr
     carry(ends.upper, ends.upper_low, true);
     carry(ends.lower, ends.lower_low, false);
     const BoundarySteps band = detail::steps_of_ends(ends, n);
-    return detail::clamped_probability(ecdf_band_crossing(n, band));
+    return detail::clamped_probability(
+        detail::ecdf_band_probabilities(n, band, detail::EcdfWanted::crossing, detail::PmfTerms::recurrence).crossing);
 }
 
 }  // namespace bandcore

@@ -27,10 +27,12 @@
 // one step.
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +161,74 @@ void add_into(double* destination, const double* source, int count) {
     for (int i = 0; i < count; ++i) destination[i] += source[i];
 }
 
+// A strip's PMF bands of one block, built ahead on the team's idle threads where every band
+// is one of its own (PmfTerms::recurrence: a sup band's rates differ at nearly every step, and
+// building a band costs about what its banded sum does, on the strip's serial path). The
+// strip takes band j in order, building it itself unless a helper has taken it; helpers take
+// bands from the far end until they meet the strip. Every band is built by the same function
+// whoever builds it: the result does not depend on the threads.
+class StripBandsAhead {
+public:
+    // The rates of the strip's steps, in the order the strip asks for them, from `builder`.
+    void prepare(const PoissonPMFBands& builder, std::vector<long double>&& rates) {
+        builder_ = &builder;
+        rates_ = std::move(rates);
+        if (bands_.size() < rates_.size()) bands_.resize(rates_.size());
+        if (capacity_ < rates_.size()) {
+            capacity_ = rates_.size();
+            states_ = std::make_unique<std::atomic<int>[]>(capacity_);
+        }
+        for (std::size_t j = 0; j < rates_.size(); ++j) states_[j].store(unbuilt, std::memory_order_relaxed);
+        next_from_end_.store(static_cast<std::ptrdiff_t>(rates_.size()) - 1, std::memory_order_relaxed);
+    }
+    // Band j, for the strip (its rate must be the one prepared).
+    const PoissonPMFBand& take(std::size_t j, long double lambda) {
+        assert(j < rates_.size() && rates_[j] == lambda);
+        (void)lambda;
+        std::atomic<int>& state = states_[j];
+        for (;;) {
+            int seen = state.load(std::memory_order_acquire);
+            if (seen == built) break;
+            if (seen == unbuilt && state.compare_exchange_strong(seen, building, std::memory_order_acq_rel)) {
+                build(j);
+                break;
+            }
+            spin_pause();
+        }
+        return bands_[j];
+    }
+    // One band from the far end for a helper; false when the strip has them all.
+    bool help() {
+        const std::ptrdiff_t j = next_from_end_.fetch_sub(1, std::memory_order_acq_rel);
+        if (j < 0) return false;
+        int seen = unbuilt;
+        if (!states_[static_cast<std::size_t>(j)].compare_exchange_strong(seen, building, std::memory_order_acq_rel)) {
+            return false;  // the strip got there first: the rest is its own
+        }
+        build(static_cast<std::size_t>(j));
+        return true;
+    }
+
+private:
+    static constexpr int unbuilt = 0, building = 1, built = 2;
+    void build(std::size_t j) {
+        thread_local PoissonPMFBands::RecurrenceScratch scratch;
+        try {
+            builder_->build_by_recurrence(rates_[j], bands_[j], scratch);
+        } catch (...) {
+            states_[j].store(unbuilt, std::memory_order_release);  // the strip builds it
+            throw;
+        }
+        states_[j].store(built, std::memory_order_release);
+    }
+    const PoissonPMFBands* builder_ = nullptr;
+    std::vector<long double> rates_;
+    std::vector<PoissonPMFBand> bands_;
+    std::unique_ptr<std::atomic<int>[]> states_;
+    std::size_t capacity_ = 0;
+    std::atomic<std::ptrdiff_t> next_from_end_{-1};
+};
+
 class BlockEngine {
 public:
     BlockEngine(double intensity, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
@@ -171,22 +241,23 @@ public:
           m_(static_cast<int>(h_steps.size()) + 1),
           plain_crossing_(options.accumulate_crossing && options.crossing_target < 0),
           step_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
-                      plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound),
+                      plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound, 0,
+                      options.pmf_terms),
           strip_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
                        plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
-                       strip_band_low_share),
+                       strip_band_low_share, options.pmf_terms),
           upper_strip_bands_(
               plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
               plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
-              strip_band_low_share),
+              strip_band_low_share, options.pmf_terms),
           relaxed_strips_(!plain_crossing_ && options.relaxed_strip_tail_bound > options.tail_bound),
           relaxed_strip_bands_(m_, relaxed_strips_ ? options.relaxed_strip_tail_bound : options.tail_bound,
-                               strip_band_low_share),
+                               strip_band_low_share, options.pmf_terms),
           relaxed_upper_strip_bands_(m_, relaxed_strips_ ? options.relaxed_strip_tail_bound : options.tail_bound,
-                                     strip_band_low_share),
+                                     strip_band_low_share, options.pmf_terms),
           block_bands_(plain_crossing_ ? std::numeric_limits<int>::max() / 4 : m_,
                        plain_crossing_ ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
-                       block_band_low_share),
+                       block_band_low_share, options.pmf_terms),
           buffer_a_(static_cast<std::size_t>(front_padding + m_ + banded_padding), 0.0),
           buffer_b_(buffer_a_.size(), 0.0) {}
 
@@ -424,7 +495,25 @@ private:
         int written = interior;
         lower_terms_.clear();
         upper_terms_.clear();
+        // Bands built ahead for the strips: helper tasks right after the strips (which are the
+        // longest serial pieces), one a thread, each building from the strips' far ends until
+        // it meets them, then the interior's chunks.
+        bands_ahead_ = chunks > 1 && options_.pmf_terms == PmfTerms::recurrence;
+        const std::size_t helpers = bands_ahead_ ? static_cast<std::size_t>(team_->size()) : 0;
+        if (bands_ahead_) {
+            lower_ahead_.prepare(*lower_bands_, strip_rates(i, end, G_STEP));
+            upper_ahead_.prepare(*upper_bands_, strip_rates(i, end, H_STEP));
+        }
         const WorkTeam::Task task = [&](std::size_t t) {
+            if (t >= 2 && t < 2 + helpers) {
+                bool lower = true, upper = true;
+                while (lower || upper) {
+                    if (lower) lower = lower_ahead_.help();
+                    if (upper) upper = upper_ahead_.help();
+                }
+                return;
+            }
+            if (t >= 2) t -= helpers;
             if (t == 0) {
                 lower_strip(i, end, lo0, lower_cap, lower_terms_);
             } else if (t == 1) {
@@ -440,7 +529,7 @@ private:
             }
         };
         if (chunks > 1) {
-            team_->run(2 + static_cast<std::size_t>(chunks), task);
+            team_->run(2 + static_cast<std::size_t>(chunks) + helpers, task);
         } else {
             for (std::size_t t = 0; t < 3; ++t) task(t);
         }
@@ -467,6 +556,25 @@ private:
         return true;
     }
 
+    // The rates of a strip's banded sums in a block, in the order the strip takes them: the
+    // merged intervals between its steps (tag G_STEP for the lower strip, H_STEP for the
+    // upper) and the last one up to the block's end, without the empty ones.
+    std::vector<long double> strip_rates(std::size_t i, std::size_t end, BoundTag tag) const {
+        std::vector<long double> rates;
+        double from = prev_, from_low = prev_low_;
+        const auto advance = [&](const Bound& bound) {
+            const long double lambda = rate(from, from_low, bound.location, low(bound));
+            from = bound.location;
+            from_low = low(bound);
+            if (lambda != 0) rates.push_back(lambda);
+        };
+        for (std::size_t t = i; t < end; ++t) {
+            if (bounds_[t].tag == tag) advance(bounds_[t]);
+        }
+        advance(bounds_[end - 1]);
+        return rates;
+    }
+
     // The lower strip, counts lo0 .. cap in lower_a_ (index count - lo0), through the block's
     // lower steps; the upper steps cannot concern it (cap < hi0).
     void lower_strip(std::size_t i, std::size_t end, int lo0, int cap, StripTerms& terms) {
@@ -474,13 +582,14 @@ private:
         double* y = lower_b_.data() + strip_padding_;
         int lo = lo0;
         double from = prev_, from_low = prev_low_;
+        std::size_t taken = 0;  // bands taken from lower_ahead_
         const auto advance = [&](const Bound& bound) {
             const double to = bound.location, to_low = low(bound);
             const long double lambda = rate(from, from_low, to, to_low);
             from = to;
             from_low = to_low;
             if (lambda == 0) return;
-            const PoissonPMFBand& band = lower_bands_->band(lambda);
+            const PoissonPMFBand& band = bands_ahead_ ? lower_ahead_.take(taken++, lambda) : lower_bands_->band(lambda);
             count_discarded(band, to, lower_mass_, terms);
             padded_sum(cap - lo + 1, band.kernel(), x + (lo - lo0), y + (lo - lo0));
             std::swap(x, y);
@@ -507,13 +616,14 @@ private:
         double* x = upper_a_.data() + strip_padding_;
         double* y = upper_b_.data() + strip_padding_;
         double from = prev_, from_low = prev_low_;
+        std::size_t taken = 0;  // bands taken from upper_ahead_
         const auto advance = [&](const Bound& bound) {
             const double to = bound.location, to_low = low(bound);
             const long double lambda = rate(from, from_low, to, to_low);
             from = to;
             from_low = to_low;
             if (lambda == 0) return;
-            const PoissonPMFBand& band = upper_bands_->band(lambda);
+            const PoissonPMFBand& band = bands_ahead_ ? upper_ahead_.take(taken++, lambda) : upper_bands_->band(lambda);
             count_discarded(band, to, upper_mass_, terms);
             const KernelBand kernel = band.kernel();
             const int len = hi - s + 1;
@@ -563,6 +673,9 @@ private:
     PoissonPMFBands* lower_bands_ = &strip_bands_;
     PoissonPMFBands* upper_bands_ = &upper_strip_bands_;
     PoissonPMFBands block_bands_;
+    // The strips' bands built ahead in the current block (bands_ahead_), see StripBandsAhead.
+    bool bands_ahead_ = false;
+    StripBandsAhead lower_ahead_, upper_ahead_;
     std::vector<double> buffer_a_, buffer_b_;
     std::vector<double> lower_a_, lower_b_, upper_a_, upper_b_;
     StripTerms lower_terms_, upper_terms_;

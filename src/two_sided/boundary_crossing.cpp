@@ -41,7 +41,7 @@ bool feasible_upper_steps(int n, const std::vector<double>& g_steps, const std::
 }
 
 BandProbability ecdf(int n, const std::vector<double>& g_steps, const std::vector<double>& h_steps,
-                     detail::EcdfWanted wanted) {
+                     detail::EcdfWanted wanted, const detail::TwoSidedEngineOptions& engine = {}) {
     check_n(n);
     const detail::EngineMemoryHold memory(detail::ecdf_engine_bytes(n, g_steps.size()),
                                           [n] { return "n = " + std::to_string(n); });
@@ -53,7 +53,7 @@ BandProbability ecdf(int n, const std::vector<double>& g_steps, const std::vecto
         none.boundaries_cross = true;
         return none;
     }
-    return detail::ecdf_probabilities(n, g_steps, h_n, wanted);
+    return detail::ecdf_probabilities(n, g_steps, h_n, wanted, engine);
 }
 
 // The largest low part a step may carry: a correction of a double in [0, 1], not a step of
@@ -86,8 +86,9 @@ void check_low_parts(const std::vector<double>& steps, const std::vector<double>
     }
 }
 
-BandProbability ecdf(int n, const BoundarySteps& band, detail::EcdfWanted wanted) {
-    if (band.g_low.empty() && band.h_low.empty()) return ecdf(n, band.g_steps, band.h_steps, wanted);
+BandProbability ecdf(int n, const BoundarySteps& band, detail::EcdfWanted wanted,
+                     const detail::TwoSidedEngineOptions& engine = {}) {
+    if (band.g_low.empty() && band.h_low.empty()) return ecdf(n, band.g_steps, band.h_steps, wanted, engine);
     check_n(n);
     const detail::EngineMemoryHold memory(detail::ecdf_engine_bytes(n, band.g_steps.size()),
                                           [n] { return "n = " + std::to_string(n); });
@@ -103,7 +104,7 @@ BandProbability ecdf(int n, const BoundarySteps& band, detail::EcdfWanted wanted
         none.boundaries_cross = true;
         return none;
     }
-    detail::TwoSidedEngineOptions options;
+    detail::TwoSidedEngineOptions options = engine;
     options.step_lows = &lows;
     return detail::ecdf_probabilities(n, band.g_steps, h_n, wanted, options);
 }
@@ -132,6 +133,14 @@ double ecdf_band_noncrossing(int n, const BoundarySteps& steps) {
 double ecdf_band_crossing(int n, const BoundarySteps& steps) {
     return ecdf(n, steps, detail::EcdfWanted::crossing).crossing;
 }
+
+namespace detail {
+BandProbability ecdf_band_probabilities(int n, const BoundarySteps& steps, EcdfWanted wanted, PmfTerms pmf_terms) {
+    TwoSidedEngineOptions engine;
+    engine.pmf_terms = pmf_terms;
+    return ecdf(n, steps, wanted, engine);
+}
+}  // namespace detail
 
 PoissonBandProbability poisson_band_probability(double intensity, const std::vector<double>& g_steps,
                                                 const std::vector<double>& h_steps) {

@@ -6,6 +6,8 @@
 
 #include <bandcore/boundary_crossing.hpp>
 
+#include "numerics/poisson_pmf_band.hpp"
+
 namespace bandcore::detail {
 
 struct StepLows;  // merged_bounds.hpp
@@ -48,6 +50,9 @@ struct TwoSidedEngineOptions {
     // of numerics/parallel_for.hpp, at most 6) from n = 2 x 10^5 on, else this many. The
     // result is the same to the last bit for every number.
     int threads = 0;
+    // How the Poisson PMF bands' terms are computed (numerics/poisson_pmf_band.hpp): each term
+    // by itself, or by the recurrence from the mode, for bands whose rates rarely recur.
+    PmfTerms pmf_terms = PmfTerms::each_term;
 };
 
 struct TwoSidedResult {
@@ -97,6 +102,10 @@ enum class EcdfWanted { noncrossing, crossing, both };
 // ecdf_upper_steps_for); prints nothing. The value not asked for is 1 minus the other.
 BandProbability ecdf_probabilities(int n, const std::vector<double>& g_steps, const std::vector<double>& h_n,
                                    EcdfWanted wanted, const TwoSidedEngineOptions& engine = TwoSidedEngineOptions());
+
+// ecdf_band_probability and friends (boundary_crossing.hpp) with the PMF bands' terms chosen:
+// the same checks, the value not asked for 1 minus the other.
+BandProbability ecdf_band_probabilities(int n, const BoundarySteps& steps, EcdfWanted wanted, PmfTerms pmf_terms);
 
 // The Poisson-process probabilities, both certified.
 PoissonBandProbability poisson_probabilities(double intensity, const std::vector<double>& g_steps,

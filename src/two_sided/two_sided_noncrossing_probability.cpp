@@ -91,7 +91,8 @@ TwoSidedResult two_sided_poisson_recursion_stepwise(double intensity, const std:
     // so the bands then run to their tail bound (never 0 there, see every_representable_term).
     const bool plain_crossing = options.accumulate_crossing && options.crossing_target < 0;
     PoissonPMFBands bands(plain_crossing ? std::numeric_limits<int>::max() / 4 : m,
-                          plain_crossing ? std::max(options.tail_bound, every_representable_term) : options.tail_bound);
+                          plain_crossing ? std::max(options.tail_bound, every_representable_term) : options.tail_bound,
+                          0, options.pmf_terms);
 
     // Admissible counts are lo .. hi; outside the window both vectors hold 0.
     int lo = 0, hi = 0;

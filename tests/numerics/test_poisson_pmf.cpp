@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "numerics/aligned_array.hpp"
 #include "numerics/poisson_pmf.hpp"
+#include "numerics/poisson_pmf_band.hpp"
 #include "numerics/poisson_saddle_point.hpp"
 #include "quad_truths.hpp"
 
@@ -126,6 +128,40 @@ TEST(PoissonPMFGenerator, VectorsStayAccurateForLargeRates) {
             EXPECT_LT(static_cast<double>(fabsq((pmf[k] - truth) / truth)),
                       4 * std::numeric_limits<double>::epsilon() * (1 + bd0))
                 << lambda << " " << k;
+        }
+    }
+}
+
+// The bands of the recurrence from the mode (double words) against the quad truth, for rates
+// below 1 (the mode at 0), at 1 and far above it, with the tails of a first run and with
+// nearly all of them: every term with a low part within 1e-18 of its value (the mode's long
+// double term sets it; the recurrence adds 1.7e-31 a step), every other within half an ulp of
+// a double and a little; the same counts and left-out tails as the bands of single terms.
+TEST(PoissonPMFBands, RecurrenceFromTheModeKeepsEveryTermToItsDigits) {
+    using bandcore::detail::PmfTerms;
+    using bandcore::detail::PoissonPMFBand;
+    using bandcore::detail::PoissonPMFBands;
+    for (const long double lambda : {1e-3L, 0.37L, 0.999L, 1.0L, 3.7L, 35.5L, 1000.25L, 123456.7L}) {
+        for (const double tail_bound : {0x1p-88, 1e-280}) {
+            PoissonPMFBands by_recurrence(2000000, tail_bound, 1e-3L, PmfTerms::recurrence);
+            PoissonPMFBands by_terms(2000000, tail_bound, 1e-3L, PmfTerms::each_term);
+            const PoissonPMFBand& band = by_recurrence.band(lambda);
+            const PoissonPMFBand& reference = by_terms.band(lambda);
+            const std::string where =
+                "lambda=" + std::to_string(static_cast<double>(lambda)) + " tail=" + std::to_string(tail_bound);
+            EXPECT_EQ(band.first, reference.first) << where;
+            EXPECT_EQ(band.last, reference.last) << where;
+            EXPECT_NEAR(band.discarded, reference.discarded, 1e-12 * reference.discarded) << where;
+            EXPECT_LE(band.low_first, band.low_last) << where;
+            for (int k = band.first; k <= band.last; ++k) {
+                const quad truth = poisson_pmf_quad(static_cast<quad>(lambda), k);
+                if (truth < 1e-290) continue;  // below the double words' exact products
+                const bool with_low = k >= band.low_first && k <= band.low_last;
+                quad value = band.high[static_cast<std::size_t>(k - band.first)];
+                if (with_low) value += band.low[static_cast<std::size_t>(k - band.low_first)];
+                const double error = static_cast<double>(fabsq((value - truth) / truth));
+                EXPECT_LT(error, with_low ? 1e-18 : 1.2e-16) << where << " k=" << k;
+            }
         }
     }
 }

@@ -175,15 +175,21 @@ TEST(SupStatistics, MatchesABandBuiltByBisectionThroughTheReferenceRecursion) {
     }
 }
 
-// A large band is built in blocks of counts, on several threads from n = 50000: every count
-// of a band over several blocks is its bisected end, and the band on four threads is the
-// band on one, to the last bit.
+// A large band is built in blocks of counts, on several threads from n = 50000, each count's
+// root from its neighbours' in the block: every count of a band over several blocks is its
+// bisected end, for every statistic, and the band on four threads is the band on one, to the
+// last bit.
 TEST(SupStatistics, BandsOverBlocksAndThreadsAreTheBisectedBand) {
     const Distribution F = Distribution::parse("uniform:0,1");
     const int n = 9001;  // blocks of 4096 counts: two full ones and a short one
-    for (const SupStatistic statistic : {SupStatistic::higher_criticism, SupStatistic::berk_jones}) {
+    for (const SupStatistic statistic :
+         {SupStatistic::higher_criticism, SupStatistic::berk_jones, SupStatistic::reversed_berk_jones,
+          SupStatistic::renyi, SupStatistic::renyi_upper}) {
         const SupBandStatistic band_statistic(statistic);
-        const double cut = statistic == SupStatistic::higher_criticism ? 3.5 : 4.0 / n;
+        const double cut = statistic == SupStatistic::higher_criticism ? 3.5
+                           : statistic == SupStatistic::renyi || statistic == SupStatistic::renyi_upper
+                               ? 3 / std::sqrt(static_cast<double>(n))
+                               : 4.0 / n;
         const sup_truths::BisectedBand bisected =
             sup_truths::bisected_band(statistic, Alternative::two_sided, band_statistic.range(n), n, cut);
         const bandcore::BoundarySteps band = band_statistic.band(n, cut, F);
@@ -201,6 +207,71 @@ TEST(SupStatistics, BandsOverBlocksAndThreadsAreTheBisectedBand) {
     bandcore::set_single_call_workers(0);
     EXPECT_EQ(one.h_steps, four.h_steps);
     EXPECT_EQ(one.g_steps, four.g_steps);
+}
+
+// For a purely discrete F the band's ends are found among F's values by bisection on the
+// counts: at n = 3000 every step is, by the definition at its own count, the largest value F
+// takes in the range with psi+ >= t (upper steps; 0 where none) or the smallest with psi- >= t
+// (lower steps; 1 where none), for every statistic and side (to 1e-13: a step is the value
+// with its low part from F's upper tail, which F's neighbouring values are far from). The
+// thresholds lie away from the statistic's values (a value within 1e-9 of t would be a tie,
+// decided by the tie rule).
+TEST(SupStatistics, DiscreteBandIsTheExtremeReachingValueAtEveryCount) {
+    const Distribution F = Distribution::parse("binomial:12,0.4");
+    std::vector<double> values{0.0};
+    for (const Distribution::Jump& jump : F.jumps()) values.push_back(jump.top);
+    const int n = 3000;
+    struct Cut {
+        SupStatistic statistic;
+        double t;
+    };
+    const Cut cuts[] = {{SupStatistic::higher_criticism, 2.7},
+                        {SupStatistic::berk_jones, 2.2 / n},
+                        {SupStatistic::reversed_berk_jones, 2.5 / n},
+                        {SupStatistic::renyi, 0.05},
+                        {SupStatistic::renyi_upper, 0.05},
+                        {SupStatistic::equal_local_levels, 3.1}};
+    int compared = 0, ties = 0;
+    for (const Cut& cut : cuts) {
+        for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
+            const SupBandStatistic statistic(cut.statistic, alternative);
+            const SupRange range = statistic.range(n);
+            std::vector<double> in_range;
+            for (const double v : values) {
+                if (v >= range.lower && v <= range.upper) in_range.push_back(v);
+            }
+            const bandcore::BoundarySteps band = statistic.band(n, cut.t, F);
+            const std::string where = statistic.name() + " ";
+            const auto reaching = [&](int k, bool upper, bool& tie) {
+                std::vector<double> reached;
+                for (const double v : in_range) {
+                    const double value = statistic.local_value(n, static_cast<double>(k) / n, v, upper);
+                    if (std::fabs(value - cut.t) <= 1e-9 * cut.t) tie = true;
+                    if (value >= cut.t) reached.push_back(v);
+                }
+                return reached;
+            };
+            for (int i = 0; i < n; ++i) {
+                bool tie = false;
+                if (alternative != Alternative::less) {
+                    const std::vector<double> reached = reaching(i + 1, true, tie);
+                    const double expected = reached.empty() ? 0.0 : reached.back();
+                    if (!tie) {
+                        ASSERT_NEAR(band.h_steps[i], expected, 1e-13) << where << "h " << i;
+                    }
+                }
+                if (alternative != Alternative::greater) {
+                    const std::vector<double> reached = reaching(i, false, tie);
+                    const double expected = reached.empty() ? 1.0 : reached.front();
+                    if (!tie) {
+                        ASSERT_NEAR(band.g_steps[i], expected, 1e-13) << where << "g " << i;
+                    }
+                }
+                ++(tie ? ties : compared);
+            }
+        }
+    }
+    EXPECT_LT(ties, compared / 1000);
 }
 
 // For an F with one value strictly inside (0, 1) (Bernoulli), F_n - F is seen at that value

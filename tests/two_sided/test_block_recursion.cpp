@@ -203,7 +203,8 @@ TEST(BlockEngine, TheTablesEntryPointIsTheBlockEngine) {
 // strips' terms go into the run's sums in the serial order. The truth here is the one-thread
 // run, checked against the quad truth above; the bands are wide enough for the split (windows
 // of 1200 to 4000 counts), the crossing both weighted and plain, on a band with jumps too, and
-// with a tail bound for a crossing probability of 1e-16, where most strips take p's bands.
+// with a tail bound for a crossing probability of 1e-16, where most strips take p's bands;
+// with the PMF bands of the recurrence, whose strip bands are built ahead by any thread.
 TEST(BlockEngine, ThreadsGiveTheSingleThreadResultToTheLastBit) {
     struct ThreadCase {
         int n;
@@ -212,6 +213,8 @@ TEST(BlockEngine, ThreadsGiveTheSingleThreadResultToTheLastBit) {
         // A tail bound for a small crossing probability, with the strips far from the paths on
         // p's bands (relaxed_strip_tail_bound); 0: the engine's default, no relaxed strips.
         double small_tail_bound = 0;
+        // The PMF bands by the recurrence: the strips' bands then built ahead on the threads.
+        bandcore::detail::PmfTerms pmf_terms = bandcore::detail::PmfTerms::each_term;
     };
     std::vector<double> fine_levels;  // jumps of 1/2000: short gaps, a few bounds at each
     for (int i = 0; i <= 2000; ++i) fine_levels.push_back(i / 2000.0);
@@ -221,6 +224,9 @@ TEST(BlockEngine, ThreadsGiveTheSingleThreadResultToTheLastBit) {
         {20000, jumpy_band(20000, 0.1, fine_levels), 20000},
         {30000, ks_band(30000, 0.05), -1},
         {20000, ks_band(20000, 0.03), 20000, 1e-36},
+        {20000, jumpy_band(20000, 0.1, fine_levels), 20000, 0, bandcore::detail::PmfTerms::recurrence},
+        {30000, ks_band(30000, 0.05), -1, 0, bandcore::detail::PmfTerms::recurrence},
+        {20000, ks_band(20000, 0.03), 20000, 1e-36, bandcore::detail::PmfTerms::recurrence},
     };
     for (const ThreadCase& c : cases) {
         const std::vector<double> h_n(c.band.h_steps.begin(), c.band.h_steps.begin() + c.n);
@@ -229,6 +235,7 @@ TEST(BlockEngine, ThreadsGiveTheSingleThreadResultToTheLastBit) {
             options.accumulate_crossing = true;
             options.crossing_target = c.target;
             options.threads = threads;
+            options.pmf_terms = c.pmf_terms;
             if (c.small_tail_bound > 0) {
                 options.tail_bound = c.small_tail_bound;
                 options.relaxed_strip_tail_bound = 0x1p-88;

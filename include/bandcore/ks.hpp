@@ -104,6 +104,10 @@ struct KsTestResult {
     bool underflow = false;
 };
 
+// The sentence every interface gives when a test's p-value underflows (the `underflow` of its
+// result): R's warning, Python's UnderflowWarning.
+std::string underflow_warning();
+
 // The exact one-sample test of a (non-empty) sample against F.
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F,
                      Alternative alternative = Alternative::two_sided);

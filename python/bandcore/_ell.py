@@ -6,6 +6,7 @@ import numpy as np
 
 from . import _core
 from ._distributions import resolve
+from ._axis_nan_policy import run
 from ._ks import workers_argument
 from ._results import result_type
 
@@ -67,18 +68,25 @@ def ell_band(n, points, alpha=0.05):
     return _band_result(_core.ell_band_at(n, float(alpha), np.asarray(points, dtype=float).ravel()))
 
 
-def ell_2samp(x, y, alternative="two-sided"):
+def ell_2samp(x, y, alternative="two-sided", *, axis=0, nan_policy="propagate", keepdims=False):
     """The two-sample equal-local-levels test: at each end of a block of tied pooled values,
     -log of the hypergeometric tail of the count of x among the first N pooled values (upper
     side: x's ECDF above y's; each tail doubled two-sided), the statistic the largest of them,
     with its exact p-value given the ties on the two-sample engine (bandcore::ell_2samp): an
-    ECDF against a second (say, predictive) sample, or two chains' rank ECDFs. NaN values are
-    refused. Returns a Ks2sampResult."""
-    from ._ks2samp import _present
+    ECDF against a second (say, predictive) sample, or two chains' rank ECDFs. axis,
+    nan_policy and keepdims as for ks_2samp (pairs of slices of a batch, scipy's conventions).
+    Returns a Ks2sampResult."""
+    from ._ks2samp import TWO_SAMPLE, _columns
 
-    x = np.asarray(x, dtype=float).ravel()
-    y = np.asarray(y, dtype=float).ravel()
-    return _present(_core.two_sample_test(x, y, "ell", alternative))
+    def rows_test(a, b):
+        results = [_core.two_sample_test(a[i] if a.shape[0] > 1 else a[0], b[i] if b.shape[0] > 1 else b[0], "ell",
+                                         alternative) for i in range(max(a.shape[0], b.shape[0]))]
+        return _columns(results, "exact", a.shape[1], b.shape[1])
+
+    def lazy(a, b, axis, keepdims=False):
+        return ell_2samp(a, b, alternative, axis=axis, nan_policy=nan_policy, keepdims=keepdims)
+
+    return run(TWO_SAMPLE, (x, y), rows_test, axis=axis, nan_policy=nan_policy, keepdims=keepdims, lazy=lazy)
 
 
 def sbc_test(ranks, max_rank, alpha=0.05, *, axis=0, workers=0):

@@ -11,7 +11,7 @@ from . import _core
 from ._arguments import axis_argument
 from ._distributions import UNIFORM, library_text, resolve
 from ._ks import _report, workers_argument
-from ._nan_policy import NAN_POLICIES, MissingValueWarning
+from ._axis_nan_policy import MissingValueWarning, nan_policy_argument
 from ._results import result_type
 
 KsCriticalValue = _core.KsCriticalValue
@@ -85,10 +85,8 @@ def band_sample(x, nan_policy):
     """The sample of a band, flattened, by the library's policy on missing values as the tests
     take it: 'omit' drops NaN with one MissingValueWarning, 'raise' refuses it; a band has no
     NaN form, so 'propagate' is refused while the sample holds NaN."""
-    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
-        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
     kept, _, propagate, notice = _core.apply_nan_policy(
-        np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), nan_policy)
+        np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), nan_policy_argument(nan_policy))
     if propagate:
         raise ValueError("the sample holds NaN and a band has no NaN result: nan_policy='omit' drops it")
     if notice:
@@ -276,8 +274,7 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
     if not 0 <= seed < 2**64:
         raise ValueError(f"seed must be a whole number in [0, 2^64), not {seed!r}")
     threads = workers_argument(workers)
-    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
-        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
+    nan_policy = nan_policy_argument(nan_policy)
     notices = []
 
     def test(row):

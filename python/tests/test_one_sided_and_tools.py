@@ -213,7 +213,8 @@ def test_batch_warns_once_with_per_row_warnings():
 
 
 def test_underflow_is_reported():
-    result = bandcore.ks_1samp(np.full(2000, 0.999) + np.arange(2000) * 1e-7, "uniform")
+    with pytest.warns(bandcore.UnderflowWarning):
+        result = bandcore.ks_1samp(np.full(2000, 0.999) + np.arange(2000) * 1e-7, "uniform")
     assert result.pvalue == 0 and result.underflow
 
 

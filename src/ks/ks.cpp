@@ -250,6 +250,10 @@ KsTestBeforePvalue ks_test_before_pvalue(const std::vector<double>& sample, cons
 }
 }  // namespace detail
 
+std::string underflow_warning() {
+    return "the p-value is below the smallest normal double (2.2e-308) and is reported as 0";
+}
+
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
     detail::check_test_sample(sample);
     // With the three copies of the sample (8 bytes a value) that the checks and the statistic make.

@@ -257,6 +257,8 @@ def _filled(test, fields, count, groups):
 
 
 def _dtype(template):
+    if isinstance(template, np.generic):
+        return template.dtype
     if isinstance(template, (bool, np.bool_)):
         return bool
     if isinstance(template, (int, np.integer)):
@@ -292,7 +294,7 @@ def present_findings(columns, strict, stacklevel=5):
         for row in np.flatnonzero(underflow):
             columns["warnings"][row] = tuple(columns["warnings"][row]) + (sentence,)
         text = sentence if underflow.size == 1 else f"in {int(underflow.sum())} of {underflow.size} samples: {sentence}"
-        warnings.warn(text, UnderflowWarning, stacklevel=stacklevel)
+        warnings.warn(text, UnderflowWarning, stacklevel=stacklevel - 1)
 
 
 def report_fit(row_warnings, strict, stacklevel=3):

@@ -280,7 +280,7 @@ def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=No
     hypothesis, scaled = on_sample(hypothesis, values.reshape(1, -1))
     r = _core.ks_test_counts(np.ascontiguousarray(scaled.ravel()), counts, hypothesis.distribution, alternative)
     columns = {"warnings": objects([tuple(r.warnings)]), "underflow": np.array([r.underflow])}
-    present_findings(columns, strict)
+    present_findings(columns, strict, stacklevel=4)
     location = r.location
     if hypothesis.transform is not None:
         location = float(values[int(np.argmax(scaled.ravel() == location))])

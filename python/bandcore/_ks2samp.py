@@ -49,7 +49,7 @@ Arrays for a batch, scalars for one pair of samples.""", base=KstestResult, opti
 def _present(result, method="exact"):
     """The Ks2sampResult of one library result, its findings presented."""
     columns = _columns([result], method, result.m, result.n)
-    present_findings(columns, False, stacklevel=4)
+    present_findings(columns, False, stacklevel=5)
     return Ks2sampResult(*(columns[f][0].item() for f in ("statistic", "pvalue")),
                          **{f: (columns[f][0].item() if columns[f].dtype != object else columns[f][0])
                             for f in Ks2sampResult._extra_fields})

@@ -465,6 +465,7 @@ void bind_ks(py::module_& m) {
             return bandcore::fit_distribution(text_argument(family, "family"), to_vector(sample));
         },
         py::arg("family"), py::arg("sample"), "The maximum-likelihood fit of a family, as a FittedDistribution.");
+    m.attr("min_fit_sample") = bandcore::min_fit_sample;
     m.def(
         "bootstrap_ks_test",
         [](const DoubleArray& sample, const py::object& family, int replicates, std::uint64_t seed, int workers) {

@@ -150,9 +150,11 @@ def test_an_empty_batch_gives_empty_arrays(call, shape):
     assert np.shape(result.statistic) == shape and np.shape(result.pvalue) == shape
 
 
-def test_empty_samples_of_a_batch_are_refused_by_the_library():
-    with pytest.raises(ValueError, match="^estimating parameters needs at least two values$"):
-        bandcore.bootstrap_kstest(np.zeros((3, 0)), "normal", replicates=10, axis=1)
+def test_samples_too_small_for_a_fit_are_nan_with_one_warning():
+    # The library's fewest values of a fit: fewer give NaN in a batch, as scipy's small slices.
+    with pytest.warns(bandcore.SmallSampleWarning, match="^3 of 3 samples too small .*fewer than 2 values"):
+        result = bandcore.bootstrap_kstest(np.zeros((3, 1)), "normal", replicates=10, axis=1)
+    assert np.isnan(result.pvalue).all() and result.pvalue.shape == (3,)
 
 
 def test_nan_and_non_probabilities_give_nan():

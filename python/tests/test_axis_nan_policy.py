@@ -159,7 +159,7 @@ def test_pandas_names_come_with_the_result():
     two = bandcore.ks_2samp(frame["height"], frame["weight"])
     assert two.name == ("height", "weight")
     assert bandcore.sup_test(frame["weight"], "norm", args=(1,)).name == "weight"
-    counted = frame["height"].round().value_counts()
+    counted = frame["height"].abs().round().value_counts()
     assert bandcore.ks_1samp_counts(counted, "poisson:1").name == counted.name
     missing = pd.Series([0.2, None, 0.7], name="dose")  # pandas' missing value is NaN here
     assert np.isnan(bandcore.ks_1samp(missing, "uniform").pvalue)

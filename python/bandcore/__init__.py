@@ -11,10 +11,10 @@ from ._core import Distribution, Family, FitDiagnostics, __version__
 from ._crossing import (BandProbability, PoissonBandProbability, ecdf_crossing_probability,
                         ecdf_noncrossing_probability, ecdf_one_sided_noncrossing_probability,
                         poisson_noncrossing_probability)
-from ._ks import FitWarning, KstestResult, ks_1samp, ks_1samp_counts, kstest
+from ._ks import KstestResult, ks_1samp, ks_1samp_counts, kstest
 from ._ks2samp import Ks2sampResult, Ks2SampDistribution, ks_2samp, ks_2samp_counts, ks_2samp_dist
 from ._ks_dist import KsDistribution, ks_dist
-from ._axis_nan_policy import MissingValueWarning, SmallSampleWarning, UnderflowWarning
+from ._axis_nan_policy import FitWarning, MissingValueWarning, SmallSampleWarning, UnderflowWarning
 from ._sup import SupTestResult, sup_critical_value, sup_power, sup_sf, sup_test
 from ._ell import EllBandResult, SbcTestResult, ell_2samp, ell_band, sbc_test
 from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest, families,

@@ -40,6 +40,10 @@ class FitWarning(UserWarning):
     F, outside its support, ties against a continuous F, or probabilities that were normalised."""
 
 
+for _warning in (MissingValueWarning, SmallSampleWarning, UnderflowWarning, FitWarning):
+    _warning.__module__ = "bandcore"
+
+
 def nan_policy_argument(nan_policy):
     """The library's name of the policy ('omit', 'raise', 'propagate'); its parser refuses others."""
     return _core.parse_nan_policy(nan_policy)

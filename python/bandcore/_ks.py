@@ -5,7 +5,7 @@ import warnings
 import numpy as np
 
 from . import _core
-from ._axis_nan_policy import FitWarning, MissingValueWarning, Test, nan_policy_argument, objects, present_findings, report_fit, run
+from ._axis_nan_policy import MissingValueWarning, Test, nan_policy_argument, objects, present_findings, report_fit, run
 from ._distributions import on_sample, resolve
 
 from ._results import result_type

@@ -129,8 +129,7 @@ def run(test, samples, rows_test, *, axis=0, nan_policy="propagate", keepdims=Fa
     For dask arrays: lazy(*blocks, axis=..., keepdims=...), the same call on numpy blocks, and
     counts(values, counts), the test's counts form (or None)."""
     policy = nan_policy_argument(nan_policy)
-    if isinstance(keepdims, (bool, np.bool_)) is False:
-        raise TypeError(f"keepdims must be True or False, not {type(keepdims).__name__}")
+    keepdims = bool(keepdims)
     if any(_is_dask(s) for s in samples):
         from ._lazy import lazy_result
 

@@ -15,9 +15,9 @@ def _numeric_fields(result):
 
 
 def lazy_result(test, samples, axis, keepdims, lazy, counts=None):
-    """The result of lazy(*blocks, axis=-1) for dask arrays: per block of the batch (one sample:
-    an int axis of an array of two or more dimensions), by counts(values, counts) for one 1-D
-    sample where counts is given, else on the whole sample as one block."""
+    """The result of lazy(*blocks, axis=-1) for dask arrays: per block of the batch (an int axis
+    of samples of two or more dimensions), by counts(values, counts) for one 1-D sample where
+    counts is given, else on the whole samples as one task."""
     import dask
     import dask.array as da
 
@@ -26,15 +26,17 @@ def lazy_result(test, samples, axis, keepdims, lazy, counts=None):
     kinds = {"statistic_sign": np.int64, "underflow": bool, "ties": bool}
     single = len(arrays) == 1
     x = arrays[0]
-    if single and axis is not None and not isinstance(axis, tuple) and x.ndim >= 2 and not keepdims:
-        moved = da.moveaxis(x, int(axis), -1).rechunk({x.ndim - 1: -1})
+    ndim = max(a.ndim for a in arrays)
+    if isinstance(axis, (int, np.integer)) and not isinstance(axis, (bool, np.bool_)) and ndim >= 2 \
+            and not keepdims:
+        blocks = _aligned_blocks(arrays, int(axis), ndim)
 
-        def block_fields(block):
-            r = lazy(block, axis=-1)
+        def block_fields(*block):
+            r = lazy(*block, axis=-1)
             return np.stack([np.asarray(getattr(r, f), dtype=float) for f in fields], axis=-1)
 
-        stacked = moved.map_blocks(block_fields, dtype=float,
-                                   chunks=moved.chunks[:-1] + ((len(fields),),))
+        stacked = da.map_blocks(block_fields, *blocks, dtype=float,
+                                chunks=blocks[0].chunks[:-1] + ((len(fields),),))
         columns = {f: stacked[..., i].astype(kinds.get(f, float)) for i, f in enumerate(fields)}
     else:
         if single and counts is not None and (axis is None or x.ndim <= 1) and not keepdims:
@@ -64,3 +66,17 @@ def _result_shape(shapes, axis, keepdims):
         return tuple(kept)
     sizes = iter(kept)
     return tuple(1 if a in axes else next(sizes) for a in range(ndim))
+
+
+def _aligned_blocks(arrays, axis, ndim):
+    """The samples with the test axis last and whole in one chunk, broadcast against each other
+    on the other axes and chunked alike there, so that their blocks pair up (map_blocks)."""
+    import dask.array as da
+    from ._axis_nan_policy import axes_argument
+
+    (axis,) = axes_argument(axis, ndim)
+    moved = [da.moveaxis(a.reshape((1,) * (ndim - a.ndim) + a.shape), axis, -1) for a in arrays]
+    batch = np.broadcast_shapes(*(m.shape[:-1] for m in moved))
+    moved = [da.broadcast_to(m, batch + m.shape[-1:]) for m in moved]
+    chunks = moved[0].rechunk({ndim - 1: -1}).chunks[:-1]
+    return [m.rechunk(chunks + (m.shape[-1],)) for m in moved]

@@ -177,7 +177,11 @@ def test_dask_arrays_give_lazy_results():
     whole = bandcore.ks_1samp(da.from_array(data.ravel(), chunks=60), "poisson:3")
     assert isinstance(whole.pvalue, da.Array)
     assert whole.pvalue.compute() == bandcore.ks_1samp(data.ravel(), "poisson:3").pvalue
-    pair = bandcore.ks_2samp(da.from_array(data[:3], chunks=2), data[3:], axis=1)
+    # Pairs block by block: the samples' blocks paired up, one sample broadcast against every row.
+    pair = bandcore.ks_2samp(da.from_array(data[:3], chunks=(2, 7)), da.from_array(data[3:], chunks=3), axis=1)
+    assert pair.pvalue.numblocks == (2,)
     np.testing.assert_array_equal(pair.pvalue.compute(), bandcore.ks_2samp(data[:3], data[3:], axis=1).pvalue)
+    against_one = bandcore.ks_2samp(da.from_array(data, chunks=(4, 40)), data[0] + 0.5, axis=1)
+    np.testing.assert_array_equal(against_one.pvalue.compute(), bandcore.ks_2samp(data, data[0] + 0.5, axis=1).pvalue)
     sup = bandcore.sup_test(da.from_array(data, chunks=(3, 40)), "poisson:3", axis=1)
     np.testing.assert_array_equal(sup.pvalue.compute(), bandcore.sup_test(data, "poisson:3", axis=1).pvalue)

@@ -137,7 +137,7 @@ def run(test, samples, rows_test, *, axis=0, nan_policy="propagate", keepdims=Fa
     converted = [_Sample(s, label or "x") for s, label in zip(samples, test.labels)]
     ndim = max(max(s.values.ndim for s in converted), 1)
     axes = axes_argument(axis, ndim)
-    arrays, masks, sizes = [], [], []
+    arrays, masks = [], []
     for s in converted:
         values = s.values.reshape((1,) * (ndim - s.values.ndim) + s.values.shape)
         mask = None if s.mask is None else s.mask.reshape(values.shape)
@@ -147,7 +147,6 @@ def run(test, samples, rows_test, *, axis=0, nan_policy="propagate", keepdims=Fa
         n = int(np.prod(values.shape[len(kept):], dtype=np.int64))
         arrays.append(values.reshape(values.shape[:len(kept)] + (n,)))
         masks.append(None if mask is None else np.transpose(mask, order).reshape(arrays[-1].shape))
-        sizes.append(n)
     try:
         batch_shape = np.broadcast_shapes(*(a.shape[:-1] for a in arrays))
     except ValueError:
@@ -159,10 +158,7 @@ def run(test, samples, rows_test, *, axis=0, nan_policy="propagate", keepdims=Fa
             np.broadcast_to(a, batch_shape + a.shape[-1:]).reshape(count, a.shape[-1]) for a in arrays]
     flat_masks = [None if m is None else m.reshape(1, m.shape[-1]) if int(np.prod(m.shape[:-1])) == 1 else
                   np.broadcast_to(m, batch_shape + m.shape[-1:]).reshape(count, m.shape[-1]) for m in masks]
-    keepdims_shape = None
-    if keepdims:
-        keepdims_shape = tuple(1 if a in axes else size for a, size in
-                               enumerate(_full_shape(batch_shape, axes, ndim)))
+    keepdims_shape = _full_shape(batch_shape, axes, ndim) if keepdims else None
     columns, notices, small = _columns(test, flat, flat_masks, rows_test, policy, count)
     _present_notices(notices, len(samples))
     if small:
@@ -191,7 +187,7 @@ def _columns(test, flat, flat_masks, rows_test, policy, count):
             return _filled(test, fields, count, [(np.arange(count), columns)]), [], 0
         return _filled(test, fields, count, []), [], count
     notices = [[] for _ in flat]
-    kept_rows, lost, small = [], 0, 0
+    kept_rows, small = [], 0
     for row in range(count):
         kept = []
         for k, (a, m) in enumerate(zip(flat, flat_masks)):
@@ -200,15 +196,15 @@ def _columns(test, flat, flat_masks, rows_test, policy, count):
                 values = values[~m[min(row, m.shape[0] - 1)]]
             try:
                 values, _, propagate, notice = _core.apply_nan_policy(np.ascontiguousarray(values), policy)
-            except ValueError as e:
-                label = test.labels[k]
-                raise ValueError(f"{label}: {e}" if label else str(e)) from None
+            except ValueError as e:  # the library's message, with the sample it is about
+                where = f"{'pair' if len(flat) > 1 else 'sample'} {row + 1} of {count}: " if count > 1 else ""
+                label = f"{test.labels[k]}: " if test.labels[k] else ""
+                raise ValueError(f"{where}{label}{e}") from None
             if notice:
                 notices[k].append(notice)
             kept.append(None if propagate else values)
-        if any(v is None for v in kept):
+        if any(v is None for v in kept):  # NaN under 'propagate'
             kept_rows.append(None)
-            lost += 1
         elif any(v.size < test.minimum for v in kept):
             kept_rows.append(None)
             small += 1

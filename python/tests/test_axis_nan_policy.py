@@ -122,6 +122,12 @@ def test_nan_policy_names_are_the_library_s():
             call(None)
     with pytest.raises(ValueError, match=r"^data2: the sample holds 1 missing value"):
         bandcore.ks_2samp([1.0], [np.nan], nan_policy="raise")
+    holed = np.full((3, 4), 0.5)
+    holed[1, 1], holed[2, 3] = np.nan, np.inf
+    with pytest.raises(ValueError, match=r"^sample 3 of 3: the sample holds an infinite value, inf \(value 4 of 4\)"):
+        bandcore.ks_1samp(holed, "uniform", axis=1, nan_policy="omit")
+    with pytest.raises(ValueError, match=r"^pair 2 of 3: data1: the sample holds 1 missing value"):
+        bandcore.ks_2samp(holed, holed[0], axis=1, nan_policy="raise")
     with pytest.raises(ValueError, match="names an axis twice"):
         bandcore.ks_1samp(X, "norm", axis=(0, -3))
 

@@ -104,6 +104,11 @@ def test_a_slice_too_small_is_nan_with_one_warning():
         result = bandcore.ks_1samp(x, "uniform", axis=1, nan_policy="omit")
     assert len([w for w in caught if w.category is bandcore.SmallSampleWarning]) == 1
     assert np.isnan(result.pvalue).tolist() == [True, False, True]
+    # scipy's tests give NaN for an empty slice too (scipy 1.10 without a warning, later ones
+    # with one, as here).
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        assert np.isnan(stats.ttest_1samp(x, 0.0, axis=1, nan_policy="omit").pvalue).tolist() == [True, False, True]
     for call in (lambda: bandcore.ks_1samp([], "norm"), lambda: bandcore.sup_test(np.zeros((2, 0)), "norm", axis=1),
                  lambda: bandcore.ks_2samp([], [1.0]), lambda: bandcore.ell_2samp([1.0], [])):
         with pytest.warns(bandcore.SmallSampleWarning):

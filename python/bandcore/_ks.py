@@ -268,11 +268,14 @@ def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=No
     if missing.any() and counts.size == values.size:
         # The policy on the values, each NaN standing for its count of missing values.
         policy, lost = nan_policy_argument(nan_policy), int(np.sum(counts[missing], dtype=np.int64))
-        if policy == "raise":
+        if lost == 0:  # a NaN counted 0 times is no value of the sample
+            policy = "omit"
+        elif policy == "raise":
             raise ValueError(_core.refused_missing_values_message(lost))
         if policy == "propagate":
             return KstestResult(np.nan, np.nan, **_missing_fields(name))
-        warnings.warn(_core.missing_values_notice(lost), MissingValueWarning, stacklevel=2)
+        if lost:
+            warnings.warn(_core.missing_values_notice(lost), MissingValueWarning, stacklevel=2)
         values, counts = values[~missing], counts[~missing]
     counts = counts.tolist()
     hypothesis = resolve(cdf, args)

@@ -41,7 +41,10 @@ def lazy_result(test, samples, axis, keepdims, lazy, counts=None):
     else:
         if single and counts is not None and (axis is None or x.ndim <= 1) and not keepdims:
             values, found = da.unique(x.ravel(), return_counts=True)
-            whole = dask.delayed(counts)(values, found)
+            # dask's unique counts NaN as 0 (NaN != NaN when it merges the blocks' counts):
+            # the missing values are counted on their own and stand as one NaN of that count.
+            missing = da.isnan(x).sum()
+            whole = dask.delayed(_counts_with_missing)(counts, values, found, missing)
         else:
             whole = dask.delayed(lambda *blocks: lazy(*blocks, axis=axis, keepdims=keepdims))(*arrays)
         shape = () if counts is not None and whole is not None and single and (axis is None or x.ndim <= 1) \
@@ -80,3 +83,12 @@ def _aligned_blocks(arrays, axis, ndim):
     moved = [da.broadcast_to(m, batch + m.shape[-1:]) for m in moved]
     chunks = moved[0].rechunk({ndim - 1: -1}).chunks[:-1]
     return [m.rechunk(chunks + (m.shape[-1],)) for m in moved]
+
+
+def _counts_with_missing(counts, values, found, missing):
+    """counts(values, found) with the NaN entries replaced by one NaN counted `missing` times."""
+    known = ~np.isnan(values)
+    values, found = values[known], found[known]
+    if missing:
+        values, found = np.append(values, np.nan), np.append(found, int(missing))
+    return counts(values, found)

@@ -188,6 +188,11 @@ def test_dask_arrays_give_lazy_results():
     whole = bandcore.ks_1samp(da.from_array(data.ravel(), chunks=60), "poisson:3")
     assert isinstance(whole.pvalue, da.Array)
     assert whole.pvalue.compute() == bandcore.ks_1samp(data.ravel(), "poisson:3").pvalue
+    holed = np.append(data.ravel(), [np.nan, np.nan])
+    assert np.isnan(bandcore.ks_1samp(da.from_array(holed, chunks=70), "poisson:3").pvalue.compute())
+    lazy_omit = bandcore.ks_1samp(da.from_array(holed, chunks=70), "poisson:3", nan_policy="omit")
+    with pytest.warns(bandcore.MissingValueWarning, match="^2 missing values"):
+        assert lazy_omit.pvalue.compute() == bandcore.ks_1samp(data.ravel(), "poisson:3").pvalue
     # Pairs block by block: the samples' blocks paired up, one sample broadcast against every row.
     pair = bandcore.ks_2samp(da.from_array(data[:3], chunks=(2, 7)), da.from_array(data[3:], chunks=3), axis=1)
     assert pair.pvalue.numblocks == (2,)

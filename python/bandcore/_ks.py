@@ -252,6 +252,7 @@ def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=No
     --------
     >>> r = bandcore.ks_1samp_counts({0: 4, 1: 14, 2: 22, 3: 20, 4: 18, 5: 9}, "poisson", args=(3,))
     """
+    policy = nan_policy_argument(nan_policy)
     name = None
     if counts is None:
         if hasattr(counted, "index") and hasattr(counted, "to_numpy"):  # a pandas Series
@@ -267,7 +268,7 @@ def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=No
     missing = np.isnan(values)
     if missing.any() and counts.size == values.size:
         # The policy on the values, each NaN standing for its count of missing values.
-        policy, lost = nan_policy_argument(nan_policy), int(np.sum(counts[missing], dtype=np.int64))
+        lost = int(np.sum(counts[missing], dtype=np.int64))
         if lost == 0:  # a NaN counted 0 times is no value of the sample
             policy = "omit"
         elif policy == "raise":

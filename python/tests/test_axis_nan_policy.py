@@ -120,6 +120,7 @@ def test_nan_policy_names_are_the_library_s():
                  lambda p: bandcore.ks_2samp([0.5], [0.2], nan_policy=p),
                  lambda p: bandcore.sup_test([0.5], "uniform", nan_policy=p),
                  lambda p: bandcore.ks_confidence_band([0.5], nan_policy=p),
+                 lambda p: bandcore.ks_1samp_counts([1.0], "poisson:1", counts=[2], nan_policy=p),
                  lambda p: bandcore.bootstrap_kstest([0.5, 0.7], "normal", replicates=5, nan_policy=p)):
         with pytest.raises(ValueError, match=r"^unknown nan policy 'drop' \(expected omit, raise or propagate\)$"):
             call("drop")

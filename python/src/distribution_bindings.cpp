@@ -114,7 +114,8 @@ void bind_distribution(py::module_& m) {
         [](const py::handle& policy) {
             return std::string(bandcore::to_string(bandcore::parse_nan_policy(text_argument(policy, "nan_policy"))));
         },
-        py::arg("policy"), "The library's name of a policy on missing values ('omit', 'raise', 'propagate'), or ValueError.");
+        py::arg("policy"),
+        "The library's name of a policy on missing values ('omit', 'raise', 'propagate'), or ValueError.");
     m.def("missing_values_notice", &bandcore::missing_values_notice, py::arg("dropped"),
           "The library's notice of dropped missing values.");
     m.def("refused_missing_values_message", &bandcore::refused_missing_values_message, py::arg("count"),

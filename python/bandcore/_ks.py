@@ -5,7 +5,7 @@ import warnings
 import numpy as np
 
 from . import _core
-from ._axis_nan_policy import MissingValueWarning, Test, nan_policy_argument, objects, present_findings, report_fit, run
+from ._axis_nan_policy import MissingValueWarning, Test, nan_policy_argument, objects, present_findings, run
 from ._distributions import on_sample, resolve
 
 from ._results import result_type
@@ -64,9 +64,6 @@ def _row_findings(hypothesis, rows, fields, threads):
     diagnostics = _core.continuous_support_diagnostics(rows, *hypothesis.support, threads)
     # The uniform F of the transform has no notes of its own to add.
     return [d.warnings() for d in diagnostics], diagnostics
-
-
-_report = report_fit  # the fit warnings of a call, presented once
 
 
 def method_argument(method):

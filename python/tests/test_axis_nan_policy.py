@@ -202,3 +202,37 @@ def test_dask_arrays_give_lazy_results():
     np.testing.assert_array_equal(against_one.pvalue.compute(), bandcore.ks_2samp(data, data[0] + 0.5, axis=1).pvalue)
     sup = bandcore.sup_test(da.from_array(data, chunks=(3, 40)), "poisson:3", axis=1)
     np.testing.assert_array_equal(sup.pvalue.compute(), bandcore.sup_test(data, "poisson:3", axis=1).pvalue)
+
+
+def test_random_layouts_are_their_slices():
+    # Shapes, axes (int, tuple, None), NaN, masks, policies and keepdims drawn at random: each
+    # entry is the test of its slice, its masked entries and (for 'omit') its NaN left out.
+    rng = np.random.default_rng(11)
+    for _ in range(60):
+        ndim = int(rng.integers(1, 4))
+        shape = tuple(int(s) for s in rng.integers(1, 5, size=ndim))
+        x = rng.poisson(3, size=shape).astype(float)
+        x[rng.random(shape) < 0.15 * rng.integers(2)] = np.nan
+        mask = rng.random(shape) < 0.2 if rng.random() < 0.3 else None
+        axes = tuple(sorted(int(a) for a in rng.choice(ndim, size=int(rng.integers(1, ndim + 1)), replace=False)))
+        axis = axes if len(axes) > 1 or rng.random() < 0.5 else axes[0]
+        policy, keepdims = ("omit", "propagate")[int(rng.integers(2))], bool(rng.integers(2))
+        data = x if mask is None else np.ma.masked_array(x, mask)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            found = np.asarray(bandcore.ks_1samp(data, "poisson:3", axis=axis, nan_policy=policy,
+                                                 keepdims=keepdims).pvalue)
+            others = [a for a in range(ndim) if a not in axes]
+            order = others + list(axes)
+            rows = np.transpose(x, order).reshape([shape[a] for a in others] + [-1])
+            masks = None if mask is None else np.transpose(mask, order).reshape(rows.shape)
+            expected = np.empty(rows.shape[:-1])
+            for index in np.ndindex(expected.shape):
+                row = rows[index] if masks is None else rows[index][~masks[index]]
+                if policy == "propagate" and np.isnan(row).any() or (~np.isnan(row)).sum() == 0:
+                    expected[index] = np.nan
+                else:
+                    expected[index] = bandcore.ks_1samp(row[~np.isnan(row)], "poisson:3").pvalue
+        shape_kept = tuple(1 if a in axes else shape[a] for a in range(ndim)) if keepdims else expected.shape
+        assert found.shape == shape_kept
+        np.testing.assert_array_equal(found.reshape(expected.shape), expected)

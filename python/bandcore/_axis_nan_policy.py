@@ -113,14 +113,16 @@ def _names(samples, batch_shape, keepdims_shape):
 
 class Test:
     """How `run` presents one test: its result type, the fields of a result that could not be
-    computed (NaN, no sample), the smallest sample it takes and the labels of its samples in
-    messages ('data1', 'data2' for two; none for one)."""
+    computed (NaN, no sample), the smallest sample it takes, the labels of its samples in
+    messages ('data1', 'data2' for two; none for one) and the fields that hold one value for
+    the call (given by rows_test as a list of it; a text in `missing` is one too)."""
 
-    def __init__(self, result, missing, minimum=1, labels=(None,)):
+    def __init__(self, result, missing, minimum=1, labels=(None,), constants=()):
         self.result = result
         self.missing = missing
         self.minimum = minimum
         self.labels = labels
+        self.constants = constants
 
 
 def run(test, samples, rows_test, *, axis=0, nan_policy="propagate", keepdims=False, strict=False, lazy=None,
@@ -233,12 +235,14 @@ def _filled(test, fields, count, groups):
     out = {}
     for field in fields:
         template = test.missing[field]
-        if isinstance(template, str):  # the call's own text (a statistic's name): one value
+        if isinstance(template, str) or field in test.constants:  # one value for the call
             given = groups[0][1][field] if groups else []
             out[field] = [given[0] if len(given) else template]
             continue
         dtype = _dtype(template)
-        column = np.empty(count, dtype=dtype)
+        # A field of several numbers per row (SBC's counts) keeps them as a last axis.
+        width = (np.shape(groups[0][1][field])[1:] if groups else np.shape(template)) if dtype != object else ()
+        column = np.empty((count,) + width, dtype=dtype)
         if dtype == object:
             for i in range(count):
                 column[i] = template
@@ -256,7 +260,7 @@ def _filled(test, fields, count, groups):
 
 
 def _dtype(template):
-    if isinstance(template, np.generic):
+    if isinstance(template, (np.generic, np.ndarray)):
         return template.dtype
     if isinstance(template, (bool, np.bool_)):
         return bool
@@ -285,12 +289,12 @@ def present_findings(columns, strict, stacklevel=5):
     sentence added to the row's warnings."""
     row_warnings = list(columns["warnings"]) if "warnings" in columns else []
     report_fit(row_warnings, strict, stacklevel=stacklevel)
-    if "underflow" not in columns or "warnings" not in columns:
+    if "underflow" not in columns:
         return
     underflow = np.asarray(columns["underflow"], dtype=bool)
     if underflow.any():
         sentence = _core.underflow_warning()
-        for row in np.flatnonzero(underflow):
+        for row in np.flatnonzero(underflow) if "warnings" in columns else ():
             columns["warnings"][row] = tuple(columns["warnings"][row]) + (sentence,)
         text = sentence if underflow.size == 1 else f"in {int(underflow.sum())} of {underflow.size} samples: {sentence}"
         warnings.warn(text, UnderflowWarning, stacklevel=stacklevel - 1)
@@ -317,9 +321,9 @@ def _result(test, columns, shape, name):
         if isinstance(column, list):  # one text for the call
             values[field] = column[0]
         elif shape == ():
-            values[field] = column[0].item() if column.dtype != object else column[0]
+            values[field] = column[0].item() if column.dtype != object and column.ndim == 1 else column[0]
         else:
-            values[field] = column.reshape(shape)
+            values[field] = column.reshape(shape + column.shape[1:])
     if "name" in test.result._extra_fields:
         values["name"] = name
     leading = [values.pop(f) for f in test.result._fields]

@@ -236,3 +236,26 @@ def test_random_layouts_are_their_slices():
         shape_kept = tuple(1 if a in axes else shape[a] for a in range(ndim)) if keepdims else expected.shape
         assert found.shape == shape_kept
         np.testing.assert_array_equal(found.reshape(expected.shape), expected)
+
+
+def test_sbc_parameters_follow_the_policy():
+    ranks = np.random.default_rng(3).integers(0, 8, size=(40, 3)).astype(float)
+    clean = bandcore.sbc_test(ranks, 7)
+    holed = ranks.copy()
+    holed[5, 1] = np.nan
+    propagated = bandcore.sbc_test(holed, 7)
+    assert np.isnan(propagated.pvalue).tolist() == [False, True, False]
+    assert propagated.pvalue[0] == clean.pvalue[0] and (propagated.counts[1] == -1).all()
+    assert propagated.counts.shape == clean.counts.shape and propagated.band.gamma == clean.band.gamma
+    # 'omit' leaves every parameter 39 simulations when the NaN lie in one simulation.
+    holed[5] = np.nan
+    with pytest.warns(bandcore.MissingValueWarning, match="^in 3 samples: 1 missing value"):
+        omitted = bandcore.sbc_test(holed, 7, nan_policy="omit")
+    np.testing.assert_array_equal(omitted.pvalue, bandcore.sbc_test(np.delete(ranks, 5, axis=0), 7).pvalue)
+    assert omitted.simulations == 39
+    holed[6, 0] = np.nan
+    with pytest.raises(ValueError, match=r"different numbers of simulations \(38, 39\)"):
+        bandcore.sbc_test(holed, 7, nan_policy="omit")
+    pd = pytest.importorskip("pandas")
+    named = bandcore.sbc_test(pd.DataFrame(ranks, columns=["mu", "tau", "sigma"]), 7)
+    assert named.name.tolist() == ["mu", "tau", "sigma"] and named.pvalue.tolist() == clean.pvalue.tolist()

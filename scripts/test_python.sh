@@ -23,7 +23,7 @@ export MPLBACKEND=Agg
 # From outside the source tree, so that the installed package is the one tested.
 cd "$root/build"
 status=0
-"$venv/bin/python" -m pytest -q -rsf -p no:cacheprovider "$root/python/tests" || status=$?
+"$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "$root/python/tests" || status=$?
 if [ "$status" -eq 5 ]; then
   echo "test_python.sh: pytest collected no tests" >&2
   exit 1

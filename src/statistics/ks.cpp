@@ -122,6 +122,10 @@ Alternative parse_alternative(const std::string& text) {
                       "' (expected two-sided, less or greater, or an abbreviation: 't', 'l', 'g')");
 }
 
+std::string pvalue_underflow_notice() {
+    return "the p-value is below the smallest normal double (2.2e-308) and is reported as 0";
+}
+
 const char* to_string(Alternative alternative) {
     switch (alternative) {
         case Alternative::less:
@@ -249,10 +253,6 @@ KsTestBeforePvalue ks_test_before_pvalue(const std::vector<double>& sample, cons
     return {result, std::move(checked.values)};
 }
 }  // namespace detail
-
-std::string underflow_warning() {
-    return "the p-value is below the smallest normal double (2.2e-308) and is reported as 0";
-}
 
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
     detail::check_test_sample(sample);

@@ -3,9 +3,10 @@ or the confidence band F_n -+ d) and D_n."""
 
 import numpy as np
 
+from . import _core
 from ._distributions import on_sample, resolve
 from ._ks import ks_1samp
-from ._ks_tools import band_sample, ks_confidence_band, ks_critical_value
+from ._ks_tools import band_sample, ks_confidence_band
 
 
 def _f_and_left(hypothesis, t):
@@ -21,8 +22,9 @@ BANDS = ("acceptance", "confidence")
 
 def plot_ks(x, cdf, args=(), alpha=0.05, ax=None, nan_policy="omit", band="acceptance"):
     """Draws the ECDF of the sample x, F, a band and the segment where D_n is attained.
-    band='acceptance': around F, the ECDFs within d_alpha of F (d_alpha the smallest d with
-    P(D_n >= d) <= alpha under F: the test rejects at level alpha when the ECDF leaves it);
+    band='acceptance': around F, the ECDFs within d_alpha of F (the library's
+    ks_acceptance_band: d_alpha the smallest d with P(D_n >= d) <= alpha under F, and the test
+    rejects at level alpha when the ECDF leaves the band);
     band='confidence': around F_n, the exact simultaneous 1 - alpha confidence band for a
     continuous F, F_n -+ d (ks_confidence_band), a step function on the sample's steps.
     Returns the matplotlib Axes."""
@@ -47,10 +49,12 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None, nan_policy="omit", band="accep
     steps_x = np.concatenate(([grid[0]], x, [grid[-1]]))
     steps_y = np.concatenate(([0.0], np.arange(1, n + 1) / n, [1.0]))
     if band == "acceptance":
-        # For a continuous F the engine works on the uniform scale, where the band is the same.
-        d_alpha = ks_critical_value(n, alpha, hypothesis.distribution).value
-        ax.fill_between(grid, np.clip(f_grid - d_alpha, 0, 1), np.clip(f_grid + d_alpha, 0, 1), color="tab:blue",
-                        alpha=0.18, linewidth=0,
+        # The library's band at the grid; for F taken on the uniform scale, at F's values there
+        # (the band is the same on both scales).
+        points = grid if hypothesis.transform is None else f_grid
+        acceptance = _core.ks_acceptance_band(n, alpha, hypothesis.distribution, np.ascontiguousarray(points))
+        d_alpha = acceptance["d"]
+        ax.fill_between(grid, acceptance["lower"], acceptance["upper"], color="tab:blue", alpha=0.18, linewidth=0,
                         label=f"acceptance band F ± d_α, d_α = {d_alpha:.4f} (α = {alpha:g})")
     else:
         confidence = ks_confidence_band(x, alpha)

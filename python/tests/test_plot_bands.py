@@ -49,6 +49,12 @@ def test_the_acceptance_band_is_f_within_d_alpha(cdf, args):
     F_line = next(line for line in ax.get_lines() if line.get_label() == "F (hypothesised)")
     t, values = F_line.get_xdata(), F_line.get_ydata()
     np.testing.assert_allclose(values, stats.poisson.cdf(t, 3), rtol=1e-12)
+    # The shaded band is F -+ d_alpha, clipped to [0, 1], at the same points.
+    vertices = ax.collections[0].get_paths()[0].vertices
+    lower, upper = vertices[1:len(t) + 1], vertices[len(t) + 2:2 * len(t) + 2][::-1]
+    np.testing.assert_allclose(lower[:, 0], t)
+    np.testing.assert_allclose(lower[:, 1], np.maximum(stats.poisson.cdf(t, 3) - d_alpha, 0), rtol=1e-12, atol=1e-15)
+    np.testing.assert_allclose(upper[:, 1], np.minimum(stats.poisson.cdf(t, 3) + d_alpha, 1), rtol=1e-12, atol=1e-15)
 
 
 def test_an_unknown_band_is_refused():

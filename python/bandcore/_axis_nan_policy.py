@@ -240,6 +240,13 @@ def _filled(test, fields, count, groups):
             out[field] = [given[0] if len(given) else template]
             continue
         dtype = _dtype(template)
+        if len(groups) == 1 and len(groups[0][0]) == count:  # every row computed, in order
+            values = groups[0][1][field]
+            if dtype != object:
+                out[field] = np.asarray(values, dtype=dtype)
+            else:
+                out[field] = values if isinstance(values, np.ndarray) and values.dtype == object else objects(values)
+            continue
         # A field of several numbers per row (SBC's counts) keeps them as a last axis.
         width = (np.shape(groups[0][1][field])[1:] if groups else np.shape(template)) if dtype != object else ()
         column = np.empty((count,) + width, dtype=dtype)

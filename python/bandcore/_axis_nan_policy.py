@@ -300,7 +300,7 @@ def present_findings(columns, strict, stacklevel=5):
         return
     underflow = np.asarray(columns["underflow"], dtype=bool)
     if underflow.any():
-        sentence = _core.pvalue_underflow_notice()
+        sentence = _core.underflow_sentence()
         for row in np.flatnonzero(underflow) if "warnings" in columns else ():
             columns["warnings"][row] = tuple(columns["warnings"][row]) + (sentence,)
         text = sentence if underflow.size == 1 else f"in {int(underflow.sum())} of {underflow.size} samples: {sentence}"

@@ -139,8 +139,6 @@ void bind_distribution(py::module_& m) {
           "The library's notice of dropped missing values.");
     m.def("refused_missing_values_message", &bandcore::refused_missing_values_message, py::arg("count"),
           "The library's message on missing values refused (the policy raise).");
-    m.def("pvalue_underflow_notice", &bandcore::pvalue_underflow_notice,
-          "The library's sentence for a p-value that underflows (a result's underflow).");
     m.def(
         "apply_nan_policy",
         [](const DoubleArray& sample, const std::string& policy) {

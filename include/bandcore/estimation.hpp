@@ -1,6 +1,7 @@
 #ifndef BANDCORE_ESTIMATION_HPP
 #define BANDCORE_ESTIMATION_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct FittedDistribution {
     std::vector<std::string> parameter_names;
     int fixed_parameters = 0;
 };
+
+// The fewest values a fit takes (a bootstrap's sample included); fewer are refused.
+constexpr std::size_t min_fit_sample = 2;
 
 // The family by its name or its scipy name ("norm", "expon", "binom:10": Family::scipy_name).
 // Throws std::invalid_argument for an unknown family, or a sample the family cannot have.

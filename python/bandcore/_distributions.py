@@ -288,3 +288,16 @@ def for_sample(hypothesis, rows):
     values = np.ascontiguousarray(np.asarray(rows, dtype=float).ravel())
     stepped = _core.discrete_distribution_from_function(values, hypothesis.code, HOW_TO_PASS_DISCRETE)
     return hypothesis if stepped is None else Hypothesis(stepped)
+
+
+def on_sample(hypothesis, rows):
+    """(F, the rows on F's scale) for a test of the (rows, n) sample, the one path of every test
+    and picture: F's values at the sample are checked by the library (one per value, in [0, 1],
+    nondecreasing); a callable of the user's then goes through the library's jump rule (as R's
+    functions do) and is the step function it is when it jumps at the sample's values; a
+    continuous F left as code or as scipy's cdf maps the sample onto [0, 1] by its values."""
+    rows = np.asarray(rows, dtype=float)
+    # The values first, row by row (the library's check names the row), then the jump rule.
+    scaled = rows if hypothesis.transform is None else transformed(hypothesis, rows)
+    hypothesis = for_sample(hypothesis, rows)
+    return hypothesis, rows if hypothesis.transform is None else scaled

@@ -6,6 +6,7 @@ import numpy as np
 
 from . import _core
 from ._distributions import resolve
+from ._axis_nan_policy import Test, objects, run
 from ._ks import workers_argument
 from ._results import result_type
 
@@ -40,7 +41,9 @@ counts : ndarray of int, (parameters, max_rank + 1)
 underflow : ndarray of bool
     A p-value below the smallest normal double, reported as 0.
 band : EllBandResult
-    The band of the rank ECDFs (a parameter's ECDF leaves it exactly when its p-value is <= alpha).""")
+    The band of the rank ECDFs (a parameter's ECDF leaves it exactly when its p-value is <= alpha).
+name : ndarray or None
+    A DataFrame's column names, one per parameter.""", optional=("name",))
 
 
 def _band_result(band):
@@ -67,35 +70,58 @@ def ell_band(n, points, alpha=0.05):
     return _band_result(_core.ell_band_at(n, float(alpha), np.asarray(points, dtype=float).ravel()))
 
 
-def ell_2samp(x, y, alternative="two-sided"):
+def ell_2samp(x, y, alternative="two-sided", *, axis=0, nan_policy="propagate", keepdims=False):
     """The two-sample equal-local-levels test: at each end of a block of tied pooled values,
     -log of the hypergeometric tail of the count of x among the first N pooled values (upper
     side: x's ECDF above y's; each tail doubled two-sided), the statistic the largest of them,
     with its exact p-value given the ties on the two-sample engine (bandcore::ell_2samp): an
-    ECDF against a second (say, predictive) sample, or two chains' rank ECDFs. NaN values are
-    refused. Returns a Ks2sampResult."""
-    from ._ks2samp import _present
+    ECDF against a second (say, predictive) sample, or two chains' rank ECDFs. axis,
+    nan_policy and keepdims as for ks_2samp (pairs of slices of a batch, scipy's conventions).
+    Returns a Ks2sampResult."""
+    from ._ks2samp import TWO_SAMPLE, _columns
 
-    x = np.asarray(x, dtype=float).ravel()
-    y = np.asarray(y, dtype=float).ravel()
-    return _present(_core.two_sample_test(x, y, "ell", alternative))
+    def rows_test(a, b):
+        results = [_core.two_sample_test(a[i] if a.shape[0] > 1 else a[0], b[i] if b.shape[0] > 1 else b[0], "ell",
+                                         alternative) for i in range(max(a.shape[0], b.shape[0]))]
+        return _columns(results, "exact", a.shape[1], b.shape[1])
+
+    def lazy(a, b, axis, keepdims=False):
+        return ell_2samp(a, b, alternative, axis=axis, nan_policy=nan_policy, keepdims=keepdims)
+
+    return run(TWO_SAMPLE, (x, y), rows_test, axis=axis, nan_policy=nan_policy, keepdims=keepdims, lazy=lazy)
 
 
-def sbc_test(ranks, max_rank, alpha=0.05, *, axis=0, workers=0):
+def sbc_test(ranks, max_rank, alpha=0.05, *, axis=0, workers=0, nan_policy="propagate", keepdims=False):
     """Simulation-based calibration: ranks (whole numbers 0 .. max_rank, the rank of the true
     value among max_rank posterior draws) as an array of simulations x parameters (axis: the
-    simulations' axis; a 1-D array is one parameter). Each parameter's ranks are tested against
-    the discrete uniform F on 0 .. max_rank by the two-sided equal-local-levels statistic,
-    with its exact p-value, on `workers` threads (0 or negative: every CPU); the result holds
-    the band of the rank ECDFs at level alpha and each parameter's counts for plotting
-    (bandcore::sbc_test). Returns an SbcTestResult."""
-    ranks = np.asarray(ranks, dtype=float)
-    if ranks.ndim == 1:
-        ranks = ranks[:, None]
-    if ranks.ndim != 2:
-        raise ValueError("ranks must be an array of simulations x parameters")
-    rows = np.ascontiguousarray(np.moveaxis(ranks, axis, -1).reshape(-1, ranks.shape[axis]))
-    result = _core.sbc_test_rows(rows, max_rank, float(alpha), workers_argument(workers))
-    return SbcTestResult(np.asarray(result.statistics), np.asarray(result.pvalues), max_rank=result.max_rank,
-                         simulations=result.simulations, counts=np.asarray(result.counts, dtype=int),
-                         underflow=np.asarray(result.underflow, dtype=bool), band=_band_result(result.band))
+    simulations' axis or axes, scipy's conventions as for ks_1samp; a 1-D array is one
+    parameter; a DataFrame's columns are parameters, their names the result's `name`). Each
+    parameter's ranks are tested against the discrete uniform F on 0 .. max_rank by the
+    two-sided equal-local-levels statistic, with its exact p-value, on `workers` threads (0 or
+    negative: every CPU); the result holds the band of the rank ECDFs at level alpha and each
+    parameter's counts for plotting (bandcore::sbc_test). nan_policy: 'propagate' (the
+    default) gives NaN for a parameter with a NaN rank (its counts -1), 'omit' leaves NaN out,
+    which must leave every parameter the same number of simulations (one band is theirs),
+    'raise' refuses NaN. Returns an SbcTestResult."""
+    threads = workers_argument(workers)
+    sizes = set()
+
+    def rows_test(rows):
+        sizes.add(rows.shape[1])
+        if len(sizes) > 1:
+            raise ValueError(f"with the NaN ranks left out the parameters keep different numbers of simulations "
+                             f"({', '.join(str(n) for n in sorted(sizes))}); their band is one: leave out whole "
+                             "simulations instead")
+        r = _core.sbc_test_rows(rows, max_rank, float(alpha), threads)
+        return {"statistic": np.asarray(r.statistics), "pvalue": np.asarray(r.pvalues),
+                "max_rank": [r.max_rank], "simulations": [r.simulations],
+                "counts": np.asarray(r.counts, dtype=int), "underflow": np.asarray(r.underflow, dtype=bool),
+                "band": [_band_result(r.band)], "name": objects([None] * rows.shape[0])}
+
+    if np.ndim(ranks) == 1 and not hasattr(ranks, "columns"):
+        ranks = np.asarray(ranks, dtype=float)[:, None]  # one parameter, as a batch of one
+    width = int(max_rank) + 1 if isinstance(max_rank, (int, np.integer)) and 0 <= max_rank < 2**31 - 1 else 0
+    test = Test(SbcTestResult, {"statistic": np.nan, "pvalue": np.nan, "max_rank": max_rank, "simulations": None,
+                                "counts": np.full(width, -1), "underflow": False, "band": None, "name": None},
+                constants=("max_rank", "simulations", "band"))
+    return run(test, (ranks,), rows_test, axis=axis, nan_policy=nan_policy, keepdims=keepdims)

@@ -5,21 +5,14 @@ import warnings
 import numpy as np
 
 from . import _core
-from ._arguments import axis_argument
-from ._distributions import for_sample, resolve, transformed
-from ._nan_policy import each_sample, split_missing
+from ._axis_nan_policy import MissingValueWarning, Test, nan_policy_argument, objects, present_findings, run
+from ._distributions import on_sample, resolve
 
 from ._results import result_type
 
 # scipy's methods: 'exact' and 'auto' (exact here, whatever n) and 'asymp', the asymptotic
 # law (bandcore's ks_asymptotic_sf) for comparison.
 METHODS = ("exact", "auto", "asymp")
-
-
-class FitWarning(UserWarning):
-    """The sample does not fit F as the exact test assumes: values off the atoms of a discrete
-    F, outside its support, ties against a continuous F, or probabilities that were normalised."""
-
 
 KstestResult = result_type("KstestResult", ("statistic", "pvalue"),
                            ("statistic_location", "statistic_sign", "warnings", "underflow", "diagnostics"), """\
@@ -39,13 +32,16 @@ statistic_sign : int or ndarray
     +1 where the empirical CDF lies above F there, -1 where below (always +1 for 'greater',
     -1 for 'less').
 warnings : tuple of str, or ndarray of them
-    The fit warnings, the library's sentences.
+    The fit warnings, the library's sentences (and its sentence on an underflow).
 underflow : bool or ndarray
     The p-value is below the smallest normal double and reported as 0.
 diagnostics : FitDiagnostics, or ndarray of them
     The counts behind the warnings.
+name : object
+    The name of a pandas Series tested (the columns' names for a DataFrame's columns; a pair
+    for two samples), else None.
 
-Arrays (of the batch's shape) for a batch, scalars for one sample.""")
+Arrays (of the batch's shape) for a batch, scalars for one sample.""", optional=("name",))
 
 
 def workers_argument(workers):
@@ -70,20 +66,6 @@ def _row_findings(hypothesis, rows, fields, threads):
     return [d.warnings() for d in diagnostics], diagnostics
 
 
-def _report(row_warnings, strict):
-    """One FitWarning (or, strict, one ValueError) for the whole call."""
-    flagged = [w for w in row_warnings if w]
-    if not flagged:
-        return
-    distinct = list(dict.fromkeys(w for found in flagged for w in found))
-    text = "; ".join(distinct)
-    if len(row_warnings) > 1:
-        text = f"in {len(flagged)} of {len(row_warnings)} samples: {text}"
-    if strict:
-        raise ValueError(f"the sample does not fit F: {text}")
-    warnings.warn(text, FitWarning, stacklevel=3)
-
-
 def method_argument(method):
     """method as scipy names it; all but 'asymp' are the exact law here."""
     if not isinstance(method, str) or method not in METHODS:
@@ -93,19 +75,22 @@ def method_argument(method):
 
 
 def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False,
-             nan_policy="omit"):
+             nan_policy="propagate", keepdims=False):
     """Exact one-sample Kolmogorov-Smirnov test of x against F, continuous, discrete or mixed.
 
     Parameters
     ----------
-    x : array_like
+    x : array_like, numpy masked array, pandas Series or DataFrame, or dask array
         The sample. With more than one dimension, a batch: one test per slice along `axis`.
+        Masked entries are left out; a Series' name (a DataFrame's column names) is the
+        result's `name`; a dask array gives a lazy result of dask arrays (see below).
     cdf : str, scipy.stats distribution, bandcore.Distribution or callable
         F: a scipy.stats name ('norm', 'poisson', with `args`), a scipy distribution (frozen
         or not, continuous or discrete), a bandcore.Distribution or the library's text of one
         ('poisson:3', 'normal:0,1'), or a callable CDF: a frozen distribution's cdf is that
         distribution; any other callable is continuous unless it jumps at the sample's values,
-        where it is the step function on the whole numbers it is (or refused).
+        where it is the step function on the whole numbers it is (or refused): the library's
+        rule, as R's functions take it.
     args : tuple, optional
         The parameters of a scipy name or distribution, or extra arguments of a callable.
     alternative : {'two-sided', 'less', 'greater'}, optional
@@ -117,24 +102,30 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
         'asymp': the asymptotic law of a continuous F, for comparison (Kolmogorov's for
         two-sided, as scipy's; Smirnov's exp(-2 n d^2) for one side, as R's, where scipy keeps
         its exact law); it ignores the jumps of a discrete F.
-    axis : int or None, optional
-        The axis of a batch along which the samples lie (None flattens x).
+    axis : int, tuple of ints or None, optional
+        The axis (or axes, taken together) along which the samples lie; None: all of x is one
+        sample.
     workers : int, optional
         Threads for a batch; 0 or negative (scipy's -1 among them): every CPU the process may use.
     strict : bool, optional
         Raise ValueError, instead of one bandcore.FitWarning per call, when the sample does not
         fit F as the test assumes (values off the atoms of a discrete F, outside its support,
         ties against a continuous F).
-    nan_policy : {'omit', 'raise', 'propagate'}, optional
-        The library's one policy on missing values: 'omit' (the default) drops NaN values with
-        a bandcore.MissingValueWarning, 'raise' refuses them, 'propagate' gives NaN for a
-        sample that holds one. An infinite value is a ValueError under every policy.
+    nan_policy : {'propagate', 'omit', 'raise'}, optional
+        scipy's default 'propagate': a sample that holds NaN gives NaN statistic and p-value;
+        'omit' drops NaN values with the library's notice (a bandcore.MissingValueWarning);
+        'raise' refuses them. An infinite value is a ValueError under every policy. A sample
+        left empty gives NaN, with one bandcore.SmallSampleWarning per call.
+    keepdims : bool, optional
+        Keep the tested axes in the result, as size one.
 
     Returns
     -------
     KstestResult
         A tuple (statistic, pvalue) with statistic_location, statistic_sign, warnings,
-        underflow and diagnostics as attributes; arrays of the batch's shape for a batch.
+        underflow, diagnostics and name as attributes; arrays of the batch's shape for a
+        batch. An underflow of the p-value is one bandcore.UnderflowWarning per call. For a
+        dask array the numeric fields are dask arrays (warnings and diagnostics None).
 
     Examples
     --------
@@ -142,66 +133,54 @@ def ks_1samp(x, cdf, args=(), alternative="two-sided", method="exact", *, axis=0
     >>> statistic, pvalue = r
     """
     method_argument(method)
-    axis_argument(axis, np.ndim(x))
-    x, nan_rows = split_missing(x, axis, nan_policy)
-    if nan_rows is not None:  # each sample on its own, its NaN dropped (or its result NaN)
-        return each_sample(nan_rows, lambda row: ks_1samp(row, cdf, args, alternative, method, workers=workers,
-                                                          strict=strict), KstestResult)
     threads = workers_argument(workers)
     hypothesis = resolve(cdf, args)
-    x = np.asarray(x, dtype=float)
-    if axis is None:
-        x = x.ravel()
-        axis = 0
-    if x.ndim == 0:
-        x = x.reshape(1)
-    x = np.moveaxis(x, axis, -1)
-    n = x.shape[-1]
-    if n == 0:
-        raise ValueError("the sample is empty")
-    batch_shape = x.shape[:-1]
-    rows = np.ascontiguousarray(x.reshape(-1, n))
+
+    def rows_test(rows):
+        return _ks_rows(rows, hypothesis, alternative, method, threads)
+
+    def lazy(block, axis, keepdims=False):
+        return ks_1samp(block, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict,
+                        nan_policy=nan_policy, keepdims=keepdims)
+
+    def counts(values, found):
+        return ks_1samp_counts(values, cdf, args, alternative, counts=found, strict=strict, nan_policy=nan_policy)
+
+    return run(ONE_SAMPLE, (x,), rows_test, axis=axis, nan_policy=nan_policy, keepdims=keepdims, strict=strict,
+               lazy=lazy, counts=counts if method != "asymp" else None)
+
+
+def _ks_rows(rows, hypothesis, alternative, method, threads):
+    """The columns of the tests of the (count, n) rows against F, the whole batch in one call on
+    the library's pool."""
     _core.require_finite_rows(rows)  # on the sample's own scale, before any transform
-    scaled = rows
-    if hypothesis.transform is not None:
-        scaled = transformed(hypothesis, rows)  # a 2 * norm.cdf is no distribution function
-    hypothesis = for_sample(hypothesis, rows)  # a callable that jumps at the sample is no continuous F
-    if hypothesis.transform is None:
-        scaled = rows
+    hypothesis, scaled = on_sample(hypothesis, rows)
     # A continuous F is nondecreasing, so sorting is kept by the transform and
     # sup (F_n - F), sup (F - F_n) are the same on both scales: every alternative carries over.
-    # The whole batch in one call on the library's pool, its fields as arrays.
-    fields = _core.ks_test_rows_fields(scaled, hypothesis.distribution, threads, alternative)
+    fields = _core.ks_test_rows_fields(np.ascontiguousarray(scaled), hypothesis.distribution, threads, alternative)
     row_warnings, row_diagnostics = _row_findings(hypothesis, rows, fields, threads)
-    _report(row_warnings, strict)
-    count = rows.shape[0]
     statistic, pvalue, location = fields["statistic"], fields["pvalue"], fields["location"]
-    sign, underflow = fields["sign"].astype(int), fields["underflow"]
+    underflow = fields["underflow"]
     if hypothesis.transform is not None:
         # The location on the probability scale is the transform of a sample value: find it.
         column = np.argmax(scaled == location[:, None], axis=1)
         location = rows[np.arange(rows.shape[0]), column]
     if method == "asymp":
-        pvalue = _core.ks_asymptotic_sf(n, statistic, alternative)
+        pvalue = _core.ks_asymptotic_sf(rows.shape[1], statistic, alternative)
         underflow = pvalue < np.finfo(float).tiny
-    if not batch_shape:
-        return KstestResult(float(statistic[0]), float(pvalue[0]), statistic_location=float(location[0]),
-                            statistic_sign=int(sign[0]), warnings=row_warnings[0], underflow=bool(underflow[0]),
-                            diagnostics=row_diagnostics[0])
+    return {"statistic": statistic, "pvalue": pvalue, "statistic_location": location,
+            "statistic_sign": fields["sign"].astype(int), "underflow": underflow,
+            "warnings": objects([tuple(w) for w in row_warnings]), "diagnostics": objects(row_diagnostics),
+            "name": objects([None] * rows.shape[0])}
 
-    def objects(values):
-        out = np.empty(count, dtype=object)
-        out[:] = values
-        return out.reshape(batch_shape)
 
-    return KstestResult(statistic.reshape(batch_shape), pvalue.reshape(batch_shape),
-                        statistic_location=location.reshape(batch_shape), statistic_sign=sign.reshape(batch_shape),
-                        warnings=objects(row_warnings), underflow=underflow.reshape(batch_shape),
-                        diagnostics=objects(row_diagnostics))
+ONE_SAMPLE = Test(KstestResult, {"statistic": np.nan, "pvalue": np.nan, "statistic_location": np.nan,
+                                 "statistic_sign": 0, "underflow": False, "warnings": (), "diagnostics": None,
+                                 "name": None})
 
 
 def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, axis=0, workers=1, strict=False,
-           nan_policy="omit"):
+           nan_policy="propagate", keepdims=False):
     """The KS test in scipy.stats.kstest's argument order, one-sample or two-sample.
 
     Parameters
@@ -212,13 +191,12 @@ def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, 
     cdf : str, scipy.stats distribution, bandcore.Distribution, callable or array_like
         F as for `ks_1samp`; or a second sample (an array-like of numbers), which makes it the
         exact two-sample test ``ks_2samp(rvs, cdf, alternative, method, axis=axis,
-        nan_policy=nan_policy)`` (args,
-        workers and strict do not apply to it).
+        nan_policy=nan_policy, keepdims=keepdims)`` (args, workers and strict do not apply to it).
     args : tuple, optional
         The parameters of F (and of rvs when it is drawn).
     N : int, optional
         The sample size when rvs is drawn.
-    alternative, method, axis, workers, strict, nan_policy
+    alternative, method, axis, workers, strict, nan_policy, keepdims
         As for `ks_1samp`.
 
     Returns
@@ -236,12 +214,13 @@ def kstest(rvs, cdf, args=(), N=20, alternative="two-sided", method="exact", *, 
         if hasattr(cdf, "__len__") and not hasattr(cdf, "dist"):
             from ._ks2samp import ks_2samp
 
-            return ks_2samp(rvs, cdf, alternative, method, axis=axis, nan_policy=nan_policy)
+            return ks_2samp(rvs, cdf, alternative, method, axis=axis, nan_policy=nan_policy, keepdims=keepdims)
     return ks_1samp(rvs, cdf, args, alternative, method, axis=axis, workers=workers, strict=strict,
-                    nan_policy=nan_policy)
+                    nan_policy=nan_policy, keepdims=keepdims)
 
 
-def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=None, strict=False):
+def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=None, strict=False,
+                    nan_policy="propagate"):
     """The exact one-sample KS test of data summarised as value counts, without expanding them:
     the same result as `ks_1samp` of the expanded sample, to the last bit where that sample
     fits in memory (up to 10^7 values, the library's max_ks_n); beyond, for a purely discrete F,
@@ -258,6 +237,9 @@ def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=No
         How often each of the values `counted` occurs.
     strict : bool, optional
         As for `ks_1samp`.
+    nan_policy : {'propagate', 'omit', 'raise'}, optional
+        As for `ks_1samp`, for NaN among the values: 'propagate' gives NaN, 'omit' drops those
+        values with their counts (with the library's notice), 'raise' refuses them.
 
     Returns
     -------
@@ -267,9 +249,11 @@ def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=No
     --------
     >>> r = bandcore.ks_1samp_counts({0: 4, 1: 14, 2: 22, 3: 20, 4: 18, 5: 9}, "poisson", args=(3,))
     """
+    policy = nan_policy_argument(nan_policy)
+    name = None
     if counts is None:
         if hasattr(counted, "index") and hasattr(counted, "to_numpy"):  # a pandas Series
-            values, counts = np.asarray(counted.index, dtype=float), counted.to_numpy()
+            values, counts, name = np.asarray(counted.index, dtype=float), counted.to_numpy(), counted.name
         elif isinstance(counted, dict):
             values, counts = np.asarray(list(counted.keys()), dtype=float), list(counted.values())
         else:
@@ -277,20 +261,37 @@ def ks_1samp_counts(counted, cdf, args=(), alternative="two-sided", *, counts=No
     else:
         values = np.asarray(counted, dtype=float)
     values = np.ascontiguousarray(values.ravel())
-    counts = counts.tolist() if isinstance(counts, np.ndarray) else counts
+    counts = np.asarray(counts).ravel()
+    missing = np.isnan(values)
+    if missing.any() and counts.size == values.size:
+        # The policy on the values, each NaN standing for its count of missing values.
+        lost = int(np.sum(counts[missing], dtype=np.int64))
+        if lost == 0:  # a NaN counted 0 times is no value of the sample
+            policy = "omit"
+        elif policy == "raise":
+            raise ValueError(_core.refused_missing_values_message(lost))
+        if policy == "propagate":
+            return KstestResult(np.nan, np.nan, **_missing_fields(name))
+        if lost:
+            warnings.warn(_core.missing_values_notice(lost), MissingValueWarning, stacklevel=2)
+        values, counts = values[~missing], counts[~missing]
+    counts = counts.tolist()
     hypothesis = resolve(cdf, args)
     _core.require_finite_rows(values.reshape(1, -1))
-    scaled = values
-    if hypothesis.transform is not None:
-        scaled = np.ascontiguousarray(np.asarray(hypothesis.transform(values), dtype=float).ravel())
-    hypothesis = for_sample(hypothesis, values.reshape(1, -1))
-    if hypothesis.transform is None:
-        scaled = values
-    r = _core.ks_test_counts(scaled, counts, hypothesis.distribution, alternative)
-    warnings_found = tuple(r.warnings)
-    _report([warnings_found], strict)
+    hypothesis, scaled = on_sample(hypothesis, values.reshape(1, -1))
+    r = _core.ks_test_counts(np.ascontiguousarray(scaled.ravel()), counts, hypothesis.distribution, alternative)
+    columns = {"warnings": objects([tuple(r.warnings)]), "underflow": np.array([r.underflow])}
+    present_findings(columns, strict, stacklevel=4)
     location = r.location
     if hypothesis.transform is not None:
-        location = float(values[int(np.argmax(scaled == location))])
+        location = float(values[int(np.argmax(scaled.ravel() == location))])
     return KstestResult(r.statistic, r.pvalue, statistic_location=location, statistic_sign=r.sign,
-                        warnings=warnings_found, underflow=r.underflow, diagnostics=r.diagnostics)
+                        warnings=columns["warnings"][0], underflow=r.underflow, diagnostics=r.diagnostics, name=name)
+
+
+def _missing_fields(name):
+    fields = dict(ONE_SAMPLE.missing)
+    del fields["statistic"], fields["pvalue"]
+    fields["name"] = name
+    return fields
+

@@ -8,14 +8,11 @@ uniform given the pooled values, so the p-value P(D >= observed) is exact whethe
 data hold ties: the law depends on m, n and the sizes of the pooled sample's blocks of equal
 values."""
 
-import warnings
-
 import numpy as np
 
 from . import _core
-from ._arguments import axis_argument
-from ._nan_policy import NAN_POLICIES, MissingValueWarning
-from ._ks import KstestResult, _report, method_argument
+from ._axis_nan_policy import Test, objects, present_findings, run
+from ._ks import KstestResult, method_argument
 from ._results import result_type
 
 
@@ -43,17 +40,35 @@ warnings : tuple of str, or ndarray of them
     The library's sentences, as every test's result has them: none for the exact test; for
     method='asymp' with ties, that its p-value is conservative (also one bandcore.FitWarning).
 
-Arrays for a batch, scalars for one pair of samples.""", base=KstestResult)
+name : object
+    (name1, name2) of pandas Series tested, else None.
+
+Arrays for a batch, scalars for one pair of samples.""", base=KstestResult, optional=("name",))
 
 
 def _present(result, method="exact"):
-    pvalue, underflow = float(result.pvalue), bool(result.underflow)
-    if method == "asymp":
-        pvalue = float(_asymptotic_pvalue(result.m, result.n, result.statistic, result.alternative))
+    """The Ks2sampResult of one library result, its findings presented."""
+    columns = _columns([result], method, result.m, result.n)
+    present_findings(columns, False, stacklevel=5)
+    return Ks2sampResult(*(columns[f][0].item() for f in ("statistic", "pvalue")),
+                         **{f: (columns[f][0].item() if columns[f].dtype != object else columns[f][0])
+                            for f in Ks2sampResult._extra_fields})
+
+
+def _columns(results, method, m, n):
+    """The result's columns of a list of the library's results."""
+    count = len(results)
+
+    def field(name, kind):
+        return np.fromiter((getattr(r, name) for r in results), kind, count)
+
+    pvalue, underflow, statistic = field("pvalue", float), field("underflow", bool), field("statistic", float)
+    if method == "asymp" and count:
+        pvalue = np.asarray(_asymptotic_pvalue(m, n, statistic, results[0].alternative), dtype=float).reshape(count)
         underflow = pvalue < np.finfo(float).tiny
-    return Ks2sampResult(float(result.statistic), pvalue, statistic_location=float(result.location),
-                         statistic_sign=int(result.sign), ties=bool(result.ties), underflow=underflow,
-                         warnings=tuple(result.warnings))
+    return {"statistic": statistic, "pvalue": pvalue, "statistic_location": field("location", float),
+            "statistic_sign": field("sign", int), "ties": field("ties", bool), "underflow": underflow,
+            "warnings": objects([tuple(r.warnings) for r in results]), "name": objects([None] * count)}
 
 
 def _asymptotic_pvalue(m, n, statistic, alternative):
@@ -61,31 +76,7 @@ def _asymptotic_pvalue(m, n, statistic, alternative):
     return _core.ks_asymptotic_sf(m * n / (m + n), statistic, alternative)
 
 
-def _missing_by_policy(x, y, nan_policy):
-    """(x, y) of one pair with the library's policy on missing values applied to each (None for
-    'propagate' when a sample holds NaN); a batch with NaN is refused with how to test it."""
-    x, y = np.asarray(x, dtype=float), np.asarray(y, dtype=float)
-    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
-        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
-    kept = []
-    for name, data in (("data1", x), ("data2", y)):
-        try:
-            kept.append(_core.apply_nan_policy(np.ascontiguousarray(data.ravel()), nan_policy))
-        except ValueError as e:
-            raise ValueError(f"{name}: {e}") from None
-    if not (np.isnan(x).any() or np.isnan(y).any()):
-        return x, y
-    if x.ndim > 1 or y.ndim > 1:
-        raise ValueError("missing values (NaN) in a batch of pairs: test each pair on its own, where "
-                         "nan_policy applies")
-    if nan_policy == "propagate":
-        return None, None
-    notice = "; ".join(f"{name}: {k[3]}" for name, k in zip(("data1", "data2"), kept) if k[3])
-    warnings.warn(notice, MissingValueWarning, stacklevel=3)
-    return kept[0][0], kept[1][0]
-
-
-def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, nan_policy="omit"):
+def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, nan_policy="propagate", keepdims=False):
     """Exact two-sample Kolmogorov-Smirnov test of data1 against data2, with or without ties.
 
     Parameters
@@ -104,13 +95,15 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
         the effective size m n / (m + n), for comparison (Kolmogorov's for two-sided,
         exp(-2 mn/(m+n) d^2) for one side, as R's exact = FALSE; scipy's asymp uses kstwo at
         the rounded effective size and Hodges' correction for one side).
-    axis : int or None, optional
-        The axis of the samples in a batch (None flattens both).
-
-    nan_policy : {'omit', 'raise', 'propagate'}, optional
-        The library's one policy on missing values (as for ks_1samp), for one pair of
-        samples: 'omit' (the default) drops NaN with a MissingValueWarning, 'raise' refuses
-        them, 'propagate' gives NaN. A batch with NaN is refused.
+    axis : int, tuple of ints or None, optional
+        The axis (axes) of the samples in a batch (None flattens both).
+    nan_policy : {'propagate', 'omit', 'raise'}, optional
+        As for ks_1samp, for each sample of each pair: 'propagate' (the default, scipy's)
+        gives NaN for a pair where a sample holds NaN, 'omit' drops them with the library's
+        notice (a MissingValueWarning), 'raise' refuses them. Masked entries of a masked array
+        are left out; a pair with an empty sample gives NaN with one SmallSampleWarning.
+    keepdims : bool, optional
+        Keep the tested axes in the result, as size one.
 
     Returns
     -------
@@ -119,50 +112,20 @@ def ks_2samp(data1, data2, alternative="two-sided", method="exact", *, axis=0, n
         underflow as attributes; arrays of the batch's shape for a batch.
     """
     method_argument(method)
-    axis_argument(axis, max(np.ndim(data1), np.ndim(data2)))
-    x, y = _missing_by_policy(data1, data2, nan_policy)
-    if x is None:
-        return Ks2sampResult(np.nan, np.nan, statistic_location=np.nan, statistic_sign=0, ties=False,
-                             underflow=False, warnings=())
-    if axis is None:
-        x, y, axis = x.ravel(), y.ravel(), 0
-    x = x.reshape(1) if x.ndim == 0 else x
-    y = y.reshape(1) if y.ndim == 0 else y
-    ndim = max(x.ndim, y.ndim)
-    x = x.reshape((1,) * (ndim - x.ndim) + x.shape)
-    y = y.reshape((1,) * (ndim - y.ndim) + y.shape)
-    x = np.moveaxis(x, axis, -1)
-    y = np.moveaxis(y, axis, -1)
-    batch_shape = np.broadcast_shapes(x.shape[:-1], y.shape[:-1])
-    rows = int(np.prod(batch_shape, dtype=np.int64))
-    results = _core.ks_2samp_rows(_rows(x, batch_shape, rows), _rows(y, batch_shape, rows), alternative,
-                                  method == "asymp")
-    _report([tuple(r.warnings) for r in results], False)
-    if not batch_shape:
-        return _present(results[0], method)
-    count = len(results)
 
-    def field(name, kind):
-        return np.fromiter((getattr(r, name) for r in results), kind, count).reshape(batch_shape)
+    def rows_test(x, y):
+        results = _core.ks_2samp_rows(x, y, alternative, method == "asymp")
+        return _columns(results, method, x.shape[1], y.shape[1])
 
-    pvalue, underflow = field("pvalue", float), field("underflow", bool)
-    if method == "asymp":
-        pvalue = _asymptotic_pvalue(x.shape[-1], y.shape[-1], field("statistic", float), alternative)
-        underflow = pvalue < np.finfo(float).tiny
-    found = np.empty(count, dtype=object)
-    for i, r in enumerate(results):  # one by one: tuples of one length would make a 2-D array
-        found[i] = tuple(r.warnings)
-    return Ks2sampResult(field("statistic", float), pvalue, statistic_location=field("location", float),
-                         statistic_sign=field("sign", int), ties=field("ties", bool), underflow=underflow,
-                         warnings=found.reshape(batch_shape))
+    def lazy(x, y, axis, keepdims=False):
+        return ks_2samp(x, y, alternative, method, axis=axis, nan_policy=nan_policy, keepdims=keepdims)
+
+    return run(TWO_SAMPLE, (data1, data2), rows_test, axis=axis, nan_policy=nan_policy, keepdims=keepdims, lazy=lazy)
 
 
-def _rows(sample, batch_shape, rows):
-    """The samples of a batch as a (rows, size) array; one sample broadcast against every row
-    as a (1, size) array, which the library takes for every row (not copied per row)."""
-    if int(np.prod(sample.shape[:-1], dtype=np.int64)) == 1:
-        return np.ascontiguousarray(sample.reshape(1, sample.shape[-1]))
-    return np.ascontiguousarray(np.broadcast_to(sample, batch_shape + sample.shape[-1:]).reshape(rows, sample.shape[-1]))
+TWO_SAMPLE = Test(Ks2sampResult, {"statistic": np.nan, "pvalue": np.nan, "statistic_location": np.nan,
+                                  "statistic_sign": 0, "ties": False, "underflow": False, "warnings": (), "name": None},
+                  labels=("data1", "data2"))
 
 
 def ks_2samp_counts(values, counts1, counts2, alternative="two-sided"):

@@ -3,15 +3,13 @@ over the library's functions of the same names; the results are the library's st
 (bandcore.KsCriticalValue, bandcore.KsConfidenceBand) or thin presenters of them."""
 
 import warnings
-from types import SimpleNamespace
 
 import numpy as np
 
 from . import _core
-from ._arguments import axis_argument
 from ._distributions import UNIFORM, library_text, resolve
-from ._ks import _report, workers_argument
-from ._nan_policy import NAN_POLICIES, MissingValueWarning
+from ._ks import workers_argument
+from ._axis_nan_policy import MissingValueWarning, Test, nan_policy_argument, objects, run
 from ._results import result_type
 
 KsCriticalValue = _core.KsCriticalValue
@@ -85,10 +83,8 @@ def band_sample(x, nan_policy):
     """The sample of a band, flattened, by the library's policy on missing values as the tests
     take it: 'omit' drops NaN with one MissingValueWarning, 'raise' refuses it; a band has no
     NaN form, so 'propagate' is refused while the sample holds NaN."""
-    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
-        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
     kept, _, propagate, notice = _core.apply_nan_policy(
-        np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), nan_policy)
+        np.ascontiguousarray(np.asarray(x, dtype=float).ravel()), nan_policy_argument(nan_policy))
     if propagate:
         raise ValueError("the sample holds NaN and a band has no NaN result: nan_policy='omit' drops it")
     if notice:
@@ -193,36 +189,12 @@ distribution : bandcore.Distribution, or ndarray of them
 warnings : tuple of str, or ndarray of them
     How the sample fits its fitted F (ties against a continuous fit, ...), the library's
     sentences; each call reports them as one bandcore.FitWarning.
-result : bandcore._core.BootstrapKsTest, or list of them
-    The library's result.
+result : bandcore._core.BootstrapKsTest, or ndarray of them
+    The library's result (None for a sample whose result is NaN).
+name : object
+    A pandas Series' name, else None.
 
-Arrays of the batch's shape for a batch.""")
-
-
-def _bootstrap_result(results, shape=None):
-    """The BootstrapKstestResult of the library's result (shape None) or of a batch of them."""
-    if shape is None:
-        r = results
-        return BootstrapKstestResult(r.statistic, r.pvalue, standard_error=r.standard_error,
-                                     replicates=r.replicates, seed=r.seed, family=r.fit.family,
-                                     parameters=r.fit.parameters, fit_spec=r.fit.spec,
-                                     distribution=r.fit.distribution, warnings=tuple(r.warnings), result=r)
-
-    def field(get, numeric=True):
-        values = [get(r) for r in results]
-        if numeric:
-            return np.array(values).reshape(shape)
-        out = np.empty(len(values), dtype=object)
-        for i, value in enumerate(values):  # one by one: tuples of one length would make a 2-D array
-            out[i] = value
-        return out.reshape(shape)
-
-    return BootstrapKstestResult(
-        field(lambda r: r.statistic), field(lambda r: r.pvalue), standard_error=field(lambda r: r.standard_error),
-        replicates=field(lambda r: r.replicates), seed=field(lambda r: r.seed),
-        family=field(lambda r: r.fit.family, False), parameters=field(lambda r: r.fit.parameters, False),
-        fit_spec=field(lambda r: r.fit.spec, False), distribution=field(lambda r: r.fit.distribution, False),
-        warnings=field(lambda r: tuple(r.warnings), False), result=results)
+Arrays of the batch's shape for a batch (family, the call's, is one text).""", optional=("name",))
 
 
 def _whole_number(value, name):
@@ -231,15 +203,16 @@ def _whole_number(value, name):
     return int(value)
 
 
-def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0, nan_policy="omit"):
+def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0, nan_policy="propagate",
+                     keepdims=False):
     """The KS test of x against the member of `family` fitted to it, with the p-value of the
     parametric bootstrap (the exact p-value of a fixed F is not valid for a fitted one).
 
     Parameters
     ----------
-    x : array_like
+    x : array_like, masked array, pandas Series or DataFrame, or dask array
         The sample. With more than one dimension, a batch as in `ks_1samp`: one test per slice
-        along `axis` (axis=None flattens), each with the same seed.
+        along `axis`, each with the same seed.
     family : str
         The family to fit by maximum likelihood, by scipy's name or the library's ('norm' or
         'normal', 'binom:10' or 'binomial:10' with the number of trials given): FITTABLE; or
@@ -252,13 +225,10 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
         `workers`.
     workers : int, optional
         Threads; 0 or negative: every CPU the process may use.
-    axis : int or None, optional
-        The axis of the samples in a batch.
-    nan_policy : {'omit', 'raise', 'propagate'}, optional
-        The library's one policy on missing values, as for `ks_1samp`: 'omit' (the default)
-        drops NaN values with a bandcore.MissingValueWarning, each sample of a batch its own;
-        'raise' refuses them; 'propagate' gives NaN for a sample that holds one. An infinite
-        value is a ValueError under every policy.
+    axis, nan_policy, keepdims : optional
+        As for `ks_1samp` (scipy's conventions): 'propagate' (the default) gives NaN for a
+        sample holding NaN, 'omit' drops NaN with the library's notice, 'raise' refuses it; a
+        sample of fewer values than a fit takes (two) gives NaN with one SmallSampleWarning.
 
     Returns
     -------
@@ -266,40 +236,38 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
         A tuple (statistic, pvalue) with standard_error, the fit and the library's result as
         attributes.
     """
-    x = np.asarray(x, dtype=float)
-    axis_argument(axis, x.ndim)
-    if axis is None or x.ndim <= 1:
-        x = x.ravel()
     # C's int and uint64_t; the range of replicates is the library's to check.
     replicates = min(max(_whole_number(replicates, "replicates"), -1), 2**31 - 1)
     seed = _whole_number(seed, "seed")
     if not 0 <= seed < 2**64:
         raise ValueError(f"seed must be a whole number in [0, 2^64), not {seed!r}")
     threads = workers_argument(workers)
-    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
-        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
-    notices = []
+    family = str(family)
 
-    def test(row):
-        kept, _, propagate, notice = _core.apply_nan_policy(np.ascontiguousarray(row), nan_policy)
-        if notice:
-            notices.append(notice)
-        if propagate:  # the result of a sample that holds NaN under 'propagate'
-            fit = SimpleNamespace(family=str(family), parameters=(), spec="", distribution=None)
-            return SimpleNamespace(statistic=np.nan, pvalue=np.nan, standard_error=np.nan, replicates=replicates,
-                                   seed=seed, fit=fit, warnings=())
-        return _core.bootstrap_ks_test(np.ascontiguousarray(kept), str(family), replicates, seed, threads)
+    def rows_test(rows):
+        found = [_core.bootstrap_ks_test(np.ascontiguousarray(row), family, replicates, seed, threads) for row in rows]
 
-    if x.ndim == 1:
-        result = test(x)
-    else:
-        x = np.moveaxis(x, axis, -1)
-        result = [test(row) for row in x.reshape(int(np.prod(x.shape[:-1])), x.shape[-1])]
-    if notices:
-        text = notices[0] if len(notices) == 1 else f"in {len(notices)} samples: " + "; ".join(dict.fromkeys(notices))
-        warnings.warn(text, MissingValueWarning, stacklevel=2)
-    _report([tuple(r.warnings) for r in ([result] if x.ndim == 1 else result)], False)  # as the other tests do
-    return _bootstrap_result(result) if x.ndim == 1 else _bootstrap_result(result, x.shape[:-1])
+        def numbers(get, dtype=float):
+            return np.array([get(r) for r in found], dtype=dtype)
+
+        return {"statistic": numbers(lambda r: r.statistic), "pvalue": numbers(lambda r: r.pvalue),
+                "standard_error": numbers(lambda r: r.standard_error),
+                "replicates": numbers(lambda r: r.replicates, np.int64), "seed": numbers(lambda r: r.seed, np.uint64),
+                "family": [r.fit.family for r in found[:1]], "parameters": objects([r.fit.parameters for r in found]),
+                "fit_spec": objects([r.fit.spec for r in found]),
+                "distribution": objects([r.fit.distribution for r in found]),
+                "warnings": objects([tuple(r.warnings) for r in found]), "result": objects(found),
+                "name": objects([None] * len(found))}
+
+    def lazy(block, axis, keepdims=False):
+        return bootstrap_kstest(block, family, replicates, seed, workers, axis=axis, nan_policy=nan_policy,
+                                keepdims=keepdims)
+
+    test = Test(BootstrapKstestResult, {"statistic": np.nan, "pvalue": np.nan, "standard_error": np.nan,
+                                        "replicates": replicates, "seed": np.uint64(seed), "family": family, "parameters": (),
+                                        "fit_spec": None, "distribution": None, "warnings": (), "result": None,
+                                        "name": None}, minimum=_core.min_fit_sample)
+    return run(test, (x,), rows_test, axis=axis, nan_policy=nan_policy, keepdims=keepdims, lazy=lazy)
 
 
 def _fittable():

@@ -4,11 +4,11 @@ read-only attributes outside the tuple, all of them in ``_asdict()`` (the type o
 KstestResult, which its tests return)."""
 
 
-def result_type(name, fields, extra_fields, doc, base=tuple):
+def result_type(name, fields, extra_fields, doc, base=tuple, optional=()):
     """A tuple subclass `name` (of `base`, tuple or another result type) holding `fields` (in
-    the tuple) and `extra_fields` (attributes, given as keywords and required); pickles and
-    copies as scipy's results do."""
-    fields, extra_fields = tuple(fields), tuple(extra_fields)
+    the tuple) and `extra_fields` (attributes, given as keywords and required, but for those in
+    `optional`, None when not given); pickles and copies as scipy's results do."""
+    fields, extra_fields = tuple(fields), tuple(extra_fields) + tuple(optional)
 
     def __new__(cls, *values, **extras):
         if len(values) != len(fields):
@@ -16,6 +16,7 @@ def result_type(name, fields, extra_fields, doc, base=tuple):
         return tuple.__new__(cls, values)
 
     def __init__(self, *values, **extras):
+        extras = {**{key: None for key in optional}, **extras}
         missing = [key for key in extra_fields if key not in extras]
         unknown = [key for key in extras if key not in extra_fields]
         if missing or unknown:

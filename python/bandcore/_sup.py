@@ -2,16 +2,14 @@
 equal local levels) with
 exact p-values for any F, in the manner of ks_1samp."""
 
-import warnings as _warnings
-
 import numpy as np
 
 from . import _core
-from ._arguments import axis_argument, numbers_argument
-from ._distributions import UNIFORM, for_sample, resolve, transformed
-from ._ks import _report, _row_findings, ks_1samp, workers_argument
+from ._arguments import numbers_argument
+from ._axis_nan_policy import Test, objects, run
+from ._distributions import UNIFORM, on_sample, resolve
+from ._ks import _row_findings, ks_1samp, workers_argument
 from ._ks_tools import _distribution
-from ._nan_policy import NAN_POLICIES, MissingValueWarning, split_missing
 from ._results import result_type
 
 
@@ -53,11 +51,11 @@ statistic_sign : int
 statistic_name, alternative, range
     The statistic, the side and the (a, b) over which the sup ran.
 warnings, underflow, diagnostics
-    As for ks_1samp's KstestResult.""")
+    As for ks_1samp's KstestResult.""", optional=("name",))
 
 
 def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=None, *, axis=0, workers=1,
-             strict=False, nan_policy="omit"):
+             strict=False, nan_policy="propagate", keepdims=False):
     """Exact test of the sample x against F by a sup statistic, for continuous, discrete and
     mixed F (cdf and args as for ks_1samp). statistic: 'hc' (higher criticism,
     sqrt(n) (F_n - F) / sqrt(F (1 - F))), 'bj' (Berk-Jones, K(F_n, F)), 'rbj' (reversed
@@ -68,122 +66,67 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     one-sided). alternative: 'greater' takes the side where F_n lies above F (HC+, M+), 'less'
     below, 'two-sided' either. The p-value is P(T >= observed) under F exactly, a crossing
     probability with full relative precision. With more than one dimension x is a batch, one
-    test per slice along `axis` (None flattens x), run on `workers` threads (0 or negative:
-    every CPU) by the library's batch, in which samples with equal statistics share one band;
-    the result's fields are then arrays of the batch's shape. nan_policy: the library's one
-    policy on missing values, as for ks_1samp ('omit', the default, drops them with a
-    MissingValueWarning; 'raise'; 'propagate' gives NaN). statistic='ks', the family's first
-    member, is the KS test: ks_1samp's KstestResult (its range is all of F, so range must be
-    None)."""
+    test per slice along `axis` (an int, a tuple of axes taken together, or None for all of
+    x), run on `workers` threads (0 or negative: every CPU) by the library's batch, in which
+    samples with equal statistics share one band; the result's fields are then arrays of the
+    batch's shape (keepdims keeps the tested axes, as size one). x may be a masked array
+    (masked entries left out), a pandas Series (its name the result's) or a dask array (a lazy
+    result). nan_policy as for ks_1samp: 'propagate' (the default, scipy's) gives NaN for a
+    sample that holds NaN, 'omit' drops them with a MissingValueWarning, 'raise' refuses them;
+    a sample left empty gives NaN with one SmallSampleWarning. statistic='ks', the family's
+    first member, is the KS test: ks_1samp's KstestResult (its range is all of F, so range
+    must be None)."""
     if isinstance(statistic, str) and statistic == "ks":  # as bandprob's --statistic ks
         if range is not None:
             names = ", ".join(repr(name) for name in STATISTICS[:-1]) + " or " + repr(STATISTICS[-1])
             raise ValueError(f"range goes with statistic {names}, not 'ks'")
-        return ks_1samp(x, cdf, args, alternative, axis=axis, workers=workers, strict=strict, nan_policy=nan_policy)
-    x = np.asarray(x, dtype=float)
-    axis_argument(axis, x.ndim)
+        return ks_1samp(x, cdf, args, alternative, axis=axis, workers=workers, strict=strict, nan_policy=nan_policy,
+                        keepdims=keepdims)
     range = _core.sup_range(range)
-    if axis is None or x.ndim <= 1:
-        return _sup_test_one(x.ravel(), cdf, args, statistic, alternative, range, strict, nan_policy)
     threads = workers_argument(workers)
-    x, nan_rows = split_missing(x, axis, nan_policy)
-    if nan_rows is not None:  # each sample on its own, its NaN dropped (or its result NaN)
-        with _warnings.catch_warnings():
-            _warnings.simplefilter("ignore", MissingValueWarning)  # split_missing has said it once
-            results = [_nan_result(statistic, alternative, range) if row is None else
-                       _sup_test_one(row, cdf, args, statistic, alternative, range, strict, nan_policy)
-                       for row in nan_rows.ravel()]
-        return _stacked(results, nan_rows.shape)
     hypothesis = resolve(cdf, args)
-    moved = np.moveaxis(x, axis, -1)
-    n = moved.shape[-1]
-    if n == 0:
-        raise ValueError("the sample is empty")
-    batch_shape = moved.shape[:-1]
-    rows = np.ascontiguousarray(moved.reshape(-1, n))
+    name = _core.sup_statistic_name(statistic, alternative)
+
+    def rows_test(rows):
+        return _sup_rows(rows, hypothesis, statistic, alternative, range, threads)
+
+    def lazy(block, axis, keepdims=False):
+        return sup_test(block, cdf, args, statistic, alternative, range, axis=axis, workers=workers, strict=strict,
+                        nan_policy=nan_policy, keepdims=keepdims)
+
+    test = Test(SupTestResult, {**_MISSING, "statistic_name": name, "alternative": alternative, "range": range})
+    return run(test, (x,), rows_test, axis=axis, nan_policy=nan_policy, keepdims=keepdims, strict=strict, lazy=lazy)
+
+
+_MISSING = {"statistic": np.nan, "pvalue": np.nan, "statistic_location": np.nan, "statistic_level": np.nan,
+            "statistic_sign": 0, "underflow": False, "warnings": (), "diagnostics": None, "name": None}
+
+
+def _sup_rows(rows, hypothesis, statistic, alternative, range, threads):
+    """The columns of the tests of the (count, n) rows, on the library's batch."""
     _core.require_finite_rows(rows)
-    scaled = rows
-    if hypothesis.transform is not None:
-        scaled = transformed(hypothesis, rows)
-    hypothesis = for_sample(hypothesis, rows)
-    if hypothesis.transform is None:
-        scaled = rows
-    found = _core.sup_test_rows(scaled, hypothesis.distribution, statistic, alternative, range, threads)
+    hypothesis, scaled = on_sample(hypothesis, rows)
+    # The statistics depend on the sample through F's values only: the probability scale of a
+    # continuous F gives the same test.
+    found = _core.sup_test_rows(np.ascontiguousarray(scaled), hypothesis.distribution, statistic, alternative,
+                                range, threads)
     row_warnings, diagnostics = _row_findings(hypothesis, rows, {"warnings": [r.warnings for r in found],
                                                                  "diagnostics": [r.diagnostics for r in found]},
                                               threads)
-    _report(row_warnings, strict)
-    results = []
-    for i, r in enumerate(found):
-        location = r.location
-        if hypothesis.transform is not None:
-            location = float(rows[i][np.argmax(scaled[i] == location)])
-        results.append(_result(r, location, row_warnings[i], diagnostics[i]))
-    return _stacked(results, batch_shape)
-
-
-def _result(found, location, warnings, diagnostics):
-    return SupTestResult(found.statistic, found.pvalue, statistic_location=location, statistic_level=found.level,
-                         statistic_sign=found.sign, statistic_name=found.statistic_name,
-                         alternative=found.alternative, range=found.range, warnings=warnings,
-                         underflow=found.underflow, diagnostics=diagnostics)
-
-
-def _nan_result(statistic, alternative, range):
-    return SupTestResult(np.nan, np.nan, statistic_location=np.nan, statistic_level=np.nan, statistic_sign=0,
-                         statistic_name=_core.sup_statistic_name(statistic, alternative), alternative=alternative,
-                         range=range, warnings=(),
-                         underflow=False, diagnostics=None)
-
-
-def _stacked(results, shape):
-    """One result of arrays of the batch's shape (object arrays for range, warnings and
-    diagnostics; the names are the call's own, one string)."""
-    def array(name, dtype):
-        out = np.empty(len(results), dtype=dtype)
-        for i, r in enumerate(results):
-            out[i] = getattr(r, name)
-        return out.reshape(shape)
-
-    first = results[0] if results else _nan_result("bj", "two-sided", None)
-    return SupTestResult(array("statistic", float), array("pvalue", float),
-                         statistic_location=array("statistic_location", float),
-                         statistic_level=array("statistic_level", float),
-                         statistic_sign=array("statistic_sign", int), statistic_name=first.statistic_name,
-                         alternative=first.alternative, range=array("range", object),
-                         warnings=array("warnings", object), underflow=array("underflow", bool),
-                         diagnostics=array("diagnostics", object))
-
-
-def _sup_test_one(x, cdf, args, statistic, alternative, range, strict, nan_policy):
-    """The test of one 1-D sample."""
-    hypothesis = resolve(cdf, args)
-    if not isinstance(nan_policy, str) or nan_policy not in NAN_POLICIES:
-        raise ValueError(f"nan_policy must be 'omit', 'raise' or 'propagate', not {nan_policy!r}")
-    kept, _, propagate, notice = _core.apply_nan_policy(np.ascontiguousarray(x), nan_policy)
-    if propagate:
-        return _nan_result(statistic, alternative, range)
-    if notice:
-        _warnings.warn(notice, MissingValueWarning, stacklevel=3)
-    row = np.ascontiguousarray(kept).reshape(1, -1)
-    if row.shape[1] == 0:
-        raise ValueError("the sample is empty")
-    scaled = row
+    location = np.array([r.location for r in found], dtype=float)
     if hypothesis.transform is not None:
-        scaled = transformed(hypothesis, row)
-    hypothesis = for_sample(hypothesis, row)  # a callable that jumps at the sample is no continuous F
-    if hypothesis.transform is None:
-        scaled = row
-    # The statistics depend on the sample through F's values only: the probability scale of a
-    # continuous F gives the same test.
-    result = _core.sup_test(scaled[0], hypothesis.distribution, statistic, alternative, range)
-    found, diagnostics = _row_findings(hypothesis, row, {"warnings": [result.warnings],
-                                                         "diagnostics": [result.diagnostics]}, 1)
-    _report(found, strict)
-    location = result.location
-    if hypothesis.transform is not None:
-        location = float(row[0][np.argmax(scaled[0] == location)])
-    return _result(result, location, found[0], diagnostics[0])
+        column = np.argmax(scaled == location[:, None], axis=1)
+        location = rows[np.arange(rows.shape[0]), column]
+
+    def numbers(field, dtype=float):
+        return np.array([getattr(r, field) for r in found], dtype=dtype)
+
+    return {"statistic": numbers("statistic"), "pvalue": numbers("pvalue"), "statistic_location": location,
+            "statistic_level": numbers("level"), "statistic_sign": numbers("sign", int),
+            "statistic_name": [r.statistic_name for r in found[:1]], "alternative": [r.alternative for r in found[:1]],
+            "range": objects([r.range for r in found]), "underflow": numbers("underflow", bool),
+            "warnings": objects([tuple(w) for w in row_warnings]), "diagnostics": objects(diagnostics),
+            "name": objects([None] * len(found))}
 
 
 def sup_critical_value(n, alpha, cdf=None, args=(), statistic="bj", alternative="two-sided", range=None,

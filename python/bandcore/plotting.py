@@ -1,10 +1,12 @@
-"""A picture of the exact KS test: the sample's ECDF, F, the exact band F +- d_alpha and D_n."""
+"""Pictures of the exact KS test: the sample's ECDF, F, a band (the acceptance band F +- d_alpha
+or the confidence band F_n -+ d) and D_n."""
 
 import numpy as np
 
-from ._distributions import resolve
+from . import _core
+from ._distributions import on_sample, resolve
 from ._ks import ks_1samp
-from ._ks_tools import band_sample, ks_critical_value
+from ._ks_tools import band_sample, ks_confidence_band
 
 
 def _f_and_left(hypothesis, t):
@@ -15,21 +17,28 @@ def _f_and_left(hypothesis, t):
     return hypothesis.distribution.cdf(t), hypothesis.distribution.left_limit(t)
 
 
-def plot_ks(x, cdf, args=(), alpha=0.05, ax=None, nan_policy="omit"):
-    """Draws the ECDF of the sample x, F, the band F_n within d_alpha of F (d_alpha the smallest
-    d with P(D_n >= d) <= alpha under F: the test rejects at level alpha when the ECDF leaves
-    the band) and the segment where D_n is attained. Returns the matplotlib Axes."""
+BANDS = ("acceptance", "confidence")
+
+
+def plot_ks(x, cdf, args=(), alpha=0.05, ax=None, nan_policy="omit", band="acceptance"):
+    """Draws the ECDF of the sample x, F, a band and the segment where D_n is attained.
+    band='acceptance': around F, the ECDFs within d_alpha of F (the library's
+    ks_acceptance_band: d_alpha the smallest d with P(D_n >= d) <= alpha under F, and the test
+    rejects at level alpha when the ECDF leaves the band);
+    band='confidence': around F_n, the exact simultaneous 1 - alpha confidence band for a
+    continuous F, F_n -+ d (ks_confidence_band), a step function on the sample's steps.
+    Returns the matplotlib Axes."""
     import matplotlib.pyplot as plt
 
+    if not isinstance(band, str) or band not in BANDS:
+        raise ValueError(f"band must be 'acceptance' (around F) or 'confidence' (around F_n), not {band!r}")
     if ax is None:
         _, ax = plt.subplots(figsize=(7, 4.5))
-    hypothesis = resolve(cdf, args)
     x = np.sort(band_sample(x, nan_policy))  # the NaN dropped once, with its notice, as the test's
-    result = ks_1samp(x, cdf, args)
+    hypothesis, _ = on_sample(resolve(cdf, args), x.reshape(1, -1))  # F as the test takes it
+    result = ks_1samp(x, hypothesis.distribution if hypothesis.transform is None else cdf,
+                      () if hypothesis.transform is None else args)
     n = x.size
-    # For a continuous F the engine works on the uniform scale, where the band is the same.
-    d_alpha = ks_critical_value(n, alpha, hypothesis.distribution).value
-
     span = x[-1] - x[0] if x[-1] > x[0] else 1.0
     grid = np.linspace(x[0] - 0.15 * span, x[-1] + 0.15 * span, 2000)
     if hypothesis.transform is None:  # draw the jumps of F as vertical steps
@@ -37,11 +46,26 @@ def plot_ks(x, cdf, args=(), alpha=0.05, ax=None, nan_policy="omit"):
         jumps = jumps[(jumps >= grid[0]) & (jumps <= grid[-1])]
         grid = np.sort(np.concatenate((grid, jumps, np.nextafter(jumps, -np.inf))))
     f_grid, _ = _f_and_left(hypothesis, grid)
-    ax.fill_between(grid, np.clip(f_grid - d_alpha, 0, 1), np.clip(f_grid + d_alpha, 0, 1), color="tab:blue",
-                    alpha=0.18, linewidth=0, label=f"exact band F ± d_α, d_α = {d_alpha:.4f} (α = {alpha:g})")
-    ax.plot(grid, f_grid, color="tab:blue", linewidth=1.5, label="F (hypothesised)")
     steps_x = np.concatenate(([grid[0]], x, [grid[-1]]))
     steps_y = np.concatenate(([0.0], np.arange(1, n + 1) / n, [1.0]))
+    if band == "acceptance":
+        # The library's band at the grid; for F taken on the uniform scale, at F's values there
+        # (the band is the same on both scales).
+        points = grid if hypothesis.transform is None else f_grid
+        acceptance = _core.ks_acceptance_band(n, alpha, hypothesis.distribution, np.ascontiguousarray(points))
+        d_alpha = acceptance["d"]
+        ax.fill_between(grid, acceptance["lower"], acceptance["upper"], color="tab:blue", alpha=0.18, linewidth=0,
+                        label=f"acceptance band F ± d_α, d_α = {d_alpha:.4f} (α = {alpha:g})")
+    else:
+        confidence = ks_confidence_band(x, alpha)
+        edges = np.concatenate(([grid[0]], confidence.x, [grid[-1]]))
+        low = np.concatenate(([0.0], confidence.lower, [confidence.lower[-1]]))
+        high = np.concatenate(([confidence.upper_below_first], confidence.upper, [confidence.upper[-1]]))
+        ax.fill_between(edges, low, high, step="post", color="tab:green", alpha=0.2, linewidth=0,
+                        label=f"{1 - alpha:g} confidence band F_n ± d, d = {confidence.d:.4f}")
+        for bound in (low, high):
+            ax.step(edges, bound, where="post", color="tab:green", linewidth=0.8)
+    ax.plot(grid, f_grid, color="tab:blue", linewidth=1.5, label="F (hypothesised)")
     ax.step(steps_x, steps_y, where="post", color="black", linewidth=1.2, label=f"ECDF F_n (n = {n})")
 
     location = result.statistic_location

@@ -129,6 +129,17 @@ void bind_distribution(py::module_& m) {
         "None when the distribution function cdf (called on arrays) does not jump at the sample's values;\n"
         "else the step function on the whole numbers it is, or ValueError saying how to pass a discrete F.");
     m.def(
+        "parse_nan_policy",
+        [](const py::handle& policy) {
+            return std::string(bandcore::to_string(bandcore::parse_nan_policy(text_argument(policy, "nan_policy"))));
+        },
+        py::arg("policy"),
+        "The library's name of a policy on missing values ('omit', 'raise', 'propagate'), or ValueError.");
+    m.def("missing_values_notice", &bandcore::missing_values_notice, py::arg("dropped"),
+          "The library's notice of dropped missing values.");
+    m.def("refused_missing_values_message", &bandcore::refused_missing_values_message, py::arg("count"),
+          "The library's message on missing values refused (the policy raise).");
+    m.def(
         "apply_nan_policy",
         [](const DoubleArray& sample, const std::string& policy) {
             const bandcore::PolicySample out = bandcore::apply_nan_policy(

@@ -455,6 +455,26 @@ void bind_ks(py::module_& m) {
         },
         py::arg("sample"), py::arg("alpha"), "The exact simultaneous 1 - alpha band for a continuous F.");
     m.def(
+        "ks_acceptance_band",
+        [](const py::handle& n, const py::object& alpha, const Distribution& F, const DoubleArray& points) {
+            const int size = int_argument(n, "n");
+            const double level = number_argument(alpha, "alpha");
+            const std::vector<double> x = to_vector(points);
+            const bandcore::KsAcceptanceBand band =
+                interruptible([&] { return bandcore::ks_acceptance_band(size, level, F, x); });
+            py::dict out;
+            out["alpha"] = band.alpha;
+            out["d"] = band.d;
+            out["x"] = to_array(band.x);
+            out["cdf"] = to_array(band.cdf);
+            out["lower"] = to_array(band.lower);
+            out["upper"] = to_array(band.upper);
+            return out;
+        },
+        py::arg("n"), py::arg("alpha"), py::arg("F"), py::arg("points"),
+        "The acceptance band of the two-sided test of n values against F at level alpha, at the points: a dict of\n"
+        "alpha, d (the exact critical value) and the arrays x, cdf (F there), lower and upper (F -+ d, clipped).");
+    m.def(
         "ks_power",
         [](const py::object& n, const py::object& d, const Distribution& F, const Distribution& G,
            const py::object& alternative) {
@@ -471,6 +491,7 @@ void bind_ks(py::module_& m) {
             return bandcore::fit_distribution(text_argument(family, "family"), to_vector(sample));
         },
         py::arg("family"), py::arg("sample"), "The maximum-likelihood fit of a family, as a FittedDistribution.");
+    m.attr("min_fit_sample") = bandcore::min_fit_sample;
     m.def(
         "bootstrap_ks_test",
         [](const DoubleArray& sample, const py::object& family, int replicates, std::uint64_t seed, int workers) {

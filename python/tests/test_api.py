@@ -51,7 +51,6 @@ def test_distribution_binding():
 
 @pytest.mark.parametrize("call, error", [
     (lambda: bandcore.ks_1samp([1.0, np.nan], "norm", nan_policy="raise"), ValueError),
-    (lambda: bandcore.ks_1samp([], "norm"), ValueError),
     (lambda: bandcore.ks_1samp([1, 2], "poisson:3", alternative="bigger"), ValueError),
     (lambda: bandcore.ks_1samp([1, 2], "norm", method="approx"), ValueError),
     (lambda: bandcore.ks_1samp([1, 2], "no_such_distribution"), ValueError),
@@ -102,7 +101,7 @@ _x, _y = [0.1, 0.5, 0.7, 0.2], [0.3, 0.4, 0.9]
     (lambda: bandcore.ks_2samp(_x, _y, alternative=None), TypeError, "^alternative must be a string, not NoneType$"),
     (lambda: bandcore.ks_2samp(_x, _y, alternative=5), TypeError, "^alternative must be a string, not int$"),
     (lambda: bandcore.ks_2samp(_x, _y, axis=5), ValueError, "^axis 5 is out of range"),
-    (lambda: bandcore.ks_2samp(_x, _y, axis="0"), TypeError, "^axis must be an int or None"),
+    (lambda: bandcore.ks_2samp(_x, _y, axis="0"), TypeError, "^axis must be an int, a tuple of ints or None"),
     (lambda: bandcore.ks_2samp_counts([1, 2], [1, 1], [1, 1], alternative=None), TypeError, "^alternative must"),
     (lambda: bandcore.ks_2samp_dist(3, 4, alternative=1.5), TypeError, "^alternative must be a string"),
     (lambda: bandcore.ks_1samp(_x, "norm", alternative=None), TypeError, "^alternative must be a string"),
@@ -151,9 +150,11 @@ def test_an_empty_batch_gives_empty_arrays(call, shape):
     assert np.shape(result.statistic) == shape and np.shape(result.pvalue) == shape
 
 
-def test_empty_samples_of_a_batch_are_refused_by_the_library():
-    with pytest.raises(ValueError, match="^estimating parameters needs at least two values$"):
-        bandcore.bootstrap_kstest(np.zeros((3, 0)), "normal", replicates=10, axis=1)
+def test_samples_too_small_for_a_fit_are_nan_with_one_warning():
+    # The library's fewest values of a fit: fewer give NaN in a batch, as scipy's small slices.
+    with pytest.warns(bandcore.SmallSampleWarning, match="^3 of 3 samples too small .*fewer than 2 values"):
+        result = bandcore.bootstrap_kstest(np.zeros((3, 1)), "normal", replicates=10, axis=1)
+    assert np.isnan(result.pvalue).all() and result.pvalue.shape == (3,)
 
 
 def test_nan_and_non_probabilities_give_nan():
@@ -189,7 +190,7 @@ def test_non_finite_values_are_refused():
             for policy in ("omit", "raise", "propagate"):
                 with pytest.raises(ValueError, match=infinite):
                     bandcore.ks_1samp([0.5, bad, 2], cdf, args, nan_policy=policy)
-    with pytest.raises(ValueError, match="^" + infinite + r"inf \(value 5 of 6\)" + refused):
+    with pytest.raises(ValueError, match="^sample 2 of 2: " + infinite + r"inf \(value 2 of 3\)" + refused):
         bandcore.ks_1samp([[0, 1, 2], [1, np.inf, 2]], "poisson:3", axis=1)
     # A band takes NaN as the tests do (dropped with a notice; test_inputs_as_meant.py), not inf.
     with pytest.raises(ValueError, match="^" + infinite + r"inf \(value 2 of 2\)" + refused):
@@ -199,22 +200,23 @@ def test_non_finite_values_are_refused():
 
 
 def test_missing_values_follow_nan_policy():
-    # Python used to raise on NaN where bandprob dropped it and R refused it: one policy now.
+    # The library's policy with scipy's default, 'propagate' (R and bandprob drop NA by default).
     x = [0.1, np.nan, 0.7, 0.35]
     clean = bandcore.ks_1samp([0.1, 0.7, 0.35], "uniform")
     with pytest.warns(bandcore.MissingValueWarning, match=r"^1 missing value \(NaN or NA\) dropped$"):
-        omitted = bandcore.ks_1samp(x, "uniform")
+        omitted = bandcore.ks_1samp(x, "uniform", nan_policy="omit")
     assert (omitted.statistic, omitted.pvalue) == (clean.statistic, clean.pvalue)
     with pytest.raises(ValueError, match=r"^the sample holds 1 missing value \(NaN or NA\)$"):
         bandcore.ks_1samp(x, "uniform", nan_policy="raise")
     propagated = bandcore.ks_1samp(x, "uniform", nan_policy="propagate")
     assert np.isnan(propagated.statistic) and np.isnan(propagated.pvalue)
-    with pytest.raises(ValueError, match="nan_policy must be"):
+    assert np.isnan(bandcore.ks_1samp(x, "uniform").pvalue)
+    with pytest.raises(ValueError, match=r"^unknown nan policy 'drop' \(expected omit, raise or propagate\)$"):
         bandcore.ks_1samp(x, "uniform", nan_policy="drop")
     # A batch: each sample loses its own NaN (the samples then differ in size), or gives NaN.
     batch = np.array([[0.1, np.nan, 0.7, 0.35], [0.2, 0.3, 0.4, 0.9]])
     with pytest.warns(bandcore.MissingValueWarning):
-        rows = bandcore.ks_1samp(batch, "uniform", axis=1)
+        rows = bandcore.ks_1samp(batch, "uniform", axis=1, nan_policy="omit")
     assert rows.pvalue.tolist() == [clean.pvalue, bandcore.ks_1samp(batch[1], "uniform").pvalue]
     rows = bandcore.ks_1samp(batch, "uniform", axis=1, nan_policy="propagate")
     assert np.isnan(rows.pvalue[0]) and rows.pvalue[1] == bandcore.ks_1samp(batch[1], "uniform").pvalue

@@ -48,7 +48,7 @@ def _compute(row):
             return bandcore.ks_1samp(sample, FUNCTIONS[F], alternative=side).pvalue
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", bandcore.MissingValueWarning)  # the NaN dropped, as the row says
-            result = bandcore.ks_1samp(sample, F, alternative=side)
+            result = bandcore.ks_1samp(sample, F, alternative=side, nan_policy="omit")
         return result.statistic if function == "kstest_statistic" else result.pvalue
     if function == "asymptotic_sf":
         return float(bandcore.ks_asymptotic_sf(n, float(argument), alternative=side))

@@ -103,16 +103,12 @@ def test_bad_input_is_a_value_error():
         bandcore.sup_test([1, 2, 3], "poisson", args=(2,), statistic="bk")
     with pytest.raises(ValueError, match="reaches F = 0"):
         bandcore.sup_test([1, 2, 3], "poisson", args=(2,), statistic="hc", range=(0, 0.5))
-    with pytest.raises(ValueError, match="empty"):
-        bandcore.sup_test([], "norm")
-    with pytest.raises(ValueError, match="empty"):
-        bandcore.sup_test(np.zeros((2, 0)), "norm", axis=1)
 
 
 def test_missing_values_follow_the_library_policy():
     x = [0.1, 0.35, float("nan"), 0.6, 0.8]
     with pytest.warns(bandcore.MissingValueWarning, match="1 missing value"):
-        omitted = bandcore.sup_test(x, "uniform", statistic="bj")
+        omitted = bandcore.sup_test(x, "uniform", statistic="bj", nan_policy="omit")
     assert tuple(omitted) == tuple(bandcore.sup_test([0.1, 0.35, 0.6, 0.8], "uniform", statistic="bj"))
     with pytest.raises(ValueError, match="missing value"):
         bandcore.sup_test(x, "uniform", statistic="bj", nan_policy="raise")
@@ -153,7 +149,7 @@ def test_a_batch_is_the_single_tests(statistic):
 def test_a_batch_with_missing_values_tests_each_sample_on_its_own():
     x = np.array([[1, 2, 3, 4, 2], [2, np.nan, 3, 5, 1]], dtype=float)
     with pytest.warns(bandcore.MissingValueWarning):
-        omitted = bandcore.sup_test(x, "poisson", args=(3,), axis=1)
+        omitted = bandcore.sup_test(x, "poisson", args=(3,), axis=1, nan_policy="omit")
     assert omitted.pvalue[1] == bandcore.sup_test([2, 3, 5, 1], "poisson", args=(3,)).pvalue
     assert omitted.pvalue[0] == bandcore.sup_test(x[0], "poisson", args=(3,)).pvalue
     propagated = bandcore.sup_test(x, "poisson", args=(3,), axis=1, nan_policy="propagate")

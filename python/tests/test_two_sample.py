@@ -179,15 +179,10 @@ def test_batches_along_an_axis():
 
 
 @pytest.mark.parametrize("call, text", [
-    (lambda: bandcore.ks_2samp([], [1.0, 2.0]), "at least one value in each sample"),
-    (lambda: bandcore.ks_2samp([1.0, 2.0], []), "at least one value in each sample"),
-    (lambda: bandcore.ks_2samp(np.zeros((2, 0)), np.ones((2, 3)), axis=1), "pair 1 of 2: .*at least one value"),
-    (lambda: bandcore.kstest([1.0], []), "at least one value in each sample"),
     (lambda: bandcore.ks_2samp_counts([1.0, 2.0], [0, 0], [1, 2]), "at least one value in each sample"),
     (lambda: bandcore.ks_2samp_dist(0, 3), "at least one value in each sample"),
     (lambda: bandcore.ks_2samp([1.0, np.nan], [1.0, 2.0], nan_policy="raise"), "^data1: the sample holds 1 missing"),
     (lambda: bandcore.ks_2samp([1.0, 2.0], [np.inf]), "^data2: the sample holds an infinite value, inf"),
-    (lambda: bandcore.ks_2samp(np.array([[1.0, np.nan]]), [1.0, 2.0], axis=1), "test each pair on its own"),
     (lambda: bandcore.ks_2samp([1.0], [2.0], alternative="bigger"), "unknown alternative"),
     (lambda: bandcore.ks_2samp([1.0], [2.0], method="approx"), "method must be"),
     (lambda: bandcore.ks_2samp_counts([2.0, 1.0], [1, 1], [1, 1]), "ascend strictly"),
@@ -215,10 +210,11 @@ def test_repr_and_fields():
 
 
 def test_missing_values_follow_nan_policy():
-    # One policy with ks_1samp, R and bandprob: NaN dropped with a notice by default.
+    # The library's policy, scipy's default 'propagate'; 'omit' drops NaN with the library's notice.
     clean = bandcore.ks_2samp([1.0, 2.0, 5.0], [1.0, 3.0])
+    assert np.isnan(bandcore.ks_2samp([1.0, np.nan, 2.0, 5.0], [1.0, 3.0]).pvalue)
     with pytest.warns(bandcore.MissingValueWarning, match=r"^data1: 1 missing value \(NaN or NA\) dropped$"):
-        dropped = bandcore.ks_2samp([1.0, np.nan, 2.0, 5.0], [1.0, 3.0])
+        dropped = bandcore.ks_2samp([1.0, np.nan, 2.0, 5.0], [1.0, 3.0], nan_policy="omit")
     assert (dropped.statistic, dropped.pvalue) == (clean.statistic, clean.pvalue)
     assert np.isnan(bandcore.ks_2samp([1.0, np.nan], [1.0, 3.0], nan_policy="propagate").pvalue)
 

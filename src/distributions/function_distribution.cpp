@@ -52,6 +52,9 @@ bool same_value(double a, double b) { return std::fabs(a - b) <= 4 * std::numeri
 FunctionJumps find_function_jumps(const std::vector<double>& sample, const DistributionFunction& F) {
     require_finite_sample(sample);
     const std::vector<double> x = distinct_sorted(sample);
+    // F is a distribution function at the sample first (one value per point, in [0, 1],
+    // nondecreasing), with the message every interface gives for a continuous F as code.
+    require_distribution_values(x, F(x));
     const std::size_t n = x.size();
     // Per value: x, the two doubles below it, and the three points of the rule for a jump
     // just below x (R's discrete distribution functions jump at k - 1e-7).

@@ -187,7 +187,7 @@ std::string spec_of(const FitFamily& family, const detail::Parameters& parameter
 
 FittedDistribution fit(const FitFamily& family, const std::string& text, const std::vector<double>& sample) {
     require_finite_sample(sample);
-    if (sample.size() < 2) invalid("estimating parameters needs at least two values");
+    if (sample.size() < min_fit_sample) invalid("estimating parameters needs at least two values");
     const detail::Parameters parameters =
         family.step > 0 ? rounded_fit(family, sample) : family.entry->fit(sample, family.fixed);
     const std::string spec = spec_of(family, parameters);

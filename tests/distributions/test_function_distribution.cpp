@@ -169,6 +169,38 @@ TEST(FunctionDistribution, ALawOnTheWholeNumbersGivenAsCodeIsListedAsTheFamilies
     EXPECT_EQ(message(4.0, not_a_number), "LAW: its cdf is not a number with these parameters");
 }
 
+TEST(FunctionDistribution, NoDistributionFunctionIsRefusedBeforeTheJumpRule) {
+    // The values' checks of a continuous F as code come first, so that every binding (Python
+    // checks the values itself, R through the jump rule) gives the same message.
+    const auto message = [](const DistributionFunction& F) {
+        try {
+            bandcore::discrete_distribution_from_function({0.1, 0.5, 0.7}, F, "HOW");
+        } catch (const std::invalid_argument& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no error)");
+    };
+    const DistributionFunction one_number = [](const std::vector<double>&) { return std::vector<double>{0.5}; };
+    EXPECT_EQ(message(one_number),
+              "the distribution function gave 1 value for 3 sample values: it must give one for each, called with "
+              "them all at once");
+    const DistributionFunction twice = [](const std::vector<double>& x) {
+        std::vector<double> out;
+        for (const double v : x) out.push_back(2 * v);
+        return out;
+    };
+    EXPECT_NE(message(twice).find("gives 1.3999999999999999 at 0.69999999999999996, outside [0, 1]: it is not a "
+                                  "distribution function"),
+              std::string::npos)
+        << message(twice);
+    const DistributionFunction falling = [](const std::vector<double>& x) {
+        std::vector<double> out;
+        for (const double v : x) out.push_back(1 - v);
+        return out;
+    };
+    EXPECT_NE(message(falling).find("decreases"), std::string::npos) << message(falling);
+}
+
 TEST(MissingValues, OnePolicyForEveryInterface) {
     const double nan = std::nan(""), inf = HUGE_VAL;
     using bandcore::NanPolicy;

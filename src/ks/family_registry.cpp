@@ -416,14 +416,25 @@ std::vector<FamilyEntry> make_entries() {
                  return lambda > 0 ? std::poisson_distribution<long>(lambda)(rng) : 0L;
              });
          }},
-        {family("geometric", "", {"p"}, "failures before the first success", true),
+        {family("geometric", "", {"p"}, "failures before the first success", true, 0),
          {{[](const Parameters& p) { return p[0] > 0 && p[0] <= 1; }, "0 < p <= 1"}},
          [](const Parameters& p, const std::string& name) {
              const geometric_distribution<> d(p[0]);
              return on_whole_numbers(d, 0, p[0] == 1 ? 0 : unbounded_support, mean(d), name);
          },
-         nullptr,
-         nullptr},
+         [](const Sample& x, const Parameters&) -> Parameters {
+             if (*std::min_element(x.begin(), x.end()) < 0 || !all_whole(x)) {
+                 invalid("geometric: the values must be whole numbers >= 0");
+             }
+             // The likelihood prod p (1 - p)^x is largest at p = 1 / (1 + mean): 1 for a
+             // sample of zeros, the point mass at 0.
+             return {1 / (1 + mean_of(x))};
+         },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             if (p[0] == 1) return std::vector<double>(n, 0.0);  // std::geometric_distribution needs p < 1
+             std::geometric_distribution<long> d(p[0]);
+             return draws(n, [&] { return d(rng); });
+         }},
         {family("hypergeometric", "hypergeom", {"N", "K", "n"},
                 "successes in n draws without replacement from N items of which K are successes", true),
          {{[](const Parameters& p) {
@@ -494,7 +505,37 @@ std::vector<FamilyEntry> make_entries() {
     }
     return entries;
 }
+// The law of a discrete Boost.Math family on whole numbers lowest .. highest listed on
+// first .. last alone (clamped to lowest .. highest): F(k) there as on_whole_numbers lists it,
+// 0 below first and 1 from last on (its probability above last taken into last).
+template <typename Boost>
+Distribution listed_whole_numbers(const Boost& d, long lowest, long highest, long first, long last) {
+    first = std::clamp(first, lowest, highest);
+    last = std::clamp(last, first, highest);
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(last - first + 1));
+    for (long k = first; k <= last; ++k) values.push_back(boost::math::cdf(d, static_cast<double>(k)));
+    return integer_distribution(first, values, {}, "listed law", lowest, highest);
+}
 }  // namespace
+
+std::optional<Distribution> listed_law(const FamilyEntry& entry, const Parameters& p, long first, long last) {
+    using namespace boost::math;
+    const std::string& name = entry.family.name;
+    if (name == "poisson") return listed_whole_numbers(poisson_distribution<>(p[0]), 0, unbounded_support, first, last);
+    if (name == "negative-binomial") {
+        if (p[1] == 1) return std::nullopt;  // the point mass at 0: its own table is one atom
+        return listed_whole_numbers(negative_binomial_distribution<>(p[0], p[1]), 0, unbounded_support, first, last);
+    }
+    if (name == "geometric") {
+        if (p[0] == 1) return std::nullopt;
+        return listed_whole_numbers(geometric_distribution<>(p[0]), 0, unbounded_support, first, last);
+    }
+    if (name == "binomial") {
+        return listed_whole_numbers(binomial_distribution<>(p[0], p[1]), 0, static_cast<long>(p[0]), first, last);
+    }
+    return std::nullopt;
+}
 
 const std::vector<FamilyEntry>& family_entries() {
     static const std::vector<FamilyEntry> entries = make_entries();

@@ -5,6 +5,7 @@
 // its parameters, the factory of its F, and, for the families the bootstrap knows, the
 // maximum-likelihood fit and the draw. A new family is one entry in family_registry.cpp.
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ struct FamilyEntry {
 };
 
 const std::vector<FamilyEntry>& family_entries();
+
+// For a discrete family whose table is costly to build (its support found by a search, each
+// atom an incomplete beta or gamma function): the law listed on the whole numbers first .. last
+// alone, with F at those numbers as the family's own table has it, 0 below and 1 from last on.
+// F(x) and F(x-) of values in first + 1 .. last - 1 are then those of the full law (to its
+// 1e-18 cut of the tails), which is all that D_n of a sample in that range reads: the
+// bootstrap's replicates use it. nullopt for a family without it (its `make` is cheap).
+std::optional<Distribution> listed_law(const FamilyEntry& entry, const Parameters& p, long first, long last);
 
 // The entry of that name, or nullptr.
 const FamilyEntry* find_family_entry(const std::string& name);

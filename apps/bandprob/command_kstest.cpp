@@ -2,6 +2,7 @@
 // or against a fitted family with a bootstrap p-value.
 
 #include <cstdint>
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -64,7 +65,8 @@ const std::string help =
     "  --strict          any warning is an error, and so is a missing value\n"
     "  --estimate        fit FAMILY's parameters by maximum likelihood and give the parametric-\n"
     "                    bootstrap p-value, with its Monte-Carlo standard error: the exact\n"
-    "                    p-value of a fixed F is not valid for parameters fitted to the data\n"
+    "                    p-value of a fixed F is not valid for parameters fitted to the data;\n"
+    "                    for every --statistic and --alternative\n"
     "  --replicates B    bootstrap replicates (default 10000)\n"
     "  --workers W       threads of the bootstrap (default: every CPU; 0 or negative: every CPU)\n"
     "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n";
@@ -127,11 +129,7 @@ void run(const Arguments& arguments, Report& report) {
     const int workers = workers_option(arguments);
     if (estimate && replicates < 1) throw bandcore::input_error("--replicates must be at least 1");
     const bandcore::Alternative alternative = alternative_option(arguments);
-    if (estimate && alternative != bandcore::Alternative::two_sided) {
-        throw bandcore::input_error("--estimate gives the two-sided test only");
-    }
     const std::optional<bandcore::SupBandStatistic> sup = sup_statistic_option(arguments);
-    if (estimate && sup) throw bandcore::input_error("--estimate gives the KS test only");
     const bool grouped = grouped_by(arguments);
     // The lines of the whole run: after n for one sample, before the rows of the groups.
     const auto describe_run = [&](Report& out) {
@@ -170,14 +168,23 @@ void run(const Arguments& arguments, Report& report) {
         const std::string where = grouped ? "group " + group.name + ": " : "";
         Progress progress(group.values.size() >= 100000, "computing");
         if (estimate) {
-            const bandcore::BootstrapKsTest test = in_group(where, [&] {
-                return bandcore::bootstrap_ks_test(group.values, dist, static_cast<int>(replicates),
-                                                   static_cast<std::uint64_t>(seed), workers);
+            const int n = static_cast<int>(group.values.size());
+            const bandcore::BootstrapTest test = in_group(where, [&] {
+                return bandcore::bootstrap_test(
+                    group.values, dist, sup ? bandcore::to_string(sup->statistic()) : "ks", alternative,
+                    static_cast<int>(replicates), static_cast<std::uint64_t>(seed), workers,
+                    sup ? std::optional<bandcore::SupRange>(sup->range(std::max(n, 1))) : std::nullopt);
             });
+            const std::string T = sup ? sup->name() : statistic_name(alternative);
             out.value("n", "n", static_cast<double>(group.values.size()));
             if (!grouped) describe_run(out);
             out.text("fitted", "fitted distribution", test.fit.spec);
-            out.value("statistic", "statistic D_n", test.statistic);
+            if (sup) out.text("statistic_name", "statistic name", T);
+            out.value("statistic", "statistic " + T, test.statistic);
+            if (sup) {
+                out.value("range_lower", "range lower end", test.range.lower);
+                out.value("range_upper", "range upper end", test.range.upper);
+            }
             out.value("p_value", "bootstrap p-value", test.pvalue);
             out.value("p_value_standard_error", "Monte-Carlo standard error", test.standard_error);
             out.value("replicates", "replicates", test.replicates);

@@ -20,7 +20,7 @@
 #include <bandcore/ks.hpp>
 #include <bandcore/sup_statistics.hpp>
 
-#include "ks/family_registry.hpp"
+#include "distributions/family_registry.hpp"
 
 TEST(Estimation, ClosedFormFits) {
     const std::vector<double> counts = {0, 1, 1, 2, 3, 5};

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/errors.hpp>
@@ -17,6 +19,7 @@
 
 #include "command.hpp"
 #include "inputs.hpp"
+#include "plot.hpp"
 #include "progress.hpp"
 
 namespace bandprob {
@@ -69,7 +72,14 @@ const std::string help =
     "                    for every --statistic and --alternative\n"
     "  --replicates B    bootstrap replicates (default 10000)\n"
     "  --workers W       threads of the bootstrap (default: every CPU; 0 or negative: every CPU)\n"
-    "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n";
+    "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n"
+    "  --plot PICTURE    draw the ECDF, F and the band of the KS test's acceptance at level\n"
+    "                    --alpha around F (F +- d, d the critical value of the alternative's\n"
+    "                    statistic; one edge for a one-sided test) as step functions: an SVG\n"
+    "                    file (PICTURE ending in .svg, written whole or not at all) or '-' for\n"
+    "                    a plot in text on standard output before the report; one sample, a\n"
+    "                    fixed F, the KS statistic\n"
+    "  --alpha A         the level of the plotted band (default 0.05)\n";
 
 // The families --estimate fits, from the library's registry.
 std::string estimate_families() {
@@ -112,6 +122,28 @@ void run_counts(const Arguments& arguments, Report& report) {
     report_warnings(arguments, "", test.warnings, report);
 }
 
+// The picture of the test: the sample's ECDF, F, and the band F_n must stay in for the test at
+// level alpha to accept (F + d above it, F - d below, the side of a one-sided test alone).
+void plot_test(const std::string& target, std::vector<double> sample, const bandcore::Distribution& F,
+               const std::string& dist, bandcore::Alternative alternative, double alpha) {
+    std::sort(sample.begin(), sample.end());
+    const int n = static_cast<int>(sample.size());
+    const double d = bandcore::ks_critical_value(n, alpha, F, alternative).value;
+    const auto [left, right] = sample_extent(sample);
+    PlotSteps plot;
+    plot.title = "KS test of the sample against " + dist + ", band at level " + short_number(alpha) + " (" +
+                 bandcore::to_string(alternative) + ", d = " + short_number(d) + ")";
+    plot.ecdf = sample_steps(sample);
+    plot.reference = distribution_curve(F, left, right, 0, "F (" + dist + ")");
+    const bool lower_edge = alternative != bandcore::Alternative::greater;
+    const bool upper_edge = alternative != bandcore::Alternative::less;
+    plot.lower = distribution_curve(F, left, right, lower_edge ? -d : -2, "F - d");
+    plot.upper = distribution_curve(F, left, right, upper_edge ? d : 2, "F + d");
+    if (!lower_edge) plot.lower.label = "0";
+    if (!upper_edge) plot.upper.label = "1";
+    write_plot(target, plot);
+}
+
 void run(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 1, "bandprob kstest FILE");
     if (arguments.has("counts")) {
@@ -131,6 +163,13 @@ void run(const Arguments& arguments, Report& report) {
     const bandcore::Alternative alternative = alternative_option(arguments);
     const std::optional<bandcore::SupBandStatistic> sup = sup_statistic_option(arguments);
     const bool grouped = grouped_by(arguments);
+    const std::optional<std::string> target = plot_option(arguments);
+    if (target && (grouped || estimate || sup)) {
+        throw bandcore::input_error("--plot draws the KS test of one sample against a fixed F: not with --by, "
+                                    "--estimate or --statistic");
+    }
+    if (arguments.has("alpha") && !target) throw bandcore::input_error("--alpha is the level of --plot's band");
+    const double plot_alpha = arguments.has("alpha") ? parse_level(arguments.option("alpha")) : 0.05;
     // The lines of the whole run: after n for one sample, before the rows of the groups.
     const auto describe_run = [&](Report& out) {
         out.text("distribution", "distribution", dist);
@@ -212,6 +251,7 @@ void run(const Arguments& arguments, Report& report) {
     };
     if (!grouped) {
         test_one(table.groups.front(), report);
+        if (target) plot_test(*target, table.groups.front().values, F, dist, alternative, plot_alpha);
         return;
     }
     describe_run(report);
@@ -241,7 +281,9 @@ Command kstest_command() {
                             {"counts", false},
                             {"replicates", true},
                             {"seed", true},
-                            {"workers", true}});
+                            {"workers", true},
+                            {"plot", true},
+                            {"alpha", true}});
     return command;
 }
 

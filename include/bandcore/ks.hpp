@@ -147,6 +147,24 @@ struct KsConfidenceBand {
 };
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double alpha);
 
+// The KS test's acceptance region for n samples from a purely discrete F, as a band around F
+// at its atoms x[j] (F's jumps, ascending): the two-sided test at level alpha accepts exactly
+// when lower[j] < F_n(x[j]) < upper[j] at every atom, with lower = max(F - d, 0) and upper =
+// min(F + d, 1), d its critical value (ks_critical_value: the smallest value the statistic takes
+// with P(D_n >= d) <= alpha; a distance within 1e-10 of d counts as reaching d). Between atoms
+// F and F_n are both constant, and left of the first atom both are 0, so the atoms are all the
+// test reads. When no value of D_n is rare enough (attainable false, d = +infinity) the band is
+// [0, 1] throughout. F continuous or mixed, n < 1 or alpha outside (0, 1): input_error.
+struct KsAcceptanceBand {
+    int n = 0;
+    double alpha = 0;
+    double d = 0;
+    double probability = 0;  // P(D_n >= d) under F: the test's exact level, <= alpha
+    bool attainable = true;
+    std::vector<double> x, cdf, lower, upper;
+};
+KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F);
+
 // The exact power: P(D_n(F) >= d) when the n samples come from G instead of F (D_n, D_n+ or
 // D_n-, with ties counting as reaching d as in ks_sf). With U uniform and X = G^-1(U),
 // F_n(x) = U_n(G(x)) and F_n(x-) = U_n(G(x-)-), so D_n(F) >= d is the crossing of the uniform

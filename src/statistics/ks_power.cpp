@@ -211,6 +211,27 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double
     return band;
 }
 
+KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F) {
+    if (!F.is_discrete()) {
+        throw input_error("the acceptance band around F needs a purely discrete F (for a continuous F it is F +- d, "
+                          "d the critical value, free of F)");
+    }
+    const KsCriticalValue critical = ks_critical_value(n, alpha, F);
+    KsAcceptanceBand band;
+    band.n = n;
+    band.alpha = alpha;
+    band.d = critical.value;
+    band.probability = critical.probability;
+    band.attainable = critical.attainable;
+    for (const Distribution::Jump& jump : F.jumps()) {
+        band.x.push_back(jump.location);
+        band.cdf.push_back(jump.top);
+        band.lower.push_back(std::max(jump.top - band.d, 0.0));
+        band.upper.push_back(std::min(jump.top + band.d, 1.0));
+    }
+    return band;
+}
+
 bool KsConfidenceBand::contains(const std::vector<double>& cdf_at_x, const std::vector<double>& left_limit_at_x) const {
     if (cdf_at_x.size() != x.size() || left_limit_at_x.size() != x.size()) {
         throw input_error("the band has " + std::to_string(x.size()) + " steps, F is given at " +

@@ -207,22 +207,23 @@ std::vector<double> draw(const FitFamily& family, const detail::Parameters& para
 }
 // A replicate's own fit, as its statistic reads it. A replicate costs what its sample costs:
 // the fitted parameters go to the family's factory without their text (a continuous family's
-// F is a few numbers); where D_n alone is measured, a discrete family whose table is costly
-// (thousands of incomplete beta functions for a negative binomial's support) is listed only
-// on the replicate's range, whose F(x) and F(x-) are those of the full table (listed_law). A
-// sup statistic reads the values F takes beyond the sample's range too (the range's ends): it
-// gets the full law. A rounded family's fit is the search, which dominates anyway.
+// F is a few numbers), and a discrete family whose table is costly (thousands of incomplete
+// beta functions for a negative binomial's support) is listed only on the replicate's range,
+// widened to the sup statistic's range ends, whose F, tails and jumps there are those of the
+// full table (listed_law). A rounded family's fit is the search, which dominates anyway.
 Distribution replicate_law(const FitFamily& family, const std::string& text, const std::vector<double>& replicate,
-                           bool statistic_reads_sample_range_only) {
+                           const std::optional<SupRange>& sup_range) {
     if (family.step > 0) return fit(family, text, replicate).distribution;
     require_finite_sample(replicate);
     if (replicate.size() < 2) invalid("estimating parameters needs at least two values");
     const detail::Parameters parameters = family.entry->fit(replicate, family.fixed);
     detail::check_family_parameters(*family.entry, parameters);
-    if (family.entry->family.discrete && statistic_reads_sample_range_only) {
+    if (family.entry->family.discrete) {
         const auto [low, high] = std::minmax_element(replicate.begin(), replicate.end());
         const auto first = static_cast<long>(*low) - 1, last = static_cast<long>(*high) + 1;
-        if (std::optional<Distribution> listed = detail::listed_law(*family.entry, parameters, first, last)) {
+        detail::ListedReach reach;
+        if (sup_range) reach = {sup_range->lower, sup_range->upper, true};
+        if (std::optional<Distribution> listed = detail::listed_law(*family.entry, parameters, first, last, reach)) {
             return *std::move(listed);
         }
     }
@@ -284,7 +285,8 @@ BootstrapTest bootstrap_test(const std::vector<double>& sample, const std::strin
         const std::vector<double> replicate = draw(family, result.fit.parameters, sample.size(), rng);
         double statistic = HUGE_VAL;  // a replicate the family cannot refit (all values equal) is extreme
         try {
-            statistic = measure(replicate, replicate_law(family, family_text, replicate, !sup));
+            statistic = measure(replicate, replicate_law(family, family_text, replicate,
+                                                         sup ? std::optional<SupRange>(result.range) : std::nullopt));
         } catch (const input_error&) {}
         reached[b] = statistic >= threshold;
     });

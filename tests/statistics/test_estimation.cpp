@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -496,6 +497,36 @@ TEST(Estimation, ReplicateLawsListedOnTheirRangeMeasureAsTheFullTable) {
                               bandcore::Alternative::greater}) {
                 EXPECT_EQ(bandcore::ks_statistic(x, *listed, side).value, bandcore::ks_statistic(x, full, side).value)
                     << law.family << " n = " << n;
+                // Every sup statistic, on its default range and on one cut inside the law, with
+                // the list widened to the range's ends and carrying the upper tails.
+                for (const char* name : {"hc", "bj", "rbj", "renyi", "renyi-upper", "ell"}) {
+                    const bandcore::SupStatistic statistic = bandcore::parse_sup_statistic(name);
+                    std::vector<std::optional<bandcore::SupRange>> ranges = {std::nullopt};
+                    if (n > 1) ranges.push_back(bandcore::SupRange{0.3, 0.7});
+                    for (const auto& given : ranges) {
+                        const bandcore::SupBandStatistic T(statistic, side, given);
+                        bandcore::SupRange range;
+                        try {
+                            range = T.range(n);
+                        } catch (const bandcore::input_error&) {
+                            continue;  // hc's default range is empty for n = 1
+                        }
+                        const bandcore::detail::ListedReach reach{range.lower, range.upper, true};
+                        const auto wide = bandcore::detail::listed_law(
+                            entry, law.parameters, static_cast<long>(*low) - 1, static_cast<long>(*high) + 1, reach);
+                        double on_full = 0, on_listed = 1;
+                        try {
+                            on_full = T.observed(x, full);
+                        } catch (const bandcore::input_error&) {
+                            EXPECT_THROW(T.observed(x, *wide), bandcore::input_error);
+                            continue;
+                        }
+                        on_listed = T.observed(x, *wide);
+                        EXPECT_EQ(on_listed, on_full)
+                            << law.family << " n = " << n << " " << name << " " << bandcore::to_string(side)
+                            << " range " << range.lower << " .. " << range.upper;
+                    }
+                }
             }
         }
     }

@@ -167,7 +167,8 @@ def ks_power(n, d, cdf, true_cdf, args=(), true_args=(), alternative="two-sided"
 
 BootstrapKstestResult = result_type(
     "BootstrapKstestResult", ("statistic", "pvalue"),
-    ("standard_error", "replicates", "seed", "family", "parameters", "fit_spec", "distribution", "warnings", "result"),
+    ("standard_error", "replicates", "seed", "family", "parameters", "fit_spec", "distribution", "warnings",
+     "statistic_name", "alternative", "result"),
     """\
 The parametric-bootstrap KS test, as scipy's results: a tuple (statistic, pvalue) with
 further fields as attributes, all of them in ``_asdict()``.
@@ -175,9 +176,9 @@ further fields as attributes, all of them in ``_asdict()``.
 Attributes
 ----------
 statistic : float or ndarray
-    D_n of the sample against its fitted F.
+    The statistic T of the sample against its fitted F (D_n, D_n+ or D_n- for 'ks').
 pvalue : float or ndarray
-    (1 + #{replicates with D* >= D_n}) / (replicates + 1).
+    (1 + #{replicates with T* >= T}) / (replicates + 1).
 standard_error : float or ndarray
     The Monte-Carlo standard error of the p-value.
 replicates, seed : int or ndarray
@@ -193,6 +194,8 @@ distribution : bandcore.Distribution, or ndarray of them
 warnings : tuple of str, or ndarray of them
     How the sample fits its fitted F (ties against a continuous fit, ...), the library's
     sentences; each call reports them as one bandcore.FitWarning.
+statistic_name, alternative : str or ndarray
+    The statistic ('ks', 'hc', 'bj', ...) and its side, as the library names them.
 result : bandcore._core.BootstrapKsTest, or list of them
     The library's result.
 
@@ -206,7 +209,8 @@ def _bootstrap_result(results, shape=None):
         return BootstrapKstestResult(r.statistic, r.pvalue, standard_error=r.standard_error,
                                      replicates=r.replicates, seed=r.seed, family=r.fit.family,
                                      parameters=r.fit.parameters, fit_spec=r.fit.spec,
-                                     distribution=r.fit.distribution, warnings=tuple(r.warnings), result=r)
+                                     distribution=r.fit.distribution, warnings=tuple(r.warnings),
+                                     statistic_name=r.statistic_name, alternative=r.alternative, result=r)
 
     def field(get, numeric=True):
         values = [get(r) for r in results]
@@ -222,7 +226,8 @@ def _bootstrap_result(results, shape=None):
         replicates=field(lambda r: r.replicates), seed=field(lambda r: r.seed),
         family=field(lambda r: r.fit.family, False), parameters=field(lambda r: r.fit.parameters, False),
         fit_spec=field(lambda r: r.fit.spec, False), distribution=field(lambda r: r.fit.distribution, False),
-        warnings=field(lambda r: tuple(r.warnings), False), result=results)
+        warnings=field(lambda r: tuple(r.warnings), False), statistic_name=field(lambda r: r.statistic_name, False),
+        alternative=field(lambda r: r.alternative, False), result=results)
 
 
 def _whole_number(value, name):
@@ -231,9 +236,11 @@ def _whole_number(value, name):
     return int(value)
 
 
-def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0, nan_policy="omit"):
-    """The KS test of x against the member of `family` fitted to it, with the p-value of the
-    parametric bootstrap (the exact p-value of a fixed F is not valid for a fitted one).
+def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, statistic="ks", alternative="two-sided",
+                     range=None, axis=0, nan_policy="omit"):
+    """The KS test (or a sup statistic's) of x against the member of `family` fitted to it, with
+    the p-value of the parametric bootstrap (the exact p-value of a fixed F is not valid for a
+    fitted one).
 
     Parameters
     ----------
@@ -252,6 +259,13 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
         `workers`.
     workers : int, optional
         Threads; 0 or negative: every CPU the process may use.
+    statistic : str, optional
+        'ks' (the default: D_n, D_n+ or D_n- by the alternative, as ks_1samp), or a sup
+        statistic as sup_test takes it: 'hc', 'bj', 'rbj', 'renyi', 'renyi-upper', 'ell'.
+    alternative : {'two-sided', 'less', 'greater'}, optional
+        The side, as for ks_1samp and sup_test.
+    range : (a, b) or None, optional
+        A sup statistic's range a <= F <= b (None: the library's default for the sample's size).
     axis : int or None, optional
         The axis of the samples in a batch.
     nan_policy : {'omit', 'raise', 'propagate'}, optional
@@ -287,8 +301,10 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
         if propagate:  # the result of a sample that holds NaN under 'propagate'
             fit = SimpleNamespace(family=str(family), parameters=(), spec="", distribution=None)
             return SimpleNamespace(statistic=np.nan, pvalue=np.nan, standard_error=np.nan, replicates=replicates,
-                                   seed=seed, fit=fit, warnings=())
-        return _core.bootstrap_ks_test(np.ascontiguousarray(kept), str(family), replicates, seed, threads)
+                                   seed=seed, fit=fit, warnings=(), statistic_name=str(statistic),
+                                   alternative=str(alternative))
+        return _core.bootstrap_test(np.ascontiguousarray(kept), family, statistic, alternative, replicates, seed,
+                                    threads, range)
 
     if x.ndim == 1:
         result = test(x)

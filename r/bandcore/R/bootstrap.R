@@ -62,41 +62,53 @@ fitted_parameter_names <- function(fitted) {
   names[seq_along(names) > row$fixed_parameters]
 }
 
-# The test of exact.ks.test(..., estimate = TRUE) and of bootstrap.ks.test.
-estimated_test <- function(x, y, args, alternative, given_exact, B, seed, workers, data_name) {
+# The test of exact.ks.test(..., estimate = TRUE) and of bootstrap.ks.test: the KS statistic
+# ("ks") or a sup statistic by the library's name, with its side and range.
+estimated_test <- function(x, y, args, alternative, given_exact, B, seed, workers, data_name,
+                           statistic = "ks", range = NULL) {
   if (given_exact) stop("'exact' does not apply with estimate = TRUE: the p-value is the parametric bootstrap's")
-  if (alternative != "two.sided") stop("the parametric bootstrap tests the two-sided D_n only")
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
+  statistic <- check_statistic(statistic)
   family <- fit_family(y, args)
-  res <- .bc_bootstrap(as.double(x), family, check_count(B, "B"), check_count(seed, "seed"),
-                       if (is.null(workers)) NULL else check_count(workers, "workers"))
+  res <- .bc_bootstrap(as.double(x), family, statistic, alternative, check_range(range), check_count(B, "B"),
+                       check_count(seed, "seed"), if (is.null(workers)) NULL else check_count(workers, "workers"))
   # How x fits its fitted F (ties against a continuous fit, ...), as the other tests say it.
   for (w in res$warnings) warning(w, call. = FALSE)
   fixed <- length(res$parameters) - length(fitted_parameter_names(res$fitted))
   estimate <- res$parameters[seq_along(res$parameters) > fixed]
   names(estimate) <- fitted_parameter_names(res$fitted)
-  structure(list(statistic = c(D = res$statistic),
-                 p.value = res$p.value,
-                 alternative = "two-sided",
-                 method = sprintf("Parametric bootstrap Kolmogorov-Smirnov test (%s fitted by maximum likelihood, B = %d)",
-                                  res$family, as.integer(res$replicates)),
-                 data.name = data_name,
-                 exact = FALSE,
-                 estimate = estimate,
-                 fit = res$fitted,
-                 standard.error = res$standard_error,
-                 replicates = res$replicates,
-                 seed = res$seed,
-                 warnings = res$warnings),
-            class = "htest")
+  ks <- res$statistic_name == "ks"
+  # D, D^+ and D^- as ks.test names them; a sup statistic by the library's name ("bj", "hc+").
+  name <- if (ks) c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
+          else paste0(res$statistic_name, c(two.sided = "", greater = "+", less = "-")[[alternative]])
+  test <- if (ks) "Kolmogorov-Smirnov" else sprintf("%s sup", res$statistic_name)
+  out <- list(statistic = setNames(res$statistic, name),
+              p.value = res$p.value,
+              alternative = c(two.sided = "two-sided",
+                              less = "the CDF of x lies below the null hypothesis",
+                              greater = "the CDF of x lies above the null hypothesis")[[alternative]],
+              method = sprintf("Parametric bootstrap %s test (%s fitted by maximum likelihood, B = %d)",
+                               test, res$family, as.integer(res$replicates)),
+              data.name = data_name,
+              exact = FALSE,
+              estimate = estimate,
+              fit = res$fitted,
+              standard.error = res$standard_error,
+              replicates = res$replicates,
+              seed = res$seed,
+              warnings = res$warnings)
+  if (!ks) out$parameter <- c(a = res$range[1L], b = res$range[2L])
+  structure(out, class = "htest")
 }
 
-bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = NULL,
+bootstrap.ks.test <- function(x, y, ..., statistic = "ks", alternative = c("two.sided", "less", "greater"),
+                              range = NULL, B = 10000, seed = 1, workers = NULL,
                               nan.policy = c("omit", "raise", "propagate")) {
+  alternative <- alternative_name(alternative)
   nan.policy <- match.arg(nan.policy)
   data_name <- deparse1(substitute(x))
   if (missing(y)) stop("'y' is missing: give the family to fit, such as \"pnorm\" or \"normal\"")
   x <- sample_by_policy(numeric_sample(x), nan.policy)
-  if (is.null(x)) return(missing_htest(data_name, "two.sided"))
-  estimated_test(x, y, list(...), "two.sided", FALSE, B, seed, workers, data_name)
+  if (is.null(x)) return(missing_htest(data_name, alternative))
+  estimated_test(x, y, list(...), alternative, FALSE, B, seed, workers, data_name, statistic, range)
 }

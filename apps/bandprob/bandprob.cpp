@@ -85,9 +85,9 @@ const char* const program_help =
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
-        ecdf_command(),     poisson_command(), ks_command(),       kstest_command(),  kstest2_command(),
-        ks2samp_command(),  critical_command(), band_command(),     power_command(),   families_command(),
-        ellband_command(),  sbc_command(),
+        ecdf_command(),    poisson_command(),  ks_command(),       kstest_command(),
+        kstest2_command(), ks2samp_command(),  critical_command(), band_command(),
+        power_command(),   families_command(), ellband_command(),  sbc_command(),
     };
     return list;
 }

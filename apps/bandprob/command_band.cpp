@@ -125,8 +125,8 @@ void run_acceptance(const Arguments& arguments, Report& report) {
     if (with_sample) report.flag("inside", "F_n inside (the test accepts)", inside);
     if (target) {
         PlotSteps plot;
-        plot.title = "KS acceptance band around " + dist + ", n = " + std::to_string(n) + ", alpha = " +
-                     short_number(alpha);
+        plot.title =
+            "KS acceptance band around " + dist + ", n = " + std::to_string(n) + ", alpha = " + short_number(alpha);
         plot.reference = {band.x, band.cdf, "F (" + dist + ")", 0, true};
         plot.lower = {band.x, band.lower, "F - d", 0, true};
         plot.upper = {band.x, band.upper, "F + d", band.upper.empty() ? 1 : std::min(band.d, 1.0), true};
@@ -151,8 +151,8 @@ void run(const Arguments& arguments, Report& report) {
         const bandcore::KsConfidenceBand band = report_band(table.groups.front(), alpha, "", "  ", report);
         if (target) {
             PlotSteps plot;
-            plot.title = "Exact " + short_number(100 * (1 - alpha)) + "% confidence band around the ECDF, n = " +
-                         std::to_string(table.groups.front().values.size());
+            plot.title = "Exact " + short_number(100 * (1 - alpha)) +
+                         "% confidence band around the ECDF, n = " + std::to_string(table.groups.front().values.size());
             plot.ecdf = {band.x, band.ecdf, "ECDF F_n (n = " + std::to_string(table.groups.front().values.size()) + ")",
                          0, true};
             plot.lower = {band.x, band.lower, "F_n - d", 0, true};

@@ -1,8 +1,8 @@
 // bandprob kstest FILE: the KS test of a sample (or of each group of a table) against a fixed F,
 // or against a fitted family with a bootstrap p-value.
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -165,8 +165,9 @@ void run(const Arguments& arguments, Report& report) {
     const bool grouped = grouped_by(arguments);
     const std::optional<std::string> target = plot_option(arguments);
     if (target && (grouped || estimate || sup)) {
-        throw bandcore::input_error("--plot draws the KS test of one sample against a fixed F: not with --by, "
-                                    "--estimate or --statistic");
+        throw bandcore::input_error(
+            "--plot draws the KS test of one sample against a fixed F: not with --by, "
+            "--estimate or --statistic");
     }
     if (arguments.has("alpha") && !target) throw bandcore::input_error("--alpha is the level of --plot's band");
     const double plot_alpha = arguments.has("alpha") ? parse_level(arguments.option("alpha")) : 0.05;

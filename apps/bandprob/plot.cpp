@@ -93,11 +93,16 @@ std::string svg_number(double v) {
 std::string escaped(const std::string& text) {
     std::string out;
     for (char ch : text) {
-        if (ch == '<') out += "&lt;";
-        else if (ch == '>') out += "&gt;";
-        else if (ch == '&') out += "&amp;";
-        else if (ch == '"') out += "&quot;";
-        else out += ch;
+        if (ch == '<')
+            out += "&lt;";
+        else if (ch == '>')
+            out += "&gt;";
+        else if (ch == '&')
+            out += "&amp;";
+        else if (ch == '"')
+            out += "&quot;";
+        else
+            out += ch;
     }
     return out;
 }
@@ -171,8 +176,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 std::string short_number(double value) { return tick_text(value); }
 
-Curve distribution_curve(const bandcore::Distribution& F, double left, double right, double shift,
-                         std::string label) {
+Curve distribution_curve(const bandcore::Distribution& F, double left, double right, double shift, std::string label) {
     Curve c;
     c.label = std::move(label);
     c.steps = false;
@@ -236,7 +240,9 @@ std::string svg_plot(const PlotSteps& plot) {
     const double width = 760, height = 470, left = 60, right = 20, top = 40, bottom = 50;
     const double plot_w = width - left - right, plot_h = height - top - bottom;
     const Extent e = extent_of(plot);
-    const auto X = [&](double x) { return left + (std::clamp(x, e.left, e.right) - e.left) / (e.right - e.left) * plot_w; };
+    const auto X = [&](double x) {
+        return left + (std::clamp(x, e.left, e.right) - e.left) / (e.right - e.left) * plot_w;
+    };
     const auto Y = [&](double y) { return top + (1 - std::clamp(y, 0.0, 1.0)) * plot_h; };
     const auto path_of = [&](const std::vector<std::pair<double, double>>& points) {
         std::string d;
@@ -300,19 +306,21 @@ std::string svg_plot(const PlotSteps& plot) {
     };
     if (!plot.ecdf.empty()) legend(plot.ecdf.label, "black", "");
     if (!plot.reference.empty()) legend(plot.reference.label, "#1f77b4", "");
-    if (!plot.lower.empty()) legend(plot.lower.label + " .. " + plot.upper.label, "#1f77b4", " stroke-dasharray=\"4 3\"");
+    if (!plot.lower.empty())
+        legend(plot.lower.label + " .. " + plot.upper.label, "#1f77b4", " stroke-dasharray=\"4 3\"");
     out << "</svg>\n";
     return out.str();
 }
 
 std::string text_plot(const PlotSteps& plot, int width, int height) {
     const Extent e = extent_of(plot);
-    std::vector<std::string> grid(static_cast<std::size_t>(height + 1), std::string(static_cast<std::size_t>(width), ' '));
-    const auto row_of = [&](double y) {
-        return static_cast<int>(std::lround((1 - std::clamp(y, 0.0, 1.0)) * height));
-    };
+    std::vector<std::string> grid(static_cast<std::size_t>(height + 1),
+                                  std::string(static_cast<std::size_t>(width), ' '));
+    const auto row_of = [&](double y) { return static_cast<int>(std::lround((1 - std::clamp(y, 0.0, 1.0)) * height)); };
     const auto x_at = [&](int column) { return e.left + (column + 0.5) / width * (e.right - e.left); };
-    const auto put = [&](int column, int row, char mark) { grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = mark; };
+    const auto put = [&](int column, int row, char mark) {
+        grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = mark;
+    };
     // The band's inside, then its edges, F, and the ECDF on top, each step's riser drawn
     // between the rows of two neighbouring columns.
     const bool band = !plot.lower.empty() && !plot.upper.empty();

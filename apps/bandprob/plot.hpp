@@ -37,8 +37,7 @@ Curve sample_steps(const std::vector<double>& sorted);
 
 // F + shift (clamped to [0, 1]) across [left, right] as a line through 400 points and, at each
 // jump of F there, its bottom and top: continuous, discrete and mixed F alike.
-Curve distribution_curve(const bandcore::Distribution& F, double left, double right, double shift,
-                         std::string label);
+Curve distribution_curve(const bandcore::Distribution& F, double left, double right, double shift, std::string label);
 
 // The x range a picture of this sample shows: its values with a margin of 8% on each side.
 std::pair<double, double> sample_extent(const std::vector<double>& sorted);

@@ -76,9 +76,9 @@ using BootstrapKsTest = BootstrapTest;
 // every replicate are measured as they are: the near-atom values that ks_test moves onto its
 // atoms are a warning here. A replicate its family cannot refit (all values equal, for a
 // family that needs two) counts as reaching T.
-BootstrapTest bootstrap_test(const std::vector<double>& sample, const std::string& family,
-                             const std::string& statistic, Alternative alternative, int replicates,
-                             std::uint64_t seed, int workers = 0, std::optional<SupRange> range = std::nullopt);
+BootstrapTest bootstrap_test(const std::vector<double>& sample, const std::string& family, const std::string& statistic,
+                             Alternative alternative, int replicates, std::uint64_t seed, int workers = 0,
+                             std::optional<SupRange> range = std::nullopt);
 
 // The two-sided KS test: bootstrap_test(sample, family, "ks", two_sided, ...).
 BootstrapTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family, int replicates,

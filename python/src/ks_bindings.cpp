@@ -257,10 +257,10 @@ void bind_results(py::module_& m) {
         .def_readonly("statistic_name", &bandcore::BootstrapKsTest::statistic_name,
                       "'ks' or the sup statistic's name ('hc', 'bj', ...)")
         .def_property_readonly(
-            "alternative", [](const bandcore::BootstrapKsTest& r) { return std::string(bandcore::to_string(r.alternative)); })
+            "alternative",
+            [](const bandcore::BootstrapKsTest& r) { return std::string(bandcore::to_string(r.alternative)); })
         .def_property_readonly(
-            "range",
-            [](const bandcore::BootstrapKsTest& r) { return py::make_tuple(r.range.lower, r.range.upper); },
+            "range", [](const bandcore::BootstrapKsTest& r) { return py::make_tuple(r.range.lower, r.range.upper); },
             "(a, b): where a sup statistic's supremum ran (unused for 'ks')")
         .def_property_readonly(
             "warnings", [](const bandcore::BootstrapKsTest& r) { return to_tuple(r.warnings); },

@@ -254,12 +254,20 @@ BootstrapTest bootstrap_test(const std::vector<double>& sample, const std::strin
                              std::uint64_t seed, int workers, std::optional<SupRange> range) {
     if (replicates < 1 || replicates > 10000000) invalid("the number of bootstrap replicates must lie in 1 .. 10^7");
     const FitFamily family = family_of(family_text);
-    const std::optional<SupBandStatistic> sup =
-        statistic_text == "ks" ? std::nullopt
-                               : std::optional<SupBandStatistic>(
-                                     SupBandStatistic(parse_sup_statistic(statistic_text), alternative, range));
-    BootstrapTest result{fit(family, family_text, sample), sup ? to_string(sup->statistic()) : "ks",
-                         alternative, {}, 0, 1, 0, replicates, seed, {}};
+    const std::optional<SupBandStatistic> sup = statistic_text == "ks"
+                                                    ? std::nullopt
+                                                    : std::optional<SupBandStatistic>(SupBandStatistic(
+                                                          parse_sup_statistic(statistic_text), alternative, range));
+    BootstrapTest result{fit(family, family_text, sample),
+                         sup ? to_string(sup->statistic()) : "ks",
+                         alternative,
+                         {},
+                         0,
+                         1,
+                         0,
+                         replicates,
+                         seed,
+                         {}};
     const int n = static_cast<int>(sample.size());
     if (sup) result.range = sup->range(n);
     const auto measure = [&](const std::vector<double>& values, const Distribution& F) {

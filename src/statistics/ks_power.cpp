@@ -213,8 +213,9 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double
 
 KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F) {
     if (!F.is_discrete()) {
-        throw input_error("the acceptance band around F needs a purely discrete F (for a continuous F it is F +- d, "
-                          "d the critical value, free of F)");
+        throw input_error(
+            "the acceptance band around F needs a purely discrete F (for a continuous F it is F +- d, "
+            "d the critical value, free of F)");
     }
     const KsCriticalValue critical = ks_critical_value(n, alpha, F);
     KsAcceptanceBand band;

@@ -445,10 +445,13 @@ TEST(Estimation, BootstrapStatisticIsThePlainStatisticOfTheFit) {
     };
     using bandcore::Alternative;
     const Case cases[] = {
-        {"poisson", &counts, "ks", Alternative::less},        {"geometric", &counts, "ks", Alternative::greater},
+        {"poisson", &counts, "ks", Alternative::less},
+        {"geometric", &counts, "ks", Alternative::greater},
         {"negative-binomial", &counts, "bj", Alternative::two_sided},
-        {"poisson", &counts, "ell", Alternative::greater},   {"gamma", &spread, "hc", Alternative::two_sided},
-        {"exponential", &spread, "rbj", Alternative::less}, {"normal", &spread, "renyi", Alternative::greater},
+        {"poisson", &counts, "ell", Alternative::greater},
+        {"gamma", &spread, "hc", Alternative::two_sided},
+        {"exponential", &spread, "rbj", Alternative::less},
+        {"normal", &spread, "renyi", Alternative::greater},
         {"weibull", &spread, "renyi-upper", Alternative::less},
     };
     for (const Case& c : cases) {
@@ -456,8 +459,7 @@ TEST(Estimation, BootstrapStatisticIsThePlainStatisticOfTheFit) {
         const bandcore::Distribution& F = test.fit.distribution;
         const double plain = std::string(c.statistic) == "ks"
                                  ? bandcore::ks_statistic(*c.sample, F, c.alternative).value
-                                 : bandcore::SupBandStatistic(bandcore::parse_sup_statistic(c.statistic),
-                                                              c.alternative)
+                                 : bandcore::SupBandStatistic(bandcore::parse_sup_statistic(c.statistic), c.alternative)
                                        .observed(*c.sample, F);
         EXPECT_EQ(test.statistic, plain) << c.family << " " << c.statistic;
         EXPECT_EQ(test.statistic_name, c.statistic);
@@ -480,8 +482,12 @@ TEST(Estimation, ReplicateLawsListedOnTheirRangeMeasureAsTheFullTable) {
         const char* family;
         bandcore::detail::Parameters parameters;
     } laws[] = {
-        {"negative-binomial", {6.5, 0.1877}}, {"negative-binomial", {0.3, 0.02}}, {"poisson", {3.5}},
-        {"poisson", {400}},                   {"geometric", {0.05}},              {"binomial", {30, 0.9}},
+        {"negative-binomial", {6.5, 0.1877}},
+        {"negative-binomial", {0.3, 0.02}},
+        {"poisson", {3.5}},
+        {"poisson", {400}},
+        {"geometric", {0.05}},
+        {"binomial", {30, 0.9}},
     };
     std::mt19937_64 rng(17);
     for (const auto& law : laws) {
@@ -491,10 +497,10 @@ TEST(Estimation, ReplicateLawsListedOnTheirRangeMeasureAsTheFullTable) {
             const std::vector<double> x = entry.draw(law.parameters, static_cast<std::size_t>(n), rng);
             const auto [low, high] = std::minmax_element(x.begin(), x.end());
             const auto listed = bandcore::detail::listed_law(entry, law.parameters, static_cast<long>(*low) - 1,
-                                                              static_cast<long>(*high) + 1);
+                                                             static_cast<long>(*high) + 1);
             ASSERT_TRUE(listed.has_value()) << law.family;
-            for (auto side : {bandcore::Alternative::two_sided, bandcore::Alternative::less,
-                              bandcore::Alternative::greater}) {
+            for (auto side :
+                 {bandcore::Alternative::two_sided, bandcore::Alternative::less, bandcore::Alternative::greater}) {
                 EXPECT_EQ(bandcore::ks_statistic(x, *listed, side).value, bandcore::ks_statistic(x, full, side).value)
                     << law.family << " n = " << n;
                 // Every sup statistic, on its default range and on one cut inside the law, with
@@ -556,9 +562,8 @@ TEST(Estimation, BootstrapHoldsItsSizeForEveryStatistic) {
     for (const auto& s : settings) {
         const bandcore::detail::FamilyEntry& entry = *bandcore::detail::find_family_entry(s.family);
         const std::string truth = s.truth;
-        const bandcore::detail::Parameters parameters =
-            bandcore::detail::parse_family_parameters(s.family, truth.substr(truth.find(':') + 1),
-                                                      entry.family.parameters.size());
+        const bandcore::detail::Parameters parameters = bandcore::detail::parse_family_parameters(
+            s.family, truth.substr(truth.find(':') + 1), entry.family.parameters.size());
         std::mt19937_64 rng(23);
         int rejected = 0;
         for (int k = 0; k < samples; ++k) {

@@ -477,8 +477,8 @@ Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, std::string s
     if (statistic != "ks") statistic = bandcore::to_string(bandcore::parse_sup_statistic(statistic));
     const std::optional<bandcore::SupRange> ends = sup_range(range);
     const int threads = workers.isNull() ? 0 : worker_count(Rcpp::NumericVector(workers)[0]);
-    return to_list(interruptible(
-        [&] { return bandcore::bootstrap_test(sample, family, statistic, side, B, s, threads, ends); }));
+    return to_list(
+        interruptible([&] { return bandcore::bootstrap_test(sample, family, statistic, side, B, s, threads, ends); }));
 }
 
 // The two-sample test of data given as distinct values with their counts in x and in y.

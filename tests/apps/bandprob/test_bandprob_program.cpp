@@ -13,12 +13,12 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
-#include <tuple>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <bandcore/ell_band.hpp>
@@ -259,7 +259,8 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     for (const bandcore::Family& family : bandcore::families()) family_names += family.name + ", ";
     const Case cases[] = {
         {"",
-         "expected a command: ecdf, poisson, ks, kstest, kstest2, ks2samp, critical, band, power, families, ellband or sbc "
+         "expected a command: ecdf, poisson, ks, kstest, kstest2, ks2samp, critical, band, power, families, ellband or "
+         "sbc "
          "(see 'bandprob --help')"},
         {"frobnicate",
          "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, kstest2, ks2samp, critical, band, power, "
@@ -1209,7 +1210,8 @@ TEST_F(BandprobProgram, AcceptanceBandOfADiscreteF) {
         ASSERT_EQ(band.exit_status, 0) << band.output;
         EXPECT_NE(band.output.find(std::string("F_n inside (the test accepts): ") + (p > 0.05 ? "yes" : "no")),
                   std::string::npos)
-            << sample << " p = " << p << "\n" << band.output;
+            << sample << " p = " << p << "\n"
+            << band.output;
     }
     for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
              {"band --dist normal:0,1 --n 30 --alpha 0.05", "needs a purely discrete F"},
@@ -1229,8 +1231,9 @@ TEST_F(BandprobProgram, PicturesOfTheEcdfWithItsBand) {
     write("sample.txt", "0.31 -0.2 1.4 0.05 -1.1 0.7 0.9 -0.4 0.2 2.1\n");
     write("counts.txt", "0 1 2 2 3 3 3 4 4 5 6\n");
     for (const std::string arguments :
-         {"kstest sample.txt --dist normal:0,1 --plot a.svg", "kstest sample.txt --dist normal:0,1 --alternative less "
-                                                               "--alpha 0.1 --plot a.svg",
+         {"kstest sample.txt --dist normal:0,1 --plot a.svg",
+          "kstest sample.txt --dist normal:0,1 --alternative less "
+          "--alpha 0.1 --plot a.svg",
           "band sample.txt --alpha 0.1 --plot a.svg", "band counts.txt --dist poisson:3 --alpha 0.05 --plot a.svg"}) {
         std::remove((dir.path() + "/a.svg").c_str());
         const ProgramResult result = run(arguments);
@@ -1266,7 +1269,8 @@ TEST_F(BandprobProgram, PicturesOfTheEcdfWithItsBand) {
     }
     // Nothing but the picture itself is left beside it.
     int entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) entries += entry.path().extension() != ".txt";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        entries += entry.path().extension() != ".txt";
     EXPECT_EQ(entries, 1);
 }
 

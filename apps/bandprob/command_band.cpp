@@ -43,7 +43,7 @@ const char* const help =
     "  --n N             the sample size of that band, without FILE\n"
     "  --plot PICTURE    draw the ECDF with its band as step functions: an SVG file (PICTURE ending\n"
     "                    in .svg, written whole or not at all) or '-' for a plot in text on standard\n"
-    "                    error\n";
+    "                    output before the report (not with --json); one sample, not with --by\n";
 
 // The band of one sample; its rows are indented by `indent` in the text.
 bandcore::KsConfidenceBand report_band(const bandcore::SampleGroup& sample, double alpha, const std::string& where,
@@ -85,6 +85,7 @@ void run_acceptance(const Arguments& arguments, Report& report) {
     if (with_sample == arguments.has("n")) {
         throw bandcore::input_error("band --dist needs either FILE or --n N (the sample size)");
     }
+    if (!with_sample && arguments.has("column")) throw bandcore::input_error("--column goes with FILE");
     const std::string& dist = arguments.option("dist");
     const bandcore::Distribution F = bandcore::Distribution::parse(dist);
     if (!arguments.has("alpha")) throw bandcore::input_error("band needs --alpha ALPHA");

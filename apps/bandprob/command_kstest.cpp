@@ -102,7 +102,7 @@ void report_warnings(const Arguments& arguments, const std::string& where, const
 
 // The test of a value-counts file: the report of the expanded sample's test.
 void run_counts(const Arguments& arguments, Report& report) {
-    for (const char* other : {"estimate", "statistic", "by", "column", "range"}) {
+    for (const char* other : {"estimate", "statistic", "by", "column", "range", "plot", "alpha"}) {
         if (arguments.has(other)) throw bandcore::input_error(std::string("--counts does not take --") + other);
     }
     const std::string& dist = required_distribution_text(arguments, "dist", "kstest");

@@ -1218,6 +1218,8 @@ TEST_F(BandprobProgram, AcceptanceBandOfADiscreteF) {
              {"band --dist poisson:4 --alpha 0.05", "band --dist needs either FILE or --n N"},
              {"band near.txt --dist poisson:4 --n 30 --alpha 0.05", "band --dist needs either FILE or --n N"},
              {"band near.txt --n 30 --alpha 0.05", "--n goes with --dist"},
+             {"band --dist poisson:4 --n 30 --alpha 0.05 --column 1", "--column goes with FILE"},
+             {"kstest near.txt --counts --dist poisson:4 --plot a.svg", "--counts does not take --plot"},
          }) {
         const ProgramResult refused = run(arguments);
         EXPECT_EQ(refused.exit_status, 1) << arguments;

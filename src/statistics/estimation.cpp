@@ -253,6 +253,9 @@ BootstrapTest bootstrap_test(const std::vector<double>& sample, const std::strin
                              const std::string& statistic_text, Alternative alternative, int replicates,
                              std::uint64_t seed, int workers, std::optional<SupRange> range) {
     if (replicates < 1 || replicates > 10000000) invalid("the number of bootstrap replicates must lie in 1 .. 10^7");
+    if (statistic_text == "ks" && range) {
+        invalid("a range goes with a sup statistic (hc, bj, rbj, renyi, renyi-upper or ell), not ks");
+    }
     const FitFamily family = family_of(family_text);
     const std::optional<SupBandStatistic> sup = statistic_text == "ks"
                                                     ? std::nullopt

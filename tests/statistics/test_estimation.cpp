@@ -473,6 +473,9 @@ TEST(Estimation, BootstrapStatisticIsThePlainStatisticOfTheFit) {
     EXPECT_EQ(old.pvalue, general.pvalue);
     EXPECT_THROW(bandcore::bootstrap_test(counts, "poisson", "ad", Alternative::two_sided, 10, 1),
                  std::invalid_argument);
+    EXPECT_THROW(
+        bandcore::bootstrap_test(counts, "poisson", "ks", Alternative::two_sided, 10, 1, 1, bandcore::SupRange{0, 1}),
+        std::invalid_argument);
 }
 
 TEST(Estimation, ReplicateLawsListedOnTheirRangeMeasureAsTheFullTable) {

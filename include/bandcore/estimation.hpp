@@ -73,9 +73,8 @@ using BootstrapKsTest = BootstrapTest;
 // `statistic` is "ks" (D_n, D_n+ or D_n- by the alternative, as ks_statistic) or one of the sup
 // statistics of sup_statistics.hpp with its alternative and range (the default for the
 // sample's size when none is given; a range with "ks" is an input error), evaluated as
-// SupBandStatistic::observed. The sample and
-// every replicate are measured as they are: the near-atom values that ks_test moves onto its
-// atoms are a warning here. A replicate its family cannot refit (all values equal, for a
+// SupBandStatistic::observed. The sample and every replicate are measured as they are: the
+// near-atom values that ks_test moves onto its atoms are a warning here. A replicate its family cannot refit (all values equal, for a
 // family that needs two) counts as reaching T.
 BootstrapTest bootstrap_test(const std::vector<double>& sample, const std::string& family, const std::string& statistic,
                              Alternative alternative, int replicates, std::uint64_t seed, int workers = 0,

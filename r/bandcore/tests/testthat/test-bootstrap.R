@@ -130,6 +130,8 @@ test_that("the bootstrap names ties against a continuous fit, and only then", {
   tied <- round(c(9.7, 10.2, 10.1, 9.9, 10.4, 10.0, 9.8, 10.3, 10.6, 9.5), 0)
   expect_warning(r <- bootstrap.ks.test(tied, "pnorm", B = 50), "ties have probability 0")
   expect_length(r$warnings, 1L)
+  expect_warning(bootstrap.ks.test(tied, "pnorm", statistic = "hc", alternative = "less", B = 20),
+                 "ties have probability 0")
   expect_warning(exact.ks.test(tied, "pnorm", estimate = TRUE, B = 50), "ties have probability 0")
   expect_silent(r <- bootstrap.ks.test(c(1, 2, 2, 3, 3, 3, 4, 5), "ppois", B = 50))
   expect_length(r$warnings, 0L)

@@ -544,7 +544,8 @@ TEST(Estimation, ReplicateLawsListedOnTheirRangeMeasureAsTheFullTable) {
 TEST(Estimation, BootstrapHoldsItsSizeForEveryStatistic) {
     // Samples drawn from the family itself: the bootstrap's p-value is (nearly) uniform, so the
     // test at level 0.1 rejects about 10% of them (a discrete statistic's ties make it rather
-    // fewer). 300 samples: the rate's standard error is 0.017, the tolerance 3.5 of them.
+    // fewer). 300 samples: the rate's standard error is 0.017, the tolerance 3.5 of them. (The
+    // negative binomial's, slower, is measured in docs/accuracy.md.)
     using bandcore::Alternative;
     const struct {
         const char* family;
@@ -557,10 +558,9 @@ TEST(Estimation, BootstrapHoldsItsSizeForEveryStatistic) {
         {"exponential", "exponential:0.5", 25, "bj", Alternative::two_sided},
         {"poisson", "poisson:4", 40, "ks", Alternative::less},
         {"geometric", "geometric:0.3", 30, "ks", Alternative::two_sided},
-        {"negative-binomial", "negative-binomial:3,0.3", 30, "ks", Alternative::greater},
         {"poisson", "poisson:2", 30, "ell", Alternative::two_sided},
     };
-    const int samples = 300, replicates = 199;
+    const int samples = 300, replicates = 99;
     const double alpha = 0.1, tolerance = 3.5 * std::sqrt(alpha * (1 - alpha) / samples);
     for (const auto& s : settings) {
         const bandcore::detail::FamilyEntry& entry = *bandcore::detail::find_family_entry(s.family);

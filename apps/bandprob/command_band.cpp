@@ -88,6 +88,13 @@ void run_acceptance(const Arguments& arguments, Report& report) {
     if (!with_sample && arguments.has("column")) throw bandcore::input_error("--column goes with FILE");
     const std::string& dist = arguments.option("dist");
     const bandcore::Distribution F = bandcore::Distribution::parse(dist);
+    // Between a discrete F's atoms F and F_n are both constant, and left of the first both are 0:
+    // the atoms are all the test reads.
+    if (!F.is_discrete()) {
+        throw bandcore::input_error(
+            "band --dist needs a purely discrete F, whose atoms hold the band (for a "
+            "continuous F the acceptance band is F +- d, d from 'bandprob critical')");
+    }
     if (!arguments.has("alpha")) throw bandcore::input_error("band needs --alpha ALPHA");
     const double alpha = parse_level(arguments.option("alpha"));
     std::vector<double> sample;
@@ -99,7 +106,9 @@ void run_acceptance(const Arguments& arguments, Report& report) {
         }
     }
     const int n = with_sample ? static_cast<int>(sample.size()) : parse_count(arguments.option("n"), "N");
-    const bandcore::KsAcceptanceBand band = bandcore::ks_acceptance_band(n, alpha, F);
+    std::vector<double> atoms;
+    for (const bandcore::Distribution::Jump& jump : F.jumps()) atoms.push_back(jump.location);
+    const bandcore::KsAcceptanceBand band = bandcore::ks_acceptance_band(n, alpha, F, atoms);
     const std::vector<double> ecdf = with_sample ? ecdf_at(sample, band.x) : std::vector<double>{};
     report.value("n", "n", n);
     report.text("distribution", "distribution", dist);

@@ -9,6 +9,7 @@
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/workers.hpp>
 
 namespace bandcore {
 
@@ -38,6 +39,10 @@ struct FittedDistribution {
     std::vector<double> parameters;  // in the order of the family's spec string
     std::string spec;                // the fitted spec, e.g. "normal:4.6,0.4"
     Distribution distribution;
+    // The family's names of the parameters ("mu", "sigma"; "n", "p"), of which the first
+    // fixed_parameters are given with the family (binomial:10's n) and the others estimated.
+    std::vector<std::string> parameter_names;
+    int fixed_parameters = 0;
 };
 
 // The family by its name or its scipy name ("norm", "expon", "binom:10": Family::scipy_name).
@@ -74,15 +79,15 @@ using BootstrapKsTest = BootstrapTest;
 // statistics of sup_statistics.hpp with its alternative and range (the default for the
 // sample's size when none is given; a range with "ks" is an input error), evaluated as
 // SupBandStatistic::observed. The sample and every replicate are measured as they are: the
-// near-atom values that ks_test moves onto its atoms are a warning here. A replicate its family cannot refit (all values equal, for a
-// family that needs two) counts as reaching T.
+// near-atom values that ks_test moves onto its atoms are a warning here. A replicate its
+// family cannot refit (all values equal, for a family that needs two) counts as reaching T.
 BootstrapTest bootstrap_test(const std::vector<double>& sample, const std::string& family, const std::string& statistic,
-                             Alternative alternative, int replicates, std::uint64_t seed, int workers = 0,
+                             Alternative alternative, int replicates, std::uint64_t seed, int workers = default_workers,
                              std::optional<SupRange> range = std::nullopt);
 
 // The two-sided KS test: bootstrap_test(sample, family, "ks", two_sided, ...).
 BootstrapTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family, int replicates,
-                                std::uint64_t seed, int workers = 0);
+                                std::uint64_t seed, int workers = default_workers);
 
 }  // namespace bandcore
 

@@ -104,6 +104,10 @@ struct KsTestResult {
     bool underflow = false;
 };
 
+// What every interface says of a test whose p-value underflows (the results' `underflow`):
+// one sentence, the same for every test.
+std::string pvalue_underflow_notice();
+
 // The exact one-sample test of a (non-empty) sample against F.
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F,
                      Alternative alternative = Alternative::two_sided);
@@ -147,23 +151,19 @@ struct KsConfidenceBand {
 };
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double alpha);
 
-// The KS test's acceptance region for n samples from a purely discrete F, as a band around F
-// at its atoms x[j] (F's jumps, ascending): the two-sided test at level alpha accepts exactly
-// when lower[j] < F_n(x[j]) < upper[j] at every atom, with lower = max(F - d, 0) and upper =
-// min(F + d, 1), d its critical value (ks_critical_value: the smallest value the statistic takes
-// with P(D_n >= d) <= alpha; a distance within 1e-10 of d counts as reaching d). Between atoms
-// F and F_n are both constant, and left of the first atom both are 0, so the atoms are all the
-// test reads. When no value of D_n is rare enough (attainable false, d = +infinity) the band is
-// [0, 1] throughout. F continuous or mixed, n < 1 or alpha outside (0, 1): input_error.
+// The acceptance band of the two-sided test of n values against F at level alpha, at the
+// (finite) points x: F(x) -+ d clipped to [0, 1], d = ks_critical_value(n, alpha, F).value (for
+// a discrete F the smallest value of the statistic of exact level <= alpha). The test rejects at
+// level alpha exactly when |F_n - F| reaches d somewhere (at an x or in the left limits); the
+// pictures of every interface draw this band around F.
 struct KsAcceptanceBand {
-    int n = 0;
     double alpha = 0;
     double d = 0;
     double probability = 0;  // P(D_n >= d) under F: the test's exact level, <= alpha
-    bool attainable = true;
+    bool attainable = true;  // false: no value of D_n is rare enough (d = +infinity, the band [0, 1])
     std::vector<double> x, cdf, lower, upper;
 };
-KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F);
+KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F, const std::vector<double>& points);
 
 // The exact power: P(D_n(F) >= d) when the n samples come from G instead of F (D_n, D_n+ or
 // D_n-, with ties counting as reaching d as in ks_sf). With U uniform and X = G^-1(U),

@@ -211,24 +211,22 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double
     return band;
 }
 
-KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F) {
-    if (!F.is_discrete()) {
-        throw input_error(
-            "the acceptance band around F needs a purely discrete F (for a continuous F it is F +- d, "
-            "d the critical value, free of F)");
+KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F, const std::vector<double>& points) {
+    for (const double x : points) {
+        if (!std::isfinite(x)) throw input_error("the points of an acceptance band must be finite numbers");
     }
-    const KsCriticalValue critical = ks_critical_value(n, alpha, F);
     KsAcceptanceBand band;
-    band.n = n;
     band.alpha = alpha;
+    const KsCriticalValue critical = ks_critical_value(n, alpha, F);
     band.d = critical.value;
     band.probability = critical.probability;
     band.attainable = critical.attainable;
-    for (const Distribution::Jump& jump : F.jumps()) {
-        band.x.push_back(jump.location);
-        band.cdf.push_back(jump.top);
-        band.lower.push_back(std::max(jump.top - band.d, 0.0));
-        band.upper.push_back(std::min(jump.top + band.d, 1.0));
+    band.x = points;
+    for (const double x : points) {
+        const double at = F.cdf(x);
+        band.cdf.push_back(at);
+        band.lower.push_back(std::max(at - band.d, 0.0));
+        band.upper.push_back(std::min(at + band.d, 1.0));
     }
     return band;
 }

@@ -2,13 +2,8 @@
 # (bandcore::bootstrap_ks_test), which fits the family by maximum likelihood to the sample and
 # to each of B samples drawn from the fit.
 
-# R's distribution functions as the library's families; a function of its own is recognised
-# when it is one of these (stats::pnorm passed unquoted, say).
-fit_family_names <- c(pnorm = "normal", pexp = "exponential", punif = "uniform", pgamma = "gamma",
-                      pbeta = "beta", plnorm = "lognormal", pweibull = "weibull", pchisq = "chi-squared",
-                      pt = "student-t", plogis = "logistic", pcauchy = "cauchy", ppois = "poisson",
-                      pbinom = "binomial", pnbinom = "negative-binomial", pgeom = "geometric",
-                      phyper = "hypergeometric")
+# R's distribution functions as the library's families (those of distribution.R).
+fit_family_names <- function() vapply(continuous_families, `[[`, "", 1L)
 
 # The family to fit, as the library names it ("normal", "binomial:10"): an R name or function
 # from the list above, whose arguments may give only the parameters the family keeps fixed
@@ -16,18 +11,18 @@ fit_family_names <- c(pnorm = "normal", pexp = "exponential", punif = "uniform",
 # and what the fixed parameters must be, the library says.
 fit_family <- function(y, args) {
   if (is.function(y)) {
-    known <- Filter(function(name) identical(y, get(name, envir = asNamespace("stats"))), names(fit_family_names))
+    known <- Filter(function(name) identical(y, get(name, envir = asNamespace("stats"))), names(fit_family_names()))
     if (!length(known))
       stop("'y': with estimate = TRUE, give the family to fit by name (\"pnorm\", \"ppois\", \"normal\", ...)")
     y <- known[[1L]]
   }
   if (!is.character(y) || length(y) != 1L || is.na(y))
     stop("'y' must name the family to fit, such as \"pnorm\" or \"normal\"")
-  if (!y %in% names(fit_family_names)) {
+  if (!y %in% names(fit_family_names())) {
     if (length(args)) stop("no further arguments are taken with a family given by the library's name")
     return(y)
   }
-  family <- fit_family_names[[y]]
+  family <- fit_family_names()[[y]]
   if (y == "pbinom") {
     given <- names(args)
     if (is.null(given)) given <- rep("", length(args))
@@ -52,15 +47,8 @@ check_count <- function(v, what) {
   as.double(v)
 }
 
-# The names of the fitted parameters, those of the library's family after its fixed ones (of
-# FAMILY for round:H:FAMILY).
-fitted_parameter_names <- function(fitted) {
-  families <- bandcore_families()
-  row <- families[!families$form & families$name == sub(":.*", "", sub("^round:[^:]*:", "", fitted)), ]
-  if (nrow(row) != 1L) return(NULL)
-  names <- strsplit(row$parameters, ",", fixed = TRUE)[[1L]]
-  names[seq_along(names) > row$fixed_parameters]
-}
+# R's side of `workers`: NULL for the library's default (every CPU), or one number.
+check_workers <- function(workers) if (is.null(workers)) NULL else check_count(workers, "workers")
 
 # The test of exact.ks.test(..., estimate = TRUE) and of bootstrap.ks.test: the KS statistic
 # ("ks") or a sup statistic by the library's name, with its side and range.
@@ -71,34 +59,27 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
   statistic <- check_statistic(statistic)
   family <- fit_family(y, args)
   res <- .bc_bootstrap(as.double(x), family, statistic, alternative, check_range(range), check_count(B, "B"),
-                       check_count(seed, "seed"), if (is.null(workers)) NULL else check_count(workers, "workers"))
-  # How x fits its fitted F (ties against a continuous fit, ...), as the other tests say it.
-  for (w in res$warnings) warning(w, call. = FALSE)
-  fixed <- length(res$parameters) - length(fitted_parameter_names(res$fitted))
-  estimate <- res$parameters[seq_along(res$parameters) > fixed]
-  names(estimate) <- fitted_parameter_names(res$fitted)
+                       check_count(seed, "seed"), check_workers(workers))
+  # How x fits its fitted F (ties against a continuous fit, ...) is said as the other tests say it.
+  # The estimated parameters, named by the library's family (binomial:10's n is given, not estimated).
+  estimated <- seq_along(res$parameters) > res$fixed_parameters
+  estimate <- setNames(res$parameters[estimated], res$parameter_names[estimated])
   ks <- res$statistic_name == "ks"
   # D, D^+ and D^- as ks.test names them; a sup statistic by the library's name ("bj", "hc+").
   name <- if (ks) c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
           else paste0(res$statistic_name, c(two.sided = "", greater = "+", less = "-")[[alternative]])
-  test <- if (ks) "Kolmogorov-Smirnov" else sprintf("%s sup", res$statistic_name)
-  out <- list(statistic = setNames(res$statistic, name),
-              p.value = res$p.value,
-              alternative = c(two.sided = "two-sided",
-                              less = "the CDF of x lies below the null hypothesis",
-                              greater = "the CDF of x lies above the null hypothesis")[[alternative]],
-              method = sprintf("Parametric bootstrap %s test (%s fitted by maximum likelihood, B = %d)",
-                               test, res$family, as.integer(res$replicates)),
-              data.name = data_name,
-              exact = FALSE,
-              estimate = estimate,
-              fit = res$fitted,
-              standard.error = res$standard_error,
-              replicates = res$replicates,
-              seed = res$seed,
-              warnings = res$warnings)
-  if (!ks) out$parameter <- c(a = res$range[1L], b = res$range[2L])
-  structure(out, class = "htest")
+  extra <- list(fit = res$fitted, standard.error = res$standard_error, replicates = res$replicates,
+                seed = res$seed)
+  if (!ks) extra$range <- c(a = res$range[1L], b = res$range[2L])
+  test_htest(res, name, alternative,
+             sprintf("%s (%s fitted by maximum likelihood, B = %d)", bootstrap_method(res$statistic_name),
+                     res$family, as.integer(res$replicates)),
+             data_name, exact = FALSE, estimate = estimate, extra = extra)
+}
+
+bootstrap_method <- function(statistic = "ks") {
+  if (statistic == "ks") "Parametric bootstrap Kolmogorov-Smirnov test"
+  else sprintf("Parametric bootstrap %s sup test", statistic)
 }
 
 bootstrap.ks.test <- function(x, y, ..., statistic = "ks", alternative = c("two.sided", "less", "greater"),
@@ -109,6 +90,6 @@ bootstrap.ks.test <- function(x, y, ..., statistic = "ks", alternative = c("two.
   data_name <- deparse1(substitute(x))
   if (missing(y)) stop("'y' is missing: give the family to fit, such as \"pnorm\" or \"normal\"")
   x <- sample_by_policy(numeric_sample(x), nan.policy)
-  if (is.null(x)) return(missing_htest(data_name, alternative))
+  if (is.null(x)) return(missing_htest("D", alternative, bootstrap_method(), data_name))
   estimated_test(x, y, list(...), alternative, FALSE, B, seed, workers, data_name, statistic, range)
 }

@@ -64,9 +64,12 @@ bootstrap.ks.test(x, y, ..., statistic = "ks",
 \value{
   A list of class \code{"htest"} with the components \code{statistic} (\code{D},
   \code{D^+} or \code{D^-}; for a sup statistic its name with the side, \code{"bj"},
-  \code{"hc+"}), \code{parameter} (a sup statistic's range), \code{p.value},
+  \code{"hc+"}), \code{range} (a sup statistic's range \code{c(a, b)}), \code{p.value},
   \code{alternative}, \code{method},
-  \code{data.name} and \code{exact} (\code{FALSE}) of \code{\link{exact.ks.test}}, and
+  \code{data.name}, \code{exact} (\code{FALSE}), \code{location} and \code{sign}
+  (\code{NA}), \code{underflow} (\code{FALSE}: the p-value is at least \eqn{1/(B+1)}) and
+  \code{warnings} (raised as R warnings: ties against a continuous fit, values off a discrete
+  fit's atoms) of \code{\link{exact.ks.test}}, and
   \item{estimate}{the estimated parameters, named as in the library's family
     (\code{mu}, \code{sigma}; \code{lambda}; \code{p}; \ldots).}
   \item{fit}{the fitted distribution as the library writes it, e.g. \code{"normal:4.7,0.6"}.}

@@ -149,7 +149,7 @@ test_that("the bootstrap of every statistic and side measures as the plain tests
   bj <- bootstrap.ks.test(counts, "ppois", statistic = "bj", B = 300, seed = 4)
   plain <- exact.sup.test(counts, "ppois", lambda = mean(counts), statistic = "bj")
   expect_equal(unname(bj$statistic), unname(plain$statistic), tolerance = 1e-14)
-  expect_identical(unname(bj$parameter), c(0, 1))
+  expect_identical(unname(bj$range), c(0, 1))
   expect_identical(exact.ks.test(counts, "ppois", estimate = TRUE, alternative = "greater", B = 300, seed = 4)$p.value,
                    bootstrap.ks.test(counts, "ppois", alternative = "greater", B = 300, seed = 4)$p.value)
 })

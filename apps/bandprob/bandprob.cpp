@@ -66,6 +66,7 @@ const char* const program_help =
     "  ks N D             P(D_n >= D) for a sample of N from a hypothesised distribution\n"
     "  kstest FILE        the KS statistic (or HC, Berk-Jones, Renyi) of a sample, exact p-value\n"
     "  kstest2 X Y        the two-sample KS statistic and its exact p-value, given the ties\n"
+    "  ks2samp TABLE      the same (kstest2 by scipy's name), also of two groups of one table\n"
     "  critical N ALPHA   the critical value of the KS statistic at level ALPHA\n"
     "  band FILE          the exact simultaneous confidence band around a sample's ECDF\n"
     "  power N D          the exact power P(D_n >= D) when the sample comes from another G\n"
@@ -84,8 +85,9 @@ const char* const program_help =
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
-        ecdf_command(), poisson_command(), ks_command(),       kstest_command(),  kstest2_command(), critical_command(),
-        band_command(), power_command(),   families_command(), ellband_command(), sbc_command(),
+        ecdf_command(),    poisson_command(),  ks_command(),       kstest_command(),
+        kstest2_command(), ks2samp_command(),  critical_command(), band_command(),
+        power_command(),   families_command(), ellband_command(),  sbc_command(),
     };
     return list;
 }

@@ -25,6 +25,7 @@ Command poisson_command();
 Command ks_command();
 Command kstest_command();
 Command kstest2_command();
+Command ks2samp_command();  // kstest2 by scipy's name
 Command critical_command();
 Command band_command();
 Command power_command();

@@ -1,9 +1,12 @@
 // bandprob kstest FILE: the KS test of a sample (or of each group of a table) against a fixed F,
 // or against a fitted family with a bootstrap p-value.
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <bandcore/distribution.hpp>
 #include <bandcore/errors.hpp>
@@ -17,6 +20,7 @@
 
 #include "command.hpp"
 #include "inputs.hpp"
+#include "plot.hpp"
 #include "progress.hpp"
 
 namespace bandprob {
@@ -58,10 +62,18 @@ const std::string help =
     "  --strict          any warning is an error, and so is a missing value\n"
     "  --estimate        fit FAMILY's parameters by maximum likelihood and give the parametric-\n"
     "                    bootstrap p-value, with its Monte-Carlo standard error: the exact\n"
-    "                    p-value of a fixed F is not valid for parameters fitted to the data\n"
+    "                    p-value of a fixed F is not valid for parameters fitted to the data;\n"
+    "                    for every --statistic and --alternative\n"
     "  --replicates B    bootstrap replicates (default 10000)\n"
     "  --workers W       threads of the bootstrap (default: every CPU; 0 or negative: every CPU)\n"
-    "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n";
+    "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n"
+    "  --plot PICTURE    draw the ECDF, F and the band of the KS test's acceptance at level\n"
+    "                    --alpha around F (F +- d, d the critical value of the alternative's\n"
+    "                    statistic; one edge for a one-sided test) as step functions: an SVG\n"
+    "                    file (PICTURE ending in .svg, written whole or not at all) or '-' for\n"
+    "                    a plot in text on standard output before the report; one sample, a\n"
+    "                    fixed F, the KS statistic\n"
+    "  --alpha A         the level of the plotted band (default 0.05)\n";
 
 // The statistics of --statistic and the families --estimate fits, from the library's registries.
 std::string registry_lists() {
@@ -85,7 +97,7 @@ void report_warnings(const Arguments& arguments, const std::string& where, const
 
 // The test of a value-counts file: the report of the expanded sample's test.
 void run_counts(const Arguments& arguments, Report& report) {
-    for (const char* other : {"estimate", "statistic", "by", "column", "range"}) {
+    for (const char* other : {"estimate", "statistic", "by", "column", "range", "plot", "alpha"}) {
         if (arguments.has(other)) throw bandcore::input_error(std::string("--counts does not take --") + other);
     }
     const std::string& dist = required_distribution_text(arguments, "dist", "kstest");
@@ -105,6 +117,28 @@ void run_counts(const Arguments& arguments, Report& report) {
     report_warnings(arguments, "", test.warnings, report);
 }
 
+// The picture of the test: the sample's ECDF, F, and the band F_n must stay in for the test at
+// level alpha to accept (F + d above it, F - d below, the side of a one-sided test alone).
+void plot_test(const std::string& target, std::vector<double> sample, const bandcore::Distribution& F,
+               const std::string& dist, bandcore::Alternative alternative, double alpha) {
+    std::sort(sample.begin(), sample.end());
+    const int n = static_cast<int>(sample.size());
+    const double d = bandcore::ks_critical_value(n, alpha, F, alternative).value;
+    const auto [left, right] = sample_extent(sample);
+    PlotSteps plot;
+    plot.title = "KS test of the sample against " + dist + ", band at level " + short_number(alpha) + " (" +
+                 bandcore::to_string(alternative) + ", d = " + short_number(d) + ")";
+    plot.ecdf = sample_steps(sample);
+    plot.reference = distribution_curve(F, left, right, 0, "F (" + dist + ")");
+    const bool lower_edge = alternative != bandcore::Alternative::greater;
+    const bool upper_edge = alternative != bandcore::Alternative::less;
+    plot.lower = distribution_curve(F, left, right, lower_edge ? -d : -2, "F - d");
+    plot.upper = distribution_curve(F, left, right, upper_edge ? d : 2, "F + d");
+    if (!lower_edge) plot.lower.label = "0";
+    if (!upper_edge) plot.upper.label = "1";
+    write_plot(target, plot);
+}
+
 void run(const Arguments& arguments, Report& report) {
     expect_positional(arguments, 1, "bandprob kstest FILE");
     if (arguments.has("counts")) {
@@ -122,12 +156,16 @@ void run(const Arguments& arguments, Report& report) {
     const int workers = workers_option(arguments);
     if (estimate && replicates < 1) throw bandcore::input_error("--replicates must be at least 1");
     const bandcore::Alternative alternative = alternative_option(arguments);
-    if (estimate && alternative != bandcore::Alternative::two_sided) {
-        throw bandcore::input_error("--estimate gives the two-sided test only");
-    }
     const std::optional<bandcore::SupBandStatistic> sup = sup_statistic_option(arguments);
-    if (estimate && sup) throw bandcore::input_error("--estimate gives the KS test only");
     const bool grouped = grouped_by(arguments);
+    const std::optional<std::string> target = plot_option(arguments);
+    if (target && (grouped || estimate || sup)) {
+        throw bandcore::input_error(
+            "--plot draws the KS test of one sample against a fixed F: not with --by, "
+            "--estimate or --statistic");
+    }
+    if (arguments.has("alpha") && !target) throw bandcore::input_error("--alpha is the level of --plot's band");
+    const double plot_alpha = arguments.has("alpha") ? parse_level(arguments.option("alpha")) : 0.05;
     // The lines of the whole run: after n for one sample, before the rows of the groups.
     const auto describe_run = [&](Report& out) {
         out.text("distribution", "distribution", dist);
@@ -165,14 +203,23 @@ void run(const Arguments& arguments, Report& report) {
         const std::string where = grouped ? "group " + group.name + ": " : "";
         Progress progress(group.values.size() >= 100000, "computing");
         if (estimate) {
-            const bandcore::BootstrapKsTest test = in_group(where, [&] {
-                return bandcore::bootstrap_ks_test(group.values, dist, static_cast<int>(replicates),
-                                                   static_cast<std::uint64_t>(seed), workers);
+            const int n = static_cast<int>(group.values.size());
+            const bandcore::BootstrapTest test = in_group(where, [&] {
+                return bandcore::bootstrap_test(
+                    group.values, dist, sup ? bandcore::to_string(sup->statistic()) : "ks", alternative,
+                    static_cast<int>(replicates), static_cast<std::uint64_t>(seed), workers,
+                    sup ? std::optional<bandcore::SupRange>(sup->range(std::max(n, 1))) : std::nullopt);
             });
+            const std::string T = sup ? sup->name() : statistic_name(alternative);
             out.value("n", "n", static_cast<double>(group.values.size()));
             if (!grouped) describe_run(out);
             out.text("fitted", "fitted distribution", test.fit.spec);
-            out.value("statistic", "statistic D_n", test.statistic);
+            if (sup) out.text("statistic_name", "statistic name", T);
+            out.value("statistic", "statistic " + T, test.statistic);
+            if (sup) {
+                out.value("range_lower", "range lower end", test.range.lower);
+                out.value("range_upper", "range upper end", test.range.upper);
+            }
             out.value("p_value", "bootstrap p-value", test.pvalue);
             out.value("p_value_standard_error", "Monte-Carlo standard error", test.standard_error);
             out.value("replicates", "replicates", test.replicates);
@@ -200,6 +247,7 @@ void run(const Arguments& arguments, Report& report) {
     };
     if (!grouped) {
         test_one(table.groups.front(), report);
+        if (target) plot_test(*target, table.groups.front().values, F, dist, alternative, plot_alpha);
         return;
     }
     describe_run(report);
@@ -229,7 +277,9 @@ Command kstest_command() {
                             {"counts", false},
                             {"replicates", true},
                             {"seed", true},
-                            {"workers", true}});
+                            {"workers", true},
+                            {"plot", true},
+                            {"alpha", true}});
     return command;
 }
 

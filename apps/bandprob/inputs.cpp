@@ -35,9 +35,13 @@ const std::map<std::string, bool>& sample_options() {
 bool grouped_by(const Arguments& arguments) { return arguments.has("by") && !arguments.option("by").empty(); }
 
 bandcore::SampleTable read_samples(const Arguments& arguments, const std::string& path) {
+    return read_samples(arguments, path, arguments.has("by") ? arguments.option("by") : "");
+}
+
+bandcore::SampleTable read_samples(const Arguments& arguments, const std::string& path, const std::string& group_by) {
     bandcore::SampleReadOptions read;
     if (arguments.has("column")) read.column = arguments.option("column");
-    if (arguments.has("by")) read.group_by = arguments.option("by");
+    read.group_by = group_by;
     bandcore::SampleTable table = bandcore::read_sample_table(path, read);
     // The library's policy: missing values dropped with a notice, refused under --strict.
     if (table.missing > 0 && arguments.has("strict")) {

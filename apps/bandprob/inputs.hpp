@@ -29,6 +29,8 @@ bool grouped_by(const Arguments& arguments);
 // The sample file (or table, "-" for standard input) as the command line asks for it, with a
 // notice on standard error of the missing values it dropped.
 bandcore::SampleTable read_samples(const Arguments& arguments, const std::string& path);
+// ... with its groups named by column `group_by` of the table, whatever --by says.
+bandcore::SampleTable read_samples(const Arguments& arguments, const std::string& path, const std::string& group_by);
 
 // The library's call on one group's values: it cannot know which group they are, so a refusal
 // is told with the group's name (`where`: "group NAME: ", empty for a sample of one group).

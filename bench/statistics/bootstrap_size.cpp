@@ -2,8 +2,9 @@
 // parameters, tests each against the family with its parameters estimated, and prints the
 // fraction rejected at the nominal level with its standard error. A correct test rejects the
 // nominal fraction.
-// Usage: bootstrap_size FAMILY TRUE_SPEC N SAMPLES REPLICATES [ALPHA]
+// Usage: bootstrap_size FAMILY TRUE_SPEC N SAMPLES REPLICATES [ALPHA [STATISTIC [ALTERNATIVE]]]
 //   e.g. bootstrap_size normal normal:10,3 50 2000 1000 0.05
+//        bootstrap_size poisson poisson:4 40 2000 199 0.1 hc greater
 //        bootstrap_size round:0.5:normal round:0.5:normal:10,1 50 2000 500 0.05
 // With REPLICATES = 0 it measures the naive test instead: the exact p-value of the fitted F
 // taken as if F had been fixed in advance.
@@ -22,7 +23,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: bootstrap_size FAMILY TRUE_SPEC N SAMPLES REPLICATES [ALPHA]\n");
+        std::fprintf(stderr,
+                     "usage: bootstrap_size FAMILY TRUE_SPEC N SAMPLES REPLICATES [ALPHA [STATISTIC [ALTERNATIVE]]]\n");
         return 1;
     }
     const std::string family = argv[1];
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     const int samples = std::atoi(argv[4]);
     const int replicates = std::atoi(argv[5]);
     const double alpha = argc > 6 ? std::atof(argv[6]) : 0.05;
+    const std::string statistic = argc > 7 ? argv[7] : "ks";
+    const bandcore::Alternative alternative = bandcore::parse_alternative(argc > 8 ? argv[8] : "two-sided");
     // Samples are drawn by inversion of the true F's left-continuous inverse, by bisection on
     // F: the sampler is independent of the bootstrap's own generators.
     const bandcore::Distribution F = bandcore::Distribution::parse(truth);
@@ -67,12 +71,13 @@ int main(int argc, char** argv) {
             rejected += bandcore::ks_test(sample, fit.distribution).pvalue <= alpha;
             continue;
         }
-        const auto test = bandcore::bootstrap_ks_test(sample, family, replicates, static_cast<std::uint64_t>(s), 0);
+        const auto test = bandcore::bootstrap_test(sample, family, statistic, alternative, replicates,
+                                                   static_cast<std::uint64_t>(s), 0);
         rejected += test.pvalue <= alpha;
     }
     const double rate = static_cast<double>(rejected) / samples;
-    std::printf("family %s, truth %s, n = %d, %d samples, B = %d: rejected %.4f (standard error %.4f) at %.3f\n",
-                family.c_str(), truth.c_str(), n, samples, replicates, rate, std::sqrt(rate * (1 - rate) / samples),
-                alpha);
+    std::printf("family %s, truth %s, n = %d, %s %s, %d samples, B = %d: rejected %.4f (standard error %.4f) at %.3f\n",
+                family.c_str(), truth.c_str(), n, statistic.c_str(), bandcore::to_string(alternative), samples,
+                replicates, rate, std::sqrt(rate * (1 - rate) / samples), alpha);
     return 0;
 }

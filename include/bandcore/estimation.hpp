@@ -3,10 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
 #include <bandcore/workers.hpp>
 
 namespace bandcore {
@@ -53,10 +56,14 @@ FittedDistribution fit_distribution(const std::string& family, const std::vector
 // The families fit_distribution knows, for messages and help texts.
 const std::vector<std::string>& fittable_families();
 
-struct BootstrapKsTest {
+// The parametric-bootstrap test of a sample against its fitted family.
+struct BootstrapTest {
     FittedDistribution fit;
-    double statistic = 0;       // D_n of the sample against its fitted F
-    double pvalue = 1;          // (1 + #{replicates with D* >= D_n}) / (B + 1)
+    std::string statistic_name = "ks";  // "ks" or a sup statistic ("hc", "bj", ...)
+    Alternative alternative = Alternative::two_sided;
+    SupRange range;             // where a sup statistic's supremum runs (unused for ks)
+    double statistic = 0;       // the statistic of the sample against its fitted F
+    double pvalue = 1;          // (1 + #{replicates with T* >= T}) / (B + 1)
     double standard_error = 0;  // of the Monte-Carlo estimate, sqrt(p (1 - p) / B)
     int replicates = 0;
     std::uint64_t seed = 0;
@@ -64,14 +71,27 @@ struct BootstrapKsTest {
     // values off a discrete fit's atoms), one sentence each, as ks_test's.
     std::vector<std::string> warnings;
 };
+using BootstrapKsTest = BootstrapTest;
 
 // Parametric bootstrap (the statistic's distribution when the parameters are estimated):
-// B samples of the sample's size are drawn from the fitted F, each is refitted, and its D*
-// against its own fit is compared with D_n. Replicate b uses a generator seeded from (seed,
-// b), so the result does not depend on the number of workers (0 or negative: every CPU the
-// process may use, <bandcore/workers.hpp>).
-BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family, int replicates,
-                                  std::uint64_t seed, int workers = default_workers);
+// B samples of the sample's size are drawn from the fitted F, each is refitted, and its T*
+// against its own fit is compared with T; a T* within a relative 1e-12 of T counts as reaching
+// it (a discrete fit's statistic takes few values, computed from other counts in other last
+// bits). Replicate b uses a generator seeded from (seed, b), so the result does not depend on
+// the number of workers (0 or negative: every CPU the process may use, <bandcore/workers.hpp>).
+// `statistic` is "ks" (D_n, D_n+ or D_n- by the alternative, as ks_statistic) or one of the sup
+// statistics of sup_statistics.hpp with its alternative and range (the default for the
+// sample's size when none is given; a range with "ks" is an input error), evaluated as
+// SupBandStatistic::observed. The sample and every replicate are measured as they are: the
+// near-atom values that ks_test moves onto its atoms are a warning here. A replicate its
+// family cannot refit (all values equal, for a family that needs two) counts as reaching T.
+BootstrapTest bootstrap_test(const std::vector<double>& sample, const std::string& family, const std::string& statistic,
+                             Alternative alternative, int replicates, std::uint64_t seed, int workers = default_workers,
+                             std::optional<SupRange> range = std::nullopt);
+
+// The two-sided KS test: bootstrap_test(sample, family, "ks", two_sided, ...).
+BootstrapTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family, int replicates,
+                                std::uint64_t seed, int workers = default_workers);
 
 }  // namespace bandcore
 

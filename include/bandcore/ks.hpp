@@ -134,6 +134,8 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double al
 struct KsAcceptanceBand {
     double alpha = 0;
     double d = 0;
+    double probability = 0;  // P(D_n >= d) under F: the test's exact level, <= alpha
+    bool attainable = true;  // false: no value of D_n is rare enough (d = +infinity, the band [0, 1])
     std::vector<double> x, cdf, lower, upper;
 };
 KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F, const std::vector<double>& points);

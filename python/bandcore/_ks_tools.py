@@ -163,7 +163,8 @@ def ks_power(n, d, cdf, true_cdf, args=(), true_args=(), alternative="two-sided"
 
 BootstrapKstestResult = result_type(
     "BootstrapKstestResult", ("statistic", "pvalue"),
-    ("standard_error", "replicates", "seed", "family", "parameters", "fit_spec", "distribution", "warnings", "result"),
+    ("standard_error", "replicates", "seed", "family", "parameters", "fit_spec", "distribution", "warnings",
+     "statistic_name", "alternative", "result"),
     """\
 The parametric-bootstrap KS test, as scipy's results: a tuple (statistic, pvalue) with
 further fields as attributes, all of them in ``_asdict()``.
@@ -171,9 +172,9 @@ further fields as attributes, all of them in ``_asdict()``.
 Attributes
 ----------
 statistic : float or ndarray
-    D_n of the sample against its fitted F.
+    The statistic T of the sample against its fitted F (D_n, D_n+ or D_n- for 'ks').
 pvalue : float or ndarray
-    (1 + #{replicates with D* >= D_n}) / (replicates + 1).
+    (1 + #{replicates with T* >= T}) / (replicates + 1).
 standard_error : float or ndarray
     The Monte-Carlo standard error of the p-value.
 replicates, seed : int or ndarray
@@ -189,6 +190,8 @@ distribution : bandcore.Distribution, or ndarray of them
 warnings : tuple of str, or ndarray of them
     How the sample fits its fitted F (ties against a continuous fit, ...), the library's
     sentences; each call reports them as one bandcore.FitWarning.
+statistic_name, alternative : str or ndarray
+    The statistic ('ks', 'hc', 'bj', ...) and its side, as the library names them.
 result : bandcore._core.BootstrapKsTest, or ndarray of them
     The library's result (None for a sample whose result is NaN).
 name : object
@@ -203,10 +206,11 @@ def _whole_number(value, name):
     return int(value)
 
 
-def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0, nan_policy="propagate",
-                     keepdims=False):
-    """The KS test of x against the member of `family` fitted to it, with the p-value of the
-    parametric bootstrap (the exact p-value of a fixed F is not valid for a fitted one).
+def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, statistic="ks", alternative="two-sided",
+                     range=None, axis=0, nan_policy="propagate", keepdims=False):
+    """The KS test (or a sup statistic's) of x against the member of `family` fitted to it, with
+    the p-value of the parametric bootstrap (the exact p-value of a fixed F is not valid for a
+    fitted one).
 
     Parameters
     ----------
@@ -225,6 +229,13 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
         `workers`.
     workers : int, optional
         Threads; 0 or negative: every CPU the process may use.
+    statistic : str, optional
+        'ks' (the default: D_n, D_n+ or D_n- by the alternative, as ks_1samp), or a sup
+        statistic as sup_test takes it: 'hc', 'bj', 'rbj', 'renyi', 'renyi-upper', 'ell'.
+    alternative : {'two-sided', 'less', 'greater'}, optional
+        The side, as for ks_1samp and sup_test.
+    range : (a, b) or None, optional
+        A sup statistic's range a <= F <= b (None: the library's default for the sample's size).
     axis, nan_policy, keepdims : optional
         As for `ks_1samp` (scipy's conventions): 'propagate' (the default) gives NaN for a
         sample holding NaN, 'omit' drops NaN with the library's notice, 'raise' refuses it; a
@@ -245,7 +256,8 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
     family = str(family)
 
     def rows_test(rows):
-        found = [_core.bootstrap_ks_test(np.ascontiguousarray(row), family, replicates, seed, threads) for row in rows]
+        found = [_core.bootstrap_test(np.ascontiguousarray(row), family, statistic, alternative, replicates, seed,
+                                      threads, range) for row in rows]
 
         def numbers(get, dtype=float):
             return np.array([get(r) for r in found], dtype=dtype)
@@ -256,17 +268,21 @@ def bootstrap_kstest(x, family, replicates=10000, seed=1, workers=-1, *, axis=0,
                 "family": [r.fit.family for r in found[:1]], "parameters": objects([r.fit.parameters for r in found]),
                 "fit_spec": objects([r.fit.spec for r in found]),
                 "distribution": objects([r.fit.distribution for r in found]),
-                "warnings": objects([tuple(r.warnings) for r in found]), "result": objects(found),
+                "warnings": objects([tuple(r.warnings) for r in found]),
+                "statistic_name": objects([r.statistic_name for r in found]),
+                "alternative": objects([r.alternative for r in found]), "result": objects(found),
                 "name": objects([None] * len(found))}
 
     def lazy(block, axis, keepdims=False):
-        return bootstrap_kstest(block, family, replicates, seed, workers, axis=axis, nan_policy=nan_policy,
+        return bootstrap_kstest(block, family, replicates, seed, workers, statistic=statistic,
+                                alternative=alternative, range=range, axis=axis, nan_policy=nan_policy,
                                 keepdims=keepdims)
 
     test = Test(BootstrapKstestResult, {"statistic": np.nan, "pvalue": np.nan, "standard_error": np.nan,
                                         "replicates": replicates, "seed": np.uint64(seed), "family": family, "parameters": (),
-                                        "fit_spec": None, "distribution": None, "warnings": (), "result": None,
-                                        "name": None}, minimum=_core.min_fit_sample)
+                                        "fit_spec": None, "distribution": None, "warnings": (),
+                                        "statistic_name": str(statistic), "alternative": str(alternative),
+                                        "result": None, "name": None}, minimum=_core.min_fit_sample)
     return run(test, (x,), rows_test, axis=axis, nan_policy=nan_policy, keepdims=keepdims, lazy=lazy)
 
 

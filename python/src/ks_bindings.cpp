@@ -260,6 +260,14 @@ void bind_results(py::module_& m) {
         .def_readonly("standard_error", &bandcore::BootstrapKsTest::standard_error)
         .def_readonly("replicates", &bandcore::BootstrapKsTest::replicates)
         .def_readonly("seed", &bandcore::BootstrapKsTest::seed)
+        .def_readonly("statistic_name", &bandcore::BootstrapKsTest::statistic_name,
+                      "'ks' or the sup statistic's name ('hc', 'bj', ...)")
+        .def_property_readonly(
+            "alternative",
+            [](const bandcore::BootstrapKsTest& r) { return std::string(bandcore::to_string(r.alternative)); })
+        .def_property_readonly(
+            "range", [](const bandcore::BootstrapKsTest& r) { return py::make_tuple(r.range.lower, r.range.upper); },
+            "(a, b): where a sup statistic's supremum ran (unused for 'ks')")
         .def_property_readonly(
             "warnings", [](const bandcore::BootstrapKsTest& r) { return to_tuple(r.warnings); },
             "How the sample fits its fitted F, the library's sentences (ties against a continuous fit, ...).")

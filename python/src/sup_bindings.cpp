@@ -7,12 +7,14 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <bandcore/batch.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/statistic_registry.hpp>
 #include <bandcore/sup_statistics.hpp>
@@ -110,6 +112,22 @@ void bind_sup(py::module_& m) {
         },
         py::arg("sample"), py::arg("F"), py::arg("statistic"), py::arg("alternative") = "two-sided",
         py::arg("range") = py::none(), "bandcore::sup_test: the statistic, where it is attained, its exact p-value.");
+    m.def(
+        "bootstrap_test",
+        [](const DoubleArray& sample, const py::object& family, const py::object& statistic,
+           const py::object& alternative, int replicates, std::uint64_t seed, int workers, const py::object& range) {
+            const std::vector<double> values = to_vector(sample);
+            const std::string name = text_argument(family, "family");
+            std::string which = text_argument(statistic, "statistic");
+            if (which != "ks") which = bandcore::to_string(bandcore::parse_sup_statistic(which));
+            const bandcore::Alternative side = alternative_argument(alternative);
+            const std::optional<bandcore::SupRange> ends = range_argument(range);
+            return interruptible(
+                [&] { return bandcore::bootstrap_test(values, name, which, side, replicates, seed, workers, ends); });
+        },
+        py::arg("sample"), py::arg("family"), py::arg("statistic"), py::arg("alternative"), py::arg("replicates"),
+        py::arg("seed"), py::arg("workers"), py::arg("range") = py::none(),
+        "bandcore::bootstrap_test: the parametric-bootstrap test by any statistic and side, as a BootstrapKsTest.");
     m.def(
         "sup_test_rows",
         [](const DoubleArray& samples, const Distribution& F, const py::object& statistic,

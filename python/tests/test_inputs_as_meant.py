@@ -72,6 +72,9 @@ def test_bootstrap_names_ties_against_a_continuous_fit():
     with pytest.warns(bandcore.FitWarning, match="ties have probability 0"):
         result = bandcore.bootstrap_kstest(tied, "norm", replicates=50)
     assert len(result.warnings) == 1 and "repeat an earlier one" in result.warnings[0]
+    with pytest.warns(bandcore.FitWarning, match="ties have probability 0"):  # every statistic and side
+        assert bandcore.bootstrap_kstest(tied, "norm", replicates=20, statistic="hc",
+                                         alternative="less").warnings == result.warnings
     batch = np.stack([tied, np.random.default_rng(4).normal(10, 0.3, 50)])
     with pytest.warns(bandcore.FitWarning, match=r"^in 1 of 2 samples: "):
         found = bandcore.bootstrap_kstest(batch, "norm", replicates=20, axis=-1)

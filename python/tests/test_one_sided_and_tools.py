@@ -363,3 +363,36 @@ def test_bootstrap_of_a_rounded_family():
     assert result.parameters[1] ** 2 == pytest.approx(x.var() - 0.1 ** 2 / 12, rel=1e-3)
     with pytest.raises(ValueError, match="is not a multiple of the step 0.5"):
         bandcore.bootstrap_kstest(x, "round:0.5:normal", replicates=10)
+
+
+@pytest.mark.parametrize("family, statistic, alternative", [
+    ("geometric", "ks", "less"),
+    ("poisson", "bj", "two-sided"),
+    ("nbinom", "hc", "greater"),
+    ("norm", "renyi", "less"),
+])
+def test_bootstrap_of_every_statistic_is_the_library_s(bandprob, tmp_path, family, statistic, alternative):
+    # The statistic is the plain test's on the fitted F, the p-value the command line's.
+    import json
+    import subprocess
+
+    x = np.array([3, 0, 2, 5, 1, 1, 4, 2, 2, 7, 0, 3, 1, 2, 6, 2, 3, 1, 0, 4], dtype=float)
+    if family == "norm":
+        x = x + np.linspace(0.01, 0.2, x.size)  # no ties against the continuous fit
+    result = bandcore.bootstrap_kstest(x, family, replicates=300, seed=4, workers=2, statistic=statistic,
+                                       alternative=alternative)
+    assert (result.statistic_name, result.alternative) == (statistic, alternative)
+    F = result.distribution
+    plain = (bandcore.ks_1samp(x, F, alternative=alternative) if statistic == "ks"
+             else bandcore.sup_test(x, F, statistic=statistic, alternative=alternative))
+    assert result.statistic == plain.statistic
+    path = tmp_path / "x.txt"
+    path.write_text(" ".join(repr(v) for v in x) + "\n")
+    name = {"nbinom": "negative-binomial", "norm": "normal"}.get(family, family)
+    cli = json.loads(subprocess.run(
+        [bandprob, "kstest", str(path), "--dist", name, "--estimate", "--replicates", "300", "--seed", "4",
+         "--statistic", statistic, "--alternative", alternative, "--json"],
+        capture_output=True, text=True, check=True).stdout)
+    assert cli["p_value"] == result.pvalue
+    with pytest.raises(ValueError, match="unknown statistic"):
+        bandcore.bootstrap_kstest(x, family, replicates=10, statistic="ad")

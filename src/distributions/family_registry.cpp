@@ -416,14 +416,25 @@ std::vector<FamilyEntry> make_entries() {
                  return lambda > 0 ? std::poisson_distribution<long>(lambda)(rng) : 0L;
              });
          }},
-        {family("geometric", "", {"p"}, "failures before the first success", true),
+        {family("geometric", "", {"p"}, "failures before the first success", true, 0),
          {{[](const Parameters& p) { return p[0] > 0 && p[0] <= 1; }, "0 < p <= 1"}},
          [](const Parameters& p, const std::string& name) {
              const geometric_distribution<> d(p[0]);
              return on_whole_numbers(d, 0, p[0] == 1 ? 0 : unbounded_support, mean(d), name);
          },
-         nullptr,
-         nullptr},
+         [](const Sample& x, const Parameters&) -> Parameters {
+             if (*std::min_element(x.begin(), x.end()) < 0 || !all_whole(x)) {
+                 invalid("geometric: the values must be whole numbers >= 0");
+             }
+             // The likelihood prod p (1 - p)^x is largest at p = 1 / (1 + mean): 1 for a
+             // sample of zeros, the point mass at 0.
+             return {1 / (1 + mean_of(x))};
+         },
+         [](const Parameters& p, std::size_t n, Rng& rng) {
+             if (p[0] == 1) return std::vector<double>(n, 0.0);  // std::geometric_distribution needs p < 1
+             std::geometric_distribution<long> d(p[0]);
+             return draws(n, [&] { return d(rng); });
+         }},
         {family("hypergeometric", "hypergeom", {"N", "K", "n"},
                 "successes in n draws without replacement from N items of which K are successes", true),
          {{[](const Parameters& p) {
@@ -494,7 +505,88 @@ std::vector<FamilyEntry> make_entries() {
     }
     return entries;
 }
+// The law of a discrete Boost.Math family on whole numbers lowest .. highest listed on
+// first .. last alone (clamped to lowest .. highest, and widened to the reach's levels): F(k)
+// and P(X > k) there as on_whole_numbers lists them, 0 below first and 1 from last on.
+template <typename Boost>
+Distribution listed_whole_numbers(const Boost& d, long lowest, long highest, long first, long last,
+                                  const ListedReach& reach) {
+    const auto F = [&d](long k) { return boost::math::cdf(d, static_cast<double>(k)); };
+    first = std::clamp(first, lowest, highest);
+    last = std::clamp(last, first, highest);
+    // The jump that holds the lower level starts above F(first - 1), and the one that holds the
+    // upper level ends before F(last): both are listed as the full table has them.
+    if (reach.lower_level > 0) {
+        while (first > lowest && F(first - 1) >= reach.lower_level) --first;
+    }
+    if (reach.upper_level < 1) {
+        while (last < highest && F(last) <= reach.upper_level) ++last;
+    }
+    // An upper level of 1 is measured at the first atom where F rounds to 1, with its own tail
+    // P(X > k): that atom is found by doubling and bisection and listed before the last (whose
+    // tail is taken as 0); the atoms between it and the sample's range hold F flat there, as
+    // nothing reads them (no value of the sample lies there, and the range's end is 1).
+    long rounds_to_one = last;
+    if (reach.upper_level >= 1 && reach.tails && last < highest && F(last) < 1) {
+        long below = last, above = last;
+        for (long stride = 1; above < highest && F(above) < 1; stride *= 2) {
+            below = above;
+            above = std::min(highest, above + stride);
+        }
+        while (above - below > 1) {
+            const long middle = below + (above - below) / 2;
+            (F(middle) < 1 ? below : above) = middle;
+        }
+        rounds_to_one = above;
+    }
+    const auto tail = [&d](long k) {
+        try {
+            return boost::math::cdf(boost::math::complement(d, static_cast<double>(k)));
+        } catch (const std::exception&) {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+    };
+    std::vector<double> values, tails;
+    for (long k = first; k <= last; ++k) {
+        values.push_back(F(k));
+        if (reach.tails) tails.push_back(tail(k));
+    }
+    if (rounds_to_one > last) {
+        values.resize(static_cast<std::size_t>(rounds_to_one - first), values.back());
+        tails.resize(values.size(), tails.back());
+        values.push_back(1);
+        tails.push_back(tail(rounds_to_one));
+        if (rounds_to_one < highest) {  // the last atom, taken as 1 with tail 0
+            values.push_back(1);
+            tails.push_back(0);
+        }
+    }
+    return integer_distribution(first, values, tails, "listed law", lowest, highest);
+}
 }  // namespace
+
+std::optional<Distribution> listed_law(const FamilyEntry& entry, const Parameters& p, long first, long last,
+                                       const ListedReach& reach) {
+    using namespace boost::math;
+    const std::string& name = entry.family.name;
+    if (name == "poisson") {
+        return listed_whole_numbers(poisson_distribution<>(p[0]), 0, unbounded_support, first, last, reach);
+    }
+    if (name == "negative-binomial") {
+        if (p[1] == 1) return std::nullopt;  // the point mass at 0: its own table is one atom
+        return listed_whole_numbers(negative_binomial_distribution<>(p[0], p[1]), 0, unbounded_support, first, last,
+                                    reach);
+    }
+    if (name == "geometric") {
+        if (p[0] == 1) return std::nullopt;
+        return listed_whole_numbers(geometric_distribution<>(p[0]), 0, unbounded_support, first, last, reach);
+    }
+    if (name == "binomial") {
+        return listed_whole_numbers(binomial_distribution<>(p[0], p[1]), 0, static_cast<long>(p[0]), first, last,
+                                    reach);
+    }
+    return std::nullopt;
+}
 
 const std::vector<FamilyEntry>& family_entries() {
     static const std::vector<FamilyEntry> entries = make_entries();

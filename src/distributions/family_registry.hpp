@@ -5,6 +5,7 @@
 // its parameters, the factory of its F, and, for the families the bootstrap knows, the
 // maximum-likelihood fit and the draw. A new family is one entry in family_registry.cpp.
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +38,25 @@ struct FamilyEntry {
 };
 
 const std::vector<FamilyEntry>& family_entries();
+
+// For a discrete family whose table is costly to build (its support found by a search, each
+// atom an incomplete beta or gamma function): the law listed on the whole numbers first .. last
+// alone, with F at those numbers as the family's own table has it, 0 below and 1 from last on.
+// F(x) and F(x-) of values in first + 1 .. last - 1 are then those of the full law (to its
+// 1e-18 cut of the tails), which is all that D_n of a sample in that range reads: the
+// bootstrap's replicates use it. A sup statistic also reads the upper tails there (`tails`)
+// and the jumps that hold its range's ends: the list widens until the jump that holds the
+// lower level starts below it and the one that holds the upper level ends above it, so that
+// those jumps are the full law's; an upper level of 1 the full law measures at the first atom
+// where F rounds to 1, with its own tail: that atom is listed too, with F held flat (at no
+// value the sample takes) between it and the sample's range. nullopt for a family without it (its `make` is cheap).
+struct ListedReach {
+    double lower_level = 0;  // the range a <= F <= b of a sup statistic; 0 and 1 for D_n
+    double upper_level = 1;
+    bool tails = false;  // list P(X > k) from the family's complement (else 1 - F)
+};
+std::optional<Distribution> listed_law(const FamilyEntry& entry, const Parameters& p, long first, long last,
+                                       const ListedReach& reach = {});
 
 // The entry of that name, or nullptr.
 const FamilyEntry* find_family_entry(const std::string& name);

@@ -3,11 +3,13 @@
 #include <bandcore/families.hpp>
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
 #include <bandcore/text_conversions.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -208,6 +210,30 @@ std::vector<double> draw(const FitFamily& family, const detail::Parameters& para
     }
     return values;
 }
+// A replicate's own fit, as its statistic reads it. A replicate costs what its sample costs:
+// the fitted parameters go to the family's factory without their text (a continuous family's
+// F is a few numbers), and a discrete family whose table is costly (thousands of incomplete
+// beta functions for a negative binomial's support) is listed only on the replicate's range,
+// widened to the sup statistic's range ends, whose F, tails and jumps there are those of the
+// full table (listed_law). A rounded family's fit is the search, which dominates anyway.
+Distribution replicate_law(const FitFamily& family, const std::string& text, const std::vector<double>& replicate,
+                           const std::optional<SupRange>& sup_range) {
+    if (family.step > 0) return fit(family, text, replicate).distribution;
+    require_finite_sample(replicate);
+    if (replicate.size() < 2) invalid("estimating parameters needs at least two values");
+    const detail::Parameters parameters = family.entry->fit(replicate, family.fixed);
+    detail::check_family_parameters(*family.entry, parameters);
+    if (family.entry->family.discrete) {
+        const auto [low, high] = std::minmax_element(replicate.begin(), replicate.end());
+        const auto first = static_cast<long>(*low) - 1, last = static_cast<long>(*high) + 1;
+        detail::ListedReach reach;
+        if (sup_range) reach = {sup_range->lower, sup_range->upper, true};
+        if (std::optional<Distribution> listed = detail::listed_law(*family.entry, parameters, first, last, reach)) {
+            return *std::move(listed);
+        }
+    }
+    return family.entry->make(parameters, family.entry->family.name);
+}
 }  // namespace
 
 const std::vector<std::string>& fittable_families() {
@@ -228,18 +254,43 @@ FittedDistribution fit_distribution(const std::string& family, const std::vector
     return fit(family_of(family), family, sample);
 }
 
-BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family_text, int replicates,
-                                  std::uint64_t seed, int workers) {
+BootstrapTest bootstrap_test(const std::vector<double>& sample, const std::string& family_text,
+                             const std::string& statistic_text, Alternative alternative, int replicates,
+                             std::uint64_t seed, int workers, std::optional<SupRange> range) {
     if (replicates < 1 || replicates > 10000000) invalid("the number of bootstrap replicates must lie in 1 .. 10^7");
+    if (statistic_text == "ks" && range) {
+        invalid("a range goes with a sup statistic (hc, bj, rbj, renyi, renyi-upper or ell), not ks");
+    }
     const FitFamily family = family_of(family_text);
-    BootstrapKsTest result{fit(family, family_text, sample), 0, 1, 0, replicates, seed, {}};
-    result.statistic = ks_statistic(sample, result.fit.distribution).value;
+    const std::optional<SupBandStatistic> sup = statistic_text == "ks"
+                                                    ? std::nullopt
+                                                    : std::optional<SupBandStatistic>(SupBandStatistic(
+                                                          parse_sup_statistic(statistic_text), alternative, range));
+    BootstrapTest result{fit(family, family_text, sample),
+                         sup ? to_string(sup->statistic()) : "ks",
+                         alternative,
+                         {},
+                         0,
+                         1,
+                         0,
+                         replicates,
+                         seed,
+                         {}};
+    const int n = static_cast<int>(sample.size());
+    if (sup) result.range = sup->range(n);
+    const auto measure = [&](const std::vector<double>& values, const Distribution& F) {
+        return sup ? sup->observed(values, F) : ks_statistic(values, F, alternative).value;
+    };
+    result.statistic = measure(sample, result.fit.distribution);
     // How the sample fits its fitted F (ties against a continuous fit above all), as every
     // test's result says it.
     result.warnings = check_sample_against(sample, result.fit.distribution).diagnostics.warnings();
     const std::vector<std::string>& notes = result.fit.distribution.notes();
     result.warnings.insert(result.warnings.end(), notes.begin(), notes.end());
-    const double threshold = result.statistic * (1 - statistic_tie_tolerance);
+    // Reaching T: within a relative 1e-12 of it, for a T of either sign (hc, renyi and two-sided
+    // ell are signed).
+    const double T = result.statistic;
+    const double threshold = T >= 0 ? T * (1 - statistic_tie_tolerance) : T * (1 + statistic_tie_tolerance);
 
     // One entry per replicate: the result does not depend on the number of threads.
     std::vector<char> reached(static_cast<std::size_t>(replicates), 0);
@@ -248,9 +299,10 @@ BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::
                             static_cast<std::uint32_t>(b)};
         std::mt19937_64 rng(seeds);
         const std::vector<double> replicate = draw(family, result.fit.parameters, sample.size(), rng);
-        double statistic = 1;  // a replicate the family cannot refit (all values equal) is extreme
+        double statistic = HUGE_VAL;  // a replicate the family cannot refit (all values equal) is extreme
         try {
-            statistic = ks_statistic(replicate, fit(family, family_text, replicate).distribution).value;
+            statistic = measure(replicate, replicate_law(family, family_text, replicate,
+                                                         sup ? std::optional<SupRange>(result.range) : std::nullopt));
         } catch (const input_error&) {}
         reached[b] = statistic >= threshold;
     });
@@ -260,6 +312,11 @@ BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::
     result.pvalue = (1 + static_cast<double>(total)) / (B + 1);
     result.standard_error = std::sqrt(result.pvalue * (1 - result.pvalue) / B);
     return result;
+}
+
+BootstrapTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family, int replicates,
+                                std::uint64_t seed, int workers) {
+    return bootstrap_test(sample, family, "ks", Alternative::two_sided, replicates, seed, workers);
 }
 
 }  // namespace bandcore

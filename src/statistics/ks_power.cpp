@@ -214,7 +214,10 @@ KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F, 
     }
     KsAcceptanceBand band;
     band.alpha = alpha;
-    band.d = ks_critical_value(n, alpha, F).value;
+    const KsCriticalValue critical = ks_critical_value(n, alpha, F);
+    band.d = critical.value;
+    band.probability = critical.probability;
+    band.attainable = critical.attainable;
     band.x = points;
     for (const double x : points) {
         const double at = F.cdf(x);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,10 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/estimation.hpp>
 #include <bandcore/fit_diagnostics.hpp>
+#include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
+
+#include "distributions/family_registry.hpp"
 
 TEST(Estimation, ClosedFormFits) {
     const std::vector<double> counts = {0, 1, 1, 2, 3, 5};
@@ -434,5 +439,153 @@ TEST(Estimation, RoundedFamiliesInTheBootstrap) {
         } catch (const bandcore::input_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(Estimation, BootstrapStatisticIsThePlainStatisticOfTheFit) {
+    // Every statistic and side: the bootstrap's T is the plain statistic's code on the fitted F.
+    const std::vector<double> counts = {3, 0, 2, 5, 1, 1, 4, 2, 2, 7, 0, 3, 1, 2, 6, 2, 3, 1, 0, 4};
+    const std::vector<double> spread = {2.1, 0.4, 3.3, 1.7, 0.9, 5.2, 2.8, 1.1, 0.2, 4.4, 1.9, 2.5};
+    struct Case {
+        const char* family;
+        const std::vector<double>* sample;
+        const char* statistic;
+        bandcore::Alternative alternative;
+    };
+    using bandcore::Alternative;
+    const Case cases[] = {
+        {"poisson", &counts, "ks", Alternative::less},
+        {"geometric", &counts, "ks", Alternative::greater},
+        {"negative-binomial", &counts, "bj", Alternative::two_sided},
+        {"poisson", &counts, "ell", Alternative::greater},
+        {"gamma", &spread, "hc", Alternative::two_sided},
+        {"exponential", &spread, "rbj", Alternative::less},
+        {"normal", &spread, "renyi", Alternative::greater},
+        {"weibull", &spread, "renyi-upper", Alternative::less},
+    };
+    for (const Case& c : cases) {
+        const auto test = bandcore::bootstrap_test(*c.sample, c.family, c.statistic, c.alternative, 50, 2, 2);
+        const bandcore::Distribution& F = test.fit.distribution;
+        const double plain = std::string(c.statistic) == "ks"
+                                 ? bandcore::ks_statistic(*c.sample, F, c.alternative).value
+                                 : bandcore::SupBandStatistic(bandcore::parse_sup_statistic(c.statistic), c.alternative)
+                                       .observed(*c.sample, F);
+        EXPECT_EQ(test.statistic, plain) << c.family << " " << c.statistic;
+        EXPECT_EQ(test.statistic_name, c.statistic);
+        EXPECT_EQ(test.alternative, c.alternative);
+        EXPECT_GE(test.pvalue, 1.0 / 51);
+    }
+    // The KS test of old is the two-sided case, to the last bit.
+    const auto old = bandcore::bootstrap_ks_test(warpbreaks, "negative-binomial", 300, 5, 3);
+    const auto general =
+        bandcore::bootstrap_test(warpbreaks, "negative-binomial", "ks", Alternative::two_sided, 300, 5, 1);
+    EXPECT_EQ(old.pvalue, general.pvalue);
+    EXPECT_THROW(bandcore::bootstrap_test(counts, "poisson", "ad", Alternative::two_sided, 10, 1),
+                 std::invalid_argument);
+    EXPECT_THROW(
+        bandcore::bootstrap_test(counts, "poisson", "ks", Alternative::two_sided, 10, 1, 1, bandcore::SupRange{0, 1}),
+        std::invalid_argument);
+}
+
+TEST(Estimation, ReplicateLawsListedOnTheirRangeMeasureAsTheFullTable) {
+    // The replicates' short tables (listed on the sample's range) against the family's full
+    // table: D_n and its sides to the last bit, on samples drawn from the family itself.
+    const struct {
+        const char* family;
+        bandcore::detail::Parameters parameters;
+    } laws[] = {
+        {"negative-binomial", {6.5, 0.1877}},
+        {"negative-binomial", {0.3, 0.02}},
+        {"poisson", {3.5}},
+        {"poisson", {400}},
+        {"geometric", {0.05}},
+        {"binomial", {30, 0.9}},
+    };
+    std::mt19937_64 rng(17);
+    for (const auto& law : laws) {
+        const bandcore::detail::FamilyEntry& entry = *bandcore::detail::find_family_entry(law.family);
+        const bandcore::Distribution full = entry.make(law.parameters, law.family);
+        for (int n : {1, 5, 60}) {
+            const std::vector<double> x = entry.draw(law.parameters, static_cast<std::size_t>(n), rng);
+            const auto [low, high] = std::minmax_element(x.begin(), x.end());
+            const auto listed = bandcore::detail::listed_law(entry, law.parameters, static_cast<long>(*low) - 1,
+                                                             static_cast<long>(*high) + 1);
+            ASSERT_TRUE(listed.has_value()) << law.family;
+            for (auto side :
+                 {bandcore::Alternative::two_sided, bandcore::Alternative::less, bandcore::Alternative::greater}) {
+                EXPECT_EQ(bandcore::ks_statistic(x, *listed, side).value, bandcore::ks_statistic(x, full, side).value)
+                    << law.family << " n = " << n;
+                // Every sup statistic, on its default range and on one cut inside the law, with
+                // the list widened to the range's ends and carrying the upper tails.
+                for (const char* name : {"hc", "bj", "rbj", "renyi", "renyi-upper", "ell"}) {
+                    const bandcore::SupStatistic statistic = bandcore::parse_sup_statistic(name);
+                    std::vector<std::optional<bandcore::SupRange>> ranges = {std::nullopt};
+                    if (n > 1) ranges.push_back(bandcore::SupRange{0.3, 0.7});
+                    for (const auto& given : ranges) {
+                        const bandcore::SupBandStatistic T(statistic, side, given);
+                        bandcore::SupRange range;
+                        try {
+                            range = T.range(n);
+                        } catch (const bandcore::input_error&) {
+                            continue;  // hc's default range is empty for n = 1
+                        }
+                        const bandcore::detail::ListedReach reach{range.lower, range.upper, true};
+                        const auto wide = bandcore::detail::listed_law(
+                            entry, law.parameters, static_cast<long>(*low) - 1, static_cast<long>(*high) + 1, reach);
+                        double on_full = 0, on_listed = 1;
+                        try {
+                            on_full = T.observed(x, full);
+                        } catch (const bandcore::input_error&) {
+                            EXPECT_THROW(T.observed(x, *wide), bandcore::input_error);
+                            continue;
+                        }
+                        on_listed = T.observed(x, *wide);
+                        EXPECT_EQ(on_listed, on_full)
+                            << law.family << " n = " << n << " " << name << " " << bandcore::to_string(side)
+                            << " range " << range.lower << " .. " << range.upper;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Estimation, BootstrapHoldsItsSizeForEveryStatistic) {
+    // Samples drawn from the family itself: the bootstrap's p-value is (nearly) uniform, so the
+    // test at level 0.1 rejects about 10% of them (a discrete statistic's ties make it rather
+    // fewer). 300 samples: the rate's standard error is 0.017, the tolerance 3.5 of them. (The
+    // negative binomial's, slower, is measured in docs/accuracy.md.)
+    using bandcore::Alternative;
+    const struct {
+        const char* family;
+        const char* truth;
+        int n;
+        const char* statistic;
+        Alternative alternative;
+    } settings[] = {
+        {"normal", "normal:5,2", 30, "hc", Alternative::greater},
+        {"exponential", "exponential:0.5", 25, "bj", Alternative::two_sided},
+        {"poisson", "poisson:4", 40, "ks", Alternative::less},
+        {"geometric", "geometric:0.3", 30, "ks", Alternative::two_sided},
+        {"poisson", "poisson:2", 30, "ell", Alternative::two_sided},
+    };
+    const int samples = 300, replicates = 99;
+    const double alpha = 0.1, tolerance = 3.5 * std::sqrt(alpha * (1 - alpha) / samples);
+    for (const auto& s : settings) {
+        const bandcore::detail::FamilyEntry& entry = *bandcore::detail::find_family_entry(s.family);
+        const std::string truth = s.truth;
+        const bandcore::detail::Parameters parameters = bandcore::detail::parse_family_parameters(
+            s.family, truth.substr(truth.find(':') + 1), entry.family.parameters.size());
+        std::mt19937_64 rng(23);
+        int rejected = 0;
+        for (int k = 0; k < samples; ++k) {
+            const std::vector<double> x = entry.draw(parameters, static_cast<std::size_t>(s.n), rng);
+            rejected += bandcore::bootstrap_test(x, s.family, s.statistic, s.alternative, replicates,
+                                                 static_cast<std::uint64_t>(k), 0)
+                            .pvalue <= alpha;
+        }
+        const double rate = static_cast<double>(rejected) / samples;
+        EXPECT_LE(rate, alpha + tolerance) << s.family << " " << s.statistic;
+        EXPECT_GE(rate, alpha - tolerance) << s.family << " " << s.statistic;
     }
 }

@@ -61,8 +61,8 @@ bandcore_statistics <- function() {
     .Call(`_bandcore_bc_sup_test`, x, d, statistic, alternative, range)
 }
 
-.bc_bootstrap <- function(x, family, replicates, seed, workers) {
-    .Call(`_bandcore_bc_bootstrap`, x, family, replicates, seed, workers)
+.bc_bootstrap <- function(x, family, statistic, alternative, range, replicates, seed, workers) {
+    .Call(`_bandcore_bc_bootstrap`, x, family, statistic, alternative, range, replicates, seed, workers)
 }
 
 .bc_test_2samp_counts <- function(values, x_counts, y_counts, alternative) {

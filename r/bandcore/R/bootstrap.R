@@ -50,34 +50,46 @@ check_count <- function(v, what) {
 # R's side of `workers`: NULL for the library's default (every CPU), or one number.
 check_workers <- function(workers) if (is.null(workers)) NULL else check_count(workers, "workers")
 
-# The test of exact.ks.test(..., estimate = TRUE) and of bootstrap.ks.test.
-estimated_test <- function(x, y, args, alternative, given_exact, B, seed, workers, data_name) {
+# The test of exact.ks.test(..., estimate = TRUE) and of bootstrap.ks.test: the KS statistic
+# ("ks") or a sup statistic by the library's name, with its side and range.
+estimated_test <- function(x, y, args, alternative, given_exact, B, seed, workers, data_name,
+                           statistic = "ks", range = NULL) {
   if (given_exact) stop("'exact' does not apply with estimate = TRUE: the p-value is the parametric bootstrap's")
-  if (alternative != "two.sided") stop("the parametric bootstrap tests the two-sided D_n only")
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
+  statistic <- check_statistic(statistic)
   family <- fit_family(y, args)
-  res <- .bc_bootstrap(as.double(x), family, check_count(B, "B"), check_count(seed, "seed"),
-                       check_workers(workers))
+  res <- .bc_bootstrap(as.double(x), family, statistic, alternative, check_range(range), check_count(B, "B"),
+                       check_count(seed, "seed"), check_workers(workers))
   # How x fits its fitted F (ties against a continuous fit, ...) is said as the other tests say it.
   # The estimated parameters, named by the library's family (binomial:10's n is given, not estimated).
   estimated <- seq_along(res$parameters) > res$fixed_parameters
   estimate <- setNames(res$parameters[estimated], res$parameter_names[estimated])
-  test_htest(res, "D", "two.sided",
-             sprintf("%s (%s fitted by maximum likelihood, B = %d)", bootstrap_method, res$family,
-                     as.integer(res$replicates)),
-             data_name, exact = FALSE, estimate = estimate,
-             extra = list(fit = res$fitted, standard.error = res$standard_error, replicates = res$replicates,
-                          seed = res$seed))
+  ks <- res$statistic_name == "ks"
+  # D, D^+ and D^- as ks.test names them; a sup statistic by the library's name ("bj", "hc+").
+  name <- if (ks) c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
+          else paste0(res$statistic_name, c(two.sided = "", greater = "+", less = "-")[[alternative]])
+  extra <- list(fit = res$fitted, standard.error = res$standard_error, replicates = res$replicates,
+                seed = res$seed)
+  if (!ks) extra$range <- c(a = res$range[1L], b = res$range[2L])
+  test_htest(res, name, alternative,
+             sprintf("%s (%s fitted by maximum likelihood, B = %d)", bootstrap_method(res$statistic_name),
+                     res$family, as.integer(res$replicates)),
+             data_name, exact = FALSE, estimate = estimate, extra = extra)
 }
 
-bootstrap_method <- "Parametric bootstrap Kolmogorov-Smirnov test"
+bootstrap_method <- function(statistic = "ks") {
+  if (statistic == "ks") "Parametric bootstrap Kolmogorov-Smirnov test"
+  else sprintf("Parametric bootstrap %s sup test", statistic)
+}
 
-bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = NULL,
+bootstrap.ks.test <- function(x, y, ..., statistic = "ks", alternative = c("two.sided", "less", "greater"),
+                              range = NULL, B = 10000, seed = 1, workers = NULL,
                               nan.policy = c("omit", "raise", "propagate")) {
+  alternative <- alternative_name(alternative)
   nan.policy <- match.arg(nan.policy)
   data_name <- deparse1(substitute(x))
   if (missing(y)) stop("'y' is missing: give the family to fit, such as \"pnorm\" or \"normal\"")
   x <- sample_by_policy(numeric_sample(x), nan.policy)
-  if (is.null(x)) return(missing_htest("D", "two.sided", bootstrap_method, data_name))
-  estimated_test(x, y, list(...), "two.sided", FALSE, B, seed, workers, data_name)
+  if (is.null(x)) return(missing_htest("D", alternative, bootstrap_method(), data_name))
+  estimated_test(x, y, list(...), alternative, FALSE, B, seed, workers, data_name, statistic, range)
 }

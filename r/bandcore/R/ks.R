@@ -13,7 +13,7 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   x <- sample_by_policy(numeric_sample(x), nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function or a second sample")
   if (estimate_choice(estimate)) {
-    if (is.null(x)) return(missing_htest("D", alternative, bootstrap_method, DNAME))
+    if (is.null(x)) return(missing_htest("D", alternative, bootstrap_method(), DNAME))
     return(estimated_test(x, y, list(...), alternative, given_exact, B, seed, NULL, DNAME))
   }
   if (is.numeric(y)) {

@@ -8,7 +8,9 @@
   chosen close to the data). \code{exact.ks.test(x, y, estimate = TRUE)} is the same test.
 }
 \usage{
-bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = NULL,
+bootstrap.ks.test(x, y, ..., statistic = "ks",
+                  alternative = c("two.sided", "less", "greater"), range = NULL,
+                  B = 10000, seed = 1, workers = NULL,
                   nan.policy = c("omit", "raise", "propagate"))
 }
 \arguments{
@@ -24,6 +26,13 @@ bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = NULL,
     library says which families it can fit; an error lists them.}
   \item{\dots}{only the parameters the family keeps fixed: \code{size} for \code{"pbinom"}
     (the number of trials); the others are estimated.}
+  \item{statistic}{\code{"ks"} (the Kolmogorov-Smirnov \eqn{D_n}) or a sup statistic of
+    \code{\link{exact.sup.test}}: \code{"hc"}, \code{"bj"}, \code{"rbj"}, \code{"renyi"},
+    \code{"renyi-upper"}, \code{"ell"}.}
+  \item{alternative}{the side, as in \code{\link{exact.ks.test}} and
+    \code{\link{exact.sup.test}}: \code{"two.sided"}, \code{"less"} or \code{"greater"}.}
+  \item{range}{a sup statistic's range \code{c(a, b)} of F over which the supremum runs;
+    \code{NULL}: the library's default for the sample's size.}
   \item{B}{the number of bootstrap replicates, 1 to \eqn{10^7}.}
   \item{seed}{the seed of the generators, a whole number in \eqn{[0, 2^{64})}{[0, 2^64)}:
     replicate \eqn{b} draws from a generator seeded by \code{(seed, b)}, so that the same seed
@@ -47,12 +56,16 @@ bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = NULL,
   fit, then draws \code{B} samples of the same size from the fit, refits each and computes its
   \eqn{D^*} against its own fit. The p-value is
   \eqn{(1 + \#\{D^* \ge D_n\})/(B + 1)}{(1 + #{D* >= D_n}) / (B + 1)}, with the Monte-Carlo
-  standard error \eqn{\sqrt{p(1-p)/B}}{sqrt(p (1 - p) / B)}. Only the two-sided statistic is
-  bootstrapped.
+  standard error \eqn{\sqrt{p(1-p)/B}}{sqrt(p (1 - p) / B)}. Every statistic and side is
+  bootstrapped the same way: \eqn{T} of \code{x} against its fit, \eqn{T^*}{T*} of each
+  replicate against its own (a \eqn{T^*}{T*} within a relative \eqn{10^{-12}} of \eqn{T}
+  reaches it); the geometric family (\code{"pgeom"}) is fitted by \eqn{p = 1/(1 + \bar x)}{p = 1 / (1 + mean)}.
 }
 \value{
-  A list of class \code{"htest"} with the components \code{statistic} (\code{D}),
-  \code{p.value}, \code{alternative} (\code{"two-sided"}), \code{method},
+  A list of class \code{"htest"} with the components \code{statistic} (\code{D},
+  \code{D^+} or \code{D^-}; for a sup statistic its name with the side, \code{"bj"},
+  \code{"hc+"}), \code{range} (a sup statistic's range \code{c(a, b)}), \code{p.value},
+  \code{alternative}, \code{method},
   \code{data.name}, \code{exact} (\code{FALSE}), \code{location} and \code{sign}
   (\code{NA}), \code{underflow} (\code{FALSE}: the p-value is at least \eqn{1/(B+1)}) and
   \code{warnings} (raised as R warnings: ties against a continuous fit, values off a discrete
@@ -75,5 +88,9 @@ bootstrap.ks.test(c(3, 2, 4, 3, 5, 1, 3, 2, 4, 3), "pbinom", size = 10, B = 2000
 ## overdispersed counts: the Poisson is rejected, the negative binomial is not
 bootstrap.ks.test(warpbreaks$breaks, "ppois", B = 999)$p.value
 bootstrap.ks.test(warpbreaks$breaks, "pnbinom", B = 999)
+
+## the Berk-Jones statistic, and the one-sided KS statistic, with the same fit
+bootstrap.ks.test(warpbreaks$breaks, "pnbinom", statistic = "bj", B = 999)$p.value
+bootstrap.ks.test(warpbreaks$breaks, "pnbinom", alternative = "greater", B = 999)$p.value
 }
 \keyword{htest}

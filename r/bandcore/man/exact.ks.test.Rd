@@ -48,7 +48,7 @@ ks.counts(x, y, ..., counts = NULL, alternative = c("two.sided", "less", "greate
     classical approximation (see Asymptotic p-values).}
   \item{estimate}{if \code{TRUE}, the parameters of the family named by \code{y} are
     estimated from \code{x} by maximum likelihood and the p-value is that of the parametric
-    bootstrap, as \code{\link{bootstrap.ks.test}} (two-sided only; \code{exact} is not taken).}
+    bootstrap, as \code{\link{bootstrap.ks.test}} (any \code{alternative}; \code{exact} is not taken).}
   \item{B, seed}{the number of bootstrap replicates and the seed of the bootstrap's generator,
     with \code{estimate = TRUE}.}
   \item{formula}{a formula \code{v ~ 1} (one sample: \code{v} against the distribution

@@ -191,17 +191,20 @@ BEGIN_RCPP
 END_RCPP
 }
 // bc_bootstrap
-Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed, Rcpp::Nullable<Rcpp::NumericVector> workers);
-RcppExport SEXP _bandcore_bc_bootstrap(SEXP xSEXP, SEXP familySEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP workersSEXP) {
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, double replicates, double seed, Rcpp::Nullable<Rcpp::NumericVector> workers);
+RcppExport SEXP _bandcore_bc_bootstrap(SEXP xSEXP, SEXP familySEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP rangeSEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP workersSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
     Rcpp::traits::input_parameter< std::string >::type family(familySEXP);
+    Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
+    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
     Rcpp::traits::input_parameter< double >::type replicates(replicatesSEXP);
     Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
     Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type workers(workersSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_bootstrap(x, family, replicates, seed, workers));
+    rcpp_result_gen = Rcpp::wrap(bc_bootstrap(x, family, statistic, alternative, range, replicates, seed, workers));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -490,7 +493,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
     {"_bandcore_bc_test_asymptotic", (DL_FUNC) &_bandcore_bc_test_asymptotic, 3},
     {"_bandcore_bc_sup_test", (DL_FUNC) &_bandcore_bc_sup_test, 5},
-    {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 5},
+    {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 8},
     {"_bandcore_bc_test_2samp_counts", (DL_FUNC) &_bandcore_bc_test_2samp_counts, 4},
     {"_bandcore_bc_test_counts", (DL_FUNC) &_bandcore_bc_test_counts, 4},
     {"_bandcore_bc_pks", (DL_FUNC) &_bandcore_bc_pks, 6},

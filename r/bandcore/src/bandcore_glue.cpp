@@ -234,7 +234,9 @@ Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
                               Rcpp::_["fixed_parameters"] = b.fit.fixed_parameters, Rcpp::_["statistic"] = b.statistic,
                               Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
                               Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed),
-                              Rcpp::_["warnings"] = Rcpp::wrap(b.warnings));
+                              Rcpp::_["warnings"] = Rcpp::wrap(b.warnings),
+                              Rcpp::_["statistic_name"] = b.statistic_name,
+                              Rcpp::_["range"] = Rcpp::NumericVector::create(b.range.lower, b.range.upper));
 }
 
 Rcpp::List to_list(const bandcore::KsCriticalValue& c) {
@@ -515,11 +517,13 @@ Rcpp::List bc_sup_test(Rcpp::NumericVector x, Rcpp::List d, std::string statisti
     return to_list(interruptible([&] { return bandcore::sup_test(sample, F, which, side, given); }));
 }
 
-// The parametric-bootstrap test of x against the member of `family` fitted to it, on the
-// library's default threads (workers NULL, as bandprob's and Python's) unless the caller says
+// The parametric-bootstrap test of x against the member of `family` fitted to it, by the
+// statistic "ks" or a sup statistic's name with its side and range (NULL: the default for n), on
+// the library's default threads (workers NULL, as bandprob's and Python's) unless the caller says
 // how many (<bandcore/workers.hpp>).
 // [[Rcpp::export(.bc_bootstrap)]]
-Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed,
+Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, std::string statistic, std::string alternative,
+                        Rcpp::Nullable<Rcpp::NumericVector> range, double replicates, double seed,
                         Rcpp::Nullable<Rcpp::NumericVector> workers) {
     const std::vector<double> sample = Rcpp::as<std::vector<double>>(x);
     // R's numbers as C's int and uint64_t; their ranges are the library's to check.
@@ -532,8 +536,12 @@ Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replic
     constexpr double int_max = std::numeric_limits<int>::max();
     const int B = static_cast<int>(std::max(-1.0, std::min(replicates, int_max)));
     const auto s = static_cast<std::uint64_t>(seed);
+    const bandcore::Alternative side = alternative_of(alternative);
+    if (statistic != "ks") statistic = bandcore::to_string(bandcore::parse_sup_statistic(statistic));
+    const std::optional<bandcore::SupRange> ends = sup_range(range);
     const int threads = worker_count(workers);
-    return to_list(interruptible([&] { return bandcore::bootstrap_ks_test(sample, family, B, s, threads); }));
+    return to_list(
+        interruptible([&] { return bandcore::bootstrap_test(sample, family, statistic, side, B, s, threads, ends); }));
 }
 
 // The two-sample test of data given as distinct values with their counts in x and in y.

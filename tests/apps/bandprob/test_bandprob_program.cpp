@@ -12,13 +12,17 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <bandcore/ell_band.hpp>
+#include <bandcore/estimation.hpp>
 #include <bandcore/families.hpp>
 #include <bandcore/sbc.hpp>
 #include <bandcore/sup_statistics.hpp>
@@ -255,10 +259,11 @@ TEST_F(BandprobProgram, EveryDocumentedError) {
     for (const bandcore::Family& family : bandcore::families()) family_names += family.name + ", ";
     const Case cases[] = {
         {"",
-         "expected a command: ecdf, poisson, ks, kstest, kstest2, critical, band, power, families, ellband or sbc "
+         "expected a command: ecdf, poisson, ks, kstest, kstest2, ks2samp, critical, band, power, families, ellband or "
+         "sbc "
          "(see 'bandprob --help')"},
         {"frobnicate",
-         "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, kstest2, critical, band, power, "
+         "unknown command 'frobnicate' (expected ecdf, poisson, ks, kstest, kstest2, ks2samp, critical, band, power, "
          "families, ellband or sbc)"},
         {"ks 10", "expected bandprob ks N D (see --help)"},
         {"ks 10 0.1 --colour", "unknown option '--colour' (see 'bandprob ks --help')"},
@@ -1059,7 +1064,8 @@ TEST_F(BandprobProgram, SupStatisticsThroughKstestCriticalAndPower) {
              {"kstest bernoulli.txt" + F + " --statistic bk",
               "unknown statistic 'bk' (expected hc, bj, rbj, renyi, renyi-upper or ell)"},
              {"kstest bernoulli.txt" + F + " --statistic bj --range 0.5", "--range '0.5' is not two numbers A,B"},
-             {"kstest bernoulli.txt --dist normal --estimate --statistic bj", "--estimate gives the KS test only"},
+             {"kstest bernoulli.txt --dist poisson --estimate --statistic hc --range 0,0.5",
+              "the range 0 <= F <= 0.5 reaches F = 0, where hc is infinite"},
              {"critical 20 0.05 --statistic hc --range 0,0.5",
               "the range 0 <= F <= 0.5 reaches F = 0, where hc is infinite"},
          }) {
@@ -1137,4 +1143,152 @@ TEST_F(BandprobProgram, GammaOfLargeShapeFarBelowItsMode) {
     const ProgramResult result = run("kstest small.txt --dist gamma:9469,2e9");
     EXPECT_EQ(result.exit_status, 0) << result.output;
     EXPECT_EQ(value("kstest small.txt --dist gamma:9469,2e9", "statistic D_n"), 1);
+}
+
+// A two-group comparison from one long-format table is the two-sample test of its two groups,
+// as kstest2 gives it from two files, under either name of the command.
+TEST_F(BandprobProgram, TwoGroupsOfOneTable) {
+    write("long.csv", "v,g\n1.2,a\n3.4,b\n2.2,a\n0.3,b\n5,a\n4,b\n2.5,a\nNA,b\n3.4,a\n");
+    write("a.txt", "1.2 2.2 5 2.5 3.4\n");
+    write("b.txt", "3.4 0.3 4\n");
+    write("three.csv", "v,g\n1,a\n2,b\n3,c\n");
+    const ProgramResult split = run("kstest2 a.txt b.txt --json");
+    for (const std::string command : {"ks2samp", "kstest2"}) {
+        const ProgramResult grouped = run(command + " long.csv --column v --group g --json");
+        ASSERT_EQ(grouped.exit_status, 0) << grouped.output;
+        // The same test; the groups named, the missing value dropped with its notice.
+        for (const std::string key : {"\"statistic\"", "\"p_value\"", "\"cdf\"", "\"location\"", "\"ties\""}) {
+            const auto field = [&](const std::string& text) {
+                const std::size_t at = text.find(key);
+                return at == std::string::npos ? std::string("missing") : text.substr(at, text.find(',', at) - at);
+            };
+            EXPECT_EQ(field(grouped.output), field(split.output)) << key;
+        }
+        EXPECT_NE(grouped.output.find("\"x_group\": \"a\", \"y_group\": \"b\""), std::string::npos) << grouped.output;
+        EXPECT_NE(grouped.output.find("\"missing_dropped\": 1"), std::string::npos) << grouped.output;
+    }
+    for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
+             {"ks2samp three.csv --column v --group g",
+              "--group g: the table holds 3 groups (a, b, c); a two-sample test needs exactly two (--by G gives one "
+              "test per group of two tables)"},
+             {"ks2samp long.csv b.txt --column v --group g", "expected bandprob kstest2 TABLE --column V --group G"},
+             {"ks2samp long.csv --column v --group g --by g", "--group and --by do not go together"},
+             {"ks2samp long.csv --column v --group h", "no group column 'h'"},
+         }) {
+        const ProgramResult result = run(arguments);
+        EXPECT_EQ(result.exit_status, 1) << arguments;
+        EXPECT_NE(result.output.find(message), std::string::npos) << arguments << "\n" << result.output;
+    }
+}
+
+// band --dist: the band around a discrete F is F +- d at its atoms, d the critical value; a
+// sample lies inside exactly when the exact test accepts it at that level.
+TEST_F(BandprobProgram, AcceptanceBandOfADiscreteF) {
+    const double d = value("critical 30 0.05 --dist poisson:4", "critical value d");
+    const ProgramResult result = run("band --dist poisson:4 --n 30 --alpha 0.05 --json");
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+    const std::regex row(R"re(\{"x": ([^,]+), "cdf": ([^,]+), "lower": ([^,]+), "upper": ([^}]+)\})re");
+    int rows = 0;
+    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), row); it != std::sregex_iterator();
+         ++it, ++rows) {
+        const double x = std::stod((*it)[1]), F = std::stod((*it)[2]);
+        EXPECT_EQ(x, rows);  // every whole number from 0 on
+        // F(k) of the Poisson(4) by its series, e^-4 sum 4^j / j!.
+        long double sum = 0, term = std::exp(-4.0L);
+        for (int j = 0; j <= rows; ++j, term *= 4.0L / j) sum += term;
+        EXPECT_NEAR(F, static_cast<double>(sum), 1e-15);
+        EXPECT_EQ(std::stod((*it)[3]), std::max(F - d, 0.0));
+        EXPECT_EQ(std::stod((*it)[4]), std::min(F + d, 1.0));
+    }
+    EXPECT_GE(rows, 25);
+    // Samples inside and outside: "inside" is the test's p-value above alpha.
+    write("near.txt", "0 1 2 2 3 3 3 3 4 4 4 4 5 5 6 7 3 2 4 5 1 2 3 4 5 6 4 3 2 8\n");
+    write("far.txt", "0 1 2 2 3 3 3 3 4 4 4 4 5 5 6 7 7 8 8 9 9 10 10 9 8 7 9 9 12 11\n");
+    for (const std::string sample : {"near.txt", "far.txt"}) {
+        const double p = value("kstest " + sample + " --dist poisson:4", "p-value P(D_n >= observed)");
+        const ProgramResult band = run("band " + sample + " --dist poisson:4 --alpha 0.05");
+        ASSERT_EQ(band.exit_status, 0) << band.output;
+        EXPECT_NE(band.output.find(std::string("F_n inside (the test accepts): ") + (p > 0.05 ? "yes" : "no")),
+                  std::string::npos)
+            << sample << " p = " << p << "\n"
+            << band.output;
+    }
+    for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
+             {"band --dist normal:0,1 --n 30 --alpha 0.05", "needs a purely discrete F"},
+             {"band --dist poisson:4 --alpha 0.05", "band --dist needs either FILE or --n N"},
+             {"band near.txt --dist poisson:4 --n 30 --alpha 0.05", "band --dist needs either FILE or --n N"},
+             {"band near.txt --n 30 --alpha 0.05", "--n goes with --dist"},
+             {"band --dist poisson:4 --n 30 --alpha 0.05 --column 1", "--column goes with FILE"},
+             {"kstest near.txt --counts --dist poisson:4 --plot a.svg", "--counts does not take --plot"},
+         }) {
+        const ProgramResult refused = run(arguments);
+        EXPECT_EQ(refused.exit_status, 1) << arguments;
+        EXPECT_NE(refused.output.find(message), std::string::npos) << arguments << "\n" << refused.output;
+    }
+}
+
+// --plot: an SVG file written whole (its band, F and ECDF as paths), a text picture, and the
+// refusals before anything is computed or written.
+TEST_F(BandprobProgram, PicturesOfTheEcdfWithItsBand) {
+    write("sample.txt", "0.31 -0.2 1.4 0.05 -1.1 0.7 0.9 -0.4 0.2 2.1\n");
+    write("counts.txt", "0 1 2 2 3 3 3 4 4 5 6\n");
+    for (const std::string arguments :
+         {"kstest sample.txt --dist normal:0,1 --plot a.svg",
+          "kstest sample.txt --dist normal:0,1 --alternative less "
+          "--alpha 0.1 --plot a.svg",
+          "band sample.txt --alpha 0.1 --plot a.svg", "band counts.txt --dist poisson:3 --alpha 0.05 --plot a.svg"}) {
+        std::remove((dir.path() + "/a.svg").c_str());
+        const ProgramResult result = run(arguments);
+        ASSERT_EQ(result.exit_status, 0) << arguments << "\n" << result.output;
+        std::ifstream in(dir.path() + "/a.svg");
+        const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(svg.rfind("<?xml", 0), 0U) << arguments;
+        EXPECT_NE(svg.find("</svg>"), std::string::npos) << arguments;
+        // The band's fill, its two edges and the ECDF at least.
+        std::size_t paths = 0;
+        for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1)) ++paths;
+        EXPECT_GE(paths, 4U) << arguments;
+        // The text output is the report as without --plot.
+        EXPECT_EQ(result.output.find("<svg"), std::string::npos);
+    }
+    const ProgramResult text = run("band counts.txt --dist poisson:3 --alpha 0.05 --plot -");
+    ASSERT_EQ(text.exit_status, 0) << text.output;
+    EXPECT_EQ(text.output.rfind("KS acceptance band around poisson:3, n = 11, alpha = 0.05\n", 0), 0U) << text.output;
+    EXPECT_NE(text.output.find("* ECDF F_n (n = 11)"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("\ncommand: band\n"), std::string::npos) << text.output;
+    for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
+             {"kstest sample.txt --dist normal:0,1 --plot a.png",
+              "--plot writes SVG (a name ending in .svg) or text ('-'), not PNG: write 'a.svg' and convert it"},
+             {"kstest sample.txt --dist normal:0,1 --plot a.pdf", "give a file name ending in .svg, or '-' for text"},
+             {"kstest sample.txt --dist normal:0,1 --plot - --json", "--plot - draws on standard output"},
+             {"kstest sample.txt --dist normal --estimate --plot a.svg", "--plot draws the KS test of one sample"},
+             {"kstest sample.txt --dist normal:0,1 --alpha 0.1", "--alpha is the level of --plot's band"},
+             {"band sample.txt --alpha 0.1 --plot nodir/a.svg", "cannot write the picture 'nodir/a.svg'"},
+         }) {
+        const ProgramResult refused = run(arguments);
+        EXPECT_EQ(refused.exit_status, 1) << arguments;
+        EXPECT_NE(refused.output.find(message), std::string::npos) << arguments << "\n" << refused.output;
+    }
+    // Nothing but the picture itself is left beside it.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        entries += entry.path().extension() != ".txt";
+    EXPECT_EQ(entries, 1);
+}
+
+// --estimate with every statistic and side: the bootstrap's p-value is the library's.
+TEST_F(BandprobProgram, BootstrapOfEveryStatistic) {
+    write("counts.txt", "3 0 2 5 1 1 4 2 2 7 0 3 1 2 6 2 3 1 0 4\n");
+    const std::string common = "kstest counts.txt --estimate --replicates 300 --seed 4 --workers 2 ";
+    const std::vector<double> counts = {3, 0, 2, 5, 1, 1, 4, 2, 2, 7, 0, 3, 1, 2, 6, 2, 3, 1, 0, 4};
+    for (const auto& [options, statistic, alternative] :
+         std::vector<std::tuple<std::string, std::string, bandcore::Alternative>>{
+             {"--dist geometric --alternative less", "ks", bandcore::Alternative::less},
+             {"--dist poisson --statistic bj", "bj", bandcore::Alternative::two_sided},
+             {"--dist negative-binomial --statistic hc --alternative greater", "hc", bandcore::Alternative::greater},
+         }) {
+        const auto library = bandcore::bootstrap_test(counts, options.substr(7, options.find(' ', 7) - 7), statistic,
+                                                      alternative, 300, 4, 1);
+        EXPECT_EQ(value(common + options, "bootstrap p-value"), library.pvalue) << options;
+    }
 }

@@ -63,7 +63,7 @@ test_that("the same seed gives the same p-value, and exact.ks.test(estimate = TR
 
 test_that("bad calls of the bootstrap say what is wrong", {
   x <- c(4.1, 5.3, 3.9, 4.8, 5.6, 4.4, 5.1)
-  expect_error(exact.ks.test(x, "pnorm", estimate = TRUE, alternative = "less"), "two-sided D_n only")
+  expect_error(bootstrap.ks.test(x, "pnorm", statistic = "ad", B = 10), "unknown statistic 'ad'")
   expect_error(exact.ks.test(x, "pnorm", estimate = TRUE, exact = FALSE), "'exact' does not apply")
   expect_error(exact.ks.test(x, "pnorm", estimate = NA), "'estimate' must be TRUE or FALSE", fixed = TRUE)
   expect_error(exact.ks.test(x, "pnorm", 0, 1, estimate = TRUE), "pnorm: with estimate = TRUE the parameters are estimated")
@@ -130,7 +130,26 @@ test_that("the bootstrap names ties against a continuous fit, and only then", {
   tied <- round(c(9.7, 10.2, 10.1, 9.9, 10.4, 10.0, 9.8, 10.3, 10.6, 9.5), 0)
   expect_warning(r <- bootstrap.ks.test(tied, "pnorm", B = 50), "ties have probability 0")
   expect_length(r$warnings, 1L)
+  expect_warning(bootstrap.ks.test(tied, "pnorm", statistic = "hc", alternative = "less", B = 20),
+                 "ties have probability 0")
   expect_warning(exact.ks.test(tied, "pnorm", estimate = TRUE, B = 50), "ties have probability 0")
   expect_silent(r <- bootstrap.ks.test(c(1, 2, 2, 3, 3, 3, 4, 5), "ppois", B = 50))
   expect_length(r$warnings, 0L)
+})
+
+# Every statistic and side: T is the exact test's on the fitted F, the p-value the library's
+# (the same as bandprob's and Python's for the same seed).
+test_that("the bootstrap of every statistic and side measures as the plain tests", {
+  counts <- c(3, 0, 2, 5, 1, 1, 4, 2, 2, 7, 0, 3, 1, 2, 6, 2, 3, 1, 0, 4)
+  less <- bootstrap.ks.test(counts, "pgeom", alternative = "less", B = 300, seed = 4, workers = 2)
+  expect_identical(names(less$statistic), "D^-")
+  fixed <- exact.ks.test(counts, "pgeom", prob = less$estimate[["p"]], alternative = "less")
+  expect_equal(unname(less$statistic), unname(fixed$statistic), tolerance = 1e-14)
+  expect_identical(less$estimate[["p"]], 1 / (1 + mean(counts)))
+  bj <- bootstrap.ks.test(counts, "ppois", statistic = "bj", B = 300, seed = 4)
+  plain <- exact.sup.test(counts, "ppois", lambda = mean(counts), statistic = "bj")
+  expect_equal(unname(bj$statistic), unname(plain$statistic), tolerance = 1e-14)
+  expect_identical(unname(bj$range), c(0, 1))
+  expect_identical(exact.ks.test(counts, "ppois", estimate = TRUE, alternative = "greater", B = 300, seed = 4)$p.value,
+                   bootstrap.ks.test(counts, "ppois", alternative = "greater", B = 300, seed = 4)$p.value)
 })

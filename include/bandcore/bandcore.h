@@ -80,8 +80,8 @@ bandcore_status bandcore_ecdf_band_crossing(int n, const bandcore_steps* steps, 
  * (h_count = 0: no point at all). by_count is NULL or has room for h_count + 1 entries: entry
  * k is P(stay between and N(1) = k). */
 bandcore_status bandcore_poisson_band_probability(double intensity, const double* g_steps, size_t g_count,
-                                                  const double* h_steps, size_t h_count,
-                                                  bandcore_band_probability* out, double* by_count);
+                                                  const double* h_steps, size_t h_count, bandcore_band_probability* out,
+                                                  double* by_count);
 
 /* ---- Laws of the statistics (<bandcore/ks_distribution.hpp>, <bandcore/sup_statistics.hpp>) --
  * sf(x) = P(T >= x), the p-value of an observed x, and cdf(x) = P(T < x); a NaN argument gives

@@ -128,8 +128,19 @@ bandcore_test_result test_result(bandcore::Alternative alternative, std::int64_t
                                  double location, int sign, double pvalue, bool underflow,
                                  const std::vector<std::string>& warnings) {
     const double none = std::nan("");
-    bandcore_test_result result{bandcore::to_string(alternative), m, n, statistic, location, sign, pvalue,
-                                underflow ? 1 : 0, none, none, none, 0, nullptr};
+    bandcore_test_result result{bandcore::to_string(alternative),
+                                m,
+                                n,
+                                statistic,
+                                location,
+                                sign,
+                                pvalue,
+                                underflow ? 1 : 0,
+                                none,
+                                none,
+                                none,
+                                0,
+                                nullptr};
     if (warnings.empty()) return result;
     result.warnings = static_cast<char**>(std::calloc(warnings.size(), sizeof(char*)));
     if (result.warnings == nullptr) throw std::bad_alloc();
@@ -177,8 +188,8 @@ bandcore_status bandcore_ecdf_band_crossing(int n, const bandcore_steps* steps, 
 }
 
 bandcore_status bandcore_poisson_band_probability(double intensity, const double* g_steps, size_t g_count,
-                                                  const double* h_steps, size_t h_count,
-                                                  bandcore_band_probability* out, double* by_count) {
+                                                  const double* h_steps, size_t h_count, bandcore_band_probability* out,
+                                                  double* by_count) {
     return guarded([&] {
         bandcore_band_probability& result = required(out, "the output");
         const bandcore::PoissonBandProbability p = bandcore::poisson_band_probability(
@@ -307,9 +318,9 @@ bandcore_status bandcore_sup_test(const double* sample, size_t size, const char*
         bandcore_test_result& result = required(out, "the output");
         const std::vector<double> values = to_vector(sample, size, "the sample");
         const bandcore::Distribution F = bandcore::Distribution::parse(required_text(distribution, "the distribution"));
-        const bandcore::SupTestResult r =
-            bandcore::sup_test(values, F, bandcore::parse_sup_statistic(required_text(statistic, "the statistic's name")),
-                               alternative_or_default(alternative), range_or_default(range, range_count));
+        const bandcore::SupTestResult r = bandcore::sup_test(
+            values, F, bandcore::parse_sup_statistic(required_text(statistic, "the statistic's name")),
+            alternative_or_default(alternative), range_or_default(range, range_count));
         bandcore_test_result filled =
             test_result(r.alternative, 0, r.n, r.value, r.location, r.sign, r.pvalue, r.underflow, r.warnings);
         filled.level = r.level;
@@ -325,7 +336,8 @@ bandcore_status bandcore_ks_2samp(const double* x, size_t m, const double* y, si
         bandcore_test_result& result = required(out, "the output");
         const std::vector<double> first = to_vector(x, m, "x"), second = to_vector(y, n, "y");
         const bandcore::Ks2SampResult r = bandcore::ks_2samp(first, second, alternative_or_default(alternative));
-        result = test_result(r.alternative, r.m, r.n, r.statistic, r.location, r.sign, r.pvalue, r.underflow, r.warnings);
+        result =
+            test_result(r.alternative, r.m, r.n, r.statistic, r.location, r.sign, r.pvalue, r.underflow, r.warnings);
     });
 }
 

@@ -44,8 +44,8 @@ static void test_ks_law_of_one_sample(void) {
     static const struct {
         const char* alternative;
         double d;
-    } cases[] = {{NULL, 0.3},        {NULL, 0.5 + 1e-9}, {"two-sided", 0.8}, {"t", 1 - 1e-10},
-                 {"greater", 0.25},  {"greater", 0.999}, {"LESS", 0.6},      {"less", 1 - 1e-12}};
+    } cases[] = {{NULL, 0.3},       {NULL, 0.5 + 1e-9}, {"two-sided", 0.8}, {"t", 1 - 1e-10},
+                 {"greater", 0.25}, {"greater", 0.999}, {"LESS", 0.6},      {"less", 1 - 1e-12}};
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const int one_sided = cases[i].alternative != NULL && cases[i].alternative[0] != 't';
         const double d = cases[i].d;
@@ -191,8 +191,8 @@ static int run_row(const row_t* row) {
             /* The library's message, word for word. */
             if (status != BANDCORE_INPUT_ERROR || strcmp(bandcore_last_error(), row->source) != 0) {
                 ++failures;
-                fprintf(stderr, "conformance: %s against %s: status %d, message '%s', expected '%s'\n",
-                        row->argument, row->distribution, (int)status, bandcore_last_error(), row->source);
+                fprintf(stderr, "conformance: %s against %s: status %d, message '%s', expected '%s'\n", row->argument,
+                        row->distribution, (int)status, bandcore_last_error(), row->source);
             }
             return 1;
         }
@@ -209,12 +209,24 @@ static int run_row(const row_t* row) {
         bandcore_ks_law* law = NULL;
         CHECK_OK(bandcore_ks_law_new(row->n, row->distribution, row->alternative, &law));
         switch (which) {
-            case 0: CHECK_OK(bandcore_ks_law_sf(law, x, &got)); break;
-            case 1: CHECK_OK(bandcore_ks_law_cdf(law, x, &got)); break;
-            case 2: CHECK_OK(bandcore_ks_law_log_sf(law, x, &got)); break;
-            case 3: CHECK_OK(bandcore_ks_law_isf(law, x, NULL, &got)); break;
-            case 4: CHECK_OK(bandcore_ks_law_isf(law, x, "infimum", &got)); break;
-            default: CHECK_OK(bandcore_ks_law_quantile(law, x, NULL, &got)); break;
+            case 0:
+                CHECK_OK(bandcore_ks_law_sf(law, x, &got));
+                break;
+            case 1:
+                CHECK_OK(bandcore_ks_law_cdf(law, x, &got));
+                break;
+            case 2:
+                CHECK_OK(bandcore_ks_law_log_sf(law, x, &got));
+                break;
+            case 3:
+                CHECK_OK(bandcore_ks_law_isf(law, x, NULL, &got));
+                break;
+            case 4:
+                CHECK_OK(bandcore_ks_law_isf(law, x, "infimum", &got));
+                break;
+            default:
+                CHECK_OK(bandcore_ks_law_quantile(law, x, NULL, &got));
+                break;
         }
         bandcore_ks_law_free(law);
     }
@@ -256,9 +268,8 @@ static void test_ecdf_band(void) {
         size_t g_count, h_count;
         double noncrossing;
         int boundaries_cross;
-    } cases[] = {{1, {0.75}, {0.25}, 1, 1, 0.5, 0},
-                 {2, {0.6, 1}, {0.1, 0.7}, 2, 2, 0.3, 0},
-                 {1, {0.2}, {0.5}, 1, 1, 0, 1}};
+    } cases[] = {
+        {1, {0.75}, {0.25}, 1, 1, 0.5, 0}, {2, {0.6, 1}, {0.1, 0.7}, 2, 2, 0.3, 0}, {1, {0.2}, {0.5}, 1, 1, 0, 1}};
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         static const double zeros[2] = {0, 0};
         bandcore_steps steps = {cases[i].g, cases[i].g_count, cases[i].h, cases[i].h_count, NULL, NULL};
@@ -420,7 +431,8 @@ static void test_cancellation(void) {
     CHECK_OK(bandcore_ks_law_new(3000, "poisson:40", NULL, &law));
     bandcore_cancel_token_cancel(token);
     bandcore_watch(token);
-    CHECK(bandcore_ks_law_sf(law, 0.02, &sf) == BANDCORE_CANCELLED && strcmp(bandcore_last_error(), "interrupted") == 0);
+    CHECK(bandcore_ks_law_sf(law, 0.02, &sf) == BANDCORE_CANCELLED &&
+          strcmp(bandcore_last_error(), "interrupted") == 0);
     CHECK(sf == -1);
     bandcore_watch(NULL);
     CHECK_OK(bandcore_ks_law_sf(law, 0.02, &sf));

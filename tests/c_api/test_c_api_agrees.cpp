@@ -20,8 +20,8 @@ struct LawCase {
     double x;  // the argument of sf, cdf and log_sf; q of isf and p of quantile
 };
 
-const LawCase law_cases[] = {{1, "uniform:0,1", "two-sided", 0.8},  {20, "poisson:3", "greater", 0.25},
-                             {25, "binomial:3,0.5", "less", 0.05},   {200, "normal:0,1", "two-sided", 0.4},
+const LawCase law_cases[] = {{1, "uniform:0,1", "two-sided", 0.8},    {20, "poisson:3", "greater", 0.25},
+                             {25, "binomial:3,0.5", "less", 0.05},    {200, "normal:0,1", "two-sided", 0.4},
                              {40, "round:0.5:normal:0,1", "t", 0.15}, {7, "geometric:0.3", "greater", 0.999}};
 
 TEST(CInterface, KsLawAsTheCxxLaw) {
@@ -80,8 +80,7 @@ TEST(CInterface, OneSampleTestsAsTheCxxTests) {
         const bandcore::Alternative side = bandcore::parse_alternative(c.alternative);
         const bandcore::KsTestResult ks = bandcore::ks_test(c.sample, F, side);
         bandcore_test_result got{};
-        ASSERT_EQ(bandcore_ks_test(c.sample.data(), c.sample.size(), c.distribution, c.alternative, &got),
-                  BANDCORE_OK);
+        ASSERT_EQ(bandcore_ks_test(c.sample.data(), c.sample.size(), c.distribution, c.alternative, &got), BANDCORE_OK);
         EXPECT_EQ(got.statistic, ks.statistic);
         EXPECT_EQ(got.location, ks.location);
         EXPECT_EQ(got.sign, ks.sign);
@@ -94,9 +93,10 @@ TEST(CInterface, OneSampleTestsAsTheCxxTests) {
 
         for (const char* name : {"hc", "bj", "rbj", "renyi", "renyi-upper", "ell"}) {
             SCOPED_TRACE(name);
-            const bandcore::SupTestResult sup = bandcore::sup_test(c.sample, F, bandcore::parse_sup_statistic(name), side);
-            ASSERT_EQ(bandcore_sup_test(c.sample.data(), c.sample.size(), c.distribution, name, c.alternative, nullptr, 0,
-                                        &got),
+            const bandcore::SupTestResult sup =
+                bandcore::sup_test(c.sample, F, bandcore::parse_sup_statistic(name), side);
+            ASSERT_EQ(bandcore_sup_test(c.sample.data(), c.sample.size(), c.distribution, name, c.alternative, nullptr,
+                                        0, &got),
                       BANDCORE_OK);
             EXPECT_EQ(got.statistic, sup.value);
             EXPECT_EQ(got.location, sup.location);
@@ -117,10 +117,12 @@ TEST(CInterface, SupLawAsTheCxxLaw) {
     for (const LawCase& c : law_cases) {
         SCOPED_TRACE(std::string(c.distribution) + " " + c.alternative);
         const bandcore::SupBandStatistic statistic(bandcore::SupStatistic::higher_criticism,
-                                                   bandcore::parse_alternative(c.alternative), bandcore::sup_range_of(range));
+                                                   bandcore::parse_alternative(c.alternative),
+                                                   bandcore::sup_range_of(range));
         const bandcore::SupDistribution law(c.n, statistic, bandcore::Distribution::parse(c.distribution));
         bandcore_sup_law* handle = nullptr;
-        ASSERT_EQ(bandcore_sup_law_new(c.n, "hc", c.alternative, range.data(), 2, c.distribution, &handle), BANDCORE_OK);
+        ASSERT_EQ(bandcore_sup_law_new(c.n, "hc", c.alternative, range.data(), 2, c.distribution, &handle),
+                  BANDCORE_OK);
         const double t = 2.5;
         double got_sf = -1, got_cdf = -1, got_isf = -1;
         EXPECT_EQ(bandcore_sup_law_sf(handle, t, &got_sf), BANDCORE_OK);
@@ -155,8 +157,9 @@ TEST(CInterface, CrossingProbabilitiesAsTheCxxOnes) {
     const int n = 30;
     const bandcore::BoundarySteps band = bandcore::ks_band(n, 0.2, bandcore::Distribution::parse("poisson:3"));
     ASSERT_FALSE(band.g_low.empty());
-    const bandcore_steps steps{band.g_steps.data(), band.g_steps.size(), band.h_steps.data(),
-                               band.h_steps.size(), band.g_low.data(),   band.h_low.empty() ? nullptr : band.h_low.data()};
+    const bandcore_steps steps{band.g_steps.data(), band.g_steps.size(),
+                               band.h_steps.data(), band.h_steps.size(),
+                               band.g_low.data(),   band.h_low.empty() ? nullptr : band.h_low.data()};
     bandcore_band_probability got{};
     double noncrossing = -1, crossing = -1;
     ASSERT_EQ(bandcore_ecdf_band_probability(n, &steps, &got), BANDCORE_OK);

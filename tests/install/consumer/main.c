@@ -10,7 +10,8 @@ int main(void) {
     /* D_1 = max(U, 1 - U) >= 0.7 with probability 2 (1 - 0.7) for any continuous F. */
     bandcore_ks_law* law = NULL;
     double tail = 0;
-    if (bandcore_ks_law_new(1, "normal:0,1", NULL, &law) != BANDCORE_OK || bandcore_ks_law_sf(law, 0.7, &tail) != BANDCORE_OK) {
+    if (bandcore_ks_law_new(1, "normal:0,1", NULL, &law) != BANDCORE_OK ||
+        bandcore_ks_law_sf(law, 0.7, &tail) != BANDCORE_OK) {
         fprintf(stderr, "%s\n", bandcore_last_error());
         return 1;
     }

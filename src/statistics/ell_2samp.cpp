@@ -14,7 +14,7 @@
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/sup_statistics.hpp>
 
-#include "runtime/cancel_poll.hpp"
+#include "statistics/two_sample_pool.hpp"
 #include "two_sample/lattice_band.hpp"
 
 namespace bandcore {
@@ -145,6 +145,33 @@ detail::LatticeInterval allowed(const HypergeometricTails& tails, Alternative al
     }
     return {lo, hi};
 }
+
+// ell as a statistic read at the block ends: the hypergeometric tails of the count of x there.
+class EllAtBlockEnds final : public detail::BlockEndStatistic {
+public:
+    EllAtBlockEnds(Int m, Int n, Alternative alternative) : m_(m), n_(n), alternative_(alternative) {}
+
+    LocalValue observe(Int N, Int a) const override {
+        const HypergeometricTails tails(m_, n_, N, alternative_ == Alternative::two_sided, 0.0);
+        LocalValue best{-std::numeric_limits<double>::infinity(), 0};
+        for (const bool upper : {true, false}) {
+            if (!takes(alternative_, upper)) continue;
+            const double value = tails.psi(a, upper);
+            if (value > best.value) best = {value, upper ? 1 : -1};
+        }
+        return best;
+    }
+
+    // Statistics within a relative sup_tie_tolerance of t count as reaching it.
+    detail::LatticeInterval below(Int N, double t) const override {
+        const double reach = t - sup_tie_tolerance * std::fabs(t);
+        return allowed(HypergeometricTails(m_, n_, N, alternative_ == Alternative::two_sided, t), alternative_, reach);
+    }
+
+private:
+    Int m_, n_;
+    Alternative alternative_;
+};
 }  // namespace
 
 Ks2SampResult ell_2samp(const std::vector<double>& x, const std::vector<double>& y, Alternative alternative) {
@@ -152,67 +179,10 @@ Ks2SampResult ell_2samp(const std::vector<double>& x, const std::vector<double>&
     require_finite_sample(y);
     if (x.empty() || y.empty()) throw input_error("the two-sample test needs at least one value in each sample");
     const Int m = static_cast<Int>(x.size()), n = static_cast<Int>(y.size());
-    if (m + n > static_cast<Int>(std::numeric_limits<unsigned>::max()) || m + n > max_ks_2samp_size) {
+    if (m + n > max_ks_2samp_size) {
         throw input_error("the two samples hold more than " + std::to_string(max_ks_2samp_size) + " values");
     }
-    std::vector<double> xs = x, ys = y;
-    std::sort(xs.begin(), xs.end());
-    std::sort(ys.begin(), ys.end());
-    const bool two_sided = alternative == Alternative::two_sided;
-    const detail::CancelPoll poll;
-    Ks2SampResult result;
-    result.alternative = alternative;
-    result.m = m;
-    result.n = n;
-    result.statistic = -std::numeric_limits<double>::infinity();
-    // The block ends, each with its local values at the observed count.
-    std::vector<Int> ends;
-    std::size_t i = 0, j = 0;
-    while (i < xs.size() || j < ys.size()) {
-        const double v = j == ys.size() || (i < xs.size() && xs[i] <= ys[j]) ? xs[i] : ys[j];
-        const std::size_t block_start = i + j;
-        while (i < xs.size() && xs[i] == v) ++i;
-        while (j < ys.size() && ys[j] == v) ++j;
-        result.ties = result.ties || i + j - block_start > 1;
-        const Int N = static_cast<Int>(i + j), a = static_cast<Int>(i);
-        ends.push_back(N);
-        poll();
-        const HypergeometricTails tails(m, n, N, two_sided, 0.0);
-        for (const bool upper : {true, false}) {
-            if (!takes(alternative, upper)) continue;
-            const double value = tails.psi(a, upper);
-            if (value > result.statistic) {
-                result.statistic = value;
-                result.location = v;
-                result.sign = upper ? 1 : -1;
-            }
-        }
-    }
-    const double t = result.statistic;
-    const double reach = t - sup_tie_tolerance * std::fabs(t);
-    std::vector<detail::LatticeInterval> intervals(static_cast<std::size_t>(m + n) + 1);
-    for (const Int N : ends) {
-        poll();
-        intervals[static_cast<std::size_t>(N)] =
-            allowed(HypergeometricTails(m, n, N, two_sided, t), alternative, reach);
-    }
-    detail::LatticeBand band;
-    band.m = m;
-    band.n = n;
-    band.ends = ends;
-    band.interval = [&](Int N) { return intervals[static_cast<std::size_t>(N)]; };
-    const detail::LatticeProbabilities p = detail::lattice_band_probability(band);
-    result.pvalue = std::clamp(p.outside, 0.0, 1.0);
-    result.cdf = std::clamp(p.inside, 0.0, 1.0);
-    result.underflow = p.underflow;
-    return result;
-}
-
-Ks2SampResult two_sample_test(const std::vector<double>& x, const std::vector<double>& y, const std::string& statistic,
-                              Alternative alternative) {
-    if (statistic == "ks") return ks_2samp(x, y, alternative);
-    if (statistic == "ell") return ell_2samp(x, y, alternative);
-    throw input_error("unknown two-sample statistic '" + statistic + "' (expected ks or ell)");
+    return detail::block_end_test(detail::pool_samples(x, y), EllAtBlockEnds(m, n, alternative), alternative);
 }
 
 }  // namespace bandcore

@@ -16,6 +16,7 @@
 #include "runtime/cancel_poll.hpp"
 #include "statistics/ks_2samp_equal_sizes.hpp"
 #include "statistics/law_quantile.hpp"
+#include "statistics/two_sample_pool.hpp"
 #include "two_sample/lattice_band.hpp"
 #include "two_sample/windowed_lattice.hpp"
 #include "two_sided/engine_memory.hpp"
@@ -94,19 +95,13 @@ KsProbabilities probabilities_at(Int m, Int n, const std::vector<Int>& ends, Alt
     return result;
 }
 
-// The pooled sample as blocks of equal values: their values and the counts of x and y in each.
-struct Pooled {
-    std::vector<double> values;
-    std::vector<Int> x_counts, y_counts;
-};
-
 // The memory of a test of pooled blocks: the blocks (a value and two counts each) and their
 // ends, the engine's run.
 std::uint64_t pooled_test_bytes(Int m, Int n, std::size_t blocks) {
     return 32 * std::uint64_t{blocks} + detail::lattice_band_bytes(m, n, blocks);
 }
 
-Ks2SampResult test_pooled(const Pooled& pooled, Alternative alternative) {
+Ks2SampResult test_pooled(const detail::PooledBlocks& pooled, Alternative alternative) {
     Int m = 0, n = 0;
     std::size_t blocks = 0;
     for (std::size_t k = 0; k < pooled.values.size(); ++k) {
@@ -252,21 +247,7 @@ Ks2SampResult ks_2samp(const std::vector<double>& x, const std::vector<double>& 
     const detail::EngineMemoryHold memory(
         pooled_test_bytes(m, n, static_cast<std::size_t>(m + n)) + 8 * std::uint64_t(m + n),
         [&] { return two_sample_problem(m, n); });
-    std::vector<double> xs = x, ys = y;
-    std::sort(xs.begin(), xs.end());
-    std::sort(ys.begin(), ys.end());
-    Pooled pooled;
-    std::size_t i = 0, j = 0;
-    while (i < xs.size() || j < ys.size()) {
-        const double v = j == ys.size() || (i < xs.size() && xs[i] <= ys[j]) ? xs[i] : ys[j];
-        Int cx = 0, cy = 0;
-        while (i < xs.size() && xs[i] == v) ++i, ++cx;
-        while (j < ys.size() && ys[j] == v) ++j, ++cy;
-        pooled.values.push_back(v);
-        pooled.x_counts.push_back(cx);
-        pooled.y_counts.push_back(cy);
-    }
-    return test_pooled(pooled, alternative);
+    return test_pooled(detail::pool_samples(x, y), alternative);
 }
 
 Ks2SampResult ks_2samp_counts(const std::vector<double>& values, const std::vector<Int>& x_counts,

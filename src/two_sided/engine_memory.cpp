@@ -13,6 +13,9 @@
 
 #include <bandcore/errors.hpp>
 
+#include "numerics/banded_convolution.hpp"
+#include "numerics/poisson_pmf_band.hpp"
+#include "two_sided/block_shape.hpp"
 #include "two_sided/merged_bounds.hpp"
 
 namespace bandcore::detail {
@@ -21,18 +24,15 @@ namespace {
 // What the engine allocates, restated from its units (a test measures the estimate against the
 // engine's peak resident memory, so that a change there shows):
 // - block_recursion.cpp: zeros around the count vectors; the most bounds in a block, and the
-//   automatic block rate, at most max(4, 0.1 W^0.75) for a window of W <= m counts.
-constexpr double count_vector_padding = 4096 + 32;
-constexpr double maximum_block_bounds = 1 << 16;
-constexpr double minimum_block_rate = 4;
-constexpr double block_rate_factor = 0.1;
-constexpr double block_rate_exponent = 0.75;
+//   automatic block rate, at most max(4, 0.1 W^0.75) for a window of W <= m counts (the
+//   constants of block_shape.hpp, which the engine runs by).
+constexpr double count_vector_padding = front_padding + banded_padding;
 // - poisson_pmf_band.hpp: a cached band holds a high and a low double per term, its build a
 //   long double per term and one per term below the mode; each of the block engine's three
-//   caches (single steps, strips, blocks) remembers 16 bands.
+//   caches (single steps, strips, blocks) remembers PoissonPMFBands::cache_size bands.
 constexpr double band_term_bytes = 16;
 constexpr double band_build_term_bytes = 32;
-constexpr double cached_bands = 16;
+constexpr double cached_bands = PoissonPMFBands::cache_size;
 constexpr double band_caches = 3;
 // A band ends where its tails fall below the tail bound. The certification's last retry keeps
 // every term, which stops only where the PMF underflows in long double, below e^-11399.6; the
@@ -87,7 +87,7 @@ std::uint64_t two_sided_engine_bytes(double intensity, std::size_t g_count, std:
     // band's reach (its largest count) and the block's steps.
     const double block_reach = std::min(uncapped_bands ? std::numeric_limits<double>::infinity() : m,
                                         block_rate + band_terms(block_rate, every_term_log));
-    const double strips = 8 * (8 * block_reach + 2 * std::min(steps, maximum_block_bounds) + 132);
+    const double strips = 8 * (8 * block_reach + 2 * std::min(steps, static_cast<double>(maximum_block_bounds)) + 132);
     // The merged bounds (and END), the half-length buffer of their stable sort, which is gone
     // before the count vectors come; two count vectors; the result, and the previous one while
     // a retry runs.

@@ -167,6 +167,12 @@ bandcore_status bandcore_sup_test(const double* sample, size_t size, const char*
 bandcore_status bandcore_ks_2samp(const double* x, size_t m, const double* y, size_t n, const char* alternative,
                                   bandcore_test_result* out);
 
+/* The exact two-sample test by the statistic's name in the library's registry of two-sample
+ * statistics ("ks", "ell", ...: bandprob kstest2 --statistic lists them). alternative NULL:
+ * two-sided. */
+bandcore_status bandcore_two_sample_test(const double* x, size_t m, const double* y, size_t n, const char* statistic,
+                                         const char* alternative, bandcore_test_result* out);
+
 /* ---- Threads and cancellation (<bandcore/workers.hpp>, <bandcore/cancel.hpp>) ------------- */
 
 /* The threads one probability call may use for its own sums (0 or negative: every CPU); the

@@ -341,6 +341,18 @@ bandcore_status bandcore_ks_2samp(const double* x, size_t m, const double* y, si
     });
 }
 
+bandcore_status bandcore_two_sample_test(const double* x, size_t m, const double* y, size_t n, const char* statistic,
+                                         const char* alternative, bandcore_test_result* out) {
+    return guarded([&] {
+        bandcore_test_result& result = required(out, "the output");
+        const std::vector<double> first = to_vector(x, m, "x"), second = to_vector(y, n, "y");
+        const bandcore::Ks2SampResult r = bandcore::two_sample_test(
+            first, second, required_text(statistic, "the statistic's name"), alternative_or_default(alternative));
+        result =
+            test_result(r.alternative, r.m, r.n, r.statistic, r.location, r.sign, r.pvalue, r.underflow, r.warnings);
+    });
+}
+
 void bandcore_set_single_call_workers(int workers) { bandcore::set_single_call_workers(workers); }
 
 int bandcore_single_call_workers(void) { return bandcore::single_call_workers(); }

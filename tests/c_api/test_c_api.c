@@ -360,12 +360,16 @@ static void test_two_sample(void) {
                  {{1, 2}, {3, 4}, "less", 0, 1},
                  {{1, 1}, {1, 1}, "two-sided", 0, 1}};
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        bandcore_test_result result;
+        bandcore_test_result result, by_name;
         CHECK_OK(bandcore_ks_2samp(cases[i].x, 2, cases[i].y, 2, cases[i].alternative, &result));
+        CHECK_OK(bandcore_two_sample_test(cases[i].x, 2, cases[i].y, 2, "ks", cases[i].alternative, &by_name));
         CHECK_CLOSE(result.statistic, cases[i].statistic, 1e-15);
         CHECK_CLOSE(result.pvalue, cases[i].pvalue, 1e-14);
+        CHECK_CLOSE(by_name.statistic, cases[i].statistic, 1e-15);
+        CHECK_CLOSE(by_name.pvalue, cases[i].pvalue, 1e-14);
         CHECK(result.m == 2 && result.n == 2 && isnan(result.level) && isnan(result.range_lower));
         bandcore_test_result_clear(&result);
+        bandcore_test_result_clear(&by_name);
     }
 }
 
@@ -407,6 +411,7 @@ static void test_refusals(void) {
     CHECK_REFUSED(bandcore_sup_law_new(5, NULL, NULL, NULL, 0, NULL, &sup), "the statistic's name is NULL");
     CHECK(sup == NULL);
     CHECK_REFUSED(bandcore_ks_2samp(sample, 1, sample, 0, NULL, &result), "at least one value in each sample");
+    CHECK_REFUSED(bandcore_two_sample_test(sample, 1, sample, 1, "kuiper", NULL, &result), "kuiper");
     CHECK_REFUSED(bandcore_ecdf_band_probability(1, NULL, NULL), "NULL");
 
     CHECK_OK(bandcore_ks_law_new(10, "poisson:2", NULL, &law));

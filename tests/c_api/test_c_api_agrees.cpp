@@ -149,6 +149,19 @@ TEST(CInterface, TwoSampleTestAsTheCxxTest) {
         EXPECT_EQ(got.n, expected.n);
         expect_warnings(got, expected.warnings);
         bandcore_test_result_clear(&got);
+        for (const auto& statistic : bandcore::two_sample_statistics()) {
+            SCOPED_TRACE(statistic.name);
+            const bandcore::Ks2SampResult by_name =
+                bandcore::two_sample_test(x, y, statistic.name, bandcore::parse_alternative(side));
+            ASSERT_EQ(
+                bandcore_two_sample_test(x.data(), x.size(), y.data(), y.size(), statistic.name.c_str(), side, &got),
+                BANDCORE_OK);
+            EXPECT_EQ(got.statistic, by_name.statistic);
+            EXPECT_EQ(got.location, by_name.location);
+            EXPECT_EQ(got.pvalue, by_name.pvalue);
+            expect_warnings(got, by_name.warnings);
+            bandcore_test_result_clear(&got);
+        }
     }
 }
 

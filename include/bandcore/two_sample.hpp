@@ -6,6 +6,7 @@
 
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
+#include <bandcore/workers.hpp>
 
 // The two-sample statistics by name: one registry, one test, one batch. Each statistic is read
 // at the ends of the pooled sample's blocks of tied values, and its exact law given the ties is
@@ -40,7 +41,8 @@ std::vector<Ks2SampResult> two_sample_test_batch(const std::vector<std::vector<d
                                                  const std::vector<std::vector<double>>& ys,
                                                  const std::string& statistic,
                                                  Alternative alternative = Alternative::two_sided,
-                                                 TwoSampleMethod method = TwoSampleMethod::exact, int workers = 0);
+                                                 TwoSampleMethod method = TwoSampleMethod::exact,
+                                                 int workers = default_workers);
 
 }  // namespace bandcore
 

@@ -152,4 +152,27 @@ std::optional<Distribution> discrete_distribution_from_function(const std::vecto
     return G;
 }
 
+Distribution tabulated_whole_number_law(long lowest, long highest, double start, const DistributionFunction& cdf,
+                                        const DistributionFunction& upper_tail, const std::string& what) {
+    if (!std::isfinite(start)) invalid(what + ": invalid parameters (its median is not a number)");
+    const auto one = [&what](const DistributionFunction& f, long k) {
+        const std::vector<double> value = f({static_cast<double>(k)});
+        if (value.size() != 1) invalid(what + ": the distribution function did not return one number per point");
+        return value[0];
+    };
+    const IntegerSupport support = integer_support(
+        lowest, highest, start, [&](long k) { return one(cdf, k); }, [&](long k) { return one(upper_tail, k); }, what);
+    std::vector<double> points(static_cast<std::size_t>(support.last - support.first + 1));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = static_cast<double>(support.first + static_cast<long>(i));
+    std::vector<double> cumulative = values_at(cdf, points);
+    double highest_so_far = -std::numeric_limits<double>::infinity();
+    for (double& value : cumulative) {
+        if (!std::isfinite(value)) invalid(what + ": its cdf is not a number with these parameters");
+        highest_so_far = std::max(highest_so_far, std::min(value, 1.0));  // undoes a rounding that steps down
+        value = highest_so_far;
+    }
+    return Distribution::on_whole_numbers(support.first, cumulative, lowest, highest);
+}
+
 }  // namespace bandcore

@@ -191,7 +191,12 @@ FittedDistribution fit(const FitFamily& family, const std::string& text, const s
     const detail::Parameters parameters =
         family.step > 0 ? rounded_fit(family, sample) : family.entry->fit(sample, family.fixed);
     const std::string spec = spec_of(family, parameters);
-    return {text, parameters, spec, Distribution::parse(spec)};
+    return {text,
+            parameters,
+            spec,
+            Distribution::parse(spec),
+            family.entry->family.parameters,
+            family.entry->family.fixed_parameters};
 }
 
 // n values of the fitted family, recorded on the grid for a rounded one.

@@ -122,6 +122,10 @@ Alternative parse_alternative(const std::string& text) {
                       "' (expected two-sided, less or greater, or an abbreviation: 't', 'l', 'g')");
 }
 
+std::string pvalue_underflow_notice() {
+    return "the p-value is below the smallest normal double (2.2e-308) and is reported as 0";
+}
+
 const char* to_string(Alternative alternative) {
     switch (alternative) {
         case Alternative::less:

@@ -211,6 +211,23 @@ KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double
     return band;
 }
 
+KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F, const std::vector<double>& points) {
+    for (const double x : points) {
+        if (!std::isfinite(x)) throw input_error("the points of an acceptance band must be finite numbers");
+    }
+    KsAcceptanceBand band;
+    band.alpha = alpha;
+    band.d = ks_critical_value(n, alpha, F).value;
+    band.x = points;
+    for (const double x : points) {
+        const double at = F.cdf(x);
+        band.cdf.push_back(at);
+        band.lower.push_back(std::max(at - band.d, 0.0));
+        band.upper.push_back(std::min(at + band.d, 1.0));
+    }
+    return band;
+}
+
 bool KsConfidenceBand::contains(const std::vector<double>& cdf_at_x, const std::vector<double>& left_limit_at_x) const {
     if (cdf_at_x.size() != x.size() || left_limit_at_x.size() != x.size()) {
         throw input_error("the band has " + std::to_string(x.size()) + " steps, F is given at " +

@@ -107,6 +107,68 @@ TEST(FunctionDistribution, AJumpingFunctionThatIsNoStepFunctionIsRefused) {
               std::string::npos);
 }
 
+// A binding's own law on the whole numbers, given by its cdf and upper tail: Poisson(4) from
+// Boost.Math's cdf and complement, against the library's own poisson:4 family (the same law
+// listed by the same rule: the tests agree); a law on 0 .. 10 keeps its top; bad values refused.
+TEST(FunctionDistribution, ALawOnTheWholeNumbersGivenAsCodeIsListedAsTheFamilies) {
+    const boost::math::poisson_distribution<double> poisson(4.0);
+    const DistributionFunction cdf = [&poisson](const std::vector<double>& k) {
+        std::vector<double> out;
+        for (const double v : k) out.push_back(boost::math::cdf(poisson, v));
+        return out;
+    };
+    const DistributionFunction upper = [&poisson](const std::vector<double>& k) {
+        std::vector<double> out;
+        for (const double v : k) out.push_back(boost::math::cdf(boost::math::complement(poisson, v)));
+        return out;
+    };
+    const bandcore::Distribution G =
+        bandcore::tabulated_whole_number_law(0, bandcore::unbounded_support, 4.0, cdf, upper, "Poisson(4) as code");
+    EXPECT_TRUE(G.is_discrete());
+    for (const double k : {0.0, 3.0, 4.0, 11.0}) EXPECT_DOUBLE_EQ(G.cdf(k), boost::math::cdf(poisson, k)) << k;
+    const std::vector<double> sample = {0, 1, 2, 3, 3, 4, 5, 7, 9, 12, 16};
+    for (const auto side :
+         {bandcore::Alternative::two_sided, bandcore::Alternative::less, bandcore::Alternative::greater}) {
+        const bandcore::KsTestResult truth =
+            bandcore::ks_test(sample, bandcore::Distribution::parse("poisson:4"), side);
+        const bandcore::KsTestResult test = bandcore::ks_test(sample, G, side);
+        EXPECT_EQ(test.statistic, truth.statistic);
+        EXPECT_NEAR(test.pvalue, truth.pvalue, 1e-13 * truth.pvalue);
+        EXPECT_TRUE(test.warnings.empty());
+    }
+    // Binomial(10, 1/2) on 0 .. 10: F(10) = 1 and no atom above it.
+    const auto binomial = [](const std::vector<double>& k, bool upper_tail) {
+        std::vector<double> out;
+        for (const double v : k) {
+            double below = 0;
+            for (int j = 0; j <= std::min(v, 10.0); ++j)
+                below += std::tgamma(11.0) / (std::tgamma(j + 1.0) * std::tgamma(11.0 - j)) / 1024;
+            out.push_back(upper_tail ? std::max(0.0, 1 - below) : std::min(below, 1.0));
+        }
+        return out;
+    };
+    const bandcore::Distribution B = bandcore::tabulated_whole_number_law(
+        0, 10, 5.0, [&](const std::vector<double>& k) { return binomial(k, false); },
+        [&](const std::vector<double>& k) { return binomial(k, true); }, "Binomial(10, 1/2)");
+    ASSERT_EQ(B.jumps().size(), 11u);
+    EXPECT_EQ(B.jumps().back().location, 10);
+    EXPECT_EQ(B.jumps().back().top, 1);
+    EXPECT_NEAR(B.jumps()[5].top - B.jumps()[5].bottom, 252.0 / 1024, 1e-15);
+    const auto message = [&](double start, const DistributionFunction& F) {
+        try {
+            bandcore::tabulated_whole_number_law(0, bandcore::unbounded_support, start, F, upper, "LAW");
+        } catch (const std::invalid_argument& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no error)");
+    };
+    const DistributionFunction not_a_number = [](const std::vector<double>& k) {
+        return std::vector<double>(k.size(), std::nan(""));
+    };
+    EXPECT_EQ(message(std::nan(""), cdf), "LAW: invalid parameters (its median is not a number)");
+    EXPECT_EQ(message(4.0, not_a_number), "LAW: its cdf is not a number with these parameters");
+}
+
 TEST(MissingValues, OnePolicyForEveryInterface) {
     const double nan = std::nan(""), inf = HUGE_VAL;
     using bandcore::NanPolicy;

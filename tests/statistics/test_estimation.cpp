@@ -41,6 +41,7 @@ TEST(Estimation, ClosedFormFits) {
     for (const Case& c : cases) {
         const bandcore::FittedDistribution fit = bandcore::fit_distribution(c.family, c.sample);
         ASSERT_EQ(fit.parameters.size(), c.parameters.size()) << c.family;
+        ASSERT_EQ(fit.parameter_names.size(), c.parameters.size()) << c.family;
         for (std::size_t i = 0; i < c.parameters.size(); ++i) {
             EXPECT_NEAR(fit.parameters[i], c.parameters[i], 1e-15) << c.family;
         }
@@ -52,6 +53,14 @@ TEST(Estimation, ClosedFormFits) {
     EXPECT_THROW(bandcore::fit_distribution("geom", {1, 2}), std::invalid_argument);
     EXPECT_EQ(bandcore::fit_distribution("norm", {1, 2, 3, 6}).spec,
               bandcore::fit_distribution("normal", {1, 2, 3, 6}).spec);
+    // The parameters' names, in their order, and which are given rather than estimated (the
+    // bindings name the estimates by them).
+    const bandcore::FittedDistribution normal = bandcore::fit_distribution("norm", {1, 2, 3, 6});
+    EXPECT_EQ(normal.parameter_names, (std::vector<std::string>{"mu", "sigma"}));
+    EXPECT_EQ(normal.fixed_parameters, 0);
+    const bandcore::FittedDistribution binomial = bandcore::fit_distribution("binomial:10", counts);
+    EXPECT_EQ(binomial.parameter_names, (std::vector<std::string>{"n", "p"}));
+    EXPECT_EQ(binomial.fixed_parameters, 1);
 }
 
 TEST(Estimation, BootstrapMatchesLillieforsCriticalValue) {

@@ -206,3 +206,45 @@ TEST(KsConfidenceBand, CoverageAndShape) {
     EXPECT_THROW(bandcore::ks_confidence_band({}, 0.05), std::invalid_argument);
     EXPECT_THROW(bandcore::ks_confidence_band({1, 2}, 1.5), std::invalid_argument);
 }
+
+// The acceptance band around F: d is the test's critical value (scipy's kstwo.isf for a
+// continuous F), and over every sample of n = 6 on three atoms |F_n - F| reaches d at an atom
+// exactly when the exact test's p-value is at most alpha (the left limits are the values at the
+// atom before, 0 below the first); the band is F -+ d clipped to [0, 1].
+TEST(KsAcceptanceBand, IsTheTestsCriticalValueAroundF) {
+    const Distribution uniform = Distribution::parse("uniform:0,1");
+    const bandcore::KsAcceptanceBand continuous = bandcore::ks_acceptance_band(5, 0.05, uniform, {0, 0.25, 0.9, 1});
+    EXPECT_NEAR(continuous.d, 0.5632751983660635, 1e-11);  // scipy 1.10.1: kstwo.isf(0.05, 5)
+    const std::vector<double> lower = {0, 0, 0.9 - continuous.d, 1 - continuous.d},
+                              upper = {continuous.d, 0.25 + continuous.d, 1, 1};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(continuous.cdf[i], continuous.x[i]);
+        EXPECT_DOUBLE_EQ(continuous.lower[i], lower[i]);
+        EXPECT_DOUBLE_EQ(continuous.upper[i], upper[i]);
+    }
+    const std::vector<double> atoms = {0, 1, 2};
+    const Distribution F = Distribution::discrete(atoms, {0.5, 0.3, 0.2});
+    const int n = 6;
+    for (const double alpha : {0.05, 0.2, 0.5}) {
+        const bandcore::KsAcceptanceBand band = bandcore::ks_acceptance_band(n, alpha, F, atoms);
+        for (int a = 0; a <= n; ++a) {
+            for (int b = 0; a + b <= n; ++b) {
+                std::vector<double> sample(static_cast<std::size_t>(a), 0.0);
+                sample.insert(sample.end(), static_cast<std::size_t>(b), 1.0);
+                sample.insert(sample.end(), static_cast<std::size_t>(n - a - b), 2.0);
+                const double ecdf[3] = {static_cast<double>(a) / n, static_cast<double>(a + b) / n, 1.0};
+                bool leaves = false;
+                for (std::size_t j = 0; j < 3; ++j) {
+                    leaves = leaves || std::fabs(ecdf[j] - band.cdf[j]) >= band.d * (1 - 1e-12);
+                }
+                EXPECT_EQ(leaves, bandcore::ks_test(sample, F).pvalue <= alpha) << a << " " << b << " " << alpha;
+            }
+        }
+        for (std::size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(band.lower[j], std::max(0.0, band.cdf[j] - band.d));
+            EXPECT_EQ(band.upper[j], std::min(1.0, band.cdf[j] + band.d));
+        }
+    }
+    EXPECT_THROW(bandcore::ks_acceptance_band(5, 0.05, uniform, {std::nan("")}), std::invalid_argument);
+    EXPECT_THROW(bandcore::ks_acceptance_band(5, 1.5, uniform, {0.5}), std::invalid_argument);
+}

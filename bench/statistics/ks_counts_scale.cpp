@@ -2,10 +2,11 @@
 // process's peak resident memory (run one case per process to read the memory of that case
 // alone), by the windowed engine or, up to max_ks_n, by the block engine.
 // Usage: ks_counts_scale [--repeat=R] [--block] [--d=C] DIST N
-//        ks_counts_scale [--repeat=R] --two-sample DIST N
+//        ks_counts_scale [--repeat=R] [--shift=S] --two-sample DIST N
 //   two-sample  ks_2samp_counts of two samples of about N values each on DIST's atoms, the
-//               counts N P(X = k) for x and those of a slightly shifted law for y (windowed
-//               above max_ks_2samp_size = 10^8 values in all, block by block below)
+//               counts N P(X = k) for x and N P(X = k) (1 + S (k - 3)) for y, a slightly
+//               shifted law (S = 1e-4 by default; windowed above max_ks_2samp_size = 10^8
+//               values in all, block by block below)
 //   DIST   a distribution for Distribution::parse, or listed:K (K atoms 0 .. K-1 with
 //          probabilities of a discretised normal shape, given as a list)
 //   d      the statistic's value C / sqrt(N) (default C = 1.2: p of a few percent)
@@ -43,15 +44,15 @@ bandcore::Distribution distribution(const std::string& text) {
     return bandcore::Distribution::discrete(atoms, p);
 }
 
-int two_sample(const bandcore::Distribution& F, const std::string& name, long long n, int repeat) {
+int two_sample(const bandcore::Distribution& F, const std::string& name, long long n, int repeat, double shift) {
     std::vector<double> values;
     std::vector<std::int64_t> x, y;
     for (const bandcore::Distribution::Jump& jump : F.jumps()) {
         const double p = jump.top - jump.bottom;
         const auto cx = static_cast<std::int64_t>(std::llround(p * static_cast<double>(n)));
-        // y: the law moved by 1e-4 of its mass towards the upper atoms.
+        // y: the law moved by shift of its mass towards the upper atoms.
         const auto cy =
-            static_cast<std::int64_t>(std::llround(p * static_cast<double>(n) * (1 + 1e-4 * (jump.location - 3))));
+            static_cast<std::int64_t>(std::llround(p * static_cast<double>(n) * (1 + shift * (jump.location - 3))));
         if (cx + cy == 0) continue;
         values.push_back(jump.location);
         x.push_back(cx);
@@ -75,11 +76,13 @@ int two_sample(const bandcore::Distribution& F, const std::string& name, long lo
 int main(int argc, char** argv) {
     int repeat = 3;
     bool block = false, two = false;
-    double c = 1.2;
+    double c = 1.2, shift = 1e-4;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--repeat=", 9) == 0) {
             repeat = std::max(1, std::atoi(argv[i] + 9));
+        } else if (std::strncmp(argv[i], "--shift=", 8) == 0) {
+            shift = std::atof(argv[i] + 8);
         } else if (std::strncmp(argv[i], "--d=", 4) == 0) {
             c = std::atof(argv[i] + 4);
         } else if (std::strcmp(argv[i], "--block") == 0) {
@@ -95,7 +98,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bandcore::Distribution F = distribution(rest[0]);
-    if (two) return two_sample(F, rest[0], std::atoll(rest[1].c_str()), repeat);
+    if (two) return two_sample(F, rest[0], std::atoll(rest[1].c_str()), repeat, shift);
     const int n = std::atoi(rest[1].c_str());
     const double d = c / std::sqrt(static_cast<double>(n));
     std::vector<double> seconds;

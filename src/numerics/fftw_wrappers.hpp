@@ -2,12 +2,18 @@
 #define BANDCORE_FFTW_WRAPPERS_HPP
 
 #include <complex>
+#include <mutex>
 
 #include <fftw3.h>
 
 #include "numerics/aligned_array.hpp"
 
 namespace bandcore::detail {
+
+// FFTW's planner is not thread-safe: only the execution of a plan is (FFTW manual, "Thread
+// safety"). Every plan of the library is made and destroyed under this one lock, whichever
+// unit makes it, so that two threads never plan at once.
+std::mutex& fftw_planner_lock();
 
 // One real-to-complex FFTW plan of length L with its own aligned buffers.
 // The transform is unnormalised.

@@ -225,7 +225,7 @@ TEST(SbcTest, IsTheEllTestOfEachParameterWithTheBandOfItsRankEcdfs) {
             const bandcore::SupTestResult single =
                 bandcore::sup_test(ranks[p], F, bandcore::SupStatistic::equal_local_levels);
             EXPECT_EQ(result.pvalues[p], single.pvalue);
-            EXPECT_EQ(result.statistics[p], single.value);
+            EXPECT_EQ(result.statistics[p], single.statistic);
             ASSERT_EQ(result.counts[p].size(), static_cast<std::size_t>(L + 1));
             for (int k = 0; k <= L; ++k) {
                 EXPECT_EQ(result.counts[p][k],

@@ -51,6 +51,9 @@ TEST(WindowedLattice, AgreesWithTheBlockEngine) {
         {20000, 30000, {0.05, 0.15, 0.3, 0.3, 0.2}, 0.05, -1},
         {100000, 100000, {0.2, 0.3, 0.5}, 0.003, 0},
         {100000, 100000, {0.2, 0.3, 0.5}, 0.02, 0},
+        // Wide blocks: tilted FFTs of the window (the paths that leave by hypergeometric tails).
+        {150000, 100000, {0.2, 0.3, 0.1, 0.4}, 0.007, 0},
+        {150000, 100000, {0.2, 0.3, 0.1, 0.4}, 0.024, 1},
     };
     for (const Case& c : cases) {
         const Int M = c.m + c.n;

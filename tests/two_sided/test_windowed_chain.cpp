@@ -177,3 +177,43 @@ TEST(WindowedChain, BinomialTailAtABillion) {
         EXPECT_LT(relative(bandcore::ks_cdf(n, d, F, bandcore::Alternative::two_sided), 1 - two), 1e-14) << reach;
     }
 }
+
+// Many atoms, where every place's convolution is wide (tilted FFTs, the kernel's own or a
+// Poisson kernel's closed-form spectrum): the windowed engine against the block engine, both
+// sides, p of a few percent and far out in the tails (the fine relevance).
+TEST(WindowedChain, ManyAtomsAgreeWithTheBlockEngine) {
+    using A = bandcore::Alternative;
+    struct ManyCase {
+        int atoms;
+        int n;
+        double c;  // d = c / sqrt(n)
+        A alternative;
+    };
+    const std::vector<ManyCase> cases = {
+        {300, 100000, 1.2, A::two_sided},  // the kernel's FFT (rates near 300)
+        {12, 400000, 1.2, A::two_sided},   // closed-form spectra (rates up to 6 10^4)
+        {12, 400000, 6.5, A::two_sided},   // p near 1e-35
+        {12, 400000, 1.0, A::greater},    {300, 100000, 4.0, A::less},
+    };
+    for (const ManyCase& c : cases) {
+        std::vector<double> atoms, p;
+        double total = 0;
+        for (int i = 0; i < c.atoms; ++i) {
+            const double z = (i - c.atoms / 2.0) / (c.atoms / 5.0);
+            atoms.push_back(i);
+            p.push_back(std::exp(-z * z / 2) + 0.01);
+            total += p.back();
+        }
+        for (double& v : p) v /= total;
+        const auto F = bandcore::Distribution::discrete(atoms, p);
+        const double d = c.c / std::sqrt(static_cast<double>(c.n));
+        const bandcore::BoundarySteps band = bandcore::ks_band(c.n, d, F, c.alternative);
+        const bandcore::BandProbability reference = bandcore::ecdf_band_probability(c.n, band);
+        const bandcore::BandProbability windowed =
+            bandcore::detail::windowed_chain_probability(c.n, bandcore::detail::chain_places_of_steps(c.n, band));
+        const std::string what = std::to_string(c.atoms) + " atoms n=" + std::to_string(c.n) +
+                                 " c=" + std::to_string(c.c) + " " + bandcore::to_string(c.alternative);
+        EXPECT_LT(relative(windowed.crossing, reference.crossing), 2e-13) << what;
+        EXPECT_LT(relative(windowed.noncrossing, reference.noncrossing), 2e-13) << what;
+    }
+}

@@ -322,7 +322,7 @@ bandcore_status bandcore_sup_test(const double* sample, size_t size, const char*
             values, F, bandcore::parse_sup_statistic(required_text(statistic, "the statistic's name")),
             alternative_or_default(alternative), range_or_default(range, range_count));
         bandcore_test_result filled =
-            test_result(r.alternative, 0, r.n, r.value, r.location, r.sign, r.pvalue, r.underflow, r.warnings);
+            test_result(r.alternative, 0, r.n, r.statistic, r.location, r.sign, r.pvalue, r.underflow, r.warnings);
         filled.level = r.level;
         filled.range_lower = r.range.lower;
         filled.range_upper = r.range.upper;

@@ -98,7 +98,7 @@ TEST(CInterface, OneSampleTestsAsTheCxxTests) {
             ASSERT_EQ(bandcore_sup_test(c.sample.data(), c.sample.size(), c.distribution, name, c.alternative, nullptr,
                                         0, &got),
                       BANDCORE_OK);
-            EXPECT_EQ(got.statistic, sup.value);
+            EXPECT_EQ(got.statistic, sup.statistic);
             EXPECT_EQ(got.location, sup.location);
             EXPECT_EQ(got.level, sup.level);
             EXPECT_EQ(got.sign, sup.sign);

@@ -8,9 +8,10 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The public headers are exactly those under include/bandcore; the internal ones stay in src/.
+# The public headers are exactly those under include/bandcore (the C++ ones and the C
+# interface's bandcore.h); the internal ones stay in src/.
 install(DIRECTORY include/bandcore DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
-  FILES_MATCHING PATTERN "*.hpp")
+  FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
 install(FILES ${PROJECT_BINARY_DIR}/generated/bandcore/bandcore_version.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bandcore COMPONENT development)
 
@@ -29,8 +30,19 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/bandcoreConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/bandcoreConfig.cmake ${PROJECT_BINARY_DIR}/bandcoreConfigVersion.cmake
   DESTINATION ${config_dir} COMPONENT development)
 
+# A C program that links the library (through <bandcore/bandcore.h>) links the C++ runtime the
+# library was built with as well; pkg-config's Libs name it.
+set(BANDCORE_CXX_RUNTIME "")
+foreach(runtime IN ITEMS stdc++ c++)
+  if(runtime IN_LIST CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
+    set(BANDCORE_CXX_RUNTIME " -l${runtime}")
+    break()
+  endif()
+endforeach()
+
 # The prefix is substituted at install time, so that --prefix decides it.
 install(CODE "
+  set(BANDCORE_CXX_RUNTIME \"${BANDCORE_CXX_RUNTIME}\")
   set(CMAKE_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
   set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")

@@ -5,8 +5,11 @@
 # with int counts bounded by asserted sizes, and the casts it would ask for hide the few
 # conversions that matter instead of finding them. -Wnull-dereference is left out for GCC's
 # false reports on freshly sized vectors at -O2.
-add_compile_options(-Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
-                    -Wimplicit-fallthrough -Wformat=2 -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+add_compile_options(-Wall -Wextra -Wshadow=local -Wcast-align -Wimplicit-fallthrough -Wformat=2 -Wmisleading-indentation
+                    -Wduplicated-cond -Wlogical-op
+                    # C++'s own (the C interface's test is C).
+                    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>
+                    $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>)
 if(BANDCORE_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -2,7 +2,7 @@
 # Installs each package that scripts/package.sh made into a throw-away place, never into the
 # machine's system, and answers one KS question through each installed copy: the Debian
 # packages unpacked (dpkg -x) into a temporary root, whose bandprob runs and whose library a
-# CMake consumer links; the wheel into a fresh venv; the R source package into a temporary
+# CMake consumer and a C program (through pkg-config) link; the wheel into a fresh venv; the R source package into a temporary
 # library, built against the unpacked Debian package through pkg-config alone.
 # Usage: tests/install/check_packages.sh [dist-dir (dist)]
 set -euo pipefail
@@ -34,6 +34,10 @@ pc_dir=$(dirname "$(find "$root" -name bandcore.pc)")
 cmake -S "$source_dir/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root/usr" > /dev/null
 cmake --build "$work/consumer" > /dev/null
 echo "Debian package, C++ consumer: $("$work/consumer/app")"
+# A C program through the C interface, with the C compiler and the package's pkg-config file.
+cc -std=c99 "$source_dir/tests/install/consumer/main.c" -o "$work/app_c" \
+  $(PKG_CONFIG_PATH="$pc_dir" PKG_CONFIG_SYSROOT_DIR="$root" pkg-config --cflags --libs bandcore)
+echo "Debian package, C consumer: $("$work/app_c")"
 
 # Python wheel, into a venv that sees Debian's numpy and scipy and nothing of the checkout.
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include <boost/math/special_functions/beta.hpp>
@@ -57,42 +58,84 @@ double last_holding_near(double lo, double hi, double guess, const Holds& holds)
     return from_ordered(a);
 }
 
+// A first place of a root: u and its complement 1 - u, both to a double's relative precision.
+struct Guess {
+    double u = nan;
+    double w = nan;
+};
+
 // Where the tail of a side equals its level: the upper side's P(B >= k) = I_u(k, n - k + 1)
 // rises with u, the lower side's P(B <= k) = 1 - I_u(k + 1, n - k) falls; the inverse of the
-// tail that is below 1/2, so that the level keeps its digits.
-double tail_root(int n, int k, double log_level, bool upper) {
-    if (upper ? k <= 0 : k >= n) return nan;  // the tail is 1 for every u
-    if (log_level >= 0) return upper ? 1.0 : 0.0;
+// tail that is below 1/2, so that the level keeps its digits, with the root's complement.
+Guess tail_root(int n, int k, double log_level, bool upper) {
+    if (upper ? k <= 0 : k >= n) return {};  // the tail is 1 for every u
+    if (log_level >= 0) return upper ? Guess{1.0, 0.0} : Guess{0.0, 1.0};
     const double level = std::exp(log_level);
-    if (level == 0) return nan;
+    if (level == 0) return {};
     const double a = upper ? k : k + 1.0, b = upper ? n - k + 1.0 : static_cast<double>(n - k);
     const GuessPolicy policy;
+    Guess guess;
     if (level <= 0.5) {
-        return upper ? boost::math::ibeta_inv(a, b, level, policy) : boost::math::ibetac_inv(a, b, level, policy);
+        guess.u = upper ? boost::math::ibeta_inv(a, b, level, &guess.w, policy)
+                        : boost::math::ibetac_inv(a, b, level, &guess.w, policy);
+    } else {
+        const double rest = -std::expm1(log_level);
+        guess.u = upper ? boost::math::ibetac_inv(a, b, rest, &guess.w, policy)
+                        : boost::math::ibeta_inv(a, b, rest, &guess.w, policy);
     }
-    const double rest = -std::expm1(log_level);
-    return upper ? boost::math::ibetac_inv(a, b, rest, policy) : boost::math::ibeta_inv(a, b, rest, policy);
+    return guess;
 }
 
-// The largest value u in [lo, hi] that F takes with psi(u) >= c, psi non-increasing and
+// The level at a coordinate: u itself below 1/2, the complement s = 1 - u above it.
+SupLevel level_of_complement(double s) { return {1 - static_cast<long double>(s), s}; }
+
+// The level where a predicate monotone in F switches, between lo and hi (ascending levels of F,
+// values F takes): the last level at which it holds for a predicate holding at lo and not at
+// hi (falling), the first for one failing at lo and holding at hi (rising). Searched over u
+// below 1/2 and over 1 - u above it, so that an end near F = 1 keeps the digits of its
+// complement; the ends themselves come back as the levels given.
+template <typename Holds>
+SupLevel switch_level(SupLevel lo, SupLevel hi, bool falling, const Guess& guess, const Holds& holds) {
+    bool upper_half = lo.u >= 0.5L;
+    if (lo.u < 0.5L && hi.u > 0.5L) {
+        const SupLevel middle = level_of(0.5);
+        upper_half = holds(middle) == falling;
+        (upper_half ? lo : hi) = middle;
+    }
+    if (!upper_half) {
+        const double a = static_cast<double>(lo.u), b = static_cast<double>(hi.u);
+        const auto in_u = [&](double u) { return holds(level_of(u)) == falling; };  // falls in u
+        const double last = last_holding_near(a, b, guess.u, in_u);
+        const double u = falling ? last : from_ordered(ordered(last) + 1);
+        return u == a ? lo : u == b ? hi : level_of(u);
+    }
+    // s = 1 - u falls as u rises: the predicate of s is the other way round.
+    const double a = static_cast<double>(hi.w), b = static_cast<double>(lo.w);
+    const auto in_s = [&](double s) { return holds(level_of_complement(s)) != falling; };  // falls in s
+    const double last = last_holding_near(a, b, guess.w, in_s);
+    const double s = falling ? from_ordered(ordered(last) + 1) : last;
+    return s == a ? hi : s == b ? lo : level_of_complement(s);
+}
+
+// The largest level in [lo, hi] that F takes with psi >= c, psi non-increasing and
 // psi(lo) >= reach: the switch found from the guess, and the jumps and ties as the other sup
 // statistics take them (sup_statistics.cpp, upper_end).
 template <typename Psi>
-double ell_upper_end(const Psi& psi, double c, double reach, double lo, double hi, double guess,
-                     const Distribution& F) {
-    const auto holds = [&](double u) { return psi(u) >= c; };
+SupLevel ell_upper_end(const Psi& psi, double c, double reach, SupLevel lo, SupLevel hi, const Guess& guess,
+                       const SupJumpLevels& jumps) {
+    const auto holds = [&](const SupLevel& level) { return psi(level) >= c; };
     while (true) {
-        double end = lo;
+        SupLevel end = lo;
         if (psi(hi) >= reach) {
             end = hi;
         } else if (holds(lo)) {
-            end = last_holding_near(lo, hi, guess, holds);
+            end = switch_level(lo, hi, true, guess, holds);
         }
-        const Distribution::Jump* jump = sup_gap_holding(F, end);
+        const SupJumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
         if (psi(jump->top) >= reach) {
             lo = jump->top;
-        } else if (jump->bottom <= lo || psi(jump->bottom) >= reach) {
+        } else if (!level_less(lo, jump->bottom) || psi(jump->bottom) >= reach) {
             return jump->bottom;
         } else {
             hi = jump->bottom;
@@ -100,23 +143,23 @@ double ell_upper_end(const Psi& psi, double c, double reach, double lo, double h
     }
 }
 
-// The smallest such u for psi non-decreasing and psi(hi) >= reach.
+// The smallest such level for psi non-decreasing and psi(hi) >= reach.
 template <typename Psi>
-double ell_lower_end(const Psi& psi, double c, double reach, double lo, double hi, double guess,
-                     const Distribution& F) {
-    const auto fails = [&](double u) { return !(psi(u) >= c); };
+SupLevel ell_lower_end(const Psi& psi, double c, double reach, SupLevel lo, SupLevel hi, const Guess& guess,
+                       const SupJumpLevels& jumps) {
+    const auto holds = [&](const SupLevel& level) { return psi(level) >= c; };
     while (true) {
-        double end = hi;
+        SupLevel end = hi;
         if (psi(lo) >= reach) {
             end = lo;
-        } else if (!fails(hi)) {
-            end = from_ordered(ordered(last_holding_near(lo, hi, guess, fails)) + 1);
+        } else if (holds(hi)) {
+            end = switch_level(lo, hi, false, guess, holds);
         }
-        const Distribution::Jump* jump = sup_gap_holding(F, end);
+        const SupJumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
         if (psi(jump->bottom) >= reach) {
             hi = jump->bottom;
-        } else if (jump->top >= hi || psi(jump->top) >= reach) {
+        } else if (!level_less(jump->top, hi) || psi(jump->top) >= reach) {
             return jump->top;
         } else {
             lo = jump->top;
@@ -128,10 +171,12 @@ double ell_lower_end(const Psi& psi, double c, double reach, double lo, double h
 // term (in long double, where lgamma of n keeps about 1e-19 of its size) and of the sum of the
 // terms after it relative to it, each the last times the ratio of neighbouring terms, which is
 // below 1 this far in a tail.
-double minus_log_far_tail(int n, int k, double u, bool upper) {
-    const long double p = u, q = 1 - static_cast<long double>(u);
-    const long double log_first = std::lgamma(n + 1.0L) - std::lgamma(k + 1.0L) - std::lgamma(n - k + 1.0L) +
-                                  k * std::log(p) + (n - k) * std::log1p(-p);
+double minus_log_far_tail(int n, int k, const SupLevel& level, bool upper) {
+    const long double p = level.u, q = level.w;
+    const long double log_p = p <= 0.5L ? std::log(p) : std::log1p(-q);
+    const long double log_q = p <= 0.5L ? std::log1p(-p) : std::log(q);
+    const long double log_first =
+        std::lgamma(n + 1.0L) - std::lgamma(k + 1.0L) - std::lgamma(n - k + 1.0L) + k * log_p + (n - k) * log_q;
     long double sum = 1, term = 1;
     for (int j = k; upper ? j < n : j > 0; j += upper ? 1 : -1) {
         term *= upper ? (n - j) * p / ((j + 1) * q) : j * q / ((n - j + 1) * p);
@@ -146,30 +191,48 @@ constexpr int ell_band_block = 4096;
 constexpr int ell_band_parallel_n = 50000;
 }  // namespace
 
-BinomialTail binomial_at_least(int n, int k, double u) {
-    if (k <= 0 || u >= 1) return {1, 0};
+BinomialTail binomial_at_least(int n, int k, double u, double w) {
+    if (k <= 0 || w <= 0) return {1, 0};
     if (k > n || u <= 0) return {0, 1};
     const double a = k, b = n - k + 1.0;
+    if (u > 0.5) {
+        // I_u(a, b) = 1 - I_w(b, a): the small 1 - u as the argument.
+        const double value = boost::math::ibetac(b, a, w);
+        return {value, value > 0.5 ? boost::math::ibeta(b, a, w) : 1 - value};
+    }
     const double value = boost::math::ibeta(a, b, u);
     return {value, value > 0.5 ? boost::math::ibetac(a, b, u) : 1 - value};
 }
 
-BinomialTail binomial_at_most(int n, int k, double u) {
+BinomialTail binomial_at_most(int n, int k, double u, double w) {
     if (k >= n || u <= 0) return {1, 0};
-    if (k < 0 || u >= 1) return {0, 1};
+    if (k < 0 || w <= 0) return {0, 1};
     const double a = k + 1.0, b = n - k;
+    if (u > 0.5) {
+        const double value = boost::math::ibeta(b, a, w);
+        return {value, value > 0.5 ? boost::math::ibetac(b, a, w) : 1 - value};
+    }
     const double value = boost::math::ibetac(a, b, u);
     return {value, value > 0.5 ? boost::math::ibeta(a, b, u) : 1 - value};
 }
 
-double ell_local_value(int n, double v, double u, bool upper, bool two_sided) {
-    const int k = static_cast<int>(std::lround(v * n));
-    const BinomialTail tail = upper ? binomial_at_least(n, k, u) : binomial_at_most(n, k, u);
-    const bool far = tail.value == 0 && u > 0 && u < 1 && k >= 0 && k <= n;  // below the doubles, not 0
-    const double minus_log = far                ? minus_log_far_tail(n, k, u, upper)
+BinomialTail binomial_at_least(int n, int k, double u) { return binomial_at_least(n, k, u, 1 - u); }
+BinomialTail binomial_at_most(int n, int k, double u) { return binomial_at_most(n, k, u, 1 - u); }
+
+double ell_local_value(int n, int k, const SupLevel& level, bool upper, bool two_sided) {
+    // The small one of u and 1 - u is a double to its relative precision (a level's
+    // complement is the model's upper tail, or a root's).
+    const double u = static_cast<double>(level.u), w = static_cast<double>(level.w);
+    const BinomialTail tail = upper ? binomial_at_least(n, k, u, w) : binomial_at_most(n, k, u, w);
+    const bool far = tail.value == 0 && u > 0 && w > 0 && k >= 0 && k <= n;  // below the doubles, not 0
+    const double minus_log = far                ? minus_log_far_tail(n, k, level, upper)
                              : tail.value > 0.5 ? -std::log1p(-tail.complement)
                                                 : -std::log(tail.value);
     return two_sided ? minus_log - log_two : minus_log;
+}
+
+double ell_local_value(int n, double v, double u, bool upper, bool two_sided) {
+    return ell_local_value(n, static_cast<int>(std::lround(v * n)), level_of(u), upper, two_sided);
 }
 
 SupBandEnds ell_band_ends(const SupBandStatistic& statistic, int n, double t, const Distribution& F) {
@@ -178,14 +241,17 @@ SupBandEnds ell_band_ends(const SupBandStatistic& statistic, int n, double t, co
     // a sample is measured at, t itself in F's continuous part.
     const double c = t, reach = std::isfinite(t) ? t - sup_tie_tolerance * std::fabs(t) : t;
     const std::pair<double, double> attained = sup_attained_range(statistic.range(n), F);
-    const double lower = attained.first, upper = attained.second;
+    const SupLevel lower = sup_level_at(F, attained.first).first, upper = sup_level_at(F, attained.second).first;
+    const SupJumpLevels jumps(F);
     const bool two_sided = statistic.alternative() == Alternative::two_sided;
     const double log_level = std::isfinite(c) ? -c - (two_sided ? log_two : 0.0) : -c;
     SupBandEnds ends;
     for (const bool upper_side : {true, false}) {
         std::vector<double>& out = upper_side ? ends.upper : ends.lower;
+        std::vector<double>& out_low = upper_side ? ends.upper_low : ends.lower_low;
         if (!sup_side_active(statistic.alternative(), upper_side)) continue;
         out.assign(static_cast<std::size_t>(n) + 1, nan);
+        out_low.assign(static_cast<std::size_t>(n) + 1, 0.0);
         const std::size_t block_count = static_cast<std::size_t>(n / ell_band_block) + 1;
         const int threads = n >= ell_band_parallel_n ? threads_for_one_call() : 1;
         parallel_for(block_count, threads, [&](std::size_t block) {
@@ -194,15 +260,19 @@ SupBandEnds ell_band_ends(const SupBandStatistic& statistic, int n, double t, co
             const int last = std::min(n, first + ell_band_block - 1);
             for (int k = first; k <= last; ++k) {
                 poll();
-                const double v = static_cast<double>(k) / n;
-                const auto psi = [&](double u) { return statistic.local_value(n, v, u, upper_side); };
-                const double guess = std::isfinite(log_level) ? tail_root(n, k, log_level, upper_side) : nan;
-                double& end = out[static_cast<std::size_t>(k)];
+                const auto psi = [&](const SupLevel& level) {
+                    return ell_local_value(n, k, level, upper_side, two_sided);
+                };
+                const Guess guess = std::isfinite(log_level) ? tail_root(n, k, log_level, upper_side) : Guess{};
+                SupLevel end;
                 if (upper_side) {
-                    if (psi(lower) >= reach) end = ell_upper_end(psi, c, reach, lower, upper, guess, F);
+                    if (!(psi(lower) >= reach)) continue;
+                    end = ell_upper_end(psi, c, reach, lower, upper, guess, jumps);
                 } else {
-                    if (psi(upper) >= reach) end = ell_lower_end(psi, c, reach, lower, upper, guess, F);
+                    if (!(psi(upper) >= reach)) continue;
+                    end = ell_lower_end(psi, c, reach, lower, upper, guess, jumps);
                 }
+                std::tie(out[static_cast<std::size_t>(k)], out_low[static_cast<std::size_t>(k)]) = step_of_level(end);
             }
         });
     }

@@ -32,6 +32,24 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double c, co
 std::pair<double, double> sup_attained_range(SupRange range, const Distribution& F);
 const Distribution::Jump* sup_gap_holding(const Distribution& F, double u);
 bool sup_side_active(Alternative alternative, bool upper);
+// F's jumps as levels (their ends near 1 with the complements from F's upper tail), the
+// values a sample is measured at and where the tie rule applies.
+class SupJumpLevels {
+public:
+    struct Jump {
+        SupLevel bottom, top;
+    };
+    explicit SupJumpLevels(const Distribution& F);
+    // The jump whose open gap (bottom, top) holds the level, or nullptr.
+    const Jump* gap_holding(const SupLevel& level) const;
+
+private:
+    std::vector<Jump> jumps_;
+};
+// The level of a value F takes (a range end as sup_attained_range gives it): a jump's end as
+// that end's level (as SupJumpLevels has it), any other value by itself; with whether it is a
+// jump's end.
+std::pair<SupLevel, bool> sup_level_at(const Distribution& F, double value);
 // The local value psi(k / n, F) of one side (upper: F_n above F) at count k and a level of F,
 // in long double from forms without cancellation (docs/accuracy.md).
 long double sup_local_value(SupStatistic statistic, int n, long double k, const SupLevel& level, bool upper);

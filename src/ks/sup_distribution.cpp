@@ -11,6 +11,7 @@
 #include <bandcore/errors.hpp>
 #include <bandcore/sup_statistics.hpp>
 
+#include "ks/ell_statistic.hpp"
 #include "ks/ks_checks.hpp"
 #include "ks/law_quantile.hpp"
 #include "ks/sup_band_ends.hpp"
@@ -68,8 +69,8 @@ public:
             for (int k = 0; k <= n; ++k) {
                 for (const bool upper : {true, false}) {
                     const double value = statistic.statistic() == SupStatistic::equal_local_levels
-                                             ? statistic.local_value(n, static_cast<double>(k) / n,
-                                                                     detail::step_of_level(level).first, upper)
+                                             ? detail::ell_local_value(n, k, level, upper,
+                                                                       statistic.alternative() == Alternative::two_sided)
                                              : detail::double_at_or_below(
                                                    detail::sup_local_value(statistic.statistic(), n, k, level, upper));
                     if (std::isfinite(value)) values.push_back(value);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -305,44 +306,6 @@ std::pair<double, double> attained_range(SupRange range, const Distribution& F) 
     return {lower, upper};
 }
 
-// F's jumps as levels (their ends near 1 with the complements from F's upper tail), the
-// values a sample is measured at and where the tie rule applies.
-class JumpLevels {
-public:
-    struct Jump {
-        SupLevel bottom, top;
-    };
-    explicit JumpLevels(const Distribution& F) {
-        jumps_.reserve(F.jumps().size());
-        for (const Distribution::Jump& jump : F.jumps()) {
-            jumps_.push_back({level_with_tail(jump.bottom, F.upper_tail_from(jump.location)),
-                              level_with_tail(jump.top, F.upper_tail(jump.location))});
-        }
-    }
-    // The jump whose open gap (bottom, top) holds the level, or nullptr.
-    const Jump* gap_holding(const SupLevel& level) const {
-        const auto at = std::upper_bound(jumps_.begin(), jumps_.end(), level,
-                                         [](const SupLevel& l, const Jump& jump) { return level_less(l, jump.top); });
-        return at != jumps_.end() && level_less(at->bottom, level) ? &*at : nullptr;
-    }
-
-private:
-    std::vector<Jump> jumps_;
-};
-
-// The level of a value F takes (a range end as attained_range gives it): a jump's end as that
-// end's level (as JumpLevels has it), any other value by itself; with whether it is a jump's end.
-std::pair<SupLevel, bool> level_at(const Distribution& F, double value) {
-    const auto& jumps = F.jumps();
-    const auto at = std::lower_bound(jumps.begin(), jumps.end(), value,
-                                     [](const Distribution::Jump& jump, double v) { return jump.top < v; });
-    for (auto it = at == jumps.begin() ? at : at - 1; it != jumps.end() && it <= at; ++it) {
-        if (it->top == value) return {level_with_tail(it->top, F.upper_tail(it->location)), true};
-        if (it->bottom == value) return {level_with_tail(it->bottom, F.upper_tail_from(it->location)), true};
-    }
-    return {level_of(value), false};
-}
-
 // The largest level in [lo, hi] that F takes with psi >= c, for psi non-increasing in F and
 // psi(lo) reaching c (lo and hi values F takes). In F's continuous part the end is where
 // psi >= c switches; the ends of F's jumps, values computed by F's model, reach c when within
@@ -350,7 +313,7 @@ std::pair<SupLevel, bool> level_at(const Distribution& F, double value) {
 // apart count alike; the range's ends in F's continuous part are tested exactly.
 template <typename Psi, typename Coarse, typename Reaches>
 SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
-                   SupLevel hi, bool hi_is_jump_end, const JumpLevels& jumps) {
+                   SupLevel hi, bool hi_is_jump_end, const SupJumpLevels& jumps) {
     while (true) {
         SupLevel end;
         if (reaches(hi, hi_is_jump_end)) {
@@ -360,7 +323,7 @@ SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
         } else {
             end = switch_level(lo, hi, c, true, psi, coarse);
         }
-        const JumpLevels::Jump* jump = jumps.gap_holding(end);
+        const SupJumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
         if (reaches(jump->top, true)) {
             lo = jump->top;  // above the bottom's gap: search on from its top
@@ -376,7 +339,7 @@ SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
 // The smallest such level for psi non-decreasing in F and psi(hi) reaching c.
 template <typename Psi, typename Coarse, typename Reaches>
 SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
-                   SupLevel hi, bool lo_is_jump_end, const JumpLevels& jumps) {
+                   SupLevel hi, bool lo_is_jump_end, const SupJumpLevels& jumps) {
     while (true) {
         SupLevel end;
         if (reaches(lo, lo_is_jump_end)) {
@@ -386,7 +349,7 @@ SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
         } else {
             end = switch_level(lo, hi, c, false, psi, coarse);
         }
-        const JumpLevels::Jump* jump = jumps.gap_holding(end);
+        const SupJumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
         if (reaches(jump->bottom, true)) {
             hi = jump->bottom;
@@ -465,11 +428,11 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     const long double c = t;
     const long double reach = std::isfinite(t) ? t - sup_tie_tolerance * std::fabs(t) : t;
     const long double reach_excess = std::isfinite(t) ? reach - c : 0.0L;
-    const JumpLevels jumps(F);
+    const SupJumpLevels jumps(F);
     // Plain variables, not a structured binding: the blocks' lambda captures them.
     const std::pair<double, double> attained = attained_range(statistic.range(n), F);
-    const std::pair<SupLevel, bool> lower_at = level_at(F, attained.first);
-    const std::pair<SupLevel, bool> upper_at = level_at(F, attained.second);
+    const std::pair<SupLevel, bool> lower_at = sup_level_at(F, attained.first);
+    const std::pair<SupLevel, bool> upper_at = sup_level_at(F, attained.second);
     const SupLevel lower = lower_at.first, upper = upper_at.first;
     const bool lower_is_jump_end = lower_at.second, upper_is_jump_end = upper_at.second;
     SupBandEnds ends;
@@ -534,6 +497,31 @@ const Distribution::Jump* sup_gap_holding(const Distribution& F, double u) {
     const auto at = std::upper_bound(jumps.begin(), jumps.end(), u,
                                      [](double v, const Distribution::Jump& jump) { return v < jump.top; });
     return at != jumps.end() && at->bottom < u && u < at->top ? &*at : nullptr;
+}
+
+SupJumpLevels::SupJumpLevels(const Distribution& F) {
+    jumps_.reserve(F.jumps().size());
+    for (const Distribution::Jump& jump : F.jumps()) {
+        jumps_.push_back({level_with_tail(jump.bottom, F.upper_tail_from(jump.location)),
+                          level_with_tail(jump.top, F.upper_tail(jump.location))});
+    }
+}
+
+const SupJumpLevels::Jump* SupJumpLevels::gap_holding(const SupLevel& level) const {
+    const auto at = std::upper_bound(jumps_.begin(), jumps_.end(), level,
+                                     [](const SupLevel& l, const Jump& jump) { return level_less(l, jump.top); });
+    return at != jumps_.end() && level_less(at->bottom, level) ? &*at : nullptr;
+}
+
+std::pair<SupLevel, bool> sup_level_at(const Distribution& F, double value) {
+    const auto& jumps = F.jumps();
+    const auto at = std::lower_bound(jumps.begin(), jumps.end(), value,
+                                     [](const Distribution::Jump& jump, double v) { return jump.top < v; });
+    for (auto it = at == jumps.begin() ? at : at - 1; it != jumps.end() && it <= at; ++it) {
+        if (it->top == value) return {level_with_tail(it->top, F.upper_tail(it->location)), true};
+        if (it->bottom == value) return {level_with_tail(it->bottom, F.upper_tail_from(it->location)), true};
+    }
+    return {level_of(value), false};
 }
 
 bool sup_side_active(Alternative alternative, bool upper) { return side_active(alternative, upper); }
@@ -618,8 +606,8 @@ SupObserved SupBandStatistic::evaluate(const std::vector<double>& sample_in, con
     std::sort(sample.begin(), sample.end());
     const int n = static_cast<int>(sample.size());
     const auto [lower_value, upper_value] = detail::attained_range(range(n), F);
-    const detail::SupLevel lower = detail::level_at(F, lower_value).first;
-    const detail::SupLevel upper = detail::level_at(F, upper_value).first;
+    const detail::SupLevel lower = detail::sup_level_at(F, lower_value).first;
+    const detail::SupLevel upper = detail::sup_level_at(F, upper_value).first;
     SupObserved best;
     best.value = -infinity;
     long double best_value = -infinity;
@@ -627,8 +615,8 @@ SupObserved SupBandStatistic::evaluate(const std::vector<double>& sample_in, con
         if (!detail::side_active(alternative_, upper_side)) return;
         const long double value =
             statistic_ == SupStatistic::equal_local_levels
-                ? detail::ell_local_value(n, static_cast<double>(count) / n, detail::step_of_level(level).first,
-                                          upper_side, alternative_ == Alternative::two_sided)
+                ? detail::ell_local_value(n, static_cast<int>(count), level, upper_side,
+                                          alternative_ == Alternative::two_sided)
                 : detail::sup_local_value(statistic_, n, static_cast<long double>(count), level, upper_side);
         if (value > best_value) {
             best_value = value;
@@ -715,22 +703,21 @@ double sup_power(int n, double t, const SupBandStatistic& statistic, const Distr
                                           [n] { return "n = " + std::to_string(n); });
     detail::SupBandEnds ends = detail::sup_band_ends(statistic, n, t, F);
     if (n == 0) return 0;
-    // Each end, a value F takes, carried to the values of G: the count of samples from G where
-    // F <= end (upper side) is largest, and where F >= end (lower side) smallest, at the G
-    // value of the bisected x (ks_power's carriage of the KS band). An end that G takes as F
-    // does (G = F there, as for G = F) keeps its low part, so that the power against F is the
-    // law's tail to the same digits; an end that moves is a double.
+    // Each end, a value F takes as an exact step (its double and low part), carried to the
+    // values of G: the count of samples from G where F <= end (upper side) is largest, and
+    // where F >= end (lower side) smallest, at the G value of the bisected x (ks_power's
+    // carriage of the KS band). F is compared with the end as an exact step, so that an end
+    // named by another double than F's own (a root landing on a jump's end) finds that jump's
+    // end, and an end that G takes as F does (G = F) keeps its low part: the power against F
+    // is the law's tail.
     const detail::CancelPoll poll;
     const auto carry = [&](std::vector<double>& side, std::vector<double>& low, bool upper) {
         low.resize(side.size(), 0.0);
         for (std::size_t i = 0; i < side.size(); ++i) {
             poll();
-            double& end = side[i];
-            if (std::isnan(end)) continue;
-            const double moved = std::clamp(
-                upper ? detail::g_where_f_at_most(F, G, end) : detail::g_where_f_at_least(F, G, end), 0.0, 1.0);
-            if (moved != end) low[i] = 0;
-            end = moved;
+            if (std::isnan(side[i])) continue;
+            std::tie(side[i], low[i]) = upper ? detail::g_where_f_at_most(F, G, side[i], low[i])
+                                              : detail::g_where_f_at_least(F, G, side[i], low[i]);
         }
     };
     carry(ends.upper, ends.upper_low, true);

@@ -249,12 +249,7 @@ void sup_statistics(const std::uint8_t* data, std::size_t size) {
         // beta(0.5, 0.5) takes no value in (1 - 6.7e-9, 1) at a double (its density is infinite
         // at x = 1), so an end there moves by up to 6.7e-9: a limit of the power
         // (docs/reliability.md), not checked here.
-        // For a discrete F the power carries the band's ends to G through x in a way the law
-        // does not (renyi, n = 4, range 0.25..1, t = 2.9e-11: power 1.2e-10 against sf 1; rbj-,
-        // n = 5: 0.663 against 0.793): an open fault of the power, not checked here until it is
-        // mended.
-        const bool range_cut = !F->jumps().empty();
-        const bool ends_resolved = F->name().rfind("beta:", 0) != 0 && !range_cut;
+        const bool ends_resolved = F->name().rfind("beta:", 0) != 0;
         if (ends_resolved && std::isfinite(result.value) && bytes.next() < 0x40) {
             const double power = bandcore::sup_power(n, result.value, *statistic, *F, *F);
             check(close(power, result.pvalue, 1e-9, 1e-15),

@@ -24,15 +24,17 @@ using bandcore::SupStatistic;
 struct Tails {
     long double tail, complement;
 };
-Tails summed_tails(int n, int k, long double u, bool upper) {
+// F as u with its complement w = 1 - u (each to its own relative precision).
+Tails summed_tails(int n, int k, long double u, long double w, bool upper) {
     long double inside = 0, outside = 0;
     for (int j = 0; j <= n; ++j) {
         const long double term = std::exp(std::lgamma(n + 1.0L) - std::lgamma(j + 1.0L) - std::lgamma(n - j + 1.0L) +
-                                          j * std::log(u) + (n - j) * std::log1p(-u));
+                                          j * std::log(u) + (n - j) * std::log(w));
         ((upper ? j >= k : j <= k) ? inside : outside) += term;
     }
     return {inside, outside};
 }
+Tails summed_tails(int n, int k, long double u, bool upper) { return summed_tails(n, k, u, 1 - u, upper); }
 
 // log P(B >= k) (upper) or log P(B <= k) from the terms' logarithms (a tail below long
 // double's range keeps its logarithm).
@@ -93,7 +95,9 @@ TEST(EllStatistic, LocalValueKeepsItsRelativePrecisionInBothTailsAndNearZeroAndO
 TEST(EllStatistic, BandEndsAreWhereTheTailCrossesItsLevel) {
     // For a continuous F the band's end of count k is the largest u (upper side) with
     // P(B >= k) <= e^-c, or the smallest (lower side) with P(B <= k) <= e^-c: the summed tail
-    // is at most the level there and at least it one double further (to rounding).
+    // is at most the level there and at least it one double further (to rounding). Each end is
+    // the step's double with its low part: below 1/2 a double u, above it 1 - s for a double s
+    // (the complement keeps the digits near 1), one double further in that coordinate.
     const bandcore::Distribution uniform = bandcore::Distribution::parse("uniform:0,1");
     for (const int n : {20, 300}) {
         for (const double c : {0.5, 30.0, 400.0, 1000.0}) {
@@ -105,13 +109,24 @@ TEST(EllStatistic, BandEndsAreWhereTheTailCrossesItsLevel) {
                     const bool upper = alternative == Alternative::greater;
                     // h[i]: count i + 1 crosses up to it; g[i]: count i crosses from it on.
                     const double end = upper ? band.h_steps[i] : band.g_steps[i];
+                    const double low = upper ? (band.h_low.empty() ? 0 : band.h_low[i])
+                                             : (band.g_low.empty() ? 0 : band.g_low[i]);
                     const int k = upper ? i + 1 : i;
-                    const double beyond = std::nextafter(end, upper ? 2.0 : -1.0);
                     const std::string label = "n " + std::to_string(n) + " c " + std::to_string(c) + " count " +
                                               std::to_string(k) + (upper ? " upper" : " lower");
                     if (end <= 0 || end >= 1) continue;  // no u qualifies within (0, 1)
-                    EXPECT_LE(summed_tails(n, k, end, upper).tail, level * (1 + 1e-13L)) << label;
-                    EXPECT_GE(summed_tails(n, k, beyond, upper).tail, level * (1 - 1e-13L)) << label;
+                    long double u = static_cast<long double>(end) + low, w = 1 - u;
+                    long double u_beyond = std::nextafter(end, upper ? 2.0 : -1.0), w_beyond = 1 - u_beyond;
+                    if (end > 0.5) {
+                        const double s = static_cast<double>((1 - static_cast<long double>(end)) - low);
+                        ASSERT_EQ((1 - static_cast<long double>(end)) - low, static_cast<long double>(s)) << label;
+                        w = s;
+                        u = 1 - w;
+                        w_beyond = std::nextafter(s, upper ? 0.0 : 1.0);
+                        u_beyond = 1 - w_beyond;
+                    }
+                    EXPECT_LE(summed_tails(n, k, u, w, upper).tail, level * (1 + 1e-13L)) << label;
+                    EXPECT_GE(summed_tails(n, k, u_beyond, w_beyond, upper).tail, level * (1 - 1e-13L)) << label;
                 }
             }
         }

@@ -32,8 +32,10 @@
 
 namespace bandcore {
 
-// The smallest alpha ell_band takes.
-constexpr double min_ell_band_alpha = 1e-100;
+// The smallest alpha ell_band takes: the smallest normal double (the level gamma is searched
+// on its logarithm). Where the band's crossing probability at every level the doubles hold is
+// above alpha, or below what the engine resolves, ell_band refuses alpha too.
+constexpr double min_ell_band_alpha = 2.2250738585072014e-308;
 
 struct EllBand {
     int n = 0;

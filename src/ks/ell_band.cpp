@@ -231,9 +231,12 @@ std::pair<Level, double> exact_level(const LevelSearch& search, double alpha) {
             "probabilities the engine resolves here");
     }
     // The other end: from the level at which a crossing probability proportional to gamma
-    // would reach alpha, doubling up to 1 until the band crosses more often than alpha.
+    // would reach alpha, doubling up to 1 until the band crosses more often than alpha. The
+    // ratio alpha / crossing (at least 1) first: gamma * alpha underflows to 0 for a gamma and
+    // an alpha below 1e-154, and 0 would double for ever.
     Level high{1.0, {}, 0};
-    double next = std::min(1.0, low.crossing > 0 ? low.gamma * alpha / low.crossing : 1.0);
+    double next = std::min(1.0, low.crossing > 0 ? low.gamma * (alpha / low.crossing) : 1.0);
+    if (!(next > low.gamma)) next = std::min(1.0, 2 * low.gamma);
     while (true) {
         Level level{next, search.counts(next, &low.band, low.gamma), 0};
         level.crossing = search.crossing(level.band);
@@ -307,9 +310,9 @@ void check_band_arguments(int n, double alpha) {
                           std::to_string(n));
     }
     if (!(alpha > 0 && alpha < 1)) throw input_error("alpha must lie in (0, 1)");
-    // Below it the search for the level has been seen to take minutes (n = K = 1000, alpha =
-    // 1e-200); no band is drawn at such a level.
-    if (alpha < min_ell_band_alpha) throw input_error("alpha must be at least 1e-100 for the ell band");
+    if (alpha < min_ell_band_alpha) {
+        throw input_error("alpha must be at least 2.2250738585072014e-308 (the smallest normal double) for the ell band");
+    }
 }
 }  // namespace
 

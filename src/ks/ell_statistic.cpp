@@ -64,6 +64,24 @@ struct Guess {
     double w = nan;
 };
 
+// x with I_x(a, b) = p (lower) or 1 - I_x(a, b) = p, with 1 - x: Boost's inverse (DiDonato
+// and Morris 1992) from p = 1e-80 on; below it, where Boost's start by Temme's method fails an
+// assertion (p near 1e-108 and below, a and b from 2 to 400), from the tail's first term,
+// I_x(a, b) ~ x^a / (a B(a, b)) as x -> 0 (and the same in 1 - x with a and b swapped).
+Guess beta_inverse(double a, double b, double p, bool lower) {
+    const GuessPolicy policy;
+    Guess guess;
+    if (p >= 1e-80) {
+        guess.u = lower ? boost::math::ibeta_inv(a, b, p, &guess.w, policy)
+                        : boost::math::ibetac_inv(a, b, p, &guess.w, policy);
+        return guess;
+    }
+    const double log_beta = std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+    const double power = lower ? a : b;
+    const double small = std::min(0.5, std::exp((std::log(p) + std::log(power) + log_beta) / power));
+    return lower ? Guess{small, 1 - small} : Guess{1 - small, small};
+}
+
 // Where the tail of a side equals its level: the upper side's P(B >= k) = I_u(k, n - k + 1)
 // rises with u, the lower side's P(B <= k) = 1 - I_u(k + 1, n - k) falls; the inverse of the
 // tail that is below 1/2, so that the level keeps its digits, with the root's complement.
@@ -73,17 +91,8 @@ Guess tail_root(int n, int k, double log_level, bool upper) {
     const double level = std::exp(log_level);
     if (level == 0) return {};
     const double a = upper ? k : k + 1.0, b = upper ? n - k + 1.0 : static_cast<double>(n - k);
-    const GuessPolicy policy;
-    Guess guess;
-    if (level <= 0.5) {
-        guess.u = upper ? boost::math::ibeta_inv(a, b, level, &guess.w, policy)
-                        : boost::math::ibetac_inv(a, b, level, &guess.w, policy);
-    } else {
-        const double rest = -std::expm1(log_level);
-        guess.u = upper ? boost::math::ibetac_inv(a, b, rest, &guess.w, policy)
-                        : boost::math::ibeta_inv(a, b, rest, &guess.w, policy);
-    }
-    return guess;
+    if (level <= 0.5) return beta_inverse(a, b, level, upper);
+    return beta_inverse(a, b, -std::expm1(log_level), !upper);
 }
 
 // The level at a coordinate: u itself below 1/2, the complement s = 1 - u above it.

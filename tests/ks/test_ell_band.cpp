@@ -39,8 +39,13 @@ CountBand band_at(int n, const std::vector<double>& points, double gamma) {
 }
 
 // P(lower[j] <= N_j <= upper[j] for all j) by the chain of the counts: from u_{j-1} to u_j the
-// count c gains Binomial(n - c, (u_j - u_{j-1}) / (1 - u_{j-1})).
-long double coverage_by_chain(int n, const std::vector<double>& points, const CountBand& band) {
+// count c gains Binomial(n - c, (u_j - u_{j-1}) / (1 - u_{j-1})); with the probability of
+// leaving, summed from the mass the band removes (which keeps a crossing of 1e-300).
+struct Chain {
+    long double inside, crossed;
+};
+Chain chain_of_counts(int n, const std::vector<double>& points, const CountBand& band) {
+    long double crossed = 0;
     std::vector<long double> p(static_cast<std::size_t>(n) + 1, 0.0L);
     p[0] = 1;
     long double previous = 0;
@@ -66,14 +71,20 @@ long double coverage_by_chain(int n, const std::vector<double>& points, const Co
             }
         }
         for (int c = 0; c <= n; ++c) {
-            if (c < band.lower[j] || c > band.upper[j]) next[c] = 0;
+            if (c < band.lower[j] || c > band.upper[j]) {
+                crossed += next[c];
+                next[c] = 0;
+            }
         }
         p = next;
         previous = u;
     }
     long double total = 0;
     for (long double q : p) total += q;
-    return total;
+    return {total, crossed};
+}
+long double coverage_by_chain(int n, const std::vector<double>& points, const CountBand& band) {
+    return chain_of_counts(n, points, band).inside;
 }
 
 struct BandCase {
@@ -184,11 +195,30 @@ TEST(EllBand, AnEcdfLeavesTheBandExactlyWhenTheEllTestRejects) {
     EXPECT_LT(rejected, 55);
 }
 
+TEST(EllBand, TinyAlphaGivesTheLevelByTheChainOrARefusal) {
+    // Levels of 1e-120 .. 1e-300 (a product gamma * alpha below the doubles once made the
+    // search double 0 for ever): the crossing probability of the band just below the level is
+    // at most alpha, just above it more, by the chain's removed mass.
+    const std::vector<double> points = {1e-3, 0.3, 0.999};
+    const int n = 100;
+    for (const double alpha : {1e-120, 1e-200, 1e-300}) {
+        const EllBand band = bandcore::ell_band(n, alpha, points);
+        const std::string label = "alpha " + std::to_string(std::log10(alpha)) + " gamma " + std::to_string(band.gamma);
+        const CountBand below = band_at(n, points, band.gamma * (1 - 1e-9));
+        EXPECT_EQ(band.lower, below.lower) << label;
+        EXPECT_EQ(band.upper, below.upper) << label;
+        EXPECT_LE(chain_of_counts(n, points, below).crossed, alpha * (1 + 1e-12)) << label;
+        EXPECT_GT(chain_of_counts(n, points, band_at(n, points, band.gamma * (1 + 1e-9))).crossed, alpha) << label;
+    }
+    // Below the smallest normal double, or below what the engine resolves: a refusal.
+    EXPECT_THROW(bandcore::ell_band(10, 1e-320, 10), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(1000, 1e-307, 1000), bandcore::input_error);
+}
+
 TEST(EllBand, RefusesBadInput) {
     EXPECT_THROW(bandcore::ell_band(0, 0.05, 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 0, 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 1, 10), bandcore::input_error);
-    EXPECT_THROW(bandcore::ell_band(10, 1e-101, 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, std::nan(""), 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 0.05, 0), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 0.05, std::vector<double>{}), bandcore::input_error);

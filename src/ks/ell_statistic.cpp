@@ -176,7 +176,7 @@ SupLevel ell_lower_end(const Psi& psi, double c, double reach, SupLevel lo, SupL
     }
 }
 
-// -log of a binomial tail too small for a double (below about 1e-308): the log of its first
+// -log of a binomial tail too small for a normal double (below about 2.2e-308): the log of its first
 // term (in long double, where lgamma of n keeps about 1e-19 of its size) and of the sum of the
 // terms after it relative to it, each the last times the ratio of neighbouring terms, which is
 // below 1 this far in a tail.
@@ -233,7 +233,8 @@ double ell_local_value(int n, int k, const SupLevel& level, bool upper, bool two
     // complement is the model's upper tail, or a root's).
     const double u = static_cast<double>(level.u), w = static_cast<double>(level.w);
     const BinomialTail tail = upper ? binomial_at_least(n, k, u, w) : binomial_at_most(n, k, u, w);
-    const bool far = tail.value == 0 && u > 0 && w > 0 && k >= 0 && k <= n;  // below the doubles, not 0
+    // Below the normal doubles (a subnormal tail has lost digits), but not 0.
+    const bool far = tail.value < std::numeric_limits<double>::min() && u > 0 && w > 0 && k >= 0 && k <= n;
     const double minus_log = far                ? minus_log_far_tail(n, k, level, upper)
                              : tail.value > 0.5 ? -std::log1p(-tail.complement)
                                                 : -std::log(tail.value);

@@ -13,12 +13,15 @@
 
 #include <boost/math/special_functions/erf.hpp>
 
+#include <bandcore/band_statistic.hpp>
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/sup_statistics.hpp>
 
 #include "ks/ell_statistic.hpp"
+#include "ks/power_steps.hpp"
+#include "ks/sup_band_ends.hpp"
 #include "numerics/cancel_poll.hpp"
 #include "numerics/parallel_for.hpp"
 
@@ -371,6 +374,87 @@ EllBand ell_band(int n, double alpha, const Distribution& F) {
     std::vector<double> points;
     for (const Distribution::Jump& jump : F.jumps()) points.push_back(jump.top);
     return ell_band(n, alpha, points);
+}
+
+namespace {
+// The critical value c of the two-sided ell statistic of a continuous F at alpha (its law is
+// free of F: the uniform's): regula falsi with the Illinois modification (Dowell and Jarratt
+// 1971) on log P(T >= c) - log alpha, from the bracket [-log alpha, log(n / alpha)] (the first
+// order statistic alone leaves its interval with probability alpha at the first, and the union
+// of the n is at most alpha at the second), keeping the end where P(T >= c) <= alpha, until
+// that tail is alpha to a relative 1e-12 or the bracket is a few doubles wide.
+double continuous_ell_critical_value(int n, double alpha) {
+    const SupBandStatistic statistic(SupStatistic::equal_local_levels, Alternative::two_sided);
+    const Distribution uniform = Distribution::parse("uniform:0,1");
+    const double log_alpha = std::log(alpha);
+    const auto distance = [&](double c) {
+        return std::log(band_statistic_sf(statistic, n, c, uniform)) - log_alpha;
+    };
+    double a = -log_alpha, b = std::log(static_cast<double>(n)) - log_alpha;
+    double fa = distance(a);
+    if (fa <= 0 || a == b) return a;
+    double fb = distance(b);
+    int side = 0;
+    for (int step = 0; step < 100 && fb < -1e-12 && b - a > 4 * std::numeric_limits<double>::epsilon() * b; ++step) {
+        double x = a + (b - a) / 2;
+        if (std::isfinite(fa) && std::isfinite(fb) && fa != fb && step % 4 != 3) {
+            const double secant = b - fb * (b - a) / (fb - fa);
+            if (a < secant && secant < b) x = secant;
+        }
+        const double fx = distance(x);
+        if (fx <= 0) {
+            b = x;
+            fb = fx;
+            if (side == -1) fa /= 2;
+            side = -1;
+        } else {
+            a = x;
+            fa = fx;
+            if (side == 1) fb /= 2;
+            side = 1;
+        }
+    }
+    return b;
+}
+}  // namespace
+
+EllQqBand ell_qq_band(int n, double alpha, const Distribution& F) {
+    check_band_arguments(n, alpha);
+    if (!F.is_continuous()) throw input_error("the Q-Q band needs a continuous F");
+    EllQqBand band;
+    band.n = n;
+    band.alpha = alpha;
+    band.critical = continuous_ell_critical_value(n, alpha);
+    band.gamma = std::exp(-band.critical);
+    const SupBandStatistic statistic(SupStatistic::equal_local_levels, Alternative::two_sided);
+    const Distribution uniform = Distribution::parse("uniform:0,1");
+    band.coverage = band_statistic_cdf(statistic, n, band.critical, uniform);
+    // U_(i) <= upper[i] reaches c from above the uniform's diagonal, U_(i) >= lower[i - 1]
+    // from below it: the interval of U_(i) lies between them (NaN: no bound on that side).
+    const detail::SupBandEnds ends = detail::sup_band_ends(statistic, n, band.critical, uniform);
+    const auto N = static_cast<std::size_t>(n);
+    for (auto* list : {&band.lower_probability, &band.upper_probability, &band.lower, &band.upper, &band.theoretical}) {
+        list->resize(N);
+    }
+    const auto at = [](const std::vector<double>& list, std::size_t k) { return list.empty() ? 0.0 : list[k]; };
+    const std::size_t blocks = (N + point_block - 1) / point_block;
+    const int threads = N >= parallel_points ? detail::threads_for_one_call() : 1;
+    detail::parallel_for(blocks, threads, [&](std::size_t block) {
+        const detail::CancelPoll poll;
+        for (std::size_t i = block * point_block; i < std::min(N, (block + 1) * point_block); ++i) {
+            poll();
+            double low = ends.upper[i + 1], low_rest = at(ends.upper_low, i + 1);
+            if (std::isnan(low)) low = low_rest = 0;
+            double high = ends.lower[i], high_rest = at(ends.lower_low, i);
+            if (std::isnan(high)) high = 1, high_rest = 0;
+            band.lower_probability[i] = low + low_rest;
+            band.upper_probability[i] = high + high_rest;
+            band.lower[i] = detail::smallest_x_at_least(F, low, low_rest);
+            band.upper[i] = detail::smallest_x_at_least(F, high, high_rest);
+            band.theoretical[i] = detail::smallest_x_at_least(F, (static_cast<double>(i) + 0.5) / n, 0);
+        }
+    });
+    return band;
 }
 
 }  // namespace bandcore

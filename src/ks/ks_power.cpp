@@ -167,6 +167,10 @@ std::pair<double, double> detail::g_where_f_at_least(const Distribution& F, cons
     return step_of_g(t, y, y_low);
 }
 
+double detail::smallest_x_at_least(const Distribution& F, double y, double y_low) {
+    return smallest_at_least_step(F, y, y_low);
+}
+
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {
     detail::check_ks_n_and_d(n, d);
     BoundarySteps steps;

@@ -20,6 +20,10 @@ std::pair<double, double> g_where_f_at_most(const Distribution& F, const Distrib
 std::pair<double, double> g_where_f_at_least(const Distribution& F, const Distribution& G, double y,
                                              double y_low);  // inf{G(x), G(x-)}
 
+// The smallest double x (-infinity .. +infinity) with F(x) >= y + y_low, F compared as above:
+// F^-1 of an exact step, to the double.
+double smallest_x_at_least(const Distribution& F, double y, double y_low);
+
 }  // namespace bandcore::detail
 
 #endif

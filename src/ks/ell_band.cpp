@@ -5,6 +5,7 @@
 #include <bandcore/ell_band.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -84,10 +85,18 @@ constexpr long bisection_values = 256;
 
 class LevelSearch {
 public:
-    LevelSearch(int n, std::vector<double> inside) : n_(n), u_(std::move(inside)) {}
+    LevelSearch(int n, std::vector<double> inside)
+        : n_(n), u_(std::move(inside)), at_most_cache_(u_.size()), at_least_cache_(u_.size()) {}
 
-    double at_most(std::size_t j, int k) const { return detail::binomial_at_most(n_, k, u_[j]).value; }
-    double at_least(std::size_t j, int k) const { return detail::binomial_at_least(n_, k, u_[j]).value; }
+    // The tails at point j and count k, each kept for the next bands (a point's search at a
+    // nearby level asks for the same few counts again; the incomplete beta function is most of
+    // the time). A point is searched by one thread at a time.
+    double at_most(std::size_t j, int k) const {
+        return at_most_cache_[j].get(k, [&] { return detail::binomial_at_most(n_, k, u_[j]).value; });
+    }
+    double at_least(std::size_t j, int k) const {
+        return at_least_cache_[j].get(k, [&] { return detail::binomial_at_least(n_, k, u_[j]).value; });
+    }
 
     // The band at gamma; each point's search starts at the normal approximation's counts, or
     // at `from`'s (the band at from_gamma) moved by the approximation's change.
@@ -144,8 +153,24 @@ private:
                        : 0.0;
     }
 
+    // The last tails of four neighbouring counts (count k in slot k mod 4).
+    struct TailCache {
+        std::array<int, 4> counts{-1, -1, -1, -1};
+        std::array<double, 4> values{};
+        template <typename Tail>
+        double get(int k, const Tail& tail) {
+            const auto slot = static_cast<std::size_t>(k & 3);
+            if (counts[slot] != k) {
+                values[slot] = tail();
+                counts[slot] = k;
+            }
+            return values[slot];
+        }
+    };
+
     int n_;
     std::vector<double> u_;
+    mutable std::vector<TailCache> at_most_cache_, at_least_cache_;
 };
 
 long count_difference(const Counts& a, const Counts& b) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -29,20 +30,20 @@ using GuessPolicy =
                                   boost::math::policies::evaluation_error<boost::math::policies::ignore_error>,
                                   boost::math::policies::promote_double<false>>;
 
-// The last double in [lo, hi] at which the non-increasing predicate holds, given that it holds
-// at lo and not at hi: from the guess outwards in steps growing fourfold over the ordered
-// doubles until the switch is bracketed, then bisection down to adjacent doubles.
+// The last key in [a, b] at which the non-increasing predicate holds, given that it holds at a
+// and not at b: from the guess outwards in steps growing fourfold until the switch is
+// bracketed, then bisection down to adjacent keys.
 template <typename Holds>
-double last_holding_near(double lo, double hi, double guess, const Holds& holds) {
-    std::uint64_t a = ordered(lo), b = ordered(hi);
-    if (!std::isnan(guess)) {
-        const std::uint64_t g = std::clamp(ordered(guess), a, b);
+std::uint64_t last_holding_near(std::uint64_t a, std::uint64_t b, std::optional<std::uint64_t> guess,
+                                const Holds& holds) {
+    if (guess) {
+        const std::uint64_t g = std::clamp(*guess, a, b);
         if (g != a && g != b) {
-            const bool at_guess = holds(from_ordered(g));
+            const bool at_guess = holds(g);
             (at_guess ? a : b) = g;
             for (std::uint64_t step = 1; b - a > step; step *= 4) {
                 const std::uint64_t next = at_guess ? a + step : b - step;
-                if (holds(from_ordered(next)) == at_guess) {
+                if (holds(next) == at_guess) {
                     (at_guess ? a : b) = next;
                 } else {
                     (at_guess ? b : a) = next;
@@ -53,9 +54,9 @@ double last_holding_near(double lo, double hi, double guess, const Holds& holds)
     }
     while (b - a > 1) {
         const std::uint64_t mid = a + (b - a) / 2;
-        (holds(from_ordered(mid)) ? a : b) = mid;
+        (holds(mid) ? a : b) = mid;
     }
-    return from_ordered(a);
+    return a;
 }
 
 // A first place of a root: u and its complement 1 - u, both to a double's relative precision.
@@ -98,32 +99,36 @@ Guess tail_root(int n, int k, double log_level, bool upper) {
 // The level at a coordinate: u itself below 1/2, the complement s = 1 - u above it.
 SupLevel level_of_complement(double s) { return {1 - static_cast<long double>(s), s}; }
 
+// The levels of F in order as whole numbers: the doubles u from 0 to 1/2, then the doubles
+// s = 1 - u from 1/2 down to 0, so that one search runs across 1/2 and an end near F = 1
+// keeps the digits of its complement. Each key names a level exactly (a level whose double
+// in its coordinate is exact: a value F takes, a range's end, 1/2).
+const std::uint64_t key_of_zero = ordered(0.0), key_of_half = ordered(0.5) - key_of_zero;
+std::uint64_t key_of(double u, double w) {
+    return u <= 0.5 ? ordered(u) - key_of_zero : 2 * key_of_half - (ordered(w) - key_of_zero);
+}
+std::uint64_t key_of(const SupLevel& level) {
+    return key_of(static_cast<double>(level.u), static_cast<double>(level.w));
+}
+SupLevel level_of_key(std::uint64_t key) {
+    if (key <= key_of_half) return level_of(from_ordered(key + key_of_zero));
+    return level_of_complement(from_ordered(2 * key_of_half - key + key_of_zero));
+}
+
 // The level where a predicate monotone in F switches, between lo and hi (ascending levels of F,
 // values F takes): the last level at which it holds for a predicate holding at lo and not at
-// hi (falling), the first for one failing at lo and holding at hi (rising). Searched over u
-// below 1/2 and over 1 - u above it, so that an end near F = 1 keeps the digits of its
-// complement; the ends themselves come back as the levels given.
+// hi (falling), the first for one failing at lo and holding at hi (rising). The ends
+// themselves come back as the levels given.
 template <typename Holds>
-SupLevel switch_level(SupLevel lo, SupLevel hi, bool falling, const Guess& guess, const Holds& holds) {
-    bool upper_half = lo.u >= 0.5L;
-    if (lo.u < 0.5L && hi.u > 0.5L) {
-        const SupLevel middle = level_of(0.5);
-        upper_half = holds(middle) == falling;
-        (upper_half ? lo : hi) = middle;
-    }
-    if (!upper_half) {
-        const double a = static_cast<double>(lo.u), b = static_cast<double>(hi.u);
-        const auto in_u = [&](double u) { return holds(level_of(u)) == falling; };  // falls in u
-        const double last = last_holding_near(a, b, guess.u, in_u);
-        const double u = falling ? last : from_ordered(ordered(last) + 1);
-        return u == a ? lo : u == b ? hi : level_of(u);
-    }
-    // s = 1 - u falls as u rises: the predicate of s is the other way round.
-    const double a = static_cast<double>(hi.w), b = static_cast<double>(lo.w);
-    const auto in_s = [&](double s) { return holds(level_of_complement(s)) != falling; };  // falls in s
-    const double last = last_holding_near(a, b, guess.w, in_s);
-    const double s = falling ? from_ordered(ordered(last) + 1) : last;
-    return s == a ? hi : s == b ? lo : level_of_complement(s);
+SupLevel switch_level(const SupLevel& lo, const SupLevel& hi, bool falling, const Guess& guess,
+                      const Holds& holds) {
+    const std::uint64_t a = key_of(lo), b = key_of(hi);
+    std::optional<std::uint64_t> start;
+    if (!std::isnan(guess.u) && !std::isnan(guess.w)) start = key_of(guess.u, guess.w);
+    const auto in_key = [&](std::uint64_t key) { return holds(level_of_key(key)) == falling; };  // falls
+    const std::uint64_t last = last_holding_near(a, b, start, in_key);
+    const std::uint64_t key = falling ? last : last + 1;
+    return key == a ? lo : key == b ? hi : level_of_key(key);
 }
 
 // The largest level in [lo, hi] that F takes with psi >= c, psi non-increasing and

@@ -339,7 +339,8 @@ void check_band_arguments(int n, double alpha) {
     }
     if (!(alpha > 0 && alpha < 1)) throw input_error("alpha must lie in (0, 1)");
     if (alpha < min_ell_band_alpha) {
-        throw input_error("alpha must be at least 2.2250738585072014e-308 (the smallest normal double) for the ell band");
+        throw input_error(
+            "alpha must be at least 2.2250738585072014e-308 (the smallest normal double) for the ell band");
     }
 }
 }  // namespace
@@ -412,9 +413,7 @@ double continuous_ell_critical_value(int n, double alpha) {
     const SupBandStatistic statistic(SupStatistic::equal_local_levels, Alternative::two_sided);
     const Distribution uniform = Distribution::parse("uniform:0,1");
     const double log_alpha = std::log(alpha);
-    const auto distance = [&](double c) {
-        return std::log(band_statistic_sf(statistic, n, c, uniform)) - log_alpha;
-    };
+    const auto distance = [&](double c) { return std::log(band_statistic_sf(statistic, n, c, uniform)) - log_alpha; };
     double a = -log_alpha, b = std::log(static_cast<double>(n)) - log_alpha;
     double fa = distance(a);
     if (fa <= 0 || a == b) return a;

@@ -120,8 +120,7 @@ SupLevel level_of_key(std::uint64_t key) {
 // hi (falling), the first for one failing at lo and holding at hi (rising). The ends
 // themselves come back as the levels given.
 template <typename Holds>
-SupLevel switch_level(const SupLevel& lo, const SupLevel& hi, bool falling, const Guess& guess,
-                      const Holds& holds) {
+SupLevel switch_level(const SupLevel& lo, const SupLevel& hi, bool falling, const Guess& guess, const Holds& holds) {
     const std::uint64_t a = key_of(lo), b = key_of(hi);
     std::optional<std::uint64_t> start;
     if (!std::isnan(guess.u) && !std::isnan(guess.w)) start = key_of(guess.u, guess.w);
@@ -181,10 +180,10 @@ SupLevel ell_lower_end(const Psi& psi, double c, double reach, SupLevel lo, SupL
     }
 }
 
-// -log of a binomial tail too small for a normal double (below about 2.2e-308): the log of its first
-// term (in long double, where lgamma of n keeps about 1e-19 of its size) and of the sum of the
-// terms after it relative to it, each the last times the ratio of neighbouring terms, which is
-// below 1 this far in a tail.
+// -log of a binomial tail too small for a normal double (below about 2.2e-308): the log of its
+// first term (in long double, where lgamma of n keeps about 1e-19 of its size) and of the sum
+// of the terms after it relative to it, each the last times the ratio of neighbouring terms,
+// which is below 1 this far in a tail.
 double minus_log_far_tail(int n, int k, const SupLevel& level, bool upper) {
     const long double p = level.u, q = level.w;
     const long double log_p = p <= 0.5L ? std::log(p) : std::log1p(-q);

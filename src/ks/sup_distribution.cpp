@@ -68,11 +68,12 @@ public:
         for (const detail::SupLevel& level : ends) {
             for (int k = 0; k <= n; ++k) {
                 for (const bool upper : {true, false}) {
-                    const double value = statistic.statistic() == SupStatistic::equal_local_levels
-                                             ? detail::ell_local_value(n, k, level, upper,
-                                                                       statistic.alternative() == Alternative::two_sided)
-                                             : detail::double_at_or_below(
-                                                   detail::sup_local_value(statistic.statistic(), n, k, level, upper));
+                    const double value =
+                        statistic.statistic() == SupStatistic::equal_local_levels
+                            ? detail::ell_local_value(n, k, level, upper,
+                                                      statistic.alternative() == Alternative::two_sided)
+                            : detail::double_at_or_below(
+                                  detail::sup_local_value(statistic.statistic(), n, k, level, upper));
                     if (std::isfinite(value)) values.push_back(value);
                 }
             }

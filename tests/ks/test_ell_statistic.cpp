@@ -114,8 +114,8 @@ TEST(EllStatistic, BandEndsAreWhereTheTailCrossesItsLevel) {
                     const bool upper = alternative == Alternative::greater;
                     // h[i]: count i + 1 crosses up to it; g[i]: count i crosses from it on.
                     const double end = upper ? band.h_steps[i] : band.g_steps[i];
-                    const double low = upper ? (band.h_low.empty() ? 0 : band.h_low[i])
-                                             : (band.g_low.empty() ? 0 : band.g_low[i]);
+                    const double low =
+                        upper ? (band.h_low.empty() ? 0 : band.h_low[i]) : (band.g_low.empty() ? 0 : band.g_low[i]);
                     const int k = upper ? i + 1 : i;
                     const std::string label = "n " + std::to_string(n) + " c " + std::to_string(c) + " count " +
                                               std::to_string(k) + (upper ? " upper" : " lower");

@@ -276,7 +276,8 @@ EnumeratedLaw enumerate(int n, const Distribution& F, const std::function<double
             long double log_p = std::lgamma(n + 1.0L);
             for (std::size_t k = 0; k < atoms.size(); ++k) {
                 sample.insert(sample.end(), static_cast<std::size_t>(counts[k]), atoms[k]);
-                if (counts[k] > 0) log_p += counts[k] * std::log(static_cast<long double>(mass[k])) - std::lgamma(counts[k] + 1.0L);
+                if (counts[k] > 0)
+                    log_p += counts[k] * std::log(static_cast<long double>(mass[k])) - std::lgamma(counts[k] + 1.0L);
             }
             law.values.push_back(value(sample));
             law.probabilities.push_back(static_cast<double>(std::exp(log_p)));
@@ -306,27 +307,57 @@ TEST(SupStatistics, PowerAgainstTheSameDiscreteFIsTheLawsTail) {
     };
     const Distribution thirds = listed({-1, 0.25}, {2, 1});
     // Atoms of 1e-6 and 3e-11 around a large one: the range 0.25 .. 1 cut inside the large jump.
-    const Distribution far_atoms = listed({-1.75, -1.25, 0.5}, {std::ldexp(16.0, -27), std::ldexp(1.0, -4),
-                                                                 std::ldexp(2.0, -40)});
-    const Distribution five = listed({-0.5, 1.25, 3.25, 4.75, 6}, {4.196147380447002e-06, 7.4505457749436628e-10,
-                                                                   4.7683492959625042e-07, 0.79999626101810828,
-                                                                   0.19999906525452715});
+    const Distribution far_atoms =
+        listed({-1.75, -1.25, 0.5}, {std::ldexp(16.0, -27), std::ldexp(1.0, -4), std::ldexp(2.0, -40)});
+    const Distribution five =
+        listed({-0.5, 1.25, 3.25, 4.75, 6}, {4.196147380447002e-06, 7.4505457749436628e-10, 4.7683492959625042e-07,
+                                             0.79999626101810828, 0.19999906525452715});
     const Distribution binomial = Distribution::parse("binomial:4,0.3");
     const std::vector<Fixture> fixtures = {
-        {"renyi far atoms", far_atoms, SupStatistic::renyi, Alternative::two_sided, std::nullopt, {-1.25, -1.25, -1.25, -1.25}},
+        {"renyi far atoms",
+         far_atoms,
+         SupStatistic::renyi,
+         Alternative::two_sided,
+         std::nullopt,
+         {-1.25, -1.25, -1.25, -1.25}},
         {"rbj- thirds", thirds, SupStatistic::reversed_berk_jones, Alternative::less, std::nullopt, {-1, -1, 0.25}},
-        {"rbj two-sided thirds", thirds, SupStatistic::reversed_berk_jones, Alternative::two_sided, std::nullopt,
+        {"rbj two-sided thirds",
+         thirds,
+         SupStatistic::reversed_berk_jones,
+         Alternative::two_sided,
+         std::nullopt,
          {0.25, 0.25, 0.25, 0.25, -1}},
-        {"rbj- five", five, SupStatistic::reversed_berk_jones, Alternative::less, std::nullopt, {4.75, 3.25, -0.5, 6, 1.25}},
+        {"rbj- five",
+         five,
+         SupStatistic::reversed_berk_jones,
+         Alternative::less,
+         std::nullopt,
+         {4.75, 3.25, -0.5, 6, 1.25}},
         {"bj- thirds", thirds, SupStatistic::berk_jones, Alternative::less, std::nullopt, {1, 1, -1, -1, -1, -1}},
-        {"renyi-upper thirds", thirds, SupStatistic::renyi_upper, Alternative::two_sided, SupRange{0, 0.8},
+        {"renyi-upper thirds",
+         thirds,
+         SupStatistic::renyi_upper,
+         Alternative::two_sided,
+         SupRange{0, 0.8},
          {-1, -1, -1, 0.25, 0.25}},
-        {"renyi-upper+ binomial", binomial, SupStatistic::renyi_upper, Alternative::greater, SupRange{0.25, 0.9},
+        {"renyi-upper+ binomial",
+         binomial,
+         SupStatistic::renyi_upper,
+         Alternative::greater,
+         SupRange{0.25, 0.9},
          {4, 0, 1, 4, 0, 0}},
         {"hc five", five, SupStatistic::higher_criticism, Alternative::two_sided, SupRange{1e-300, 0.99}, {4.75, 6, 6}},
-        {"ell bernoulli", Distribution::parse("bernoulli:0.3"), SupStatistic::equal_local_levels,
-         Alternative::two_sided, std::nullopt, {0}},
-        {"ell- far atoms", far_atoms, SupStatistic::equal_local_levels, Alternative::less, SupRange{0.25, 1},
+        {"ell bernoulli",
+         Distribution::parse("bernoulli:0.3"),
+         SupStatistic::equal_local_levels,
+         Alternative::two_sided,
+         std::nullopt,
+         {0}},
+        {"ell- far atoms",
+         far_atoms,
+         SupStatistic::equal_local_levels,
+         Alternative::less,
+         SupRange{0.25, 1},
          {-1.25, -1.25, 0.5}},
         {"ell+ binomial", binomial, SupStatistic::equal_local_levels, Alternative::greater, std::nullopt, {4, 3, 1, 0}},
     };
@@ -343,8 +374,9 @@ TEST(SupStatistics, PowerAgainstTheSameDiscreteFIsTheLawsTail) {
             EXPECT_NEAR(bandcore::sup_power(n, t, statistic, f.F, f.F), sf, 1e-15 + 1e-13 * sf) << f.name << " t " << t;
         }
         for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
-            const EnumeratedLaw ks = enumerate(
-                n, f.F, [&](const std::vector<double>& sample) { return bandcore::ks_statistic(sample, f.F, alternative).value; });
+            const EnumeratedLaw ks = enumerate(n, f.F, [&](const std::vector<double>& sample) {
+                return bandcore::ks_statistic(sample, f.F, alternative).value;
+            });
             for (const double d : between_values(ks.values)) {
                 if (d < 1e-9) continue;  // KS counts distances within 1e-10 of d as reaching it
                 const double sf = bandcore::ks_sf(n, d, f.F, alternative);

@@ -136,17 +136,26 @@ double smallest_at_least_step(const Distribution& F, double y, double y_low) {
     return from_ordered(hi);
 }
 
-// G's value as an exact step; the step y + y_low itself where G's value is it (G = F there).
+// G's value as an exact step; the step y + y_low itself where G's value is it (a jump's end of
+// G = F, named by another double).
 std::pair<double, double> step_of_g(const GValue& t, double y, double y_low) {
     const double value = std::clamp(t.value, 0.0, 1.0);
     if (value == t.value && compare_with_step(t.value, t.tail, y, y_low) == 0) return {y, y_low};
     return {value, detail::low_from_upper_tail(value, t.tail)};
+}
+
+// Whether F and G both take the step's double at x (the x found or its neighbour beyond the
+// step): the step, a root of F's continuous part between the values at two doubles x, which
+// no x names closer, has G = F there, and the carried end is the step itself.
+bool both_take(const Distribution& F, const Distribution& G, double x, double y) {
+    return std::isfinite(x) && F.cdf(x) == y && G.cdf(x) == y;
 }
 }  // namespace
 
 std::pair<double, double> detail::g_where_f_at_most(const Distribution& F, const Distribution& G, double y,
                                                     double y_low) {
     const double x = largest_at_most_step(F, y, y_low);
+    if (both_take(F, G, x, y) || (x < infinity && both_take(F, G, std::nextafter(x, infinity), y))) return {y, y_low};
     GValue t = x == infinity ? GValue{1, 0} : at(G, x);
     if (x < infinity) {
         const double next = std::nextafter(x, infinity);
@@ -160,6 +169,9 @@ std::pair<double, double> detail::g_where_f_at_most(const Distribution& F, const
 std::pair<double, double> detail::g_where_f_at_least(const Distribution& F, const Distribution& G, double y,
                                                      double y_low) {
     const double x = smallest_at_least_step(F, y, y_low);
+    if (both_take(F, G, x, y) || (x > -infinity && both_take(F, G, std::nextafter(x, -infinity), y))) {
+        return {y, y_low};
+    }
     GValue t = x == -infinity ? GValue{0, 1} : at(G, x);
     if (x > -infinity && compare_with_step(F.left_limit(x), F.upper_tail_from(x), y, y_low) >= 0) {
         t = smaller(t, left_of(G, x));

@@ -13,8 +13,8 @@ namespace bandcore::detail {
 // largest G(x) (G(x-)) among those x; likewise the count where F(x) >= y is smallest at the
 // smallest such x. F is compared with the step with its low part from its upper tail, so that
 // a value F takes, named by another double, is found as that value. The result is G's value
-// as an exact step, or the step itself where G's value is it (G = F there). 0 <= y <= 1; each
-// bisects over the doubles.
+// as an exact step, or the step itself where G's value is it or is its double (G = F there).
+// 0 <= y <= 1; each bisects over the doubles.
 std::pair<double, double> g_where_f_at_most(const Distribution& F, const Distribution& G, double y,
                                             double y_low);  // sup{G(x), G(x-)}
 std::pair<double, double> g_where_f_at_least(const Distribution& F, const Distribution& G, double y,

@@ -388,6 +388,24 @@ TEST(SupStatistics, PowerAgainstTheSameDiscreteFIsTheLawsTail) {
     }
 }
 
+// For a continuous F each end is a root between the values at two doubles x, carried with its
+// low part where G = F takes that double: the power against F is the law's tail. Carried to
+// the neighbouring double instead, Berk-Jones at n = 16, t = log 4 (tail 2.1e-9) moved by 6.6e-7
+// of itself.
+TEST(SupStatistics, PowerAgainstTheSameContinuousFKeepsTheRootsLowParts) {
+    const Distribution F = Distribution::parse("uniform:0,1");
+    for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
+        for (const SupStatistic which : {SupStatistic::berk_jones, SupStatistic::equal_local_levels}) {
+            const SupBandStatistic statistic(which, alternative, std::nullopt);
+            for (const double t : {std::log(4.0), 5.0}) {
+                const double sf = bandcore::band_statistic_sf(statistic, 16, t, F);
+                EXPECT_NEAR(bandcore::sup_power(16, t, statistic, F, F), sf, 1e-14 * sf)
+                    << statistic.name() << " t " << t;
+            }
+        }
+    }
+}
+
 TEST(SupStatistics, TestLawCriticalValueAndPowerAgree) {
     const Distribution F = Distribution::parse("poisson:3");
     std::vector<double> sample = {0, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 8, 9, 9, 10};

@@ -408,33 +408,36 @@ namespace {
 // 1971) on log P(T >= c) - log alpha, from the bracket [-log alpha, log(n / alpha)] (the first
 // order statistic alone leaves its interval with probability alpha at the first, and the union
 // of the n is at most alpha at the second), keeping the end where P(T >= c) <= alpha, until
-// that tail is alpha to a relative 1e-12 or the bracket is a few doubles wide.
+// that tail is alpha to a relative 1e-12 or the bracket is a few doubles wide. Once the tail at
+// the lower end is within 1e-12 of alpha (but above it), the next step aims at twice the
+// distance the secant's slope gives, so that it lands just past the root.
 double continuous_ell_critical_value(int n, double alpha) {
     const SupBandStatistic statistic(SupStatistic::equal_local_levels, Alternative::two_sided);
     const Distribution uniform = Distribution::parse("uniform:0,1");
     const double log_alpha = std::log(alpha);
     const auto distance = [&](double c) { return std::log(band_statistic_sf(statistic, n, c, uniform)) - log_alpha; };
+    constexpr double close = 1e-12;
     double a = -log_alpha, b = std::log(static_cast<double>(n)) - log_alpha;
     double fa = distance(a);
     if (fa <= 0 || a == b) return a;
     double fb = distance(b);
+    double weight_a = fa, weight_b = fb;  // the Illinois secant's values (halved where one end stays)
     int side = 0;
-    for (int step = 0; step < 100 && fb < -1e-12 && b - a > 4 * std::numeric_limits<double>::epsilon() * b; ++step) {
+    for (int step = 0; step < 100 && fb < -close && b - a > 4 * std::numeric_limits<double>::epsilon() * b; ++step) {
         double x = a + (b - a) / 2;
-        if (std::isfinite(fa) && std::isfinite(fb) && fa != fb && step % 4 != 3) {
-            const double secant = b - fb * (b - a) / (fb - fa);
-            if (a < secant && secant < b) x = secant;
-        }
+        const double secant =
+            fa < close ? a - 2 * fa * (b - a) / (fb - fa) : b - weight_b * (b - a) / (weight_b - weight_a);
+        if (std::isfinite(secant) && a < secant && secant < b) x = secant;
         const double fx = distance(x);
         if (fx <= 0) {
             b = x;
-            fb = fx;
-            if (side == -1) fa /= 2;
+            fb = weight_b = fx;
+            if (side == -1) weight_a /= 2;
             side = -1;
         } else {
             a = x;
-            fa = fx;
-            if (side == 1) fb /= 2;
+            fa = weight_a = fx;
+            if (side == 1) weight_b /= 2;
             side = 1;
         }
     }

@@ -2,7 +2,7 @@
 inputs: scipy.stats.kstwo.sf(d, n) against bandcore.ks_dist(n).sf(d) for d = lambda / sqrt(n),
 and scipy.stats.ks_2samp(x, y, method='exact') against bandcore.ks_2samp(x, y) for normal
 samples of n values each (numpy's default_rng(n)). Interleaved rounds, medians; the engine
-beside each is in bench/ks/ks_tail_scale and bench/two_sample/equal_sizes_scale.
+beside each is in bench/statistics/ks_tail_scale and bench/two_sample/equal_sizes_scale.
 
     build/python-venv/bin/python bench/python/bench_tails_scipy.py [rounds]
 """

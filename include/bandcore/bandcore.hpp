@@ -32,6 +32,7 @@
 #include <bandcore/sbc.hpp>
 #include <bandcore/sup_statistics.hpp>
 #include <bandcore/text_conversions.hpp>
+#include <bandcore/two_sample.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>
 #include <bandcore/two_sided_noncrossing_probability_reference.hpp>
 #include <bandcore/value_counts.hpp>

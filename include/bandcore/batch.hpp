@@ -23,33 +23,35 @@
 namespace bandcore {
 
 // Entry i: ks_sf(n, d[i], F, alternative).
-std::vector<double> ks_sf_batch(int n, const std::vector<double>& d, const Distribution& F, int workers = 0,
-                                Alternative alternative = Alternative::two_sided);
+std::vector<double> ks_sf_batch(int n, const std::vector<double>& d, const Distribution& F,
+                                int workers = default_workers, Alternative alternative = Alternative::two_sided);
 
 // Entry i: ks_cdf(n, d[i], F, alternative).
-std::vector<double> ks_cdf_batch(int n, const std::vector<double>& d, const Distribution& F, int workers = 0,
-                                 Alternative alternative = Alternative::two_sided);
+std::vector<double> ks_cdf_batch(int n, const std::vector<double>& d, const Distribution& F,
+                                 int workers = default_workers, Alternative alternative = Alternative::two_sided);
 
 // Entry i: ks_test(samples[i], F, alternative).
 std::vector<KsTestResult> ks_test_batch(const std::vector<std::vector<double>>& samples, const Distribution& F,
-                                        int workers = 0, Alternative alternative = Alternative::two_sided);
+                                        int workers = default_workers,
+                                        Alternative alternative = Alternative::two_sided);
 
 // Entry i: continuous_support_diagnostics(samples[i], low, high).
 std::vector<FitDiagnostics> continuous_support_diagnostics_batch(const std::vector<std::vector<double>>& samples,
-                                                                 double low, double high, int workers = 0);
+                                                                 double low, double high,
+                                                                 int workers = default_workers);
 
 // Entry i: sup_test(samples[i], F, statistic, alternative, range). Samples of one size whose
 // statistics are equal (to the last bit: common for a discrete F) share one band and one run
 // of the engine; the distinct ones are spread over the workers, and a single one takes them
 // all for its own sums.
 std::vector<SupTestResult> sup_test_batch(const std::vector<std::vector<double>>& samples, const Distribution& F,
-                                          SupStatistic statistic, int workers = 0,
+                                          SupStatistic statistic, int workers = default_workers,
                                           Alternative alternative = Alternative::two_sided,
                                           std::optional<SupRange> range = std::nullopt);
 
 // Entry i: sf(SupDistribution(n, statistic, F), t[i]), equal values computed once.
 std::vector<double> sup_sf_batch(int n, const std::vector<double>& t, const Distribution& F,
-                                 const SupBandStatistic& statistic, int workers = 0);
+                                 const SupBandStatistic& statistic, int workers = default_workers);
 
 }  // namespace bandcore
 

@@ -6,6 +6,7 @@
 
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_2samp.hpp>
+#include <bandcore/two_sample.hpp>  // two_sample_test, which was declared here
 
 // The equal-local-levels statistic for two samples x (size m) and y (size n): an ECDF against
 // a second sample (a predictive sample in place of F), or two MCMC chains' rank ECDFs. Under
@@ -28,11 +29,6 @@ namespace bandcore {
 // it is attained; sign +1 on the upper side; pvalue P(T >= statistic), cdf P(T < statistic).
 Ks2SampResult ell_2samp(const std::vector<double>& x, const std::vector<double>& y,
                         Alternative alternative = Alternative::two_sided);
-
-// The two-sample test by the statistic named: "ks" (ks_2samp) or "ell" (ell_2samp); any other
-// name is an input error.
-Ks2SampResult two_sample_test(const std::vector<double>& x, const std::vector<double>& y, const std::string& statistic,
-                              Alternative alternative = Alternative::two_sided);
 
 }  // namespace bandcore
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <bandcore/distribution.hpp>
+#include <bandcore/workers.hpp>
 
 namespace bandcore {
 
@@ -35,6 +36,10 @@ struct FittedDistribution {
     std::vector<double> parameters;  // in the order of the family's spec string
     std::string spec;                // the fitted spec, e.g. "normal:4.6,0.4"
     Distribution distribution;
+    // The family's names of the parameters ("mu", "sigma"; "n", "p"), of which the first
+    // fixed_parameters are given with the family (binomial:10's n) and the others estimated.
+    std::vector<std::string> parameter_names;
+    int fixed_parameters = 0;
 };
 
 // The family by its name or its scipy name ("norm", "expon", "binom:10": Family::scipy_name).
@@ -62,7 +67,7 @@ struct BootstrapKsTest {
 // b), so the result does not depend on the number of workers (0 or negative: every CPU the
 // process may use, <bandcore/workers.hpp>).
 BootstrapKsTest bootstrap_ks_test(const std::vector<double>& sample, const std::string& family, int replicates,
-                                  std::uint64_t seed, int workers = 0);
+                                  std::uint64_t seed, int workers = default_workers);
 
 }  // namespace bandcore
 

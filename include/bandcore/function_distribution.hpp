@@ -51,6 +51,16 @@ std::optional<Distribution> discrete_distribution_from_function(const std::vecto
                                                                 const DistributionFunction& F,
                                                                 const std::string& how_to_pass);
 
+// A law on the whole numbers lowest .. highest given as code (a binding's own discrete law: R's
+// psignrank, a scipy distribution without a listed support), by cdf(k) = P(X <= k) and
+// upper_tail(k) = P(X > k) at whole numbers k: listed as the library lists its own families,
+// over the range integer_support searches from `start` (the law's median or mean), with F's
+// values at most 1 and kept non-decreasing against their rounding (Distribution::on_whole_numbers
+// then takes the last as 1). Throws input_error naming `what` when start or a value of F is not a
+// number (parameters the law does not take) or the range is longer than max_support_points.
+Distribution tabulated_whole_number_law(long lowest, long highest, double start, const DistributionFunction& cdf,
+                                        const DistributionFunction& upper_tail, const std::string& what);
+
 }  // namespace bandcore
 
 #endif

@@ -104,6 +104,10 @@ struct KsTestResult {
     bool underflow = false;
 };
 
+// What every interface says of a test whose p-value underflows (the results' `underflow`):
+// one sentence, the same for every test.
+std::string pvalue_underflow_notice();
+
 // The exact one-sample test of a (non-empty) sample against F.
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F,
                      Alternative alternative = Alternative::two_sided);
@@ -146,6 +150,18 @@ struct KsConfidenceBand {
     bool contains(const std::vector<double>& cdf_at_x, const std::vector<double>& left_limit_at_x) const;
 };
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample, double alpha);
+
+// The acceptance band of the two-sided test of n values against F at level alpha, at the
+// (finite) points x: F(x) -+ d clipped to [0, 1], d = ks_critical_value(n, alpha, F).value (for
+// a discrete F the smallest value of the statistic of exact level <= alpha). The test rejects at
+// level alpha exactly when |F_n - F| reaches d somewhere (at an x or in the left limits); the
+// pictures of every interface draw this band around F.
+struct KsAcceptanceBand {
+    double alpha = 0;
+    double d = 0;
+    std::vector<double> x, cdf, lower, upper;
+};
+KsAcceptanceBand ks_acceptance_band(int n, double alpha, const Distribution& F, const std::vector<double>& points);
 
 // The exact power: P(D_n(F) >= d) when the n samples come from G instead of F (D_n, D_n+ or
 // D_n-, with ties counting as reaching d as in ks_sf). With U uniform and X = G^-1(U),

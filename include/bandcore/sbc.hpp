@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <bandcore/ell_band.hpp>
+#include <bandcore/workers.hpp>
 
 // Simulation-based calibration (Talts, Betancourt, Simpson, Vehtari and Gelman 2018): the rank
 // of each parameter's true value among L posterior draws is uniform on 0 .. L when the
@@ -30,7 +31,8 @@ struct SbcResult {
 // ranks[p]: the ranks of parameter p, whole numbers in 0 .. max_rank, the same number for
 // every parameter (max_rank >= 1, 0 < alpha < 1); anything else is an input error. The tests run
 // on `workers` threads (<bandcore/workers.hpp>), equal statistics sharing one band.
-SbcResult sbc_test(const std::vector<std::vector<double>>& ranks, int max_rank, double alpha = 0.05, int workers = 0);
+SbcResult sbc_test(const std::vector<std::vector<double>>& ranks, int max_rank, double alpha = 0.05,
+                   int workers = default_workers);
 
 }  // namespace bandcore
 

@@ -12,6 +12,10 @@ int available_cpus();
 // library that takes `workers` means it this way; no more threads than items are started.
 int resolve_workers(int workers);
 
+// The workers of a call that is not told how many (every default argument `workers` below and
+// in the batch, bootstrap and calibration functions, and the bindings' defaults): every CPU.
+constexpr int default_workers = 0;
+
 // The threads one probability call (a p-value, a crossing probability, a KS law's value) may
 // use for its own sums, `workers` as above; the default 0 takes every CPU the process may use.
 // Only large problems use more than one (the two-sided engine from about n = 2 x 10^5, and at

@@ -115,13 +115,8 @@ def discrete_table(frozen):
         unbounded = _core.unbounded_support
         lowest = int(low) if np.isfinite(low) else -unbounded
         highest = int(high) if np.isfinite(high) else unbounded
-        first, last = _core.integer_support(lowest, highest, float(frozen.median()), lambda k: float(frozen.cdf(k)),
-                                            lambda k: float(frozen.sf(k)), f"scipy's {generator.name}")
-        values = np.maximum.accumulate(np.minimum(frozen.cdf(np.arange(first, last + 1, dtype=float)), 1.0))
-        if not np.isfinite(values).all():
-            raise ValueError(f"scipy's {generator.name}: its cdf is not a number with these parameters")
-        values[-1] = 1.0  # what is left beyond the last number is below 1e-18
-        return _core.Distribution.on_whole_numbers(first, values, lowest, highest)
+        return _core.tabulated_whole_number_law(lowest, highest, float(frozen.median()), frozen.cdf, frozen.sf,
+                                                f"scipy's {generator.name}")
     pmf = frozen.pmf(atoms)
     values = np.minimum(frozen.cdf(atoms), 1.0)
     # The atoms are where the pmf is positive. Where F does not rise at one in double precision

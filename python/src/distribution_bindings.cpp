@@ -95,6 +95,25 @@ void bind_distribution(py::module_& m) {
         "searched from start with cdf(k) = P(X <= k) and upper_tail(k) = P(X > k), as the library lists its own;\n"
         "reach = (low, high) widens it to take in those numbers (a sample's smallest and largest).");
     m.def(
+        "tabulated_whole_number_law",
+        [](long lowest, long highest, double start, const py::function& cdf, const py::function& upper_tail,
+           const std::string& what) {
+            // With the GIL held: the callbacks are Python's, called on arrays of whole numbers.
+            const auto on_arrays = [](const py::function& f) -> bandcore::DistributionFunction {
+                return [&f](const std::vector<double>& points) {
+                    const DoubleArray values = py::cast<DoubleArray>(
+                        f(py::array_t<double>(static_cast<py::ssize_t>(points.size()), points.data())));
+                    return std::vector<double>(values.data(), values.data() + values.size());
+                };
+            };
+            return bandcore::tabulated_whole_number_law(lowest, highest, start, on_arrays(cdf), on_arrays(upper_tail),
+                                                        what);
+        },
+        py::arg("lowest"), py::arg("highest"), py::arg("start"), py::arg("cdf"), py::arg("upper_tail"), py::arg("what"),
+        "The law on the whole numbers lowest .. highest (unbounded_support: no end) with cdf(k) = P(X <= k) and\n"
+        "upper_tail(k) = P(X > k) (called on arrays), listed as the library lists its own families: from start\n"
+        "until less than 1e-18 is left in either tail, F kept non-decreasing against its rounding.");
+    m.def(
         "discrete_distribution_from_function",
         [](const DoubleArray& sample, const py::function& cdf, const std::string& how_to_pass) {
             // With the GIL held: the function is Python's, called on arrays of points.

@@ -243,6 +243,12 @@ void bind_results(py::module_& m) {
         .def_property_readonly("parameters",
                                [](const bandcore::FittedDistribution& f) { return py::tuple(py::cast(f.parameters)); })
         .def_readonly("spec", &bandcore::FittedDistribution::spec, "the fitted spec string, e.g. 'normal:4.6,0.4'")
+        .def_property_readonly(
+            "parameter_names",
+            [](const bandcore::FittedDistribution& f) { return py::tuple(py::cast(f.parameter_names)); },
+            "the family's names of the parameters, e.g. ('mu', 'sigma')")
+        .def_readonly("fixed_parameters", &bandcore::FittedDistribution::fixed_parameters,
+                      "how many of the first parameters are given with the family (binomial:10's n)")
         .def_readonly("distribution", &bandcore::FittedDistribution::distribution)
         .def("__repr__", [](const bandcore::FittedDistribution& f) { return "FittedDistribution('" + f.spec + "')"; });
 

@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "one_sided/one_sided_messages.hpp"
 #include "one_sided/polynomial_translated_monomials.hpp"
+#include "runtime/cancel_poll.hpp"
 
 using bandcore::detail::throw_upper_boundary_error;
 

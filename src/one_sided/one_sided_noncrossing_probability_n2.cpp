@@ -9,12 +9,12 @@
 #include <cmath>
 
 #include "numerics/aligned_array.hpp"
-#include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "numerics/double_buffer.hpp"
 #include "numerics/fftwconvolver.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "one_sided/one_sided_messages.hpp"
+#include "runtime/cancel_poll.hpp"
 
 using bandcore::detail::AlignedArray;
 using bandcore::detail::DoubleBuffer;

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "numerics/cancel_poll.hpp"
+#include "numerics/compensated_sum.hpp"
+#include "runtime/cancel_poll.hpp"
 
 namespace bandcore::detail {
 namespace {
@@ -40,22 +41,6 @@ public:
 private:
     CancelPoll poll_;
     std::int64_t left_ = 0;  // the first step polls: a token set beforehand stops the call at once
-};
-
-// A sum of positive terms with the error of each addition kept (Neumaier): the crossing
-// probability adds up many small pieces of very different sizes.
-class PositiveSum {
-public:
-    void add(double x) {
-        const double t = sum_ + x;
-        error_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
-        sum_ = t;
-    }
-    double value() const { return sum_ + error_; }
-
-private:
-    double sum_ = 0;
-    double error_ = 0;
 };
 
 // The probability of j x among the t values of a block, given a x among the N before it:
@@ -101,7 +86,7 @@ void block_distribution(std::int64_t K, std::int64_t L, std::int64_t t, std::int
             if (f < tail_convergence * beyond) break;
         }
     }
-    PositiveSum total;
+    CompensatedSum total;
     for (double v : terms) total.add(v);
     const double scale = 1 / total.value();
     for (std::size_t i = 0; i < terms.size(); ++i) sink(low + static_cast<std::int64_t>(i), terms[i] * scale);
@@ -125,7 +110,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
     std::vector<double> p = {1.0}, next, terms;
     std::int64_t first = 0, N = 0;
     int scale = 0;
-    PositiveSum outside;  // in units of 2^0
+    CompensatedSum outside;  // in units of 2^0
     bool outside_underflow = false;
     bool lost = false;  // a reachable state's probability underflowed
     const auto add_outside = [&](double scaled) {
@@ -154,7 +139,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
             const std::int64_t lo = std::max(allowed.lo, first),
                                hi = std::min(allowed.hi, first + static_cast<std::int64_t>(p.size()) - 1 + t);
             next.assign(lo <= hi ? static_cast<std::size_t>(hi - lo + 1) : 0, 0.0);
-            PositiveSum left;
+            CompensatedSum left;
             for (std::size_t i = 0; i < p.size(); ++i) {
                 if (p[i] == 0) continue;
                 const std::int64_t a = first + static_cast<std::int64_t>(i);
@@ -199,7 +184,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
         const LatticeInterval allowed = band.interval(N);
         const std::int64_t lo = std::max(allowed.lo, first), hi = std::min(allowed.hi, last);
         if (lo > hi) {
-            PositiveSum all;
+            CompensatedSum all;
             for (double v : p) all.add(v);
             add_outside(all.value());
             return result_with(0);
@@ -210,7 +195,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
         const auto note_lost = [&](std::int64_t a, double v) {
             if (a >= reach_lo && a <= reach_hi && v < std::numeric_limits<double>::min()) lost = true;
         };
-        PositiveSum left;
+        CompensatedSum left;
         for (std::int64_t a = first; a < lo; ++a) {
             left.add(p[static_cast<std::size_t>(a - first)]);
             note_lost(a, p[static_cast<std::size_t>(a - first)]);
@@ -233,7 +218,7 @@ LatticeProbabilities lattice_band_probability(const LatticeBand& band) {
             scale += exponent;
         }
     }
-    PositiveSum stayed;
+    CompensatedSum stayed;
     for (double v : p) stayed.add(v);
     return result_with(stayed.value());
 }

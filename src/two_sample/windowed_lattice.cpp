@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "numerics/cancel_poll.hpp"
 #include "numerics/poisson_window_convolution.hpp"
+#include "runtime/cancel_poll.hpp"
 
 namespace bandcore::detail {
 namespace {

@@ -36,10 +36,11 @@
 #include <vector>
 
 #include "numerics/banded_convolution.hpp"
-#include "numerics/cancel_poll.hpp"
 #include "numerics/compensated_sum.hpp"
 #include "numerics/poisson_pmf_band.hpp"
-#include "numerics/work_team.hpp"
+#include "runtime/cancel_poll.hpp"
+#include "runtime/work_team.hpp"
+#include "two_sided/block_shape.hpp"
 #include "two_sided/crossing_terms.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
 #include "two_sided/merged_bounds.hpp"
@@ -62,22 +63,6 @@ constexpr int mass_resum_interval = 64;
 constexpr double mass_sum_rounding_allowance = 1 + 1e-12;
 // As in the step-by-step engine: the plain crossing probability keeps every representable term.
 constexpr double every_representable_term = 1e-320;
-// Automatic block rate: block_rate_factor * W^0.75 for a window of W counts, at least
-// minimum_block_rate. The cost model above puts the optimum at W^(2/3) once the reach is close
-// to the rate; at the rates that matter the reach of the tail bound (about 13 sqrt(L) + 12
-// beyond L for 2^-100) still weighs, and the counted multiply-adds on the KS band put the
-// optimum at about 8, 20 and 35 for W = 346, 1095 and 3464 (n = 10^4, 10^5, 10^6).
-constexpr double block_rate_factor = 0.1;
-constexpr double block_rate_exponent = 0.75;
-constexpr double minimum_block_rate = 4;
-// A block spans at least this many bounds (fewer gain nothing over single steps) and at most
-// this many (the scan for its end is linear).
-constexpr int minimum_block_bounds = 4;
-constexpr int maximum_block_bounds = 1 << 16;
-// Zeros kept below count 0 of the count vectors, so that the interior's banded sum can take
-// the vector kernel from its first output on while the block band reaches at most this far.
-constexpr int front_padding = 4096;
-
 // A block's band is used about n / L times, not 2n: the rounding of its terms below 1e-3 of the
 // largest (under 1e-20 of the mass moved each) cannot add up to 1e-15 over the blocks, and the
 // low parts of the terms between 1e-6 and 1e-3 of the largest would cost a tenth of the

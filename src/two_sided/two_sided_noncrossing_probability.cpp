@@ -14,12 +14,12 @@
 #include <utility>
 
 #include "numerics/banded_convolution.hpp"
-#include "numerics/cancel_poll.hpp"
 #include "numerics/clamped_probability.hpp"
 #include "numerics/compensated_sum.hpp"
 #include "numerics/poisson_pmf.hpp"
 #include "numerics/poisson_pmf_band.hpp"
 #include "numerics/poisson_saddle_point.hpp"
+#include "runtime/cancel_poll.hpp"
 #include "two_sided/crossing_estimate.hpp"
 #include "two_sided/crossing_terms.hpp"
 #include "two_sided/ecdf_conditioning.hpp"

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "numerics/aligned_array.hpp"
-#include "numerics/cancel_poll.hpp"
 #include "numerics/fftwconvolver.hpp"
 #include "numerics/poisson_pmf.hpp"
+#include "runtime/cancel_poll.hpp"
 #include "two_sided/ecdf_conditioning.hpp"
 #include "two_sided/merged_bounds.hpp"
 

@@ -5,8 +5,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "numerics/cancel_poll.hpp"
 #include "numerics/poisson_window_convolution.hpp"
+#include "runtime/cancel_poll.hpp"
 #include "two_sided/merged_bounds.hpp"
 
 namespace bandcore::detail {

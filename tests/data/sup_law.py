@@ -3,7 +3,7 @@
 local value psi(k/n, u) >= c, the tail P(T >= c) as 1 minus the probability that n uniforms
 stay inside, the count's law carried from end to end (binomial moves of the points still
 above). Shares nothing with the library's band construction or its engine. Imported by
-make_conformance.py; run on its own it prints the law truths of tests/ks/test_sup_statistics.cpp:
+make_conformance.py; run on its own it prints the law truths of tests/statistics/test_sup_statistics.cpp:
 
     python3 tests/data/sup_law.py
 

@@ -5,7 +5,7 @@
 // Renyi): their local values written out from the papers' formulas, the statistic by its
 // definition over the points that can hold the supremum, the exact law of a discrete F by
 // enumerating the multinomial counts, and a band by plain bisection on the defining inequality.
-// Shared by tests/ks/test_sup_statistics.cpp and bench/ks/sup_accuracy.cpp.
+// Shared by tests/statistics/test_sup_statistics.cpp and bench/statistics/sup_accuracy.cpp.
 
 #include <algorithm>
 #include <cmath>

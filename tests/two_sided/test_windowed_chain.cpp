@@ -14,8 +14,8 @@
 #include <bandcore/distribution.hpp>
 #include <bandcore/ks.hpp>
 
-#include "ks/ks_windowed.hpp"
 #include "numerics/poisson_window_convolution.hpp"
+#include "statistics/ks_windowed.hpp"
 #include "two_sided/windowed_chain.hpp"
 
 namespace {

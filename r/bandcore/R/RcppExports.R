@@ -25,6 +25,18 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_discrete_from_function`, x, F, how_to_pass)
 }
 
+.bc_whole_number_law <- function(cdf, upper_tail, median, what) {
+    .Call(`_bandcore_bc_whole_number_law`, cdf, upper_tail, median, what)
+}
+
+.bc_acceptance_band <- function(n, alpha, d, points) {
+    .Call(`_bandcore_bc_acceptance_band`, n, alpha, d, points)
+}
+
+.bc_underflow_notice <- function() {
+    .Call(`_bandcore_bc_underflow_notice`)
+}
+
 .bc_alternative <- function(alternative) {
     .Call(`_bandcore_bc_alternative`, alternative)
 }
@@ -43,14 +55,6 @@ bandcore_families <- function() {
 
 .bc_sup_test <- function(x, d, statistic, alternative, range) {
     .Call(`_bandcore_bc_sup_test`, x, d, statistic, alternative, range)
-}
-
-.bc_test_2samp <- function(x, y, alternative) {
-    .Call(`_bandcore_bc_test_2samp`, x, y, alternative)
-}
-
-.bc_test_2samp_asymptotic <- function(x, y, alternative) {
-    .Call(`_bandcore_bc_test_2samp_asymptotic`, x, y, alternative)
 }
 
 .bc_bootstrap <- function(x, family, replicates, seed, workers) {
@@ -109,8 +113,8 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_sbc_test`, ranks, max_rank, alpha, workers)
 }
 
-.bc_two_sample_test <- function(x, y, statistic, alternative) {
-    .Call(`_bandcore_bc_two_sample_test`, x, y, statistic, alternative)
+.bc_two_sample_test <- function(x, y, statistic, alternative, exact) {
+    .Call(`_bandcore_bc_two_sample_test`, x, y, statistic, alternative, exact)
 }
 
 .bc_psup <- function(q, n, d, statistic, alternative, range, lower, log_p) {

@@ -2,13 +2,8 @@
 # (bandcore::bootstrap_ks_test), which fits the family by maximum likelihood to the sample and
 # to each of B samples drawn from the fit.
 
-# R's distribution functions as the library's families; a function of its own is recognised
-# when it is one of these (stats::pnorm passed unquoted, say).
-fit_family_names <- c(pnorm = "normal", pexp = "exponential", punif = "uniform", pgamma = "gamma",
-                      pbeta = "beta", plnorm = "lognormal", pweibull = "weibull", pchisq = "chi-squared",
-                      pt = "student-t", plogis = "logistic", pcauchy = "cauchy", ppois = "poisson",
-                      pbinom = "binomial", pnbinom = "negative-binomial", pgeom = "geometric",
-                      phyper = "hypergeometric")
+# R's distribution functions as the library's families (those of distribution.R).
+fit_family_names <- function() vapply(continuous_families, `[[`, "", 1L)
 
 # The family to fit, as the library names it ("normal", "binomial:10"): an R name or function
 # from the list above, whose arguments may give only the parameters the family keeps fixed
@@ -16,18 +11,18 @@ fit_family_names <- c(pnorm = "normal", pexp = "exponential", punif = "uniform",
 # and what the fixed parameters must be, the library says.
 fit_family <- function(y, args) {
   if (is.function(y)) {
-    known <- Filter(function(name) identical(y, get(name, envir = asNamespace("stats"))), names(fit_family_names))
+    known <- Filter(function(name) identical(y, get(name, envir = asNamespace("stats"))), names(fit_family_names()))
     if (!length(known))
       stop("'y': with estimate = TRUE, give the family to fit by name (\"pnorm\", \"ppois\", \"normal\", ...)")
     y <- known[[1L]]
   }
   if (!is.character(y) || length(y) != 1L || is.na(y))
     stop("'y' must name the family to fit, such as \"pnorm\" or \"normal\"")
-  if (!y %in% names(fit_family_names)) {
+  if (!y %in% names(fit_family_names())) {
     if (length(args)) stop("no further arguments are taken with a family given by the library's name")
     return(y)
   }
-  family <- fit_family_names[[y]]
+  family <- fit_family_names()[[y]]
   if (y == "pbinom") {
     given <- names(args)
     if (is.null(given)) given <- rep("", length(args))
@@ -52,15 +47,8 @@ check_count <- function(v, what) {
   as.double(v)
 }
 
-# The names of the fitted parameters, those of the library's family after its fixed ones (of
-# FAMILY for round:H:FAMILY).
-fitted_parameter_names <- function(fitted) {
-  families <- bandcore_families()
-  row <- families[!families$form & families$name == sub(":.*", "", sub("^round:[^:]*:", "", fitted)), ]
-  if (nrow(row) != 1L) return(NULL)
-  names <- strsplit(row$parameters, ",", fixed = TRUE)[[1L]]
-  names[seq_along(names) > row$fixed_parameters]
-}
+# R's side of `workers`: NULL for the library's default (every CPU), or one number.
+check_workers <- function(workers) if (is.null(workers)) NULL else check_count(workers, "workers")
 
 # The test of exact.ks.test(..., estimate = TRUE) and of bootstrap.ks.test.
 estimated_test <- function(x, y, args, alternative, given_exact, B, seed, workers, data_name) {
@@ -69,27 +57,20 @@ estimated_test <- function(x, y, args, alternative, given_exact, B, seed, worker
   if (!is.numeric(x)) stop("'x' must be a numeric vector")
   family <- fit_family(y, args)
   res <- .bc_bootstrap(as.double(x), family, check_count(B, "B"), check_count(seed, "seed"),
-                       if (is.null(workers)) NULL else check_count(workers, "workers"))
-  # How x fits its fitted F (ties against a continuous fit, ...), as the other tests say it.
-  for (w in res$warnings) warning(w, call. = FALSE)
-  fixed <- length(res$parameters) - length(fitted_parameter_names(res$fitted))
-  estimate <- res$parameters[seq_along(res$parameters) > fixed]
-  names(estimate) <- fitted_parameter_names(res$fitted)
-  structure(list(statistic = c(D = res$statistic),
-                 p.value = res$p.value,
-                 alternative = "two-sided",
-                 method = sprintf("Parametric bootstrap Kolmogorov-Smirnov test (%s fitted by maximum likelihood, B = %d)",
-                                  res$family, as.integer(res$replicates)),
-                 data.name = data_name,
-                 exact = FALSE,
-                 estimate = estimate,
-                 fit = res$fitted,
-                 standard.error = res$standard_error,
-                 replicates = res$replicates,
-                 seed = res$seed,
-                 warnings = res$warnings),
-            class = "htest")
+                       check_workers(workers))
+  # How x fits its fitted F (ties against a continuous fit, ...) is said as the other tests say it.
+  # The estimated parameters, named by the library's family (binomial:10's n is given, not estimated).
+  estimated <- seq_along(res$parameters) > res$fixed_parameters
+  estimate <- setNames(res$parameters[estimated], res$parameter_names[estimated])
+  test_htest(res, "D", "two.sided",
+             sprintf("%s (%s fitted by maximum likelihood, B = %d)", bootstrap_method, res$family,
+                     as.integer(res$replicates)),
+             data_name, exact = FALSE, estimate = estimate,
+             extra = list(fit = res$fitted, standard.error = res$standard_error, replicates = res$replicates,
+                          seed = res$seed))
 }
+
+bootstrap_method <- "Parametric bootstrap Kolmogorov-Smirnov test"
 
 bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = NULL,
                               nan.policy = c("omit", "raise", "propagate")) {
@@ -97,6 +78,6 @@ bootstrap.ks.test <- function(x, y, ..., B = 10000, seed = 1, workers = NULL,
   data_name <- deparse1(substitute(x))
   if (missing(y)) stop("'y' is missing: give the family to fit, such as \"pnorm\" or \"normal\"")
   x <- sample_by_policy(numeric_sample(x), nan.policy)
-  if (is.null(x)) return(missing_htest(data_name, "two.sided"))
+  if (is.null(x)) return(missing_htest("D", "two.sided", bootstrap_method, data_name))
   estimated_test(x, y, list(...), "two.sided", FALSE, B, seed, workers, data_name)
 }

@@ -73,46 +73,28 @@ check_numbers <- function(v, what) {
 # has no family of: tabulated here from R's own functions.
 discrete_names <- c("psignrank", "pwilcox")
 
-# R's distribution functions known to the library's registry, passed by name ("ppois") or as the
-# function itself (ppois, the way ks.test users write it).
-known_functions <- c("ppois", "pbinom", "pgeom", "pnbinom", "phyper", "psignrank", "pwilcox", "pnorm", "pexp",
-                     "punif", "pgamma", "pbeta", "plnorm", "pweibull", "pchisq", "pt", "plogis", "pcauchy")
-
-# The name of a known distribution function given as a function object, or NULL.
+# R's distribution functions known to the library (its families, continuous_families below, and
+# discrete_names), passed by name ("ppois") or as the function itself (ppois, the way ks.test
+# users write it).
 known_function_name <- function(f) {
-  for (name in known_functions) if (identical(f, get(name, envir = asNamespace("stats")))) return(name)
+  for (name in c(names(continuous_families), discrete_names))
+    if (identical(f, get(name, envir = asNamespace("stats")))) return(name)
   NULL
 }
 
-# The support cut where less than this is left above: a smaller jump cannot hold a step of the
-# band in double precision (the library's own families are cut there too).
-negligible_tail <- 1e-18
-max_support <- 1e7
-
-# The atoms of a discrete R distribution from its distribution function, 0 up to the first k
-# with P(X > k) < negligible_tail; the atoms are the whole numbers of positive probability (its
-# density function, "d" for "p", says which).
+# A discrete R distribution on the whole numbers from its distribution function, listed by the
+# library as it lists its own families (from the median, its "q" function's, until less than
+# the tail it cuts is left).
 discrete_from_name <- function(name, args) {
-  pfun <- get(name, mode = "function")
-  upper <- function(k) suppressWarnings(do.call(pfun, c(list(k), args, list(lower.tail = FALSE))))
-  last <- 16
-  repeat {
-    tail <- upper(last)
-    if (length(tail) != 1L || is.na(tail)) stop(sprintf("%s: invalid parameters", name))
-    if (tail < negligible_tail) break
-    if (last > max_support) stop(sprintf("%s: the support holds more than %g atoms with mass above %g",
-                                         name, max_support, negligible_tail))
-    last <- 2 * last
+  call <- function(prefix, first, more = list()) {
+    f <- get(sub("^p", prefix, name), mode = "function")
+    suppressWarnings(as.double(do.call(f, c(list(first), args, more))))
   }
-  k <- 0:last
-  tails <- upper(k)
-  last <- k[which(tails < negligible_tail)[1L]]
-  k <- 0:last
-  values <- suppressWarnings(do.call(pfun, c(list(k), args)))
-  mass <- suppressWarnings(do.call(get(sub("^p", "d", name), mode = "function"), c(list(k), args)))
-  if (anyNA(values) || anyNA(mass)) stop(sprintf("%s: invalid parameters", name))
+  median <- call("q", 0.5)
+  if (length(median) != 1L) stop(sprintf("%s: invalid parameters", name))
   label <- sprintf("%s(%s)", name, paste(vapply(args, format, ""), collapse = ", "))
-  step_distribution(as.double(k[mass > 0]), values[mass > 0], label)
+  new_distribution(.bc_whole_number_law(function(k) call("p", k), function(k) call("p", k, list(lower.tail = FALSE)),
+                                        median, name), label)
 }
 
 format_number <- function(v) sprintf("%.17g", v)

@@ -89,19 +89,25 @@ plot.ell_band <- function(x, counts = NULL, plot_diff = FALSE, labels = NULL, co
   invisible(x)
 }
 
-sbc.test <- function(ranks, max.rank, alpha = 0.05, workers = 0) {
+sbc.test <- function(ranks, max.rank, alpha = 0.05, workers = NULL) {
   if (is.data.frame(ranks)) ranks <- as.matrix(ranks)
   if (!is.numeric(ranks)) stop("'ranks' must be a numeric matrix of simulations x parameters")
   if (!is.matrix(ranks)) ranks <- matrix(ranks, ncol = 1L)
   names <- colnames(ranks)
   if (is.null(names)) names <- as.character(seq_len(ncol(ranks)))
   r <- .bc_sbc_test(lapply(seq_len(ncol(ranks)), function(j) as.double(ranks[, j])), as.double(max.rank),
-                    as.double(alpha), as.double(workers))
+                    as.double(alpha), check_workers(workers))
   counts <- do.call(rbind, r$counts)
   rownames(counts) <- names
+  # Each parameter's ell test as an htest, as exact.sup.test(statistic = "ell") gives it.
+  method <- sprintf("Exact equal-local-levels test of the ranks 0 .. %d (simulation-based calibration)", r$max_rank)
+  tests <- setNames(lapply(seq_along(names), function(j)
+    test_htest(list(statistic = r$statistic[j], p.value = r$p.value[j], underflow = r$underflow[j]), "ell",
+               "two.sided", method, sprintf("ranks of %s", names[j]))), names)
   structure(list(parameters = data.frame(parameter = names, statistic = r$statistic, p.value = r$p.value,
                                          underflow = r$underflow, stringsAsFactors = FALSE),
-                 band = band_frame(r$band), counts = counts, max.rank = r$max_rank, simulations = r$simulations),
+                 tests = tests, band = band_frame(r$band), counts = counts, max.rank = r$max_rank,
+                 simulations = r$simulations),
             class = "sbc_test")
 }
 
@@ -126,16 +132,8 @@ ell2.test <- function(x, y, alternative = c("two.sided", "less", "greater")) {
   alternative <- alternative_name(alternative)
   DNAME <- paste(deparse1(substitute(x)), "and", deparse1(substitute(y)))
   if (!is.numeric(x) || !is.numeric(y)) stop("'x' and 'y' must be numeric vectors")
-  res <- .bc_two_sample_test(as.double(x), as.double(y), "ell", alternative)
-  if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
-  structure(list(statistic = setNames(res$statistic, c(two.sided = "ELL", greater = "ELL^+", less = "ELL^-")[[alternative]]),
-                 p.value = res$p.value,
-                 alternative = c(two.sided = "two-sided",
-                                 less = "the CDF of x lies below that of y",
-                                 greater = "the CDF of x lies above that of y")[[alternative]],
-                 method = paste0("Exact two-sample equal-local-levels test", if (isTRUE(res$ties)) " (with ties)" else ""),
-                 data.name = DNAME, location = res$location, sign = res$sign, ties = res$ties,
-                 underflow = res$underflow),
-            class = "htest")
+  res <- .bc_two_sample_test(as.double(x), as.double(y), "ell", alternative, TRUE)
+  test_htest(res, side_name("ELL", alternative), alternative,
+             paste0("Exact two-sample equal-local-levels test", if (isTRUE(res$ties)) " (with ties)" else ""),
+             DNAME, samples = "two", extra = list(ties = res$ties))
 }

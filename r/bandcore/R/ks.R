@@ -13,50 +13,27 @@ exact.ks.test.default <- function(x, y, ..., alternative = c("two.sided", "less"
   x <- sample_by_policy(numeric_sample(x), nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function or a second sample")
   if (estimate_choice(estimate)) {
-    if (is.null(x)) return(missing_htest(DNAME, alternative))
+    if (is.null(x)) return(missing_htest("D", alternative, bootstrap_method, DNAME))
     return(estimated_test(x, y, list(...), alternative, given_exact, B, seed, NULL, DNAME))
   }
   if (is.numeric(y)) {
     if (length(list(...))) stop("no further arguments are taken with a second sample 'y'")
     DNAME <- paste(DNAME, "and", deparse1(substitute(y)))  # before y is replaced by its values
     y <- sample_by_policy(y, nan.policy)
-    if (is.null(x) || is.null(y)) return(missing_htest(DNAME, alternative))
-    res <- if (exact) .bc_test_2samp(as.double(x), as.double(y), alternative)
-           else .bc_test_2samp_asymptotic(as.double(x), as.double(y), alternative)
+    if (is.null(x) || is.null(y))
+      return(missing_htest(side_name("D", alternative), alternative, two_sample_method(exact, FALSE), DNAME, "two"))
+    res <- .bc_two_sample_test(as.double(x), as.double(y), "ks", alternative, exact)
     return(two_sample_htest(res, DNAME, exact))
   }
-
-  # D^+ = sup (F_n - F) for "greater", D^- = sup (F - F_n) for "less", as in ks.test.
-  statistic_name <- c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
-
-  if (is.null(x)) return(missing_htest(DNAME, alternative))
+  if (is.null(x))
+    return(missing_htest(side_name("D", alternative), alternative, "Exact one-sample Kolmogorov-Smirnov test", DNAME))
   h <- hypothesis_for_sample(y, list(...), x)
-  r <- h$r
-  data <- h$data
-  kind <- h$kind
-  res <- if (exact) .bc_test(as.double(x), data, alternative) else .bc_test_asymptotic(as.double(x), data, alternative)
-  # What the library found about the fit of x to F (values off the atoms of a discrete F,
-  # outside the support, ties under a continuous F) and F's notes, each as an R warning.
-  for (w in res$warnings) warning(w, call. = FALSE)
+  res <- if (exact) .bc_test(as.double(x), h$data, alternative) else .bc_test_asymptotic(as.double(x), h$data, alternative)
   # An R function is taken as a continuous F: ties may mean it has jumps the library cannot see.
-  if (!inherits(r, "bandcore_distribution") && res$diagnostics$ties > 0)
-    warning("if F has jumps, give it as a step function or a bandcore distribution", call. = FALSE)
-  if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
-  structure(list(statistic = setNames(res$statistic, statistic_name),
-                 p.value = res$p.value,
-                 alternative = c(two.sided = "two-sided",
-                                 less = "the CDF of x lies below the null hypothesis",
-                                 greater = "the CDF of x lies above the null hypothesis")[[alternative]],
-                 method = one_sample_method(kind, exact),
-                 data.name = DNAME,
-                 exact = exact,
-                 location = res$location,
-                 sign = res$sign,
-                 diagnostics = res$diagnostics[setdiff(names(res$diagnostics), "warnings")],
-                 underflow = res$underflow,
-                 warnings = res$warnings),
-            class = "htest")
+  notes <- if (!inherits(h$r, "bandcore_distribution") && res$diagnostics$ties > 0)
+    paste0("if F has jumps, ", how_to_pass_discrete) else character()
+  test_htest(res, side_name("D", alternative), alternative, one_sample_method(h$kind, exact), DNAME, exact,
+             notes = notes)
 }
 
 # F for the test of the sample x: y resolved with its arguments, as the library's distribution
@@ -87,38 +64,18 @@ sample_by_policy <- function(x, nan.policy) {
   res$values
 }
 
-# The test's result for a sample holding NA under nan.policy = "propagate".
-missing_htest <- function(data_name, alternative) {
-  structure(list(statistic = c(D = NA_real_), p.value = NA_real_,
-                 alternative = c(two.sided = "two-sided", less = "less", greater = "greater")[[alternative]],
-                 method = "Exact Kolmogorov-Smirnov test (the sample holds NA: nan.policy = \"propagate\")",
-                 data.name = data_name, exact = NA),
-            class = "htest")
-}
-
 # The library's two-sample result as an htest in ks.test's words: "greater" is
 # D^+ = sup (F_x - F_y), the CDF of x above that of y, the library's meaning too.
 two_sample_htest <- function(res, data_name, exact = TRUE) {
-  for (w in res$warnings) warning(w, call. = FALSE)  # exact = FALSE with ties: conservative
-  if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
   alternative <- c(`two-sided` = "two.sided", less = "less", greater = "greater")[[res$alternative]]
-  structure(list(statistic = setNames(res$statistic, c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]),
-                 p.value = res$p.value,
-                 alternative = c(two.sided = "two-sided",
-                                 less = "the CDF of x lies below that of y",
-                                 greater = "the CDF of x lies above that of y")[[alternative]],
-                 method = paste0(if (exact) "Exact" else "Asymptotic", " two-sample Kolmogorov-Smirnov test",
-                                 if (isTRUE(res$ties)) " (with ties)" else "",
-                                 if (exact) "" else asymptotic_note(if (isTRUE(res$ties)) "ties" else "continuous")),
-                 data.name = data_name,
-                 exact = exact,
-                 location = res$location,
-                 sign = res$sign,
-                 ties = res$ties,
-                 underflow = res$underflow,
-                 warnings = res$warnings),
-            class = "htest")
+  # (With ties and exact = FALSE the library's warning says the limiting law is conservative.)
+  test_htest(res, side_name("D", alternative), alternative, two_sample_method(exact, isTRUE(res$ties)), data_name,
+             exact, samples = "two", extra = list(ties = res$ties))
+}
+
+two_sample_method <- function(exact, ties) {
+  paste0(if (exact) "Exact" else "Asymptotic", " two-sample Kolmogorov-Smirnov test", if (ties) " (with ties)" else "",
+         if (exact) "" else asymptotic_note(if (ties) "ties" else "continuous"))
 }
 
 # ks.test's `exact`: NULL or TRUE the exact p-value (always available here), FALSE the limiting law.
@@ -168,26 +125,9 @@ ks.counts <- function(x, y, ..., counts = NULL, alternative = c("two.sided", "le
   }
   check_numbers(values, "values")
   check_numbers(counts, "counts")
-  statistic_name <- c(two.sided = "D", greater = "D^+", less = "D^-")[[alternative]]
   h <- hypothesis_for_sample(y, list(...), as.double(values))
   res <- .bc_test_counts(as.double(values), as.double(counts), h$data, alternative)
-  for (w in res$warnings) warning(w, call. = FALSE)
-  if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
-  structure(list(statistic = setNames(res$statistic, statistic_name),
-                 p.value = res$p.value,
-                 alternative = c(two.sided = "two-sided",
-                                 less = "the CDF of x lies below the null hypothesis",
-                                 greater = "the CDF of x lies above the null hypothesis")[[alternative]],
-                 method = one_sample_method(h$kind, TRUE),
-                 data.name = DNAME,
-                 exact = TRUE,
-                 location = res$location,
-                 sign = res$sign,
-                 diagnostics = res$diagnostics[setdiff(names(res$diagnostics), "warnings")],
-                 underflow = res$underflow,
-                 warnings = res$warnings),
-            class = "htest")
+  test_htest(res, side_name("D", alternative), alternative, one_sample_method(h$kind, TRUE), DNAME)
 }
 
 # The law of D_n for the pks/qks functions: a distribution object, or any continuous F.
@@ -201,12 +141,6 @@ law_data <- function(y, args) {
 check_size <- function(n) {
   if (!is.numeric(n)) stop("'n' must be a whole number")
   n
-}
-
-# The library answers NaN where a probability is not one (R's convention, as in qbinom).
-nan_warning <- function(out, given) {
-  if (any(is.nan(out) & !is.na(given))) warning("NaNs produced", call. = FALSE)
-  out
 }
 
 # R's recycling in its p and q functions: every vector argument (q or p, n, and the
@@ -253,53 +187,53 @@ over_recycled_laws <- function(y, args, len, f) {
   out
 }
 
+# The course of every p and q function: R's checks of q (or p) and n, their recycling with the
+# distribution's vector parameters, and f(values, sizes, data) of the library once per law.
+over_law_arguments <- function(v, what, n, y, args, f) {
+  if (!is.numeric(v)) stop(sprintf("'%s' must be numeric", what))
+  check_size(n)
+  len <- recycled_length(c(list(v, n), args[vector_parameters(args)]))
+  if (!len) return(numeric())
+  vs <- rep_len(as.double(v), len)
+  ns <- rep_len(as.double(n), len)
+  recycled(over_recycled_laws(y, args, len, function(i, data) f(vs[i], ns[i], data)), v, n)
+}
+
+# ... of a q function: f(levels, sizes, data, lower) gives the quantile (lower) or the isf at
+# the levels. A log probability near 0 keeps its digits as the other tail: P = exp(lp) is
+# 1 - (-expm1(lp)), the isf at -expm1(lp). NaN where the library finds no probability, with R's
+# warning (as in qbinom).
+quantile_over_law_arguments <- function(p, n, y, args, lower.tail, log.p, f) {
+  upper <- !isTRUE(lower.tail)
+  level_of <- function(given) if (!isTRUE(log.p)) given else if (upper) exp(given) else -expm1(given)
+  lower <- !upper && !isTRUE(log.p)
+  nan_seen <- FALSE
+  out <- over_law_arguments(p, "p", n, y, args, function(ps, ns, data) {
+    got <- f(level_of(ps), ns, data, lower)
+    if (any(is.nan(got) & !is.na(ps))) nan_seen <<- TRUE
+    got
+  })
+  if (nan_seen) warning("NaNs produced", call. = FALSE)
+  out
+}
+
 pks <- function(q, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater")) {
   alternative <- alternative_name(alternative)
-  if (!is.numeric(q)) stop("'q' must be numeric")
-  check_size(n)
-  args <- list(...)
-  if (missing(y)) y <- NULL
-  len <- recycled_length(c(list(q, n), args[vector_parameters(args)]))
-  if (!len) return(numeric())
-  qs <- rep_len(as.double(q), len)
-  ns <- rep_len(as.double(n), len)
   # Values of q off [0, 1] are the library's too: P(D_n < q) is 0 below 0 and 1 above 1.
-  out <- over_recycled_laws(y, args, len, function(i, data)
-    .bc_pks(qs[i], ns[i], data, isTRUE(lower.tail), isTRUE(log.p), alternative))
-  recycled(out, q, n)
+  over_law_arguments(q, "q", n, if (missing(y)) NULL else y, list(...), function(qs, ns, data)
+    .bc_pks(qs, ns, data, isTRUE(lower.tail), isTRUE(log.p), alternative))
 }
 
 qks <- function(p, n, y, ..., lower.tail = TRUE, log.p = FALSE,
                 alternative = c("two.sided", "less", "greater"), rule = c("attained", "infimum")) {
   alternative <- alternative_name(alternative)
   rule <- match.arg(rule)
-  if (!is.numeric(p)) stop("'p' must be numeric")
-  check_size(n)
-  args <- list(...)
-  if (missing(y)) y <- NULL
-  len <- recycled_length(c(list(p, n), args[vector_parameters(args)]))
-  if (!len) return(numeric())
-  given <- rep_len(as.double(p), len)
-  ns <- rep_len(as.double(n), len)
-  upper <- !isTRUE(lower.tail)
-  level <- given
-  if (isTRUE(log.p)) {
-    # A log probability near 0 keeps its digits as the other tail: P = exp(lp) is 1 - (-expm1(lp)).
-    level <- if (upper) exp(given) else -expm1(given)
-    upper <- TRUE
-  }
-  out <- over_recycled_laws(y, args, len, function(i, data)
-    .bc_qks(level[i], ns[i], data, !upper, alternative, rule))
-  recycled(nan_warning(out, given), p, n)
+  quantile_over_law_arguments(p, n, if (missing(y)) NULL else y, list(...), lower.tail, log.p,
+                              function(levels, ns, data, lower) .bc_qks(levels, ns, data, lower, alternative, rule))
 }
 
-check_steps <- function(v, what) {
-  if (is.null(v)) return(numeric())
-  if (!is.numeric(v)) stop(sprintf("'%s' must be numeric", what))
-  if (anyNA(v)) stop(sprintf("'%s' contains NA values", what))
-  as.double(v)
-}
+check_steps <- function(v, what) if (is.null(v)) numeric() else as.double(check_numbers(v, what))
 
 ecdf_crossing <- function(n, g_steps, h_steps = numeric()) {
   check_one_size(n)

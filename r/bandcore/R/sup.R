@@ -11,36 +11,17 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   x <- sample_by_policy(numeric_sample(x), nan.policy)
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
   if (is.numeric(y)) stop("'y' must be a distribution function: exact.sup.test has no two-sample form")
-  if (!is.null(range) && !is.numeric(range)) stop("'range' must be NULL or c(a, b)")
-  if (is.null(x)) {
-    res <- missing_htest(DNAME, alternative)
-    res$method <- "Exact one-sample sup test (the sample holds NA: nan.policy = \"propagate\")"
-    return(res)
-  }
-  h <- hypothesis_for_sample(y, list(...), x)
-  data <- h$data
-  kind <- h$kind
-  res <- .bc_sup_test(as.double(x), data, statistic, alternative, if (is.null(range)) NULL else as.double(range))
-  for (w in res$warnings) warning(w, call. = FALSE)
-  if (isTRUE(res$underflow))
-    warning("the p-value is below the smallest normal double (2.2e-308) and is reported as 0", call. = FALSE)
+  range <- check_range(range)
   methods <- c(hc = "higher criticism", bj = "Berk-Jones", rbj = "reversed Berk-Jones", renyi = "Renyi",
                `renyi-upper` = "Renyi upper-tail", ell = "equal local levels")
-  structure(list(statistic = setNames(res$statistic, res$statistic_name),  # the library's name: "bj-"
-                 parameter = c(a = res$range[1L], b = res$range[2L]),
-                 p.value = res$p.value,
-                 alternative = c(two.sided = "two-sided",
-                                 less = "the CDF of x lies below the null hypothesis",
-                                 greater = "the CDF of x lies above the null hypothesis")[[alternative]],
-                 method = sprintf("Exact one-sample %s test (%s, sup over a <= F <= b)", methods[[statistic]], kind),
-                 data.name = DNAME,
-                 location = res$location,
-                 level = res$level,
-                 sign = res$sign,
-                 diagnostics = res$diagnostics[setdiff(names(res$diagnostics), "warnings")],
-                 underflow = res$underflow,
-                 warnings = res$warnings),
-            class = "htest")
+  method <- sprintf("Exact one-sample %s test", methods[[statistic]])
+  if (is.null(x)) return(missing_htest(statistic, alternative, method, DNAME))
+  h <- hypothesis_for_sample(y, list(...), x)
+  res <- .bc_sup_test(as.double(x), h$data, statistic, alternative, range)
+  # The range is no `parameter` of the htest: broom's tidy() takes one number there.
+  test_htest(res, res$statistic_name, alternative,  # the library's name of the statistic and side: "bj-"
+             sprintf("%s (%s, sup over %s <= F <= %s)", method, h$kind, format(res$range[1L]), format(res$range[2L])),
+             DNAME, extra = list(range = c(a = res$range[1L], b = res$range[2L]), level = res$level))
 }
 
 # The laws of the sup statistics, as pks, qks, ks.critical and ks.power are the KS law's. The
@@ -65,17 +46,8 @@ psup <- function(q, n, y, ..., statistic = "bj", lower.tail = TRUE, log.p = FALS
   alternative <- alternative_name(alternative)
   statistic <- check_statistic(statistic)
   range <- check_range(range)
-  if (!is.numeric(q)) stop("'q' must be numeric")
-  check_size(n)
-  args <- list(...)
-  if (missing(y)) y <- NULL
-  len <- recycled_length(c(list(q, n), args[vector_parameters(args)]))
-  if (!len) return(numeric())
-  qs <- rep_len(as.double(q), len)
-  ns <- rep_len(as.double(n), len)
-  out <- over_recycled_laws(y, args, len, function(i, data)
-    .bc_psup(qs[i], ns[i], data, statistic, alternative, range, isTRUE(lower.tail), isTRUE(log.p)))
-  recycled(out, q, n)
+  over_law_arguments(q, "q", n, if (missing(y)) NULL else y, list(...), function(qs, ns, data)
+    .bc_psup(qs, ns, data, statistic, alternative, range, isTRUE(lower.tail), isTRUE(log.p)))
 }
 
 qsup <- function(p, n, y, ..., statistic = "bj", lower.tail = TRUE, log.p = FALSE,
@@ -84,24 +56,9 @@ qsup <- function(p, n, y, ..., statistic = "bj", lower.tail = TRUE, log.p = FALS
   statistic <- check_statistic(statistic)
   range <- check_range(range)
   rule <- match.arg(rule)
-  if (!is.numeric(p)) stop("'p' must be numeric")
-  check_size(n)
-  args <- list(...)
-  if (missing(y)) y <- NULL
-  len <- recycled_length(c(list(p, n), args[vector_parameters(args)]))
-  if (!len) return(numeric())
-  given <- rep_len(as.double(p), len)
-  ns <- rep_len(as.double(n), len)
-  upper <- !isTRUE(lower.tail)
-  level <- given
-  if (isTRUE(log.p)) {
-    # as in qks: a log probability near 0 keeps its digits as the other tail
-    level <- if (upper) exp(given) else -expm1(given)
-    upper <- TRUE
-  }
-  out <- over_recycled_laws(y, args, len, function(i, data)
-    .bc_qsup(level[i], ns[i], data, statistic, alternative, range, !upper, rule))
-  recycled(nan_warning(out, given), p, n)
+  quantile_over_law_arguments(p, n, if (missing(y)) NULL else y, list(...), lower.tail, log.p,
+                              function(levels, ns, data, lower)
+                                .bc_qsup(levels, ns, data, statistic, alternative, range, lower, rule))
 }
 
 sup.critical <- function(n, alpha, y, ..., statistic = "bj", alternative = c("two.sided", "less", "greater"),
@@ -131,23 +88,15 @@ sup.power <- function(n, t, y, ..., true, true.args = list(), statistic = "bj",
   alternative <- alternative_name(alternative)
   statistic <- check_statistic(statistic)
   range <- check_range(range)
-  n <- check_one_size(n)
-  if (!is.numeric(t) || !length(t)) stop("'t' must be numeric")
-  if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
-  if (missing(true)) stop("'true' is missing: give the distribution the data come from")
-  if (!is.list(true.args)) stop("'true.args' must be a list")
-  F <- full_distribution(y, list(...), "y")
-  G <- full_distribution(true, true.args, "true")
-  out <- .bc_sup_power(n, as.double(t), F, G, statistic, alternative, range)
-  if (!is.null(dim(t))) dim(out) <- dim(t)
-  out
+  power_values(n, t, "t", y, list(...), true, true.args,
+               function(n, t, F, G) .bc_sup_power(n, t, F, G, statistic, alternative, range))
 }
 
 # Many samples tested against one F by one sup statistic, on `workers` threads: the columns of
 # a matrix or data frame, or the elements of a list. One row per sample, in their order and
 # with their names; missing values as in exact.sup.test.
 sup.test.batch <- function(x, y, ..., statistic = "bj", alternative = c("two.sided", "less", "greater"),
-                           range = NULL, workers = 1, nan.policy = c("omit", "raise", "propagate")) {
+                           range = NULL, workers = NULL, nan.policy = c("omit", "raise", "propagate")) {
   alternative <- alternative_name(alternative)
   statistic <- check_statistic(statistic)
   range <- check_range(range)
@@ -164,7 +113,7 @@ sup.test.batch <- function(x, y, ..., statistic = "bj", alternative = c("two.sid
   if (any(kept)) {
     h <- hypothesis_for_sample(y, list(...), unlist(samples[kept]))
     res <- .bc_sup_test_batch(lapply(samples[kept], as.double), h$data, statistic, alternative, range,
-                              check_count(workers, "workers"))
+                              check_workers(workers))
     for (w in unique(unlist(lapply(res, `[[`, "warnings")))) warning(w, call. = FALSE)
     for (field in c("n", "statistic", "location", "level", "sign"))
       rows[[field]][kept] <- vapply(res, function(r) as.double(r[[field]]), 0)

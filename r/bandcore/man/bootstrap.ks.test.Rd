@@ -53,7 +53,10 @@ bootstrap.ks.test(x, y, ..., B = 10000, seed = 1, workers = NULL,
 \value{
   A list of class \code{"htest"} with the components \code{statistic} (\code{D}),
   \code{p.value}, \code{alternative} (\code{"two-sided"}), \code{method},
-  \code{data.name} and \code{exact} (\code{FALSE}) of \code{\link{exact.ks.test}}, and
+  \code{data.name}, \code{exact} (\code{FALSE}), \code{location} and \code{sign}
+  (\code{NA}), \code{underflow} (\code{FALSE}: the p-value is at least \eqn{1/(B+1)}) and
+  \code{warnings} (raised as R warnings: ties against a continuous fit, values off a discrete
+  fit's atoms) of \code{\link{exact.ks.test}}, and
   \item{estimate}{the estimated parameters, named as in the library's family
     (\code{mu}, \code{sigma}; \code{lambda}; \code{p}; \ldots).}
   \item{fit}{the fitted distribution as the library writes it, e.g. \code{"normal:4.7,0.6"}.}

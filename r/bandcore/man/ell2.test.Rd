@@ -16,7 +16,8 @@ ell2.test(x, y, alternative = c("two.sided", "less", "greater"))
   \item{x, y}{numeric vectors of finite values.}
   \item{alternative}{the side, as in \code{\link{exact.ks.test}}.}
 }
-\value{An object of class \code{"htest"}, with \code{location}, \code{sign} and \code{ties}.}
+\value{An object of class \code{"htest"} with the components of \code{\link{exact.ks.test}}'s
+  (\code{statistic} named \code{"ELL"}, \code{"ELL^+"} or \code{"ELL^-"}), and \code{ties}.}
 \seealso{\code{\link{exact.ks.test}}, \code{\link{sbc.test}}}
 \examples{
 ell2.test(c(1, 2, 2, 3, 5, 7), c(2, 4, 4, 6, 8, 9, 9))

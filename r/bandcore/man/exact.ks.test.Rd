@@ -187,9 +187,16 @@ ks.counts(x, y, ..., counts = NULL, alternative = c("two.sided", "less", "greate
     \code{largest_off_atom_distance}, \code{outside_support} and \code{ties} (repeated values
     under a continuous F).}
   \item{underflow}{\code{TRUE} when the p-value is below the smallest normal double and is
-    reported as 0.}
-  \item{warnings}{(one sample) the library's findings in words (a character vector, empty when the sample
-    fits F), with the notes of F (probabilities normalised to 1, say).}
+    reported as 0 (with the library's warning saying so).}
+  \item{warnings}{the library's findings in words (a character vector, empty when the sample
+    fits F), with the notes of F (probabilities normalised to 1, say); each is also raised as
+    an R warning.}
+  Every test of the package (\code{\link{exact.sup.test}}, \code{\link{bootstrap.ks.test}},
+  \code{\link{ks.counts}}, \code{\link{ell2.test}}, the tests of \code{\link{sbc.test}}) gives
+  its result with these components (\code{NA} where a test has none), so that
+  \code{broom::tidy()} and \code{broom::glance()} give their usual columns
+  (\code{statistic}, \code{p.value}, \code{method}, \code{alternative}, and
+  \code{estimate1}, \ldots for estimated parameters).
 }
 \seealso{\code{\link{pks}} for the law of the statistic, \code{\link{bootstrap.ks.test}} for
   estimated parameters, \code{\link{ks.critical}},

@@ -53,9 +53,9 @@ exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper
 \value{
   An object of class \code{"htest"} with \code{statistic} (named by the library as
   \code{bandprob} and Python name it: \code{"bj"}, \code{"bj+"}, \code{"bj-"}, \code{"hc+"}, ...),
-  \code{parameter} (the range
-  \code{a}, \code{b}), \code{p.value}, \code{alternative}, \code{method}, \code{data.name},
-  and \code{location} (the sample value where the statistic is attained), \code{level} (F
+  \code{p.value}, \code{alternative}, \code{method} (which names the range),
+  \code{data.name}, \code{exact} (\code{TRUE}), \code{range} (its ends \code{a} and \code{b}:
+  not \code{parameter}, where \code{broom::tidy()} takes one number), and \code{location} (the sample value where the statistic is attained), \code{level} (F
   there), \code{sign} (+1 where the CDF of \code{x} lies above F), \code{diagnostics},
   \code{underflow} and \code{warnings} as for \code{\link{exact.ks.test}}.
 }

@@ -11,7 +11,7 @@
   (\code{\link{ell.band}}) is returned for plotting.
 }
 \usage{
-sbc.test(ranks, max.rank, alpha = 0.05, workers = 0)
+sbc.test(ranks, max.rank, alpha = 0.05, workers = NULL)
 \method{plot}{sbc_test}(x, plot_diff = TRUE, ...)
 }
 \arguments{
@@ -19,7 +19,8 @@ sbc.test(ranks, max.rank, alpha = 0.05, workers = 0)
     \eqn{0, \dots,} \code{max.rank}; a vector is one parameter.}
   \item{max.rank}{\eqn{L}, the number of posterior draws.}
   \item{alpha}{the band's level.}
-  \item{workers}{threads of the tests (0 or negative: every CPU).}
+  \item{workers}{threads of the tests (0 or negative: every CPU); \code{NULL}, the default, is
+    the library's, every CPU, as for \code{bandprob sbc} and Python's \code{sbc_test}.}
   \item{x}{a result of \code{sbc.test}.}
   \item{plot_diff}{draw the rank ECDFs' differences from the uniform (the default) or the
     ECDFs.}
@@ -27,7 +28,9 @@ sbc.test(ranks, max.rank, alpha = 0.05, workers = 0)
 }
 \value{
   A list of class \code{"sbc_test"}: \code{parameters} (a data frame of \code{parameter},
-  \code{statistic}, \code{p.value}, \code{underflow}), \code{band} (an \code{ell_band} at the
+  \code{statistic}, \code{p.value}, \code{underflow}), \code{tests} (each parameter's test as
+  an \code{"htest"}, named by the parameters, with the fields of \code{\link{exact.ks.test}}'s),
+  \code{band} (an \code{ell_band} at the
   points \eqn{(k + 1) / (L + 1)}), \code{counts} (a matrix, parameters x points, of the
   counts of ranks \eqn{\le k}{<= k}), \code{max.rank} and \code{simulations}. A rank ECDF
   leaves the band exactly when its p-value is at most \code{alpha}.

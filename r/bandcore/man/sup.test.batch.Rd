@@ -9,13 +9,14 @@
 \usage{
 sup.test.batch(x, y, ..., statistic = "bj",
                alternative = c("two.sided", "less", "greater"), range = NULL,
-               workers = 1, nan.policy = c("omit", "raise", "propagate"))
+               workers = NULL, nan.policy = c("omit", "raise", "propagate"))
 }
 \arguments{
   \item{x}{the samples: the columns of a matrix or data frame, or the elements of a list.}
   \item{y, \dots}{the distribution F, as for \code{\link{exact.sup.test}}.}
   \item{statistic, alternative, range}{as for \code{\link{psup}}.}
-  \item{workers}{the number of threads (0 or negative: every CPU the process may use).}
+  \item{workers}{the number of threads (0 or negative: every CPU the process may use);
+    \code{NULL}, the default, is the library's, every CPU. The results do not depend on it.}
   \item{nan.policy}{missing values in each sample, as for \code{\link{exact.sup.test}}.}
 }
 \value{

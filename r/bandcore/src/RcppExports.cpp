@@ -77,6 +77,44 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_whole_number_law
+Rcpp::List bc_whole_number_law(Rcpp::Function cdf, Rcpp::Function upper_tail, double median, std::string what);
+RcppExport SEXP _bandcore_bc_whole_number_law(SEXP cdfSEXP, SEXP upper_tailSEXP, SEXP medianSEXP, SEXP whatSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::Function >::type cdf(cdfSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Function >::type upper_tail(upper_tailSEXP);
+    Rcpp::traits::input_parameter< double >::type median(medianSEXP);
+    Rcpp::traits::input_parameter< std::string >::type what(whatSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_whole_number_law(cdf, upper_tail, median, what));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_acceptance_band
+Rcpp::List bc_acceptance_band(double n, double alpha, Rcpp::List d, Rcpp::NumericVector points);
+RcppExport SEXP _bandcore_bc_acceptance_band(SEXP nSEXP, SEXP alphaSEXP, SEXP dSEXP, SEXP pointsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type points(pointsSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_acceptance_band(n, alpha, d, points));
+    return rcpp_result_gen;
+END_RCPP
+}
+// bc_underflow_notice
+std::string bc_underflow_notice();
+RcppExport SEXP _bandcore_bc_underflow_notice() {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    rcpp_result_gen = Rcpp::wrap(bc_underflow_notice());
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_alternative
 std::string bc_alternative(std::string alternative);
 RcppExport SEXP _bandcore_bc_alternative(SEXP alternativeSEXP) {
@@ -139,32 +177,6 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
     Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_sup_test(x, d, statistic, alternative, range));
-    return rcpp_result_gen;
-END_RCPP
-}
-// bc_test_2samp
-Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
-RcppExport SEXP _bandcore_bc_test_2samp(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
-BEGIN_RCPP
-    Rcpp::RObject rcpp_result_gen;
-    Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
-    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_test_2samp(x, y, alternative));
-    return rcpp_result_gen;
-END_RCPP
-}
-// bc_test_2samp_asymptotic
-Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative);
-RcppExport SEXP _bandcore_bc_test_2samp_asymptotic(SEXP xSEXP, SEXP ySEXP, SEXP alternativeSEXP) {
-BEGIN_RCPP
-    Rcpp::RObject rcpp_result_gen;
-    Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
-    Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_test_2samp_asymptotic(x, y, alternative));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -350,7 +362,7 @@ BEGIN_RCPP
 END_RCPP
 }
 // bc_sbc_test
-Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, double workers);
+Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, Rcpp::Nullable<Rcpp::NumericVector> workers);
 RcppExport SEXP _bandcore_bc_sbc_test(SEXP ranksSEXP, SEXP max_rankSEXP, SEXP alphaSEXP, SEXP workersSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
@@ -358,14 +370,14 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::List >::type ranks(ranksSEXP);
     Rcpp::traits::input_parameter< double >::type max_rank(max_rankSEXP);
     Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
-    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type workers(workersSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_sbc_test(ranks, max_rank, alpha, workers));
     return rcpp_result_gen;
 END_RCPP
 }
 // bc_two_sample_test
-Rcpp::List bc_two_sample_test(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string statistic, std::string alternative);
-RcppExport SEXP _bandcore_bc_two_sample_test(SEXP xSEXP, SEXP ySEXP, SEXP statisticSEXP, SEXP alternativeSEXP) {
+Rcpp::List bc_two_sample_test(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string statistic, std::string alternative, bool exact);
+RcppExport SEXP _bandcore_bc_two_sample_test(SEXP xSEXP, SEXP ySEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP exactSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -373,7 +385,8 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
     Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
     Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
-    rcpp_result_gen = Rcpp::wrap(bc_two_sample_test(x, y, statistic, alternative));
+    Rcpp::traits::input_parameter< bool >::type exact(exactSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_two_sample_test(x, y, statistic, alternative, exact));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -448,7 +461,7 @@ BEGIN_RCPP
 END_RCPP
 }
 // bc_sup_test_batch
-Rcpp::List bc_sup_test_batch(Rcpp::List samples, Rcpp::List d, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, double workers);
+Rcpp::List bc_sup_test_batch(Rcpp::List samples, Rcpp::List d, std::string statistic, std::string alternative, Rcpp::Nullable<Rcpp::NumericVector> range, Rcpp::Nullable<Rcpp::NumericVector> workers);
 RcppExport SEXP _bandcore_bc_sup_test_batch(SEXP samplesSEXP, SEXP dSEXP, SEXP statisticSEXP, SEXP alternativeSEXP, SEXP rangeSEXP, SEXP workersSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
@@ -458,7 +471,7 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type statistic(statisticSEXP);
     Rcpp::traits::input_parameter< std::string >::type alternative(alternativeSEXP);
     Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type range(rangeSEXP);
-    Rcpp::traits::input_parameter< double >::type workers(workersSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::NumericVector> >::type workers(workersSEXP);
     rcpp_result_gen = Rcpp::wrap(bc_sup_test_batch(samples, d, statistic, alternative, range, workers));
     return rcpp_result_gen;
 END_RCPP
@@ -471,13 +484,14 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_require_distribution_values", (DL_FUNC) &_bandcore_bc_require_distribution_values, 2},
     {"_bandcore_bc_apply_nan_policy", (DL_FUNC) &_bandcore_bc_apply_nan_policy, 2},
     {"_bandcore_bc_discrete_from_function", (DL_FUNC) &_bandcore_bc_discrete_from_function, 3},
+    {"_bandcore_bc_whole_number_law", (DL_FUNC) &_bandcore_bc_whole_number_law, 4},
+    {"_bandcore_bc_acceptance_band", (DL_FUNC) &_bandcore_bc_acceptance_band, 4},
+    {"_bandcore_bc_underflow_notice", (DL_FUNC) &_bandcore_bc_underflow_notice, 0},
     {"_bandcore_bc_alternative", (DL_FUNC) &_bandcore_bc_alternative, 1},
     {"_bandcore_bc_ks_asymptotic_sf", (DL_FUNC) &_bandcore_bc_ks_asymptotic_sf, 3},
     {"_bandcore_bc_test", (DL_FUNC) &_bandcore_bc_test, 3},
     {"_bandcore_bc_test_asymptotic", (DL_FUNC) &_bandcore_bc_test_asymptotic, 3},
     {"_bandcore_bc_sup_test", (DL_FUNC) &_bandcore_bc_sup_test, 5},
-    {"_bandcore_bc_test_2samp", (DL_FUNC) &_bandcore_bc_test_2samp, 3},
-    {"_bandcore_bc_test_2samp_asymptotic", (DL_FUNC) &_bandcore_bc_test_2samp_asymptotic, 3},
     {"_bandcore_bc_bootstrap", (DL_FUNC) &_bandcore_bc_bootstrap, 5},
     {"_bandcore_bc_test_2samp_counts", (DL_FUNC) &_bandcore_bc_test_2samp_counts, 4},
     {"_bandcore_bc_test_counts", (DL_FUNC) &_bandcore_bc_test_counts, 4},
@@ -492,7 +506,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_ell_qq_band", (DL_FUNC) &_bandcore_bc_ell_qq_band, 3},
     {"_bandcore_bc_ell_band_atoms", (DL_FUNC) &_bandcore_bc_ell_band_atoms, 3},
     {"_bandcore_bc_sbc_test", (DL_FUNC) &_bandcore_bc_sbc_test, 4},
-    {"_bandcore_bc_two_sample_test", (DL_FUNC) &_bandcore_bc_two_sample_test, 4},
+    {"_bandcore_bc_two_sample_test", (DL_FUNC) &_bandcore_bc_two_sample_test, 5},
     {"_bandcore_bc_psup", (DL_FUNC) &_bandcore_bc_psup, 8},
     {"_bandcore_bc_qsup", (DL_FUNC) &_bandcore_bc_qsup, 8},
     {"_bandcore_bc_sup_critical", (DL_FUNC) &_bandcore_bc_sup_critical, 7},

@@ -8,6 +8,9 @@
 //   kind "spec"      spec             a library family, e.g. "poisson:4", "normal:0,1"
 //   kind "discrete"  atoms, probs     atoms ascending, their probabilities (checked by the library)
 //   kind "step"      atoms, values    F at its atoms (a step function such as an ecdf)
+//   kind "whole"     first, values, lowest, highest
+//                                     a law on the whole numbers lowest .. highest listed from
+//                                     first on (Distribution::on_whole_numbers)
 //   kind "mixed"     jump_location, jump_bottom, jump_top, point_x, point_F
 //                                     piecewise linear through the points, with the jumps
 //   kind "values"    x, Fx            a continuous F known at the (sorted, distinct) sample
@@ -47,6 +50,8 @@
 #include <bandcore/missing_values.hpp>
 #include <bandcore/sbc.hpp>
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/two_sample.hpp>
+#include <bandcore/workers.hpp>
 
 namespace {
 
@@ -62,6 +67,11 @@ Distribution make_distribution(const Rcpp::List& d) {
     if (kind == "spec") return Distribution::parse(Rcpp::as<std::string>(d["spec"]));
     if (kind == "discrete") return Distribution::discrete(numbers(d, "atoms"), numbers(d, "probs"));
     if (kind == "step") return Distribution::step_function(numbers(d, "atoms"), numbers(d, "values"));
+    if (kind == "whole") {
+        return Distribution::on_whole_numbers(static_cast<long>(Rcpp::as<double>(d["first"])), numbers(d, "values"),
+                                              static_cast<long>(Rcpp::as<double>(d["lowest"])),
+                                              static_cast<long>(Rcpp::as<double>(d["highest"])));
+    }
     if (kind == "mixed") {
         const auto location = numbers(d, "jump_location"), bottom = numbers(d, "jump_bottom"),
                    top = numbers(d, "jump_top"), px = numbers(d, "point_x"), pF = numbers(d, "point_F");
@@ -148,6 +158,14 @@ int worker_count(double workers) {
     return static_cast<int>(std::max(-1.0, std::min(workers, int_max)));
 }
 
+// R's workers = NULL: the library's default, as bandprob's and Python's where they take none.
+int worker_count(const Rcpp::Nullable<Rcpp::NumericVector>& workers) {
+    if (workers.isNull()) return bandcore::default_workers;
+    const Rcpp::NumericVector given(workers);
+    if (given.size() != 1) throw bandcore::input_error("workers must be one whole number, or NULL for every CPU");
+    return worker_count(given[0]);
+}
+
 void check_interrupt(void* /*unused*/) { R_CheckUserInterrupt(); }
 
 // Whether an interrupt is pending. R_CheckUserInterrupt jumps out of the calling code when one
@@ -207,8 +225,11 @@ Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
 }
 
 Rcpp::List to_list(const bandcore::BootstrapKsTest& b) {
-    return Rcpp::List::create(Rcpp::_["family"] = b.fit.family, Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters),
-                              Rcpp::_["fitted"] = b.fit.spec, Rcpp::_["statistic"] = b.statistic,
+    // A bootstrap p-value is at least 1 / (B + 1): it never underflows.
+    return Rcpp::List::create(Rcpp::_["underflow"] = false, Rcpp::_["family"] = b.fit.family,
+                              Rcpp::_["parameters"] = Rcpp::wrap(b.fit.parameters), Rcpp::_["fitted"] = b.fit.spec,
+                              Rcpp::_["parameter_names"] = Rcpp::wrap(b.fit.parameter_names),
+                              Rcpp::_["fixed_parameters"] = b.fit.fixed_parameters, Rcpp::_["statistic"] = b.statistic,
                               Rcpp::_["p.value"] = b.pvalue, Rcpp::_["standard_error"] = b.standard_error,
                               Rcpp::_["replicates"] = b.replicates, Rcpp::_["seed"] = static_cast<double>(b.seed),
                               Rcpp::_["warnings"] = Rcpp::wrap(b.warnings));
@@ -400,6 +421,43 @@ SEXP bc_discrete_from_function(Rcpp::NumericVector x, Rcpp::Function F, std::str
                               Rcpp::_["values"] = Rcpp::wrap(tops));
 }
 
+// The library's listing of a law on the whole numbers 0, 1, ... given as R functions (R's
+// psignrank and the like, called on R's thread): its cdf P(X <= k) and upper tail P(X > k) on
+// vectors of whole numbers, searched from its median; a distribution list of kind "whole".
+// [[Rcpp::export(.bc_whole_number_law)]]
+Rcpp::List bc_whole_number_law(Rcpp::Function cdf, Rcpp::Function upper_tail, double median, std::string what) {
+    const auto as_function = [](Rcpp::Function& f) -> bandcore::DistributionFunction {
+        return [&f](const std::vector<double>& points) { return Rcpp::as<std::vector<double>>(f(Rcpp::wrap(points))); };
+    };
+    const Distribution law = bandcore::tabulated_whole_number_law(0, bandcore::unbounded_support, median,
+                                                                  as_function(cdf), as_function(upper_tail), what);
+    // F at every whole number listed, the first to the last atom (a listed number may hold no mass).
+    const long first = static_cast<long>(law.jumps().front().location),
+               last = static_cast<long>(law.jumps().back().location);
+    std::vector<double> values;
+    for (long k = first; k <= last; ++k) values.push_back(law.cdf(static_cast<double>(k)));
+    return Rcpp::List::create(Rcpp::_["kind"] = "whole", Rcpp::_["first"] = static_cast<double>(first),
+                              Rcpp::_["values"] = Rcpp::wrap(values), Rcpp::_["lowest"] = 0.0,
+                              Rcpp::_["highest"] = static_cast<double>(bandcore::unbounded_support));
+}
+
+// The acceptance band of the test of n values against F at level alpha, at the points.
+// [[Rcpp::export(.bc_acceptance_band)]]
+Rcpp::List bc_acceptance_band(double n, double alpha, Rcpp::List d, Rcpp::NumericVector points) {
+    const Distribution F = make_distribution(d);
+    const int size = sample_size(n);
+    const std::vector<double> x = Rcpp::as<std::vector<double>>(points);
+    const bandcore::KsAcceptanceBand band =
+        interruptible([&] { return bandcore::ks_acceptance_band(size, alpha, F, x); });
+    return Rcpp::List::create(Rcpp::_["alpha"] = band.alpha, Rcpp::_["d"] = band.d, Rcpp::_["x"] = Rcpp::wrap(band.x),
+                              Rcpp::_["cdf"] = Rcpp::wrap(band.cdf), Rcpp::_["lower"] = Rcpp::wrap(band.lower),
+                              Rcpp::_["upper"] = Rcpp::wrap(band.upper));
+}
+
+// The sentence of a p-value that underflows, the library's for every interface.
+// [[Rcpp::export(.bc_underflow_notice)]]
+std::string bc_underflow_notice() { return bandcore::pvalue_underflow_notice(); }
+
 // R's name ("two.sided", "less", "greater") of an alternative given in any form the library takes.
 // [[Rcpp::export(.bc_alternative)]]
 std::string bc_alternative(std::string alternative) {
@@ -445,25 +503,9 @@ Rcpp::List bc_sup_test(Rcpp::NumericVector x, Rcpp::List d, std::string statisti
     return to_list(interruptible([&] { return bandcore::sup_test(sample, F, which, side, given); }));
 }
 
-// The two-sample test of x and y.
-// [[Rcpp::export(.bc_test_2samp)]]
-Rcpp::List bc_test_2samp(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative) {
-    const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
-    const bandcore::Alternative side = alternative_of(alternative);
-    return to_list(interruptible([&] { return bandcore::ks_2samp(xs, ys, side); }));
-}
-
-// ... with the p-value of the limiting law.
-// [[Rcpp::export(.bc_test_2samp_asymptotic)]]
-Rcpp::List bc_test_2samp_asymptotic(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string alternative) {
-    const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
-    const bandcore::Alternative side = alternative_of(alternative);
-    return to_list(interruptible([&] { return bandcore::ks_2samp_asymptotic(xs, ys, side); }));
-}
-
 // The parametric-bootstrap test of x against the member of `family` fitted to it, on the
-// library's default threads (as bandprob's and Python's) unless the caller says how many
-// (workers, <bandcore/workers.hpp>).
+// library's default threads (workers NULL, as bandprob's and Python's) unless the caller says
+// how many (<bandcore/workers.hpp>).
 // [[Rcpp::export(.bc_bootstrap)]]
 Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replicates, double seed,
                         Rcpp::Nullable<Rcpp::NumericVector> workers) {
@@ -478,10 +520,7 @@ Rcpp::List bc_bootstrap(Rcpp::NumericVector x, std::string family, double replic
     constexpr double int_max = std::numeric_limits<int>::max();
     const int B = static_cast<int>(std::max(-1.0, std::min(replicates, int_max)));
     const auto s = static_cast<std::uint64_t>(seed);
-    if (workers.isNull()) {
-        return to_list(interruptible([&] { return bandcore::bootstrap_ks_test(sample, family, B, s); }));
-    }
-    const int threads = worker_count(Rcpp::NumericVector(workers)[0]);
+    const int threads = worker_count(workers);
     return to_list(interruptible([&] { return bandcore::bootstrap_ks_test(sample, family, B, s, threads); }));
 }
 
@@ -617,20 +656,23 @@ Rcpp::List bc_ell_band_atoms(double n, double alpha, Rcpp::List d) {
 
 // Simulation-based calibration of the ranks of each parameter (one numeric vector each).
 // [[Rcpp::export(.bc_sbc_test)]]
-Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, double workers) {
+Rcpp::List bc_sbc_test(Rcpp::List ranks, double max_rank, double alpha, Rcpp::Nullable<Rcpp::NumericVector> workers) {
     std::vector<std::vector<double>> rows;
     for (R_xlen_t p = 0; p < ranks.size(); ++p) rows.push_back(Rcpp::as<std::vector<double>>(ranks[p]));
-    const int L = whole_count(max_rank, "max.rank"), threads = whole_count(workers, "workers");
+    const int L = whole_count(max_rank, "max.rank"), threads = worker_count(workers);
     return to_list(interruptible([&] { return bandcore::sbc_test(rows, L, alpha, threads); }));
 }
 
-// The two-sample test by the statistic named ("ks" or "ell").
+// The two-sample test by the statistic the library names ("ks", "ell"), exact or by its limiting
+// law (R's exact = FALSE), as the library chooses it for every interface.
 // [[Rcpp::export(.bc_two_sample_test)]]
 Rcpp::List bc_two_sample_test(Rcpp::NumericVector x, Rcpp::NumericVector y, std::string statistic,
-                              std::string alternative) {
+                              std::string alternative, bool exact) {
     const std::vector<double> xs = Rcpp::as<std::vector<double>>(x), ys = Rcpp::as<std::vector<double>>(y);
     const bandcore::Alternative side = alternative_of(alternative);
-    return to_list(interruptible([&] { return bandcore::two_sample_test(xs, ys, statistic, side); }));
+    const bandcore::TwoSampleMethod method =
+        exact ? bandcore::TwoSampleMethod::exact : bandcore::TwoSampleMethod::asymptotic;
+    return to_list(interruptible([&] { return bandcore::two_sample_test(xs, ys, statistic, side, method); }));
 }
 
 // The law of a sup statistic T (any the library names) for n samples from F: P(T < q) or
@@ -711,7 +753,7 @@ Rcpp::NumericVector bc_sup_power(double n, Rcpp::NumericVector t, Rcpp::List f, 
 // statistics are equal share one band), on `workers` threads.
 // [[Rcpp::export(.bc_sup_test_batch)]]
 Rcpp::List bc_sup_test_batch(Rcpp::List samples, Rcpp::List d, std::string statistic, std::string alternative,
-                             Rcpp::Nullable<Rcpp::NumericVector> range, double workers) {
+                             Rcpp::Nullable<Rcpp::NumericVector> range, Rcpp::Nullable<Rcpp::NumericVector> workers) {
     const Distribution F = make_distribution(d);
     std::vector<std::vector<double>> rows;
     for (R_xlen_t i = 0; i < samples.size(); ++i) rows.push_back(Rcpp::as<std::vector<double>>(samples[i]));

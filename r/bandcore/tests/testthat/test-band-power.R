@@ -18,6 +18,64 @@ test_that("the band is the ECDF -+ the exact two-sided critical value, clipped",
   expect_silent(plot(b))
 })
 
+test_that("the acceptance band is F -+ the critical value for F, and both bands are drawn", {
+  counts <- c(3, 4, 4, 5, 2, 6, 4, 3, 8, 5, 4, 2, 3, 5, 4, 7, 3, 4, 5, 4)
+  cases <- list(list(y = "ppois", args = list(4), F = function(q) ppois(q, 4), discrete = TRUE),
+                list(y = "pnorm", args = list(4, 1.5), F = function(q) pnorm(q, 4, 1.5), discrete = FALSE),
+                list(y = function(q) pnorm(q, 4, 1.5), args = list(), F = function(q) pnorm(q, 4, 1.5),
+                     discrete = FALSE))
+  for (case in cases) {
+    v <- if (case$discrete) counts else counts + seq_along(counts) / 100
+    b <- do.call(ks.band, c(list(v, case$y), case$args, list(alpha = 0.1)))
+    a <- attr(b, "acceptance")
+    d <- attr(a, "d")
+    # d: the smallest value with P(D_n >= d) <= alpha under F (for a discrete F above the continuous one)
+    law <- if (case$discrete) list("ppois", 4) else list()
+    expect_lte(do.call(pks, c(list(d, length(v)), law, list(lower.tail = FALSE))), 0.1 * (1 + 1e-12))
+    expect_equal(a$F, case$F(a$x), tolerance = 1e-14)
+    expect_equal(a$lower, pmax(case$F(a$x) - d, 0), tolerance = 1e-14)
+    expect_equal(a$upper, pmin(case$F(a$x) + d, 1), tolerance = 1e-14)
+    expect_true(all(diff(a$x) > 0))
+    # A discrete F's steps stand at its atoms in the window, every one of them.
+    if (case$discrete) expect_true(all(2:8 %in% a$x))
+  }
+  # |F_n - F| reaches d at an atom of a discrete F (where both step) exactly when the test
+  # rejects at level alpha: for a sample the test rejects and one it keeps.
+  for (v in list(counts + 2, counts)) {
+    a <- attr(ks.band(v, "ppois", 4, alpha = 0.1), "acceptance")
+    e <- ecdf(v)
+    leaves <- any(abs(e(a$x) - a$F) >= attr(a, "d") * (1 - 1e-12))
+    expect_identical(leaves, exact.ks.test(v, "ppois", 4)$p.value <= 0.1)
+  }
+  expect_lte(exact.ks.test(counts + 2, "ppois", 4)$p.value, 0.1)
+  pdf(NULL)
+  on.exit(dev.off())
+  expect_silent(plot(b, band = "acceptance"))
+  expect_silent(plot(b, band = "confidence"))
+  expect_error(plot(ks.band(counts), band = "acceptance"), "needs F")
+  expect_error(plot(b, band = "both"), "should be one of")
+  expect_error(ks.band(counts, 0.1), "give the level by name")
+})
+
+test_that("the bands' data frames draw with ggplot2", {
+  skip_if_not_installed("ggplot2")
+  x <- c(2.3, -0.4, 1.1, 0.8, 1.1, 3.0, -1.2, 0.1)
+  b <- ks.band(x, "pnorm", alpha = 0.1)
+  a <- attr(b, "acceptance")
+  p <- ggplot2::ggplot(b, ggplot2::aes(x, ecdf)) + ggplot2::geom_step() +
+    ggplot2::geom_step(ggplot2::aes(y = lower), linetype = 2) + ggplot2::geom_step(ggplot2::aes(y = upper), linetype = 2) +
+    ggplot2::geom_step(ggplot2::aes(x, F), data = a) +
+    ggplot2::geom_ribbon(ggplot2::aes(x, ymin = lower, ymax = upper), data = a, inherit.aes = FALSE, alpha = 0.2)
+  built <- ggplot2::ggplot_build(p)
+  expect_length(built$data, 5L)
+  expect_equal(built$data[[2]]$y, b$lower)
+  expect_equal(built$data[[4]]$y, a$F)
+  e <- ell.band(20, 10)
+  q <- ggplot2::ggplot(as.data.frame(e), ggplot2::aes(u)) + ggplot2::geom_step(ggplot2::aes(y = ecdf_lower)) +
+    ggplot2::geom_step(ggplot2::aes(y = ecdf_upper))
+  expect_equal(ggplot2::ggplot_build(q)$data[[2]]$y, e$ecdf_upper)
+})
+
 test_that("the band covers the true F with probability 1 - alpha", {
   set.seed(11)
   n <- 10

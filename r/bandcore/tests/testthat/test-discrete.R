@@ -92,3 +92,22 @@ test_that("Poisson atoms built in R agree with the library's Poisson family", {
   expect_equal(pks(c(0.1, 0.25), 30, "ppois", lambda = 2.5, lower.tail = FALSE),
                pks(c(0.1, 0.25), 30, bandcore_distribution("poisson:2.5"), lower.tail = FALSE), tolerance = 1e-12)
 })
+
+test_that("R's own laws on the whole numbers are listed by the library, as its families are", {
+  # The truth: R's densities enumerated over the whole support, given as atoms and probabilities.
+  cases <- list(list("psignrank", list(6), 0:21, dsignrank(0:21, 6), c(3, 7, 8, 10, 12, 12, 15, 19)),
+                list("pwilcox", list(4, 5), 0:20, dwilcox(0:20, 4, 5), c(1, 4, 6, 9, 10, 10, 11, 17)),
+                # F(0) = 2^-70 < 1e-18: the listing starts where F reaches the tail it cuts
+                list("psignrank", list(70), 0:2485, dsignrank(0:2485, 70), c(900, 1100, 1240, 1300, 1500)))
+  for (case in cases) {
+    truth <- discrete_distribution(case[[3]], case[[4]])
+    for (side in c("two.sided", "less", "greater")) {
+      ours <- do.call(exact.ks.test, c(list(case[[5]], case[[1]]), case[[2]], list(alternative = side)))
+      expected <- exact.ks.test(case[[5]], truth, alternative = side)
+      expect_equal(ours$statistic, expected$statistic, tolerance = 1e-13)  # F summed two ways
+      expect_equal(ours$p.value, expected$p.value, tolerance = 1e-12)
+      expect_match(ours$method, "discrete F")
+    }
+  }
+  expect_error(exact.ks.test(c(1, 2), "psignrank", -1), "psignrank: invalid parameters")
+})

@@ -36,7 +36,7 @@ test_that("a continuous F given as a function and as a name agree, and bad input
   by_name <- exact.sup.test(x, "pnorm", statistic = "hc", alternative = "greater")
   by_function <- exact.sup.test(x, function(q) pnorm(q), statistic = "hc", alternative = "greater")
   expect_equal(by_name$p.value, by_function$p.value, tolerance = 1e-14)
-  expect_equal(unname(by_name$parameter), c(1 / 8, 1 / 2))
+  expect_equal(unname(by_name$range), c(1 / 8, 1 / 2))
   expect_error(exact.sup.test(x, "pnorm", statistic = "hc", range = c(0, 0.5)), "reaches F = 0")
   # The library's rule on a range's length, as Python's.
   expect_error(exact.sup.test(x, "pnorm", range = 0.5), "the range must be two numbers, a and b .*1 was given")

@@ -1,0 +1,64 @@
+#ifndef BANDCORE_KS_SUP_BAND_ENDS_HPP
+#define BANDCORE_KS_SUP_BAND_ENDS_HPP
+
+#include <utility>
+#include <vector>
+
+#include <bandcore/distribution.hpp>
+#include <bandcore/ks.hpp>
+#include <bandcore/sup_statistics.hpp>
+
+#include "statistics/sup_levels.hpp"
+
+namespace bandcore::detail {
+
+// The band of a sup statistic at every count k = 0 .. n, on F's probability scale:
+// upper[k] the largest value u that F takes with psi+(k/n, u) >= c in the range (a sample
+// crosses when n F_n reaches k at or before it), lower[k] the smallest with psi-(k/n, u) >= c
+// (a sample crosses when n F_n is still at most k there); NaN where no u qualifies. A list is
+// empty for a side the alternative leaves out. Each end is the double nearest it with its low
+// part (the rest, near 1 from the complement); empty low lists: the doubles are the ends.
+struct SupBandEnds {
+    std::vector<double> upper;
+    std::vector<double> lower;
+    std::vector<double> upper_low = {};
+    std::vector<double> lower_low = {};
+};
+SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double c, const Distribution& F);
+
+// The pieces of sup_band_ends that a statistic with its own inversion shares: the values
+// a* <= b* of the range that F takes or reaches, the jump of F whose open gap holds u (or
+// nullptr), and whether the alternative takes a side.
+std::pair<double, double> sup_attained_range(SupRange range, const Distribution& F);
+const Distribution::Jump* sup_gap_holding(const Distribution& F, double u);
+bool sup_side_active(Alternative alternative, bool upper);
+// F's jumps as levels (their ends near 1 with the complements from F's upper tail), the
+// values a sample is measured at and where the tie rule applies.
+class SupJumpLevels {
+public:
+    struct Jump {
+        SupLevel bottom, top;
+    };
+    explicit SupJumpLevels(const Distribution& F);
+    // The jump whose open gap (bottom, top) holds the level, or nullptr.
+    const Jump* gap_holding(const SupLevel& level) const;
+
+private:
+    std::vector<Jump> jumps_;
+};
+// The level of a value F takes (a range end as sup_attained_range gives it): a jump's end as
+// that end's level (as SupJumpLevels has it), any other value by itself; with whether it is a
+// jump's end.
+std::pair<SupLevel, bool> sup_level_at(const Distribution& F, double value);
+// The local value psi(k / n, F) of one side (upper: F_n above F) at count k and a level of F,
+// in long double from forms without cancellation (docs/accuracy.md).
+long double sup_local_value(SupStatistic statistic, int n, long double k, const SupLevel& level, bool upper);
+// The same in double, F as u with its complement w (a first look at a root).
+double sup_local_value_in_double(SupStatistic statistic, int n, int k, double u, double w, bool upper);
+
+// The boundary steps of those ends for the two-sided engine.
+BoundarySteps steps_of_ends(const SupBandEnds& ends, int n);
+
+}  // namespace bandcore::detail
+
+#endif

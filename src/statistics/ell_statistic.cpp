@@ -96,6 +96,34 @@ Guess tail_root(int n, int k, double log_level, bool upper) {
     return beta_inverse(a, b, -std::expm1(log_level), !upper);
 }
 
+// The guess moved by one Newton step on log(tail) - log(level) in the coordinate that keeps
+// its digits (u below 1/2, 1 - u above): the inverse in double places the root some tens of
+// doubles off, and each double of distance costs the search an evaluation of the tail in long
+// double. d tail / du is the Beta(a, b) density (Boost's ibeta_derivative, of 1 - u with a and
+// b swapped above 1/2); a step that leaves (0, 1) keeps the guess.
+Guess newton_step(int n, int k, double log_level, bool upper, const Guess& guess) {
+    if (std::isnan(guess.u) || !(guess.u > 0 && guess.w > 0)) return guess;
+    const BinomialTail tail =
+        upper ? binomial_at_least(n, k, guess.u, guess.w) : binomial_at_most(n, k, guess.u, guess.w);
+    if (!(tail.value > 0)) return guess;
+    const double log_tail = tail.value > 0.5 ? std::log1p(-tail.complement) : std::log(tail.value);
+    const double a = upper ? k : k + 1.0, b = upper ? n - k + 1.0 : static_cast<double>(n - k);
+    const double density =
+        guess.u <= 0.5 ? boost::math::ibeta_derivative(a, b, guess.u) : boost::math::ibeta_derivative(b, a, guess.w);
+    const double slope = (upper ? density : -density) / tail.value;  // d log(tail) / du
+    if (!(std::isfinite(slope) && slope != 0)) return guess;
+    const double du = -(log_tail - log_level) / slope;
+    Guess moved = guess;
+    if (guess.u <= 0.5) {
+        moved.u = guess.u + du;
+        moved.w = 1 - moved.u;
+    } else {
+        moved.w = guess.w - du;
+        moved.u = 1 - moved.w;
+    }
+    return moved.u > 0 && moved.w > 0 ? moved : guess;
+}
+
 // The level at a coordinate: u itself below 1/2, the complement s = 1 - u above it.
 SupLevel level_of_complement(double s) { return {1 - static_cast<long double>(s), s}; }
 
@@ -277,7 +305,9 @@ SupBandEnds ell_band_ends(const SupBandStatistic& statistic, int n, double t, co
                 const auto psi = [&](const SupLevel& level) {
                     return ell_local_value(n, k, level, upper_side, two_sided);
                 };
-                const Guess guess = std::isfinite(log_level) ? tail_root(n, k, log_level, upper_side) : Guess{};
+                const Guess guess = std::isfinite(log_level) ? newton_step(n, k, log_level, upper_side,
+                                                                           tail_root(n, k, log_level, upper_side))
+                                                             : Guess{};
                 SupLevel end;
                 if (upper_side) {
                     if (!(psi(lower) >= reach)) continue;

@@ -16,12 +16,15 @@ constexpr int max_support_points = 10000000;
 
 // The whole numbers first .. last that a band needs of a law on the whole numbers lowest ..
 // highest: last is the first k, searched from `start` (the mean or the median) upwards in
-// strides that grow with k, with P(X > k) < 1e-18 (or highest), first the smallest k with
-// P(X <= k) >= 1e-18 (or lowest). What lies beyond them cannot hold a step of a band in double
-// precision. cdf(k) = P(X <= k) and upper_tail(k) = P(X > k) are called a few hundred times.
-// Throws input_error, naming `what`, when more than max_support_points numbers are needed.
-// The library's discrete families are listed this way; a binding that tabulates a law of
-// its own (a scipy distribution) uses it to list the same range.
+// strides that grow with k, with P(X > k) below the smallest normal double, 2.2e-308 (or
+// highest), first the smallest k with P(X <= k) at least that (or lowest): a band carries
+// 1 - F as a double of its own, so that a sup statistic's band reaches atoms far past the
+// place where F rounds to 1. Where that range would hold more than max_support_points
+// numbers, the tails are cut at 1e-18 instead (beyond, F is 1: a KS band cannot hold a step
+// there, and a value beyond has an infinite sup statistic). cdf(k) = P(X <= k) and upper_tail(k) = P(X > k) are called
+// a few hundred times. Throws input_error, naming `what`, when more than max_support_points numbers are needed. The
+// library's discrete families are listed this way; a binding that tabulates a law of its own (a scipy distribution)
+// uses it to list the same range.
 struct IntegerSupport {
     long first = 0;
     long last = 0;
@@ -122,8 +125,8 @@ public:
     double upper_tail_from(double x) const;  // 1 - F(x-)
 
     // The jumps, ascending. Distributions with infinite support list their jumps until the
-    // probability left above is below 1e-18: a smaller jump cannot hold a step of a band in
-    // double precision.
+    // probability left above is below the smallest normal double (1e-18 where that would take
+    // more than max_support_points atoms; see integer_support).
     const std::vector<Jump>& jumps() const;
 
     bool is_continuous() const { return jumps().empty(); }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -24,8 +25,15 @@ using Jump = Distribution::Jump;
 // as the rounding of a sum of doubles.
 constexpr double probability_sum_tolerance = 1e-9;
 constexpr double exact_sum_tolerance = 1e-12;
-// A discrete law's support is listed until less than this is left beyond it.
-constexpr double negligible_tail = 1e-18;
+// A discrete law's support is listed until less than this is left beyond it: the smallest
+// normal double, so that every tail a band can name near F = 0 or F = 1 (a band carries 1 - F
+// as its own double) has its atoms. A single far observation makes a sup statistic large: at
+// n = 5 from Poisson(2) one value with P(X >= x) = 1e-45 gives Berk-Jones' M- about 20, so that
+// P(M- >= 20) needs the atoms down to there. A support that would then hold more than
+// max_support_points is listed to shallow_tail instead (a KS band cannot hold a step in a jump
+// of less than that); beyond it F is 1, and a value there has an infinite sup statistic.
+constexpr double negligible_tail = std::numeric_limits<double>::min();
+constexpr double shallow_tail = 1e-18;
 
 std::string full_digits(double value) {
     char text[40];
@@ -243,33 +251,42 @@ Distribution integer_distribution(long first, const std::vector<double>& cumulat
 }
 }  // namespace detail
 
-IntegerSupport integer_support(long lowest, long highest, double start, const std::function<double(long)>& cdf,
-                               const std::function<double(long)>& upper_tail, const std::string& what) {
-    const auto too_long = [&what]() {
-        invalid(what + ": the support up to a tail of 1e-18 has more than 10^7 points");
-    };
+namespace {
+// The support down to `tail` on both sides, or nothing when it holds more than
+// max_support_points numbers.
+std::optional<IntegerSupport> support_to_tail(long lowest, long highest, double start,
+                                              const std::function<double(long)>& cdf,
+                                              const std::function<double(long)>& upper_tail, double tail) {
     // The start must itself lie within the longest support listed (a geometric:1e-31 has mean
     // 1e31, which no long holds).
-    if (!(start <= static_cast<double>(lowest) + max_support_points)) too_long();
+    if (!(start <= static_cast<double>(lowest) + max_support_points)) return std::nullopt;
     long last = std::clamp(static_cast<long>(std::max(start, static_cast<double>(lowest))), lowest, highest);
     const long searched_from = last;
-    while (last < highest && upper_tail(last) >= negligible_tail) {
+    while (last < highest && upper_tail(last) >= tail) {
         last = std::min(highest, last + 1 + last / 64);
-        if (last - searched_from > max_support_points) too_long();
+        if (last - searched_from > max_support_points) return std::nullopt;
     }
-    // Below the first k with F(k) >= negligible_tail, F is taken as 0 (the at most 1e-18 below
-    // goes to the jump at k), so that a Poisson(10^7) lists 6 * 10^4 counts, not 10^7.
+    // Below the first k with F(k) >= tail, F is taken as 0 (what lies below goes to the jump at
+    // k), so that a Poisson(10^7) lists 2.4 * 10^5 counts, not 10^7.
     long first = lowest;
-    if (cdf(first) < negligible_tail) {
+    if (cdf(first) < tail) {
         long lo = lowest, hi = last;  // F(lo) < tail <= F(hi) (F(last) = 1 but for the tail)
         while (hi - lo > 1) {
             const long mid = lo + (hi - lo) / 2;
-            (cdf(mid) >= negligible_tail ? hi : lo) = mid;
+            (cdf(mid) >= tail ? hi : lo) = mid;
         }
         first = hi;
     }
-    if (last - first >= max_support_points) too_long();
-    return {first, last};
+    if (last - first >= max_support_points) return std::nullopt;
+    return IntegerSupport{first, last};
+}
+}  // namespace
+
+IntegerSupport integer_support(long lowest, long highest, double start, const std::function<double(long)>& cdf,
+                               const std::function<double(long)>& upper_tail, const std::string& what) {
+    if (const auto deep = support_to_tail(lowest, highest, start, cdf, upper_tail, negligible_tail)) return *deep;
+    if (const auto shallow = support_to_tail(lowest, highest, start, cdf, upper_tail, shallow_tail)) return *shallow;
+    invalid(what + ": the support up to a tail of 1e-18 has more than 10^7 points");
 }
 
 IntegerSupport integer_support(long lowest, long highest, double start, const std::function<double(long)>& cdf,

@@ -283,7 +283,8 @@ SupBandEnds ell_band_ends(const SupBandStatistic& statistic, int n, double t, co
     // a sample is measured at, t itself in F's continuous part.
     const double c = t, reach = std::isfinite(t) ? t - sup_tie_tolerance * std::fabs(t) : t;
     const std::pair<double, double> attained = sup_attained_range(statistic.range(n), F);
-    const SupLevel lower = sup_level_at(F, attained.first).first, upper = sup_level_at(F, attained.second).first;
+    const SupLevel lower = sup_level_at(F, attained.first, false).first,
+                   upper = sup_level_at(F, attained.second, true).first;
     const SupJumpLevels jumps(F);
     const bool two_sided = statistic.alternative() == Alternative::two_sided;
     const double log_level = std::isfinite(c) ? -c - (two_sided ? log_two : 0.0) : -c;

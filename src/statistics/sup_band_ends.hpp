@@ -48,8 +48,10 @@ private:
 };
 // The level of a value F takes (a range end as sup_attained_range gives it): a jump's end as
 // that end's level (as SupJumpLevels has it), any other value by itself; with whether it is a
-// jump's end.
-std::pair<SupLevel, bool> sup_level_at(const Distribution& F, double value);
+// jump's end. Near F = 1 several jumps end on one double (atoms whose F rounds to 1, each with
+// its own complement): the lower end of the range (upper_end false) is the lowest of their
+// levels, the upper end the highest, so that a range reaching 1 takes in the far atoms' levels.
+std::pair<SupLevel, bool> sup_level_at(const Distribution& F, double value, bool upper_end);
 // The local value psi(k / n, F) of one side (upper: F_n above F) at count k and a level of F,
 // in long double from forms without cancellation (docs/accuracy.md).
 long double sup_local_value(SupStatistic statistic, int n, long double k, const SupLevel& level, bool upper);

@@ -431,8 +431,8 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     const SupJumpLevels jumps(F);
     // Plain variables, not a structured binding: the blocks' lambda captures them.
     const std::pair<double, double> attained = attained_range(statistic.range(n), F);
-    const std::pair<SupLevel, bool> lower_at = sup_level_at(F, attained.first);
-    const std::pair<SupLevel, bool> upper_at = sup_level_at(F, attained.second);
+    const std::pair<SupLevel, bool> lower_at = sup_level_at(F, attained.first, false);
+    const std::pair<SupLevel, bool> upper_at = sup_level_at(F, attained.second, true);
     const SupLevel lower = lower_at.first, upper = upper_at.first;
     const bool lower_is_jump_end = lower_at.second, upper_is_jump_end = upper_at.second;
     SupBandEnds ends;
@@ -513,15 +513,23 @@ const SupJumpLevels::Jump* SupJumpLevels::gap_holding(const SupLevel& level) con
     return at != jumps_.end() && level_less(at->bottom, level) ? &*at : nullptr;
 }
 
-std::pair<SupLevel, bool> sup_level_at(const Distribution& F, double value) {
+std::pair<SupLevel, bool> sup_level_at(const Distribution& F, double value, bool upper_end) {
     const auto& jumps = F.jumps();
-    const auto at = std::lower_bound(jumps.begin(), jumps.end(), value,
-                                     [](const Distribution::Jump& jump, double v) { return jump.top < v; });
-    for (auto it = at == jumps.begin() ? at : at - 1; it != jumps.end() && it <= at; ++it) {
-        if (it->top == value) return {level_with_tail(it->top, F.upper_tail(it->location)), true};
-        if (it->bottom == value) return {level_with_tail(it->bottom, F.upper_tail_from(it->location)), true};
+    auto it = std::lower_bound(jumps.begin(), jumps.end(), value,
+                               [](const Distribution::Jump& jump, double v) { return jump.top < v; });
+    if (it != jumps.begin()) --it;
+    std::pair<SupLevel, bool> found{level_of(value), false};
+    for (; it != jumps.end() && it->bottom <= value; ++it) {
+        for (const bool top : {false, true}) {
+            if ((top ? it->top : it->bottom) != value) continue;
+            const SupLevel level =
+                level_with_tail(value, top ? F.upper_tail(it->location) : F.upper_tail_from(it->location));
+            if (!found.second || (upper_end ? level_less(found.first, level) : level_less(level, found.first))) {
+                found = {level, true};
+            }
+        }
     }
-    return {level_of(value), false};
+    return found;
 }
 
 bool sup_side_active(Alternative alternative, bool upper) { return side_active(alternative, upper); }
@@ -606,8 +614,8 @@ SupObserved SupBandStatistic::evaluate(const std::vector<double>& sample_in, con
     std::sort(sample.begin(), sample.end());
     const int n = static_cast<int>(sample.size());
     const auto [lower_value, upper_value] = detail::attained_range(range(n), F);
-    const detail::SupLevel lower = detail::sup_level_at(F, lower_value).first;
-    const detail::SupLevel upper = detail::sup_level_at(F, upper_value).first;
+    const detail::SupLevel lower = detail::sup_level_at(F, lower_value, false).first;
+    const detail::SupLevel upper = detail::sup_level_at(F, upper_value, true).first;
     SupObserved best;
     best.value = -infinity;
     long double best_value = -infinity;

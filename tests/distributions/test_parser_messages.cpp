@@ -195,10 +195,13 @@ TEST(DistributionFile, AtomsTooSmallToMoveFAreKept) {
     });
     EXPECT_NEAR(test.statistic, static_cast<double>(statistic), 1e-15);
 
-    // The family lists its support up to a tail of 1e-18, the atom 8 (P = 2.9e-18) included.
+    // The family lists its whole support (a tail above the smallest normal double), the atoms
+    // 8 to 10 (P = 2.9e-18 to 1.0e-24) too small to move F, each with its own upper tail.
     const Distribution family = Distribution::parse("binomial:10,0.004");
-    ASSERT_EQ(family.jumps().size(), 9U);
+    ASSERT_EQ(family.jumps().size(), 11U);
     EXPECT_EQ(family.jumps().back().bottom, family.jumps().back().top);
+    EXPECT_NEAR(family.upper_tail_from(10) / std::pow(0.004, 10), 1, 1e-13);
+    EXPECT_NEAR(family.upper_tail_from(9) / (std::pow(0.004, 10) + 10 * std::pow(0.004, 9) * 0.996), 1, 1e-13);
     EXPECT_TRUE(bandcore::ks_test({0, 1, 8}, family).warnings.empty());
 
     // Atoms 1e-10 apart, the second of 1e-20: a value on the second is not moved onto the

@@ -523,6 +523,92 @@ TEST(SupStatistics, FarTailsKeepTheirRelativePrecision) {
     }
 }
 
+// A discrete F whose atoms go on past F = 1 in double, or below the 1e-18 of F near 0: one far
+// observation makes a side large, and the law needs every atom down to that tail. On the lower
+// side psi-(k / n, F) is largest at the stretch's end F(x_(k+1)-) = 1 - W(x_(k+1)), W(x) =
+// P(X >= x), so T >= t exactly when for some k the (k+1)-th smallest value is at least y_k, the
+// first atom with psi-(k / n, 1 - W(y_k)) >= t: a multinomial over the cells the y_k cut, with
+// W summed from the Poisson terms in long double (nothing of F's model). The upper side is the
+// lower side of M - X, K(v, u) = K(1 - v, 1 - u): Poisson(50), whose F(0) = 2e-22.
+TEST(SupStatistics, FarAtomsOfAnInfiniteSupportHoldTheirTails) {
+    const int n = 5, atoms = 400;
+    const auto bj_lower = [](long double v, long double w) {  // K(v, 1 - w) where v < 1 - w
+        const long double u = 1 - w;
+        if (!(v < u)) return 0.0L;
+        return (v > 0 ? v * (std::log(v) - std::log1p(-w)) : 0.0L) + (1 - v) * std::log((1 - v) / w);
+    };
+    const auto poisson_term = [](long double lambda, int x) {
+        return std::exp(-lambda + x * std::log(lambda) - std::lgamma(x + 1.0L));
+    };
+    struct Row {
+        std::string F;
+        Alternative side;
+        long double lambda;
+        std::vector<double> sample;  // with one far value
+        int far;                     // its index on the lower side's scale
+    };
+    // On the lower side's scale j: X itself (less), or M - X with M = atoms - 1 (greater).
+    for (const Row& row : {Row{"poisson:2", Alternative::less, 2, {0, 1, 2, 2, 30}, 30},
+                           Row{"poisson:50", Alternative::greater, 50, {0, 48, 50, 51, 55}, atoms - 1}}) {
+        const bool mirrored = row.side == Alternative::greater;
+        std::vector<long double> W(atoms + 1, 0);  // W[j] = P(J >= j)
+        for (int j = atoms - 1; j >= 0; --j) W[j] = W[j + 1] + poisson_term(row.lambda, mirrored ? atoms - 1 - j : j);
+        const Distribution F = Distribution::parse(row.F);
+        const SupBandStatistic statistic(SupStatistic::berk_jones, row.side);
+        for (const double t : {3.0, 10.0, 20.0, 30.0, 60.0}) {
+            std::vector<int> y(n, atoms);  // y[k] = atoms: never
+            for (int k = 0; k < n; ++k) {
+                for (int j = 1; j < atoms && y[k] == atoms; ++j) {
+                    if (bj_lower(static_cast<long double>(k) / n, W[j]) >= t) y[k] = j;
+                }
+            }
+            // Cells between the sorted thresholds; T < t when, for every k, fewer than n - k
+            // values lie at or above y[k].
+            std::vector<int> cuts(y.begin(), y.end());
+            cuts.push_back(0);
+            std::sort(cuts.begin(), cuts.end());
+            cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+            std::vector<long double> mass;
+            for (std::size_t c = 0; c < cuts.size(); ++c) {
+                mass.push_back(W[cuts[c]] - (c + 1 < cuts.size() ? W[cuts[c + 1]] : 0));
+            }
+            std::vector<int> counts(cuts.size(), 0);
+            long double reached = 0, inside = 0;  // P(T >= t) and P(T < t), each summed
+            const std::function<void(std::size_t, int, long double)> place = [&](std::size_t c, int left,
+                                                                                 long double p) {
+                counts[c] = left;
+                if (c + 1 < cuts.size()) {
+                    for (counts[c] = 0; counts[c] <= left; ++counts[c]) {
+                        place(c + 1, left - counts[c],
+                              p * std::pow(mass[c], counts[c]) / std::tgamma(counts[c] + 1.0L));
+                    }
+                    return;
+                }
+                p *= std::pow(mass[c], left) / std::tgamma(left + 1.0L) * std::tgamma(n + 1.0L);
+                bool reaches = false;
+                for (int k = 0; k < n; ++k) {
+                    int at_or_above = 0;
+                    for (std::size_t d = 0; d < cuts.size(); ++d) at_or_above += cuts[d] >= y[k] ? counts[d] : 0;
+                    reaches = reaches || (y[k] < atoms && at_or_above >= n - k);
+                }
+                (reaches ? reached : inside) += p;
+            };
+            place(0, n, 1);
+            EXPECT_NEAR(static_cast<double>(reached + inside), 1, 1e-15);
+            const double law = bandcore::band_statistic_sf(statistic, n, t, F);
+            if (reached == 0) {
+                EXPECT_EQ(law, 0) << row.F << " t " << t;  // beyond what any sample reaches
+            } else {
+                EXPECT_NEAR(law / static_cast<double>(reached), 1, 1e-11) << row.F << " t " << t;
+            }
+        }
+        // The statistic of a sample with one far value is that value's, not capped where F
+        // rounds to 1 or where the listing once stopped: psi(4 / 5, 1 - W(far)) on that side.
+        const bandcore::SupTestResult test = bandcore::sup_test(row.sample, F, SupStatistic::berk_jones, row.side);
+        EXPECT_NEAR(test.value, static_cast<double>(bj_lower(0.8L, W[row.far])), 1e-13 * test.value) << row.F;
+    }
+}
+
 // The law of a continuous F's statistic from its definitions alone, in 80 digits: every count's
 // band end bisected on psi(k / n, u) >= c, the tail as 1 minus the probability that the count
 // of n uniforms stays inside, carried from end to end (python3 tests/data/sup_law.py prints

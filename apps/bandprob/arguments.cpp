@@ -1,6 +1,8 @@
 #include "arguments.hpp"
 
+#include <bandcore/band_statistic.hpp>
 #include <bandcore/errors.hpp>
+#include <bandcore/statistic_registry.hpp>
 #include <bandcore/text_conversions.hpp>
 
 namespace bandprob {
@@ -122,23 +124,13 @@ bandcore::Alternative alternative_option(const Arguments& arguments) {
     return bandcore::parse_alternative(arguments.option("alternative"));
 }
 
-std::string statistic_name(bandcore::Alternative alternative) {
-    switch (alternative) {
-        case bandcore::Alternative::greater:
-            return "D_n+";
-        case bandcore::Alternative::less:
-            return "D_n-";
-        case bandcore::Alternative::two_sided:
-            break;
-    }
-    return "D_n";
-}
+std::string statistic_name(bandcore::Alternative alternative) { return bandcore::KsBandStatistic(alternative).name(); }
 
 std::optional<bandcore::SupBandStatistic> sup_statistic_option(const Arguments& arguments) {
     const std::string name = arguments.has("statistic") ? arguments.option("statistic") : "ks";
     if (name == "ks") {
         if (arguments.has("range"))
-            throw input_error("--range goes with --statistic hc, bj, rbj, renyi, renyi-upper or ell");
+            throw input_error("--range goes with --statistic " + bandcore::sup_statistic_names());
         return std::nullopt;
     }
     const bandcore::SupStatistic statistic = bandcore::parse_sup_statistic(name);

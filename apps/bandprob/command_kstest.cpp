@@ -11,6 +11,7 @@
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_counts.hpp>
+#include <bandcore/statistic_registry.hpp>
 #include <bandcore/sup_statistics.hpp>
 #include <bandcore/value_counts.hpp>
 
@@ -43,17 +44,10 @@ const std::string help =
     "\n"
     "  --alternative ALT  two-sided (default, D_n), greater (D_n+ = sup (F_n - F)) or\n"
     "                    less (D_n- = sup (F - F_n)), as in scipy.stats.ks_1samp\n"
-    "  --statistic S     ks (default), or a sup statistic with its exact p-value for any F:\n"
-    "                    hc (higher criticism, sqrt(n) (F_n - F) / sqrt(F (1 - F))), bj\n"
-    "                    (Berk-Jones, K(F_n, F)), rbj (reversed Berk-Jones, K(F, F_n)), renyi\n"
-    "                    ((F_n - F) / F), renyi-upper ((F_n - F) / (1 - F)) or ell (equal local\n"
-    "                    levels, -log of the binomial tail of n F_n, B ~ Bin(n, F), doubled\n"
-    "                    two-sided), with\n"
-    "                    K(x, y) = x log(x/y) + (1-x) log((1-x)/(1-y)); ALT picks the side:\n"
-    "                    greater (F_n above F: HC+, M+), less (below) or two-sided (either)\n"
-    "  --range A,B       the sup runs over A <= F <= B (default: hc 1/n,1/2 one-sided and\n"
-    "                    1/n,1-1/n two-sided; bj, rbj and ell 0,1; renyi 1/n,1; renyi-upper\n"
-    "                    0,1-1/n)\n"
+    "  --statistic S     ks (default), or a sup statistic with its exact p-value for any F (the\n"
+    "                    list below); ALT picks the side: greater (F_n above F: HC+, M+), less\n"
+    "                    (below) or two-sided (either)\n"
+    "  --range A,B       the sup runs over A <= F <= B (default: the statistic's, below)\n"
     "  --column C        the column of a table holding the values (a header name or a position);\n"
     "                    needed for a table of several columns\n"
     "  --by G            one test per group named by column G of a long-format table\n"
@@ -69,9 +63,10 @@ const std::string help =
     "  --workers W       threads of the bootstrap (default: every CPU; 0 or negative: every CPU)\n"
     "  --seed S          the bootstrap's seed (default 1); the same seed gives the same p-value\n";
 
-// The families --estimate fits, from the library's registry.
-std::string estimate_families() {
-    std::string text = "FAMILY for --estimate:";
+// The statistics of --statistic and the families --estimate fits, from the library's registries.
+std::string registry_lists() {
+    std::string text = "Statistics for --statistic, with K(x, y) = x log(x/y) + (1-x) log((1-x)/(1-y)):\n" +
+                       bandcore::statistics_help(2) + "FAMILY for --estimate:";
     for (const std::string& family : bandcore::fittable_families()) text += " " + family;
     return text + ", and round:H:FAMILY for a continuous FAMILY but uniform\n";
 }
@@ -154,7 +149,7 @@ void run(const Arguments& arguments, Report& report) {
         out.value("n", "n", test.n);
         if (!grouped) describe_run(out);
         out.text("statistic_name", "statistic name", T);
-        out.value("statistic", "statistic " + T, test.value);
+        out.value("statistic", "statistic " + T, test.statistic);
         out.value("p_value", "p-value P(" + T + " >= observed)", test.pvalue);
         out.value("location", "attained at", test.location);
         out.value("level", "F there", test.level);
@@ -225,7 +220,7 @@ void run(const Arguments& arguments, Report& report) {
 }  // namespace
 
 Command kstest_command() {
-    Command command{"kstest", help + estimate_families(), sample_options(), run};
+    Command command{"kstest", help + registry_lists(), sample_options(), run};
     command.options.insert(statistic_options().begin(), statistic_options().end());
     command.options.insert({{"dist", true},
                             {"alternative", true},

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
             times[2 + setting] = median_seconds(
                 repeats, [&] { test = bandcore::sup_test(sample, F, bandcore::SupStatistic::equal_local_levels); });
         }
-        std::printf("| %s | 100000 | %.6g | %.6g | %.3g | %.3g | %.3g | %.3g |\n", name, test.value, test.pvalue,
+        std::printf("| %s | 100000 | %.6g | %.6g | %.3g | %.3g | %.3g | %.3g |\n", name, test.statistic, test.pvalue,
                     times[0], times[1], times[2], times[3]);
     }
     // The Q-Q band of a normal F (bandcore::ell_qq_band) on WORKERS threads at the same N.

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         const double many =
             median_seconds(repeats, [&] { results = bandcore::sup_test_batch(samples, F, bj, workers); });
         std::set<double> distinct;
-        for (const bandcore::SupTestResult& r : results) distinct.insert(r.value);
+        for (const bandcore::SupTestResult& r : results) distinct.insert(r.statistic);
         std::printf("| %d | %d | %zu | %.3g | %.3g | %.3g |\n", n, count, distinct.size(), single, one, many);
         std::fflush(stdout);
     }

@@ -67,10 +67,10 @@ int main(int argc, char** argv) {
                 const bandcore::SupBandStatistic band_statistic(statistic);
                 bandcore::SupTestResult test;
                 const auto test_time = both([&] { test = bandcore::sup_test(x, F, statistic); });
-                const auto band_time = both([&] { (void)band_statistic.band(n, test.value, F); });
+                const auto band_time = both([&] { (void)band_statistic.band(n, test.statistic, F); });
                 std::printf("| %s | %d | %s | %.6g | %.6g | %.3g | %.3g | %.3g | %.3g |\n", spec.c_str(), n,
-                            name.c_str(), test.value, test.pvalue, band_time.first, band_time.second, test_time.first,
-                            test_time.second);
+                            name.c_str(), test.statistic, test.pvalue, band_time.first, band_time.second,
+                            test_time.first, test_time.second);
                 std::fflush(stdout);
             }
         }

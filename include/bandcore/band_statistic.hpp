@@ -1,6 +1,7 @@
 #ifndef BANDCORE_BAND_STATISTIC_HPP
 #define BANDCORE_BAND_STATISTIC_HPP
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
 
     // The value of T for a (finite) sample against F.
     virtual double observed(const std::vector<double>& sample, const Distribution& F) const = 0;
+
+    // P(T >= t) and P(T < t) where they are known without a band (t off the values T can take),
+    // else nothing: band_statistic_sf and friends ask it first, so that band() is asked only
+    // for the t its steps can express.
+    virtual std::optional<KsProbabilities> known_probabilities(int /*n*/, double /*t*/) const { return std::nullopt; }
 };
 
 // P(T >= t), P(T < t) and both, for n samples from F. t = NaN is an input error.
@@ -47,6 +53,8 @@ public:
     std::string name() const override;
     BoundarySteps band(int n, double t, const Distribution& F) const override;
     double observed(const std::vector<double>& sample, const Distribution& F) const override;
+    // D_n lies in [0, 1]: P(D_n >= d) = 1 for d <= 0 and 0 for d > 1.
+    std::optional<KsProbabilities> known_probabilities(int n, double t) const override;
     Alternative alternative() const { return alternative_; }
 
 private:

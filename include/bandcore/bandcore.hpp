@@ -30,7 +30,10 @@
 #include <bandcore/sample_file.hpp>
 #include <bandcore/sample_table.hpp>
 #include <bandcore/sbc.hpp>
+#include <bandcore/statistic_distribution.hpp>
+#include <bandcore/statistic_registry.hpp>
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/test_result.hpp>
 #include <bandcore/text_conversions.hpp>
 #include <bandcore/two_sample.hpp>
 #include <bandcore/two_sided_noncrossing_probability.hpp>

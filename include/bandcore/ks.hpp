@@ -7,6 +7,7 @@
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/distribution.hpp>
 #include <bandcore/fit_diagnostics.hpp>
+#include <bandcore/test_result.hpp>
 
 // Exact Kolmogorov-Smirnov statistics and p-values for any hypothesised F, continuous,
 // purely discrete or mixed. D_n = sup_x |F_n(x) - F(x)|, where the supremum also runs over
@@ -18,19 +19,7 @@
 
 namespace bandcore {
 
-// Which statistic a test uses, with the meaning of scipy.stats.ks_1samp (G the distribution
-// function the sample comes from, F the hypothesised one):
-//   two_sided  D_n   (alternative: G != F)
-//   greater    D_n+  (alternative: G(x) > F(x) for some x; the sample tends to lie left of F)
-//   less       D_n-  (alternative: G(x) < F(x) for some x; the sample tends to lie right of F)
-enum class Alternative { two_sided, less, greater };
-
-// The names of the alternatives, the one rule of every interface: "two-sided" (also R's
-// "two.sided" and "two_sided"), "less", "greater", in any case, or any start of one ('t', 'l',
-// 'g' as scipy abbreviates them, "gr" as R's partial matching); anything else throws
-// input_error. to_string gives "two-sided", "less" or "greater".
-Alternative parse_alternative(const std::string& text);
-const char* to_string(Alternative alternative);
+// Alternative, parse_alternative and to_string: <bandcore/test_result.hpp>.
 
 // The band of half-width d on the probability scale, as boundary steps for the two-sided
 // engine (BoundarySteps, boundary_crossing.hpp): the continuous band i/n + d (lower),
@@ -61,6 +50,7 @@ struct KsStatistic {
     double value = 0;     // D_n
     double location = 0;  // the sample value x at which it is attained (at x or just left of it)
     int sign = 0;         // +1 where F_n lies above F there, -1 where below (0 for an empty sample)
+    double level = 0;     // F(x) or F(x-) there, the one the distance is measured to
 };
 
 // The statistic of a sample (finite values) against F: D_n, D_n+ (greater, sign +1) or D_n-
@@ -89,24 +79,9 @@ struct KsProbabilities {
 // Both from one run of the engine.
 KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative alternative = Alternative::two_sided);
 
-struct KsTestResult {
-    Alternative alternative = Alternative::two_sided;
-    int n = 0;
-    double statistic = 0;
-    double location = 0;
-    int sign = 0;
-    double pvalue = 1;  // P(D_n >= observed statistic) under F
-    // How the sample fits F before any test (see fit_diagnostics.hpp); the statistic is that of
-    // the sample with its near-atom values moved onto their atoms.
-    FitDiagnostics diagnostics;
-    std::vector<std::string> warnings;  // diagnostics.warnings() and F's own notes
-    // The p-value is below the smallest normal double, 2.2250738585072014e-308: reported as 0.
-    bool underflow = false;
-};
-
-// What every interface says of a test whose p-value underflows (the results' `underflow`):
-// one sentence, the same for every test.
-std::string pvalue_underflow_notice();
+// The test's result, the one type of every one-sample test (test_result.hpp): statistic is D_n,
+// level F or F- where it is attained, cdf NaN (the p-value alone is computed).
+using KsTestResult = TestResult;
 
 // The exact one-sample test of a (non-empty) sample against F.
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F,

@@ -10,6 +10,8 @@
 #include <bandcore/fit_diagnostics.hpp>
 #include <bandcore/ks.hpp>
 #include <bandcore/ks_distribution.hpp>
+#include <bandcore/statistic_distribution.hpp>
+#include <bandcore/test_result.hpp>
 
 // Exact laws of the sup-type goodness-of-fit statistics beyond Kolmogorov-Smirnov, for any F
 // (continuous, purely discrete or mixed). Each is a supremum, over the points t where
@@ -83,11 +85,7 @@ enum class SupStatistic { higher_criticism, berk_jones, reversed_berk_jones, ren
 SupStatistic parse_sup_statistic(const std::string& text);
 const char* to_string(SupStatistic statistic);
 
-// The range a <= F <= b over which the supremum runs.
-struct SupRange {
-    double lower = 0;
-    double upper = 1;
-};
+// SupRange, the range a <= F <= b over which the supremum runs: <bandcore/test_result.hpp>.
 
 // The default range for n samples: hc 1/n .. 1/2 for one side (greater or less), 1/n .. 1 - 1/n
 // two-sided; bj, rbj and ell 0 .. 1; renyi 1/n .. 1; renyi-upper 0 .. 1 - 1/n.
@@ -136,19 +134,13 @@ private:
     std::optional<SupRange> range_;
 };
 
-struct SupTestResult {
-    SupStatistic statistic = SupStatistic::berk_jones;
-    Alternative alternative = Alternative::two_sided;
-    SupRange range;
-    int n = 0;
-    double value = 0;
-    double location = 0;
-    double level = 0;
-    int sign = 0;
-    double pvalue = 1;  // P(T >= observed) under F: the crossing probability, full relative precision
-    FitDiagnostics diagnostics;
-    std::vector<std::string> warnings;
-    bool underflow = false;  // the p-value is below the smallest normal double: reported as 0
+// The test's result: the one result type of every one-sample test (test_result.hpp), with
+// the statistic it names. statistic is T, level the value of F where it is attained, range the
+// range used, cdf NaN (the p-value alone is computed).
+struct SupTestResult : TestResult {
+    SupStatistic sup_statistic = SupStatistic::berk_jones;
+    // The observed value under its former name, kept for one release: use statistic.
+    [[deprecated("use the field statistic")]] double value() const { return statistic; }
 };
 
 // The exact test of a (non-empty) sample against F, beside ks_test (the same checks of the
@@ -156,29 +148,20 @@ struct SupTestResult {
 SupTestResult sup_test(const std::vector<double>& sample, const Distribution& F, SupStatistic statistic,
                        Alternative alternative = Alternative::two_sided, std::optional<SupRange> range = std::nullopt);
 
-// The law of T for n samples from F, as KsDistribution is the law of D_n: sf(t) = P(T >= t),
-// cdf(t) = P(T < t), isf the critical value (the one quantile algorithm of the KS law, with
-// its rules for a discrete F). A NaN argument gives NaN.
-class SupDistribution {
+// The law of T for n samples from F, as KsDistribution is the law of D_n: the one law type of
+// the band statistics (statistic_distribution.hpp: sf(t) = P(T >= t), cdf(t) = P(T < t),
+// sf_cdf, log_sf, log_cdf, quantile, isf, isf_details, complement and the array overloads),
+// with the quantile algorithm's rules for a discrete F (the values T takes, listed from the
+// ends of F's jumps). Quantiles ask for a level in (0, 1) (NaN, and the description "the level
+// must lie in (0, 1)", otherwise). A NaN argument gives NaN.
+class SupDistribution final : public StatisticDistribution {
 public:
     SupDistribution(int n, SupBandStatistic statistic, Distribution F = Distribution::parse("uniform:0,1"));
-    int n() const noexcept { return n_; }
     const SupBandStatistic& statistic() const noexcept { return statistic_; }
-    const Distribution& distribution() const noexcept { return F_; }
 
 private:
-    int n_;
     SupBandStatistic statistic_;
-    Distribution F_;
 };
-
-double sf(const SupDistribution& law, double t);
-double cdf(const SupDistribution& law, double t);
-KsProbabilities sf_cdf(const SupDistribution& law, double t);
-// The smallest t with P(T >= t) <= q (0 < q < 1), with its level and meaning, as isf_details
-// of the KS law; +infinity (attainable false) when no value is rare enough.
-KsCriticalValue isf_details(const SupDistribution& law, double q, QuantileRule rule = QuantileRule::attained);
-double isf(const SupDistribution& law, double q, QuantileRule rule = QuantileRule::attained);
 
 // The critical value of the sup test of n samples at level alpha, as ks_critical_value is the
 // KS test's: isf_details of the law, with the same refusals (input_error for n < 1 or an alpha

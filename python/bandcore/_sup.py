@@ -14,7 +14,23 @@ from ._ks_tools import _distribution
 from ._nan_policy import NAN_POLICIES, MissingValueWarning, split_missing
 from ._results import result_type
 
-STATISTICS = ("hc", "bj", "rbj", "renyi", "renyi-upper", "ell")
+
+
+def statistics():
+    """Every one-sample statistic the library tests exactly, from its registry (ks first).
+
+    Returns
+    -------
+    list of Statistic
+        Objects with name (as ``statistic=`` takes it), title, local_value (the upper side's),
+        description, sides, default_range, has_law, has_power, has_batch and sup (a sup
+        statistic beyond KS).
+    """
+    return _core.statistics()
+
+
+# The sup statistics' names, as sup_test's statistic= takes them.
+STATISTICS = tuple(entry.name for entry in _core.statistics() if entry.sup)
 
 
 SupTestResult = result_type("SupTestResult", ("statistic", "pvalue"),
@@ -61,7 +77,8 @@ def sup_test(x, cdf, args=(), statistic="bj", alternative="two-sided", range=Non
     None)."""
     if isinstance(statistic, str) and statistic == "ks":  # as bandprob's --statistic ks
         if range is not None:
-            raise ValueError("range goes with statistic 'hc', 'bj', 'rbj', 'renyi' or 'renyi-upper', not 'ks'")
+            names = ", ".join(repr(name) for name in STATISTICS[:-1]) + " or " + repr(STATISTICS[-1])
+            raise ValueError(f"range goes with statistic {names}, not 'ks'")
         return ks_1samp(x, cdf, args, alternative, axis=axis, workers=workers, strict=strict, nan_policy=nan_policy)
     x = np.asarray(x, dtype=float)
     axis_argument(axis, x.ndim)

@@ -296,8 +296,8 @@ void bind_ks_distribution(py::module_& m) {
                  return Law(int_argument(n, "n"), F, alternative_argument(alternative));
              }),
              py::arg("n"), py::arg("F"), py::arg("alternative") = "two-sided")
-        .def_property_readonly("n", &Law::n)
-        .def_property_readonly("distribution", &Law::distribution)
+        .def_property_readonly("n", [](const Law& law) { return law.n(); })
+        .def_property_readonly("distribution", [](const Law& law) { return law.distribution(); })
         .def_property_readonly("alternative", [](const Law& law) { return bandcore::to_string(law.alternative()); })
         .def(
             "sf",

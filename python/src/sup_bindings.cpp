@@ -14,7 +14,9 @@
 
 #include <bandcore/batch.hpp>
 #include <bandcore/ks_distribution.hpp>
+#include <bandcore/statistic_registry.hpp>
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/test_result.hpp>
 
 #include "bindings.hpp"
 
@@ -51,14 +53,14 @@ void bind_sup(py::module_& m) {
         .def_property_readonly("statistic_name",
                                [](const bandcore::SupTestResult& r) {
                                    // The library's one name of the statistic and side ("bj-"), as bandprob's.
-                                   return bandcore::SupBandStatistic(r.statistic, r.alternative).name();
+                                   return bandcore::SupBandStatistic(r.sup_statistic, r.alternative).name();
                                })
         .def_property_readonly("alternative",
                                [](const bandcore::SupTestResult& r) { return bandcore::to_string(r.alternative); })
         .def_property_readonly(
             "range", [](const bandcore::SupTestResult& r) { return py::make_tuple(r.range.lower, r.range.upper); })
         .def_readonly("n", &bandcore::SupTestResult::n)
-        .def_readonly("statistic", &bandcore::SupTestResult::value)
+        .def_readonly("statistic", &bandcore::SupTestResult::statistic)
         .def_readonly("location", &bandcore::SupTestResult::location)
         .def_readonly("level", &bandcore::SupTestResult::level)
         .def_readonly("sign", &bandcore::SupTestResult::sign)
@@ -67,6 +69,27 @@ void bind_sup(py::module_& m) {
         .def_property_readonly("warnings",
                                [](const bandcore::SupTestResult& r) { return py::tuple(py::cast(r.warnings)); })
         .def_readonly("underflow", &bandcore::SupTestResult::underflow);
+
+    py::class_<bandcore::StatisticEntry>(m, "Statistic", "A one-sample statistic of the library's registry.")
+        .def_readonly("name", &bandcore::StatisticEntry::name)
+        .def_readonly("title", &bandcore::StatisticEntry::title)
+        .def_readonly("local_value", &bandcore::StatisticEntry::local_value)
+        .def_readonly("description", &bandcore::StatisticEntry::description)
+        .def_property_readonly("sides", [](const bandcore::StatisticEntry& e) { return py::tuple(py::cast(e.sides)); })
+        .def_readonly("default_range", &bandcore::StatisticEntry::default_range)
+        .def_readonly("has_law", &bandcore::StatisticEntry::has_law)
+        .def_readonly("has_power", &bandcore::StatisticEntry::has_power)
+        .def_readonly("has_batch", &bandcore::StatisticEntry::has_batch)
+        .def_property_readonly(
+            "sup", [](const bandcore::StatisticEntry& e) { return e.sup.has_value(); },
+            "a sup statistic beyond KS (sup_test's statistic=)")
+        .def("__repr__", [](const bandcore::StatisticEntry& e) { return "Statistic('" + e.name + "')"; });
+    m.def(
+        "statistics", [] { return bandcore::statistic_entries(); },
+        "Every one-sample statistic of the library's registry, ks first.");
+    m.def(
+        "underflow_sentence", [] { return std::string(bandcore::underflow_sentence()); },
+        "The sentence for a result whose p-value underflowed.");
 
     m.def(
         "sup_statistic_name",

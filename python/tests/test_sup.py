@@ -174,3 +174,17 @@ def test_every_law_has_the_ks_laws_edges(statistic):
         with pytest.raises(ValueError) as sup:
             bandcore.sup_critical_value(10, alpha, statistic=statistic)
         assert str(sup.value) == str(ks.value) == "the level alpha must lie in (0, 1)"
+
+
+def test_every_statistic_of_the_registry_is_a_test():
+    # The library's registry names the statistics sup_test takes: ks first (the KS test), then
+    # the sup statistics, each of which gives the test's result under its own name.
+    entries = bandcore.statistics()
+    assert entries[0].name == "ks" and not entries[0].sup
+    x = [0.05, 0.3, 0.42, 0.7, 0.9]
+    assert bandcore.sup_test(x, "uniform", statistic="ks").pvalue == bandcore.ks_1samp(x, "uniform").pvalue
+    for entry in entries[1:]:
+        assert entry.sup and entry.has_law and entry.sides == ("two-sided", "greater", "less")
+        result = bandcore.sup_test(x, "uniform", statistic=entry.name, alternative="greater")
+        assert result.statistic_name == entry.name + "+"
+        assert 0 < result.pvalue <= 1

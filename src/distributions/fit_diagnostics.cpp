@@ -13,6 +13,7 @@
 #include <bandcore/missing_values.hpp>
 
 #include "distributions/distribution_model.hpp"
+#include "distributions/sample_atoms.hpp"
 
 namespace bandcore {
 namespace {
@@ -67,6 +68,10 @@ void require_finite_sample(const std::vector<double>& sample) {
 
 CheckedSample check_sample_against(const std::vector<double>& sample, const Distribution& F) {
     require_finite_sample(sample);
+    return detail::place_on_atoms(sample, F);
+}
+
+CheckedSample detail::place_on_atoms(const std::vector<double>& sample, const Distribution& F) {
     CheckedSample checked;
     checked.values = sample;
     FitDiagnostics& d = checked.diagnostics;

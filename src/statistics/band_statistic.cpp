@@ -3,6 +3,7 @@
 #include <bandcore/band_statistic.hpp>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <bandcore/boundary_crossing.hpp>
@@ -24,6 +25,7 @@ KsProbabilities probabilities(const BandStatistic& statistic, int n, double t, c
     const detail::EngineMemoryHold memory(detail::ks_engine_bytes(n, F.jumps().size()),
                                           [n] { return "n = " + std::to_string(n); });
     if (n == 0) return detail::no_sample_probabilities(t);
+    if (const auto known = statistic.known_probabilities(n, t)) return *known;
     const BoundarySteps band = statistic.band(n, t, F);
     KsProbabilities result;
     if (wanted == Wanted::sf) {
@@ -66,6 +68,10 @@ std::string KsBandStatistic::name() const {
 
 BoundarySteps KsBandStatistic::band(int n, double t, const Distribution& F) const {
     return ks_band(n, t, F, alternative_);
+}
+
+std::optional<KsProbabilities> KsBandStatistic::known_probabilities(int n, double t) const {
+    return detail::ks_probabilities_outside_range(n, t);
 }
 
 double KsBandStatistic::observed(const std::vector<double>& sample, const Distribution& F) const {

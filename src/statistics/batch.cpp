@@ -8,6 +8,7 @@
 
 #include "runtime/parallel_for.hpp"
 #include "statistics/sup_test_parts.hpp"
+#include "statistics/test_parts.hpp"
 
 namespace bandcore {
 
@@ -91,13 +92,15 @@ std::vector<SupTestResult> sup_test_batch(const std::vector<std::vector<double>>
     std::vector<SupTestResult> result(samples.size());
     // First every sample's statistic, then one engine run for each distinct (n, statistic).
     std::vector<std::exception_ptr> sample_errors(samples.size());
-    run_keeping_errors(samples.size(), workers, sample_errors,
-                       [&](std::size_t i) { result[i] = detail::sup_test_observed(samples[i], F, band_statistic); });
+    run_keeping_errors(samples.size(), workers, sample_errors, [&](std::size_t i) {
+        detail::check_test_sample(samples[i]);
+        result[i] = detail::sup_test_observed(samples[i], F, band_statistic);
+    });
     // Only the samples before the first that failed can decide which error is thrown.
     std::vector<std::pair<int, double>> values;
     std::vector<std::size_t> measured;
     for (std::size_t i = 0; i < samples.size() && !sample_errors[i]; ++i) {
-        values.emplace_back(result[i].n, result[i].value);
+        values.emplace_back(result[i].n, result[i].statistic);
         measured.push_back(i);
     }
     const DistinctValues distinct = distinct_values(values);
@@ -112,7 +115,7 @@ std::vector<SupTestResult> sup_test_batch(const std::vector<std::vector<double>>
         if (key_errors[key]) {
             sample_errors[measured[j]] = key_errors[key];
         } else {
-            detail::set_sup_pvalue(result[measured[j]], pvalue[key]);
+            detail::set_sup_pvalue(result[measured[j]], pvalue[key], samples[measured[j]], F);
         }
     }
     for (const std::exception_ptr& error : sample_errors) {

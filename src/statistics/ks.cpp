@@ -19,6 +19,7 @@
 #include "statistics/ks_tail.hpp"
 #include "statistics/ks_test_parts.hpp"
 #include "statistics/ks_windowed.hpp"
+#include "statistics/test_parts.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -27,20 +28,6 @@ namespace {
 // exactly on a jump's end keeps its continuous value and a distance equal to d counts as
 // reaching d (the tolerance of the tables' construction).
 constexpr double jump_test_tolerance = 1e-10;
-
-// The sample values that lie on an atom kept with F(x-) = F(x) (its probability below the
-// spacing of the doubles near F), or on one beyond the listed atoms (below the tail cut).
-std::size_t values_on_unresolved_atoms(const std::vector<double>& values, const Distribution& F) {
-    const auto& jumps = F.jumps();
-    std::size_t count = 0;
-    for (double x : values) {
-        const auto at = std::lower_bound(jumps.begin(), jumps.end(), x,
-                                         [](const Distribution::Jump& jump, double v) { return jump.location < v; });
-        count += (at != jumps.end() && at->location == x && at->bottom == at->top) ||
-                 detail::DistributionAccess::is_unlisted_atom(F, x);
-    }
-    return count;
-}
 
 using detail::check_ks_n_and_d;
 
@@ -122,10 +109,6 @@ Alternative parse_alternative(const std::string& text) {
                       "' (expected two-sided, less or greater, or an abbreviation: 't', 'l', 'g')");
 }
 
-std::string pvalue_underflow_notice() {
-    return "the p-value is below the smallest normal double (2.2e-308) and is reported as 0";
-}
-
 const char* to_string(Alternative alternative) {
     switch (alternative) {
         case Alternative::less:
@@ -181,22 +164,27 @@ BoundarySteps ks_band(int n, double d, const Distribution& F, Alternative altern
     return steps;
 }
 
-KsStatistic ks_statistic(const std::vector<double>& sample_in, const Distribution& F, Alternative alternative) {
-    require_finite_sample(sample_in);
+KsStatistic ks_statistic(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
+    require_finite_sample(sample);
+    return detail::ks_statistic_of_checked(sample, F, alternative);
+}
+
+KsStatistic detail::ks_statistic_of_checked(const std::vector<double>& sample_in, const Distribution& F,
+                                            Alternative alternative) {
     std::vector<double> sample = sample_in;
     std::sort(sample.begin(), sample.end());
     const double N = static_cast<double>(sample.size());
     KsStatistic result;
-    const auto consider = [&](double difference, double x) {
-        detail::consider_difference(result, alternative, difference, x);
+    const auto consider = [&](double fraction, double level, double x) {
+        detail::consider_difference(result, alternative, fraction - level, x, level);
     };
     std::size_t below = 0;  // sample values < the current one
     while (below < sample.size()) {
         const double x = sample[below];
         std::size_t upto = below;
         while (upto < sample.size() && sample[upto] == x) ++upto;
-        consider(static_cast<double>(below) / N - F.left_limit(x), x);
-        consider(static_cast<double>(upto) / N - F.cdf(x), x);
+        consider(static_cast<double>(below) / N, F.left_limit(x), x);
+        consider(static_cast<double>(upto) / N, F.cdf(x), x);
         below = upto;
     }
     return result;
@@ -229,53 +217,32 @@ KsProbabilities ks_sf_cdf(int n, double d, const Distribution& F, Alternative al
 }
 
 namespace detail {
-void check_test_sample(const std::vector<double>& sample) {
-    if (sample.empty()) throw input_error("the sample is empty");
-    if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
-        throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
-    }
-}
-
-KsTestBeforePvalue ks_test_before_pvalue(const std::vector<double>& sample, const Distribution& F,
+KsTestBeforePvalue ks_test_before_pvalue(const std::vector<double>& checked_sample, const Distribution& F,
                                          Alternative alternative) {
-    check_test_sample(sample);
-    CheckedSample checked = check_sample_against(sample, F);
-    const KsStatistic statistic = ks_statistic(checked.values, F, alternative);
-    KsTestResult result;
-    result.alternative = alternative;
-    result.diagnostics = checked.diagnostics;
-    result.warnings = checked.diagnostics.warnings();
-    result.warnings.insert(result.warnings.end(), F.notes().begin(), F.notes().end());
-    result.n = static_cast<int>(sample.size());
+    CheckedSample measured = measure_sample(checked_sample, F);
+    const KsStatistic statistic = ks_statistic_of_checked(measured.values, F, alternative);
+    KsTestResult result = result_before_statistic(measured, F, alternative);
     result.statistic = statistic.value;
     result.location = statistic.location;
+    result.level = statistic.level;
     result.sign = statistic.sign;
-    return {result, std::move(checked.values)};
+    return {result, std::move(measured.values)};
 }
 }  // namespace detail
 
 KsTestResult ks_test(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
     detail::check_test_sample(sample);
+    return detail::ks_test_of_checked(sample, F, alternative);
+}
+
+KsTestResult detail::ks_test_of_checked(const std::vector<double>& sample, const Distribution& F,
+                                        Alternative alternative) {
     // With the three copies of the sample (8 bytes a value) that the checks and the statistic make.
     const auto memory = ks_memory(static_cast<int>(sample.size()), 0, F, std::uint64_t{24} * sample.size());
     const detail::KsTestBeforePvalue parts = detail::ks_test_before_pvalue(sample, F, alternative);
     KsTestResult result = parts.result;
-    result.pvalue = ks_sf(result.n, result.statistic, F, alternative);
-    // The sample itself attains the statistic, so its p-value is positive: a 0 is a value
-    // below the smallest normal double. Unless the sample holds a value on an atom whose
-    // probability F cannot resolve (F(x-) = F(x) in double): the sample then has probability 0
-    // under F in double, and the exact p-value is at most that of a sample reaching such an
-    // atom.
-    if (result.pvalue == 0) {
-        const std::size_t unresolved = values_on_unresolved_atoms(parts.values, F);
-        result.underflow = unresolved == 0;
-        if (unresolved > 0) {
-            result.warnings.push_back(
-                std::to_string(unresolved) + (unresolved == 1 ? " value lies" : " values lie") +
-                " on an atom whose probability F cannot resolve in double precision: the p-value 0 is that of F in "
-                "double precision; the exact one is positive, at most n times the probability of such atoms");
-        }
-    }
+    detail::set_test_pvalue(result, ks_sf(result.n, result.statistic, F, alternative),
+                            [&] { return detail::values_on_unresolved_atoms(parts.values, F); });
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <bandcore/errors.hpp>
 
 #include "statistics/ks_test_parts.hpp"
+#include "statistics/test_parts.hpp"
 
 namespace bandcore {
 namespace {
@@ -120,6 +121,7 @@ Ks2SampResult ks_2samp_asymptotic(const std::vector<double>& x, const std::vecto
 }
 
 KsTestResult ks_test_asymptotic(const std::vector<double>& sample, const Distribution& F, Alternative alternative) {
+    detail::check_test_sample(sample);
     KsTestResult result = detail::ks_test_before_pvalue(sample, F, alternative).result;
     result.pvalue = ks_asymptotic_sf(result.n, result.statistic, alternative);
     return result;

@@ -11,6 +11,7 @@
 #include <bandcore/fit_diagnostics.hpp>
 
 #include "statistics/ks_test_parts.hpp"
+#include "statistics/test_parts.hpp"
 
 namespace bandcore {
 namespace {
@@ -45,8 +46,8 @@ KsStatistic counted_statistic(std::vector<std::pair<double, long long>> counted,
     std::sort(counted.begin(), counted.end());
     const double N = static_cast<double>(n);
     KsStatistic result;
-    const auto consider = [&](double difference, double x) {
-        detail::consider_difference(result, alternative, difference, x);
+    const auto consider = [&](double fraction, double level, double x) {
+        detail::consider_difference(result, alternative, fraction - level, x, level);
     };
     long long below = 0;
     std::size_t i = 0;
@@ -55,8 +56,8 @@ KsStatistic counted_statistic(std::vector<std::pair<double, long long>> counted,
         long long upto = below;
         while (i < counted.size() && counted[i].first == x) upto += counted[i++].second;
         if (upto == below) continue;  // a value counted 0 times is not in the sample
-        consider(static_cast<double>(below) / N - F.left_limit(x), x);
-        consider(static_cast<double>(upto) / N - F.cdf(x), x);
+        consider(static_cast<double>(below) / N, F.left_limit(x), x);
+        consider(static_cast<double>(upto) / N, F.cdf(x), x);
         below = upto;
     }
     return result;
@@ -67,11 +68,12 @@ KsTestResult ks_test_counts(const std::vector<double>& values, const std::vector
                             const Distribution& F, Alternative alternative) {
     const long long n = checked_total(values, counts, F);
     if (n <= max_ks_n) {
-        // Where the expanded sample fits, it is the test: its diagnostics and warnings too.
+        // Where the expanded sample fits, it is the test: its diagnostics and warnings too (its
+        // values are checked above, its size is 1 .. max_ks_n).
         std::vector<double> sample;
         sample.reserve(static_cast<std::size_t>(n));
         for (std::size_t i = 0; i < values.size(); ++i) sample.insert(sample.end(), counts[i], values[i]);
-        return ks_test(sample, F, alternative);
+        return detail::ks_test_of_checked(sample, F, alternative);
     }
     // Above: each distinct value checked once, its findings counted as often as it occurs.
     KsTestResult result;
@@ -81,7 +83,7 @@ KsTestResult ks_test_counts(const std::vector<double>& values, const std::vector
     FitDiagnostics& d = result.diagnostics;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (counts[i] == 0) continue;
-        const CheckedSample one = check_sample_against({values[i]}, F);
+        const CheckedSample one = detail::measure_sample({values[i]}, F);
         const auto c = static_cast<std::size_t>(counts[i]);
         d.moved_to_atoms += one.diagnostics.moved_to_atoms * c;
         d.largest_move = std::max(d.largest_move, one.diagnostics.largest_move);
@@ -92,12 +94,18 @@ KsTestResult ks_test_counts(const std::vector<double>& values, const std::vector
     }
     result.warnings = d.warnings();
     result.warnings.insert(result.warnings.end(), F.notes().begin(), F.notes().end());
-    const KsStatistic statistic = counted_statistic(std::move(counted), F, alternative, n);
+    const KsStatistic statistic = counted_statistic(counted, F, alternative, n);
     result.statistic = statistic.value;
     result.location = statistic.location;
+    result.level = statistic.level;
     result.sign = statistic.sign;
-    result.pvalue = ks_sf(result.n, result.statistic, F, alternative);
-    result.underflow = result.pvalue == 0;
+    detail::set_test_pvalue(result, ks_sf(result.n, result.statistic, F, alternative), [&] {
+        std::size_t unresolved = 0;
+        for (const auto& [value, count] : counted) {
+            unresolved += detail::values_on_unresolved_atoms({value}, F) * static_cast<std::size_t>(count);
+        }
+        return unresolved;
+    });
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "runtime/parallel_for.hpp"
 #include "statistics/ks_checks.hpp"
+#include "statistics/law_hooks.hpp"
 #include "statistics/law_quantile.hpp"
 #include "statistics/smirnov_tail.hpp"
 
@@ -51,23 +53,30 @@ std::vector<double> distance_values(int n, const Distribution& F, std::size_t ma
     return merged;
 }
 
-// The law of D_n for the quantile algorithm: D_n lies in [0, 1] (1.5 is beyond the tie
-// tolerance), its first guess the asymptotic value (Kolmogorov; Smirnov for one side).
-class KsQuantileLaw final : public detail::QuantileLaw {
+// The KS law's hooks: its tails by ks_sf and ks_cdf, its log tail beyond underflow, the
+// quantile algorithm's hooks. D_n lies in [0, 1] (1.5 is beyond the tie tolerance), its first
+// guess the asymptotic value (Kolmogorov; Smirnov for one side).
+class KsLawHooks final : public detail::LawHooks {
 public:
-    explicit KsQuantileLaw(const KsDistribution& law) : law_(law) {}
-    int n() const override { return law_.n(); }
-    const Distribution& distribution() const override { return law_.distribution(); }
-    KsProbabilities both(double d) const override {
-        return ks_sf_cdf(law_.n(), d, law_.distribution(), law_.alternative());
+    KsLawHooks(int n, Distribution F, Alternative alternative) : n_(n), F_(std::move(F)), alternative_(alternative) {}
+    int n() const override { return n_; }
+    const Distribution& distribution() const override { return F_; }
+    KsProbabilities both(double d) const override { return ks_sf_cdf(n_, d, F_, alternative_); }
+    double upper_tail(double d) const override { return ks_sf(n_, d, F_, alternative_); }
+    double lower_tail(double d) const override { return ks_cdf(n_, d, F_, alternative_); }
+    double log_upper_tail(double d) const override {
+        const double tail = upper_tail(d);
+        if (tail >= log_tail_switch || !F_.is_continuous() || n_ == 0) return std::log(tail);
+        const double one_side = detail::log_smirnov_upper_tail(n_, d);
+        return alternative_ == Alternative::two_sided ? std::log(2.0) + one_side : one_side;
     }
-    double upper_tail(double d) const override { return ks_sf(law_.n(), d, law_.distribution(), law_.alternative()); }
+    bool quantiles_at_levels_0_and_1() const override { return true; }
     std::vector<double> candidate_values(std::size_t max_count) const override {
-        return distance_values(law_.n(), law_.distribution(), max_count);
+        return distance_values(n_, F_, max_count);
     }
     detail::RootBracket root_bracket(const detail::Target& target) const override {
-        const int n = law_.n();
-        const double sides = law_.alternative() == Alternative::two_sided ? 2 : 1;
+        const int n = n_;
+        const double sides = alternative_ == Alternative::two_sided ? 2 : 1;
         const double q = target.upper ? target.level : 1 - target.level;
         double guess = std::clamp(std::sqrt(-std::log(std::max(q, 1e-300) / sides) / (2.0 * n)), 0.5 / n, 1.0);
         if (!(guess > 0 && guess < 1.5)) guess = 0.75;
@@ -78,16 +87,25 @@ public:
     double support_end(bool upper) const override {
         // D_n >= 1/(2n) always (a sample at the midpoints (2i - 1)/(2n) reaches it), D_n+ and
         // D_n- come arbitrarily close to 0, and P(D_n >= d) > 0 for every d < 1.
-        const bool two = law_.alternative() == Alternative::two_sided;
-        return upper ? 1 : (two ? 0.5 / law_.n() : 0);
+        const bool two = alternative_ == Alternative::two_sided;
+        return upper ? 1 : (two ? 0.5 / n_ : 0);
     }
     std::pair<double, double> search_interval(const detail::Target& /*target*/) const override { return {0, 1.5}; }
     bool continuous_for_continuous_F() const override { return true; }
     std::string name() const override { return "D_n"; }
 
 private:
-    const KsDistribution& law_;
+    int n_;
+    Distribution F_;
+    Alternative alternative_;
 };
+
+// The hooks of the KS law, after its rule on the sample size: 0 .. max_ks_n, and up to
+// max_discrete_ks_n for a purely discrete F (the windowed engine's).
+std::shared_ptr<const detail::LawHooks> ks_hooks(int n, Distribution F, Alternative alternative) {
+    if (!(n > max_ks_n && n <= max_discrete_ks_n && F.is_discrete())) detail::check_ks_sample_size(n);
+    return std::make_shared<const KsLawHooks>(n, std::move(F), alternative);
+}
 
 // pmf: a value of the statistic and the next one count as distinct when they lie more than
 // this apart, beyond twice the band's 1e-10 by which a distance near d counts as reaching d.
@@ -175,46 +193,7 @@ std::vector<double> each(const std::vector<double>& x, int workers, Scalar&& sca
 }  // namespace
 
 KsDistribution::KsDistribution(int n, Distribution F, Alternative alternative)
-    : n_(n), F_(std::move(F)), alternative_(alternative) {
-    if (!(n > max_ks_n && n <= max_discrete_ks_n && F_.is_discrete())) detail::check_ks_sample_size(n);
-}
-
-KsProbabilities sf_cdf(const KsDistribution& law, double d) {
-    if (std::isnan(d)) return {nan, nan, false};
-    return ks_sf_cdf(law.n(), d, law.distribution(), law.alternative());
-}
-
-double sf(const KsDistribution& law, double d) {
-    return std::isnan(d) ? nan : ks_sf(law.n(), d, law.distribution(), law.alternative());
-}
-
-double cdf(const KsDistribution& law, double d) {
-    return std::isnan(d) ? nan : ks_cdf(law.n(), d, law.distribution(), law.alternative());
-}
-
-double log_sf(const KsDistribution& law, double d) {
-    if (std::isnan(d)) return nan;
-    const double tail = sf(law, d);
-    if (tail >= log_tail_switch || !law.distribution().is_continuous() || law.n() == 0) return std::log(tail);
-    const double one_side = detail::log_smirnov_upper_tail(law.n(), d);
-    return law.alternative() == Alternative::two_sided ? std::log(2.0) + one_side : one_side;
-}
-
-double log_cdf(const KsDistribution& law, double d) {
-    if (std::isnan(d)) return nan;
-    const KsProbabilities both = sf_cdf(law, d);
-    return both.sf < 0.5 ? std::log1p(-both.sf) : std::log(both.cdf);
-}
-
-KsCriticalValue isf_details(const KsDistribution& law, double q, QuantileRule rule) {
-    return detail::law_isf(KsQuantileLaw(law), q, rule);
-}
-
-double isf(const KsDistribution& law, double q, QuantileRule rule) { return isf_details(law, q, rule).value; }
-
-double quantile(const KsDistribution& law, double p, QuantileRule rule) {
-    return detail::law_quantile(KsQuantileLaw(law), p, rule);
-}
+    : StatisticDistribution(ks_hooks(n, std::move(F), alternative)), alternative_(alternative) {}
 
 double pdf(const KsDistribution& law, double d) {
     require_continuous(law);
@@ -232,40 +211,5 @@ std::vector<double> pmf(const KsDistribution& law, const std::vector<double>& d,
     const std::vector<double> values = pmf_values(law);
     return each(d, workers, [&](double x) { return pmf_from_values(law, values, x); });
 }
-
-double cdf(const KsComplement& c) { return sf(c.law, c.x); }
-double quantile(const KsComplement& c) { return isf(c.law, c.x); }
-
-std::vector<double> cdf(const KsDistribution& law, const std::vector<double>& d, int workers) {
-    return each(d, workers, [&](double x) { return cdf(law, x); });
-}
-std::vector<double> sf(const KsDistribution& law, const std::vector<double>& d, int workers) {
-    return each(d, workers, [&](double x) { return sf(law, x); });
-}
-std::vector<KsProbabilities> sf_cdf(const KsDistribution& law, const std::vector<double>& d, int workers) {
-    std::vector<KsProbabilities> out(d.size());
-    detail::parallel_for(d.size(), workers, [&](std::size_t i) { out[i] = sf_cdf(law, d[i]); });
-    return out;
-}
-std::vector<double> log_sf(const KsDistribution& law, const std::vector<double>& d, int workers) {
-    return each(d, workers, [&](double x) { return log_sf(law, x); });
-}
-std::vector<double> log_cdf(const KsDistribution& law, const std::vector<double>& d, int workers) {
-    return each(d, workers, [&](double x) { return log_cdf(law, x); });
-}
-std::vector<double> quantile(const KsDistribution& law, const std::vector<double>& p, int workers, QuantileRule rule) {
-    return each(p, workers, [&](double x) { return quantile(law, x, rule); });
-}
-std::vector<double> isf(const KsDistribution& law, const std::vector<double>& q, int workers, QuantileRule rule) {
-    return each(q, workers, [&](double x) { return isf(law, x, rule); });
-}
-
-QuantileRule parse_quantile_rule(const std::string& text) {
-    if (text == "attained") return QuantileRule::attained;
-    if (text == "infimum") return QuantileRule::infimum;
-    throw input_error("unknown quantile rule '" + text + "' (expected attained or infimum)");
-}
-
-const char* to_string(QuantileRule rule) { return rule == QuantileRule::infimum ? "infimum" : "attained"; }
 
 }  // namespace bandcore

@@ -18,6 +18,7 @@
 #include "statistics/ks_checks.hpp"
 #include "statistics/ordered_doubles.hpp"
 #include "statistics/power_steps.hpp"
+#include "statistics/test_parts.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -261,11 +262,7 @@ double ks_power(int n, double d, const Distribution& F, const Distribution& G, A
 }
 
 KsConfidenceBand ks_confidence_band(const std::vector<double>& sample_in, double alpha) {
-    if (sample_in.empty()) throw input_error("the sample is empty");
-    if (sample_in.size() > static_cast<std::size_t>(max_ks_n)) {
-        throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
-    }
-    require_finite_sample(sample_in);
+    detail::check_test_sample(sample_in);
     std::vector<double> sample = sample_in;
     std::sort(sample.begin(), sample.end());
     const int n = static_cast<int>(sample.size());

@@ -50,7 +50,7 @@ SbcResult sbc_test(const std::vector<std::vector<double>>& ranks, int max_rank, 
     const std::vector<SupTestResult> tests =
         sup_test_batch(ranks, F, SupStatistic::equal_local_levels, workers, Alternative::two_sided);
     for (std::size_t p = 0; p < ranks.size(); ++p) {
-        result.statistics.push_back(tests[p].value);
+        result.statistics.push_back(tests[p].statistic);
         result.pvalues.push_back(tests[p].pvalue);
         result.underflow.push_back(tests[p].underflow);
         std::vector<int> histogram(static_cast<std::size_t>(max_rank) + 1, 0);

@@ -31,6 +31,7 @@
 #include "statistics/power_steps.hpp"
 #include "statistics/sup_band_ends.hpp"
 #include "statistics/sup_test_parts.hpp"
+#include "statistics/test_parts.hpp"
 #include "two_sided/engine_memory.hpp"
 
 namespace bandcore {
@@ -125,51 +126,8 @@ SupLevel switch_level(SupLevel lo, SupLevel hi, long double c, bool falling, con
 }
 }  // namespace
 
-SupStatistic parse_sup_statistic(const std::string& text) {
-    if (text == "hc") return SupStatistic::higher_criticism;
-    if (text == "bj") return SupStatistic::berk_jones;
-    if (text == "rbj") return SupStatistic::reversed_berk_jones;
-    if (text == "renyi") return SupStatistic::renyi;
-    if (text == "renyi-upper") return SupStatistic::renyi_upper;
-    if (text == "ell") return SupStatistic::equal_local_levels;
-    throw input_error("unknown statistic '" + text + "' (expected hc, bj, rbj, renyi, renyi-upper or ell)");
-}
-
-const char* to_string(SupStatistic statistic) {
-    switch (statistic) {
-        case SupStatistic::higher_criticism:
-            return "hc";
-        case SupStatistic::reversed_berk_jones:
-            return "rbj";
-        case SupStatistic::renyi:
-            return "renyi";
-        case SupStatistic::renyi_upper:
-            return "renyi-upper";
-        case SupStatistic::equal_local_levels:
-            return "ell";
-        case SupStatistic::berk_jones:
-            break;
-    }
-    return "bj";
-}
-
-SupRange default_sup_range(SupStatistic statistic, Alternative alternative, int n) {
-    detail::check_ks_sample_size(n);
-    const double step = n > 0 ? 1.0 / n : 1.0;
-    switch (statistic) {
-        case SupStatistic::higher_criticism:
-            return alternative == Alternative::two_sided ? SupRange{step, 1 - step} : SupRange{step, 0.5};
-        case SupStatistic::renyi:
-            return {step, 1};
-        case SupStatistic::renyi_upper:
-            return {0, 1 - step};
-        case SupStatistic::berk_jones:
-        case SupStatistic::reversed_berk_jones:
-        case SupStatistic::equal_local_levels:
-            break;
-    }
-    return {0, 1};
-}
+// parse_sup_statistic, to_string(SupStatistic) and default_sup_range read the registry
+// (statistic_registry.cpp).
 
 SupRange sup_range_of(const std::vector<double>& ends) {
     if (ends.size() != 2) {
@@ -604,28 +562,31 @@ BoundarySteps SupBandStatistic::band(int n, double t, const Distribution& F) con
     return detail::steps_of_ends(detail::sup_band_ends(*this, n, t, F), n);
 }
 
-SupObserved SupBandStatistic::evaluate(const std::vector<double>& sample_in, const Distribution& F) const {
-    require_finite_sample(sample_in);
-    if (sample_in.empty()) throw input_error("the sample is empty");
-    if (sample_in.size() > static_cast<std::size_t>(max_ks_n)) {
-        throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
-    }
+SupObserved SupBandStatistic::evaluate(const std::vector<double>& sample, const Distribution& F) const {
+    detail::check_test_sample(sample);
+    return detail::sup_evaluate_checked(*this, sample, F);
+}
+
+SupObserved detail::sup_evaluate_checked(const SupBandStatistic& statistic, const std::vector<double>& sample_in,
+                                         const Distribution& F) {
+    const SupStatistic which = statistic.statistic();
+    const Alternative alternative = statistic.alternative();
     std::vector<double> sample = sample_in;
     std::sort(sample.begin(), sample.end());
     const int n = static_cast<int>(sample.size());
-    const auto [lower_value, upper_value] = detail::attained_range(range(n), F);
+    const auto [lower_value, upper_value] = detail::attained_range(statistic.range(n), F);
     const detail::SupLevel lower = detail::sup_level_at(F, lower_value, false).first;
     const detail::SupLevel upper = detail::sup_level_at(F, upper_value, true).first;
     SupObserved best;
     best.value = -infinity;
     long double best_value = -infinity;
     const auto consider = [&](std::size_t count, const detail::SupLevel& level, bool upper_side, double x) {
-        if (!detail::side_active(alternative_, upper_side)) return;
+        if (!detail::side_active(alternative, upper_side)) return;
         const long double value =
-            statistic_ == SupStatistic::equal_local_levels
+            which == SupStatistic::equal_local_levels
                 ? detail::ell_local_value(n, static_cast<int>(count), level, upper_side,
-                                          alternative_ == Alternative::two_sided)
-                : detail::sup_local_value(statistic_, n, static_cast<long double>(count), level, upper_side);
+                                          alternative == Alternative::two_sided)
+                : detail::sup_local_value(which, n, static_cast<long double>(count), level, upper_side);
         if (value > best_value) {
             best_value = value;
             best = {detail::double_at_or_below(value), x, detail::step_of_level(level).first, upper_side ? 1 : -1};
@@ -662,46 +623,34 @@ double SupBandStatistic::observed(const std::vector<double>& sample, const Distr
 }
 
 namespace detail {
-SupTestResult sup_test_observed(const std::vector<double>& sample, const Distribution& F,
+SupTestResult sup_test_observed(const std::vector<double>& checked_sample, const Distribution& F,
                                 const SupBandStatistic& statistic) {
-    if (sample.empty()) throw input_error("the sample is empty");
-    if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
-        throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
-    }
-    const CheckedSample checked = check_sample_against(sample, F);
-    const SupObserved observed = statistic.evaluate(checked.values, F);
+    const CheckedSample measured = measure_sample(checked_sample, F);
+    const SupObserved observed = sup_evaluate_checked(statistic, measured.values, F);
     SupTestResult result;
-    result.statistic = statistic.statistic();
-    result.alternative = statistic.alternative();
-    result.n = static_cast<int>(sample.size());
+    static_cast<TestResult&>(result) = result_before_statistic(measured, F, statistic.alternative());
+    result.sup_statistic = statistic.statistic();
     result.range = statistic.range(result.n);
-    result.diagnostics = checked.diagnostics;
-    result.warnings = checked.diagnostics.warnings();
-    result.warnings.insert(result.warnings.end(), F.notes().begin(), F.notes().end());
-    result.value = observed.value;
+    result.statistic = observed.value;
     result.location = observed.location;
     result.level = observed.level;
     result.sign = observed.sign;
     return result;
 }
 
-void set_sup_pvalue(SupTestResult& result, double pvalue) {
-    result.pvalue = pvalue;
-    // The sample attains its statistic: a p-value of 0 is below the smallest normal double,
-    // unless the sample is impossible under F (an infinite statistic).
-    result.underflow = pvalue == 0 && std::isfinite(result.value);
+void set_sup_pvalue(SupTestResult& result, double pvalue, const std::vector<double>& checked_sample,
+                    const Distribution& F) {
+    set_test_pvalue(result, pvalue,
+                    [&] { return values_on_unresolved_atoms(measure_sample(checked_sample, F).values, F); });
 }
 }  // namespace detail
 
 SupTestResult sup_test(const std::vector<double>& sample, const Distribution& F, SupStatistic statistic,
                        Alternative alternative, std::optional<SupRange> range) {
-    if (sample.empty()) throw input_error("the sample is empty");
-    if (sample.size() > static_cast<std::size_t>(max_ks_n)) {
-        throw input_error("the sample holds more than " + std::to_string(max_ks_n) + " values");
-    }
+    detail::check_test_sample(sample);
     const SupBandStatistic band_statistic(statistic, alternative, range);
     SupTestResult result = detail::sup_test_observed(sample, F, band_statistic);
-    detail::set_sup_pvalue(result, band_statistic_sf(band_statistic, result.n, result.value, F));
+    detail::set_sup_pvalue(result, band_statistic_sf(band_statistic, result.n, result.statistic, F), sample, F);
     return result;
 }
 

@@ -243,22 +243,22 @@ void sup_statistics(const std::uint8_t* data, std::size_t size) {
         check(finite, "a sample with NaN or infinity was accepted");
         check_probability(result.pvalue, "sup p-value");
         check(result.n == n, "sup test size");
-        check(close(result.pvalue, sf(*law, result.value), 1e-13), "sup p-value is not the law's sf");
+        check(close(result.pvalue, sf(*law, result.statistic), 1e-13), "sup p-value is not the law's sf");
         const double value = statistic->observed(sample, *F);
-        check(value == result.value || (std::isnan(value) && std::isnan(result.value)),
+        check(value == result.statistic || (std::isnan(value) && std::isnan(result.statistic)),
               "sup_test's statistic differs from observed()");
         // The power carries the band's ends to G through the doubles x where F reaches them;
         // beta(0.5, 0.5) takes no value in (1 - 6.7e-9, 1) at a double (its density is infinite
         // at x = 1), so an end there moves by up to 6.7e-9: a limit of the power
         // (docs/reliability.md), not checked here.
         const bool ends_resolved = F->name().rfind("beta:", 0) != 0;
-        if (ends_resolved && std::isfinite(result.value) && bytes.next() < 0x40) {
-            const double power = bandcore::sup_power(n, result.value, *statistic, *F, *F);
+        if (ends_resolved && std::isfinite(result.statistic) && bytes.next() < 0x40) {
+            const double power = bandcore::sup_power(n, result.statistic, *statistic, *F, *F);
             check(close(power, result.pvalue, 1e-9, 1e-15),
                   std::string(bandcore::to_string(which)) + " " + bandcore::to_string(side) +
                       " n = " + std::to_string(n) + " F = " + F->name() + " range " + number_text(result.range.lower) +
                       " " + number_text(result.range.upper) + ": power for G = F " + number_text(power) +
-                      " differs from sf " + number_text(result.pvalue) + " at t = " + number_text(result.value));
+                      " differs from sf " + number_text(result.pvalue) + " at t = " + number_text(result.statistic));
         }
     } catch (const std::invalid_argument& e) {
         check(!finite, std::string("a finite sample refused: ") + e.what());

@@ -205,7 +205,7 @@ TEST(SupBatch, TestsAreTheSingleCallsOnEveryPoolSize) {
                     for (std::size_t s = 0; s < samples.size(); ++s) {
                         const std::string where = std::string(family) + " " + name + " sample " + std::to_string(s);
                         EXPECT_EQ(batch[s].n, single[s].n) << where;
-                        EXPECT_EQ(batch[s].value, single[s].value) << where;
+                        EXPECT_EQ(batch[s].statistic, single[s].statistic) << where;
                         EXPECT_EQ(batch[s].pvalue, single[s].pvalue) << where;
                         EXPECT_EQ(batch[s].location, single[s].location) << where;
                         EXPECT_EQ(batch[s].level, single[s].level) << where;

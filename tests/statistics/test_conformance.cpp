@@ -115,7 +115,7 @@ double evaluate(const Row& row) {
         if (row.function.rfind(prefix, 0) != 0) continue;
         const bandcore::SupTestResult result = bandcore::sup_test(
             sample_of(row), F, bandcore::parse_sup_statistic(row.function.substr(prefix.size())), alternative);
-        return kind == "statistic" ? result.value : result.pvalue;
+        return kind == "statistic" ? result.statistic : result.pvalue;
     }
     const double x = std::stod(row.argument);
     if (row.function == "asymptotic_sf") return bandcore::ks_asymptotic_sf(row.n, x, alternative);

@@ -308,7 +308,7 @@ TEST(EllQqBand, HoldsSimulatedSamplesAtTheCoverage) {
         bool ok = true;
         for (std::size_t i = 0; i < x.size() && ok; ++i) ok = x[i] > band.lower[i] && x[i] < band.upper[i];
         const bandcore::SupTestResult test = bandcore::sup_test(x, F, bandcore::SupStatistic::equal_local_levels);
-        EXPECT_EQ(test.value >= band.critical, !ok) << "trial " << trial;
+        EXPECT_EQ(test.statistic >= band.critical, !ok) << "trial " << trial;
     }
     EXPECT_THROW(bandcore::ell_qq_band(10, 0.05, bandcore::Distribution::parse("poisson:2")), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_qq_band(0, 0.05, F), bandcore::input_error);
@@ -355,7 +355,7 @@ TEST(SbcTest, IsTheEllTestOfEachParameterWithTheBandOfItsRankEcdfs) {
             const bandcore::SupTestResult single =
                 bandcore::sup_test(ranks[p], F, bandcore::SupStatistic::equal_local_levels);
             EXPECT_EQ(result.pvalues[p], single.pvalue);
-            EXPECT_EQ(result.statistics[p], single.value);
+            EXPECT_EQ(result.statistics[p], single.statistic);
             ASSERT_EQ(result.counts[p].size(), static_cast<std::size_t>(L + 1));
             for (int k = 0; k <= L; ++k) {
                 EXPECT_EQ(result.counts[p][k],

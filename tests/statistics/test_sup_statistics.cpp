@@ -412,10 +412,11 @@ TEST(SupStatistics, TestLawCriticalValueAndPowerAgree) {
     for (const Case& c : cases) {
         const bandcore::SupTestResult test = bandcore::sup_test(sample, F, c.statistic, c.alternative, c.range);
         const SupBandStatistic statistic(c.statistic, c.alternative, c.range);
-        EXPECT_EQ(test.value, statistic.observed(sample, F));
-        EXPECT_DOUBLE_EQ(test.pvalue, bandcore::band_statistic_sf(statistic, test.n, test.value, F));
+        EXPECT_EQ(test.statistic, statistic.observed(sample, F));
+        EXPECT_DOUBLE_EQ(test.pvalue, bandcore::band_statistic_sf(statistic, test.n, test.statistic, F));
         // Against G = F the power is the tail.
-        EXPECT_NEAR(bandcore::sup_power(test.n, test.value, statistic, F, F), test.pvalue, 1e-13 + 1e-12 * test.pvalue)
+        EXPECT_NEAR(bandcore::sup_power(test.n, test.statistic, statistic, F, F), test.pvalue,
+                    1e-13 + 1e-12 * test.pvalue)
             << label(c);
         const bandcore::SupDistribution law(test.n, statistic, F);
         const bandcore::KsCriticalValue critical = isf_details(law, 0.05);
@@ -605,7 +606,7 @@ TEST(SupStatistics, FarAtomsOfAnInfiniteSupportHoldTheirTails) {
         // The statistic of a sample with one far value is that value's, not capped where F
         // rounds to 1 or where the listing once stopped: psi(4 / 5, 1 - W(far)) on that side.
         const bandcore::SupTestResult test = bandcore::sup_test(row.sample, F, SupStatistic::berk_jones, row.side);
-        EXPECT_NEAR(test.value, static_cast<double>(bj_lower(0.8L, W[row.far])), 1e-13 * test.value) << row.F;
+        EXPECT_NEAR(test.statistic, static_cast<double>(bj_lower(0.8L, W[row.far])), 1e-13 * test.statistic) << row.F;
     }
 }
 
@@ -718,7 +719,7 @@ TEST(SupStatistics, ThePValueIsTheLawAtTheSamplesOwnStatistic) {
         for (std::size_t s : picks) {
             const bandcore::SupTestResult test =
                 bandcore::sup_test(law[s].sample, F, c.statistic, c.alternative, c.range);
-            EXPECT_EQ(bandcore::band_statistic_sf(statistic, n, test.value, F), test.pvalue) << label(c);
+            EXPECT_EQ(bandcore::band_statistic_sf(statistic, n, test.statistic, F), test.pvalue) << label(c);
             const double truth = sup_truths::enumerated_tail(law, law[s].value);
             EXPECT_NEAR(test.pvalue, truth, 1e-13 * truth) << label(c) << " sample " << s << " T " << law[s].value;
             // The law at the statistic by its definition counts the sample's own atom too.

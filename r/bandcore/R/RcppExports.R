@@ -9,6 +9,10 @@ bandcore_families <- function() {
     .Call(`_bandcore_bc_families`)
 }
 
+bandcore_statistics <- function() {
+    .Call(`_bandcore_bc_statistics`)
+}
+
 .bc_require_finite <- function(x) {
     invisible(.Call(`_bandcore_bc_require_finite`, x))
 }

@@ -12,8 +12,8 @@ exact.sup.test <- function(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", 
   if (missing(y)) stop("'y' is missing: give the hypothesised distribution function")
   if (is.numeric(y)) stop("'y' must be a distribution function: exact.sup.test has no two-sample form")
   range <- check_range(range)
-  methods <- c(hc = "higher criticism", bj = "Berk-Jones", rbj = "reversed Berk-Jones", renyi = "Renyi",
-               `renyi-upper` = "Renyi upper-tail", ell = "equal local levels")
+  registry <- bandcore_statistics()
+  methods <- setNames(registry$title, registry$name)  # the library's titles of its statistics
   method <- sprintf("Exact one-sample %s test", methods[[statistic]])
   if (is.null(x)) return(missing_htest(statistic, alternative, method, DNAME))
   h <- hypothesis_for_sample(y, list(...), x)

@@ -1,5 +1,6 @@
 \name{exact.sup.test}
 \alias{exact.sup.test}
+\alias{bandcore_statistics}
 \title{Exact Higher-Criticism, Berk-Jones and Renyi Tests for a Continuous, Discrete or Mixed F}
 \description{
   The one-sample test of \code{x} against a hypothesised distribution function \code{y} by a
@@ -11,6 +12,7 @@
 exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper", "ell"),
                alternative = c("two.sided", "less", "greater"), range = NULL,
                nan.policy = c("omit", "raise", "propagate"))
+bandcore_statistics()
 }
 \arguments{
   \item{x}{a numeric vector of data values; missing values under \code{nan.policy}, infinite
@@ -58,6 +60,11 @@ exact.sup.test(x, y, ..., statistic = c("bj", "hc", "rbj", "renyi", "renyi-upper
   not \code{parameter}, where \code{broom::tidy()} takes one number), and \code{location} (the sample value where the statistic is attained), \code{level} (F
   there), \code{sign} (+1 where the CDF of \code{x} lies above F), \code{diagnostics},
   \code{underflow} and \code{warnings} as for \code{\link{exact.ks.test}}.
+
+  \code{bandcore_statistics()}: the library's list of its one-sample statistics, a data frame
+  with \code{name} (as \code{statistic} takes it; \code{"ks"} is \code{\link{exact.ks.test}}'s),
+  \code{title}, \code{local_value} (of the upper side), \code{description},
+  \code{default_range} and \code{sup} (a sup statistic of \code{exact.sup.test}).
 }
 \references{
   Berk, R. H. and Jones, D. H. (1979). Goodness-of-fit test statistics that dominate the

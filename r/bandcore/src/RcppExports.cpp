@@ -31,6 +31,16 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_statistics
+Rcpp::DataFrame bc_statistics();
+RcppExport SEXP _bandcore_bc_statistics() {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    rcpp_result_gen = Rcpp::wrap(bc_statistics());
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_require_finite
 void bc_require_finite(Rcpp::NumericVector x);
 RcppExport SEXP _bandcore_bc_require_finite(SEXP xSEXP) {
@@ -480,6 +490,7 @@ END_RCPP
 static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_info", (DL_FUNC) &_bandcore_bc_info, 1},
     {"_bandcore_bc_families", (DL_FUNC) &_bandcore_bc_families, 0},
+    {"_bandcore_bc_statistics", (DL_FUNC) &_bandcore_bc_statistics, 0},
     {"_bandcore_bc_require_finite", (DL_FUNC) &_bandcore_bc_require_finite, 1},
     {"_bandcore_bc_require_distribution_values", (DL_FUNC) &_bandcore_bc_require_distribution_values, 2},
     {"_bandcore_bc_apply_nan_policy", (DL_FUNC) &_bandcore_bc_apply_nan_policy, 2},

@@ -49,7 +49,9 @@
 #include <bandcore/ks_distribution.hpp>
 #include <bandcore/missing_values.hpp>
 #include <bandcore/sbc.hpp>
+#include <bandcore/statistic_registry.hpp>
 #include <bandcore/sup_statistics.hpp>
+#include <bandcore/test_result.hpp>
 #include <bandcore/two_sample.hpp>
 #include <bandcore/workers.hpp>
 
@@ -207,13 +209,13 @@ Rcpp::List to_list(const bandcore::KsTestResult& r) {
 
 Rcpp::List to_list(const bandcore::SupTestResult& r) {
     // The library's one name of the statistic and side ("bj-"), as bandprob's and Python's.
-    return Rcpp::List::create(Rcpp::_["statistic_name"] = bandcore::SupBandStatistic(r.statistic, r.alternative).name(),
-                              Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
-                              Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
-                              Rcpp::_["statistic"] = r.value, Rcpp::_["location"] = r.location,
-                              Rcpp::_["level"] = r.level, Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue,
-                              Rcpp::_["diagnostics"] = to_list(r.diagnostics),
-                              Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
+    return Rcpp::List::create(
+        Rcpp::_["statistic_name"] = bandcore::SupBandStatistic(r.sup_statistic, r.alternative).name(),
+        Rcpp::_["alternative"] = bandcore::to_string(r.alternative), Rcpp::_["n"] = r.n,
+        Rcpp::_["range"] = Rcpp::NumericVector::create(r.range.lower, r.range.upper),
+        Rcpp::_["statistic"] = r.statistic, Rcpp::_["location"] = r.location, Rcpp::_["level"] = r.level,
+        Rcpp::_["sign"] = r.sign, Rcpp::_["p.value"] = r.pvalue, Rcpp::_["diagnostics"] = to_list(r.diagnostics),
+        Rcpp::_["warnings"] = Rcpp::wrap(r.warnings), Rcpp::_["underflow"] = r.underflow);
 }
 
 Rcpp::List to_list(const bandcore::Ks2SampResult& r) {
@@ -380,6 +382,25 @@ Rcpp::DataFrame bc_families() {
 
 // The library's rule on sample values (finite numbers), applied before the R side evaluates a
 // distribution function at them.
+// The library's registry of the one-sample statistics, one row each.
+// [[Rcpp::export(bandcore_statistics)]]
+Rcpp::DataFrame bc_statistics() {
+    Rcpp::CharacterVector name, title, local_value, description, default_range;
+    Rcpp::LogicalVector sup;
+    for (const bandcore::StatisticEntry& e : bandcore::statistic_entries()) {
+        name.push_back(e.name);
+        title.push_back(e.title);
+        local_value.push_back(e.local_value);
+        description.push_back(e.description);
+        default_range.push_back(e.default_range);
+        sup.push_back(e.sup.has_value());
+    }
+    return Rcpp::DataFrame::create(Rcpp::_["name"] = name, Rcpp::_["title"] = title,
+                                   Rcpp::_["local_value"] = local_value, Rcpp::_["description"] = description,
+                                   Rcpp::_["default_range"] = default_range, Rcpp::_["sup"] = sup,
+                                   Rcpp::_["stringsAsFactors"] = false);
+}
+
 // [[Rcpp::export(.bc_require_finite)]]
 void bc_require_finite(Rcpp::NumericVector x) { bandcore::require_finite_sample(Rcpp::as<std::vector<double>>(x)); }
 
@@ -456,7 +477,7 @@ Rcpp::List bc_acceptance_band(double n, double alpha, Rcpp::List d, Rcpp::Numeri
 
 // The sentence of a p-value that underflows, the library's for every interface.
 // [[Rcpp::export(.bc_underflow_notice)]]
-std::string bc_underflow_notice() { return bandcore::pvalue_underflow_notice(); }
+std::string bc_underflow_notice() { return bandcore::underflow_sentence(); }
 
 // R's name ("two.sided", "less", "greater") of an alternative given in any form the library takes.
 // [[Rcpp::export(.bc_alternative)]]

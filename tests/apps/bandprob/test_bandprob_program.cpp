@@ -1102,7 +1102,7 @@ TEST_F(BandprobProgram, EllBandSbcAndTheEllStatistic) {
         const bandcore::SupTestResult test =
             bandcore::sup_test(ranks[p], F, bandcore::SupStatistic::equal_local_levels);
         EXPECT_EQ(result.at("parameters")[p].at("pvalue").get<double>(), test.pvalue);
-        EXPECT_EQ(result.at("parameters")[p].at("statistic").get<double>(), test.value);
+        EXPECT_EQ(result.at("parameters")[p].at("statistic").get<double>(), test.statistic);
     }
     EXPECT_EQ(result.at("parameters")[0].at("parameter"), "a");
     EXPECT_EQ(result.at("gamma").get<double>(), bandcore::ell_band(12, 0.05, F).gamma);
@@ -1111,7 +1111,7 @@ TEST_F(BandprobProgram, EllBandSbcAndTheEllStatistic) {
     const bandcore::SupTestResult greater =
         bandcore::sup_test(sample, F, bandcore::SupStatistic::equal_local_levels, bandcore::Alternative::greater);
     const std::string kstest = "kstest ranks.txt --dist discrete-uniform:0,4 --statistic ell --alternative greater";
-    EXPECT_EQ(value(kstest, "statistic ell+"), greater.value);
+    EXPECT_EQ(value(kstest, "statistic ell+"), greater.statistic);
     EXPECT_EQ(value(kstest, "p-value P(ell+ >= observed)"), greater.pvalue);
     for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
              {"ellband 30 0.1", "ellband needs one of --points K, --at LIST and --dist F"},

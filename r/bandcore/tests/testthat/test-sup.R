@@ -58,3 +58,15 @@ test_that("missing values follow the library's policy, and a discrete F given as
   expect_equal(exact.sup.test(counts, function(q) ppois(q, 4))$p.value, exact.sup.test(counts, "ppois", 4)$p.value,
                tolerance = 1e-12)
 })
+
+test_that("bandcore_statistics() is the library's list, and each sup statistic is a test", {
+  s <- bandcore_statistics()
+  expect_identical(s$name[1], "ks")
+  expect_false(s$sup[1])
+  x <- c(0.05, 0.3, 0.42, 0.7, 0.9)
+  for (name in s$name[s$sup]) {
+    res <- exact.sup.test(x, "punif", statistic = name, alternative = "greater")
+    expect_identical(names(res$statistic), paste0(name, "+"))
+    expect_match(res$method, s$title[s$name == name], fixed = TRUE)
+  }
+})

@@ -4,8 +4,9 @@
 // a coverage; bisection on gamma to a relative 1e-6), and of an SBC batch (bandcore::sbc_test)
 // of P parameters x S simulations with ranks 0 .. L. Medians of REPEATS runs.
 // Usage: ell_band_scale REPEATS WORKERS DP_LIMIT N [N ...]
-//   the dense programme runs for N <= DP_LIMIT; the SBC batch (100 x 1000, L = 1023) and the
-//   ell test of one sample of 10^5 (its band at c = 5) follow.
+//   the dense programme runs for N <= DP_LIMIT; the SBC batch (100 x 1000, L = 1023), the
+//   ell test of one sample of 10^5 (its band at c = 5) and the Q-Q band of a normal F at each
+//   N follow.
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,18 @@ int main(int argc, char** argv) {
         }
         std::printf("| %s | 100000 | %.6g | %.6g | %.3g | %.3g | %.3g | %.3g |\n", name, test.statistic, test.pvalue,
                     times[0], times[1], times[2], times[3]);
+    }
+    // The Q-Q band of a normal F (bandcore::ell_qq_band) on WORKERS threads at the same N.
+    bandcore::set_single_call_workers(workers);
+    std::printf("\n| n | ell critical value | gamma | coverage | ell_qq_band, %d (s) |\n|---|---|---|---|---|\n",
+                workers);
+    const bandcore::Distribution normal = bandcore::Distribution::parse("normal:0,1");
+    for (int a = 4; a < argc; ++a) {
+        const int n = std::atoi(argv[a]);
+        bandcore::EllQqBand band;
+        const double seconds = median_seconds(repeats, [&] { band = bandcore::ell_qq_band(n, 0.05, normal); });
+        std::printf("| %d | %.9g | %.9g | %.12f | %.3g |\n", n, band.critical, band.gamma, band.coverage, seconds);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -32,8 +32,10 @@
 
 namespace bandcore {
 
-// The smallest alpha ell_band takes.
-constexpr double min_ell_band_alpha = 1e-100;
+// The smallest alpha ell_band takes: the smallest normal double (the level gamma is searched
+// on its logarithm). Where the band's crossing probability at every level the doubles hold is
+// above alpha, or below what the engine resolves, ell_band refuses alpha too.
+constexpr double min_ell_band_alpha = 2.2250738585072014e-308;
 
 struct EllBand {
     int n = 0;
@@ -59,6 +61,31 @@ EllBand ell_band(int n, double alpha, int K);
 
 // At the values F takes at the atoms of a discrete F (the tops of its jumps).
 EllBand ell_band(int n, double alpha, const Distribution& F);
+
+// The ell band of a continuous F on the quantile scale, for a Q-Q plot: at the pointwise level
+// gamma each order statistic X_(i) of n samples lies within F^-1 of the Beta(i, n - i + 1)
+// quantiles gamma / 2 and 1 - gamma / 2 (U_(i) = F(X_(i)) has that law), and gamma is exact:
+// the band holds every order statistic with probability 1 - alpha, P(T < c) for the two-sided
+// ell statistic T over the whole range and c = -log gamma its critical value (the band's ends
+// are the ell band's ends at c, so that a sample leaves the band exactly when the ell test
+// rejects it at alpha). c is found by regula falsi on log P(T >= c) - log alpha, every tail a run
+// of the two-sided engine, to a relative 1e-12 of alpha.
+struct EllQqBand {
+    int n = 0;
+    double alpha = 0;
+    double gamma = 1;     // the pointwise level
+    double critical = 0;  // c = -log gamma, the ell test's critical value at alpha
+    double coverage = 1;  // P(every order statistic inside the band) = P(T < c)
+    // For i = 1 .. n (index i - 1): U_(i)'s interval on F's scale (the Beta quantiles), the
+    // interval of X_(i) (F^-1 of them: the smallest x with F(x) >= the quantile) and the Q-Q
+    // plot's abscissa F^-1((i - 1/2) / n).
+    std::vector<double> lower_probability, upper_probability;
+    std::vector<double> lower, upper;
+    std::vector<double> theoretical;
+};
+
+// n >= 1 (at most max_ks_n), 0 < alpha < 1, F continuous; anything else is an input error.
+EllQqBand ell_qq_band(int n, double alpha, const Distribution& F);
 
 // The points j / (K + 1), j = 1 .. K.
 std::vector<double> equally_spaced_points(int K);

@@ -16,7 +16,7 @@ from ._ks2samp import Ks2sampResult, Ks2SampDistribution, ks_2samp, ks_2samp_cou
 from ._ks_dist import KsDistribution, ks_dist
 from ._axis_nan_policy import FitWarning, MissingValueWarning, SmallSampleWarning, UnderflowWarning
 from ._sup import SupTestResult, statistics, sup_critical_value, sup_power, sup_sf, sup_test
-from ._ell import EllBandResult, SbcTestResult, ell_2samp, ell_band, sbc_test
+from ._ell import EllBandResult, EllQqBandResult, SbcTestResult, ell_2samp, ell_band, ell_qq_band, sbc_test
 from ._ks_tools import (BootstrapKstestResult, KsConfidenceBand, KsCriticalValue, bootstrap_kstest, families,
                         fit_distribution, ks_asymptotic_sf, ks_confidence_band, ks_critical_value, ks_power)
 
@@ -76,4 +76,5 @@ __all__ = ["Distribution", "Family", "FitDiagnostics", "families", "KstestResult
            "Ks2SampDistribution", "ks_dist", "plot_ks", "ecdf_noncrossing_probability", "ecdf_crossing_probability",
            "poisson_noncrossing_probability", "ecdf_one_sided_noncrossing_probability", "__version__",
            "SupTestResult", "sup_test", "statistics", "sup_critical_value", "sup_sf", "sup_power",
-           "EllBandResult", "SbcTestResult", "ell_band", "ell_2samp", "sbc_test", "plot_ecdf_band", "plot_sbc"]
+           "EllBandResult", "EllQqBandResult", "SbcTestResult", "ell_band", "ell_qq_band", "ell_2samp", "sbc_test",
+           "plot_ecdf_band", "plot_sbc"]

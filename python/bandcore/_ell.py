@@ -29,6 +29,27 @@ lower, upper : ndarray of int
 lower_ecdf, upper_ecdf, lower_difference, upper_difference : ndarray
     The same as ECDF values (count / n) and as the difference F_n - F.""")
 
+EllQqBandResult = result_type("EllQqBandResult", ("gamma", "coverage"),
+                              ("critical", "n", "alpha", "theoretical", "lower", "upper", "lower_probability",
+                               "upper_probability"), """\
+The ell band of a continuous F on the quantile scale (a Q-Q plot's band) with its exact level:
+a tuple (gamma, coverage) with the band as numpy arrays, entry i - 1 for the order statistic
+X_(i).
+
+Attributes
+----------
+gamma : float
+    The pointwise level: X_(i) lies within F^-1 of the Beta(i, n - i + 1) quantiles gamma / 2
+    and 1 - gamma / 2.
+coverage : float
+    The probability that every order statistic lies inside (1 - alpha to 1e-12).
+critical : float
+    -log(gamma), the two-sided ell test's critical value at alpha.
+theoretical : ndarray
+    F^-1((i - 1/2) / n), the Q-Q plot's abscissae.
+lower, upper : ndarray
+    The interval of X_(i); lower_probability and upper_probability the same on F's scale.""")
+
 SbcTestResult = result_type("SbcTestResult", ("statistic", "pvalue"),
                             ("max_rank", "simulations", "counts", "underflow", "band"), """\
 Simulation-based calibration by the exact ell test: a tuple (statistic, pvalue) of arrays,
@@ -68,6 +89,23 @@ def ell_band(n, points, alpha=0.05):
             hasattr(points, "pmf"):
         return _band_result(_core.ell_band_atoms(n, float(alpha), resolve(points).distribution))
     return _band_result(_core.ell_band_at(n, float(alpha), np.asarray(points, dtype=float).ravel()))
+
+
+def ell_qq_band(n, cdf, args=(), alpha=0.05):
+    """The simultaneous (1 - alpha) band of a Q-Q plot of n values against a continuous F from
+    equal local levels: each order statistic X_(i) within F^-1 of the Beta(i, n - i + 1)
+    quantiles gamma / 2 and 1 - gamma / 2, gamma exact (bandcore::ell_qq_band; a sample leaves
+    the band exactly when the two-sided ell test rejects it at alpha). cdf: a scipy continuous
+    distribution (frozen or with args), a library text such as 'normal:0,1' or a
+    bandcore.Distribution. Returns an EllQqBandResult; plot upper and lower against
+    theoretical."""
+    from ._ks_tools import _distribution
+
+    band = _core.ell_qq_band(n, float(alpha), _distribution(cdf, args))
+    return EllQqBandResult(band.gamma, band.coverage, critical=band.critical, n=band.n, alpha=band.alpha,
+                           theoretical=np.asarray(band.theoretical), lower=np.asarray(band.lower),
+                           upper=np.asarray(band.upper), lower_probability=np.asarray(band.lower_probability),
+                           upper_probability=np.asarray(band.upper_probability))
 
 
 def ell_2samp(x, y, alternative="two-sided", *, axis=0, nan_policy="propagate", keepdims=False):

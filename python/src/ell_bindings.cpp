@@ -52,6 +52,24 @@ void bind_ell(py::module_& m) {
             return interruptible([&] { return bandcore::ell_band(size, alpha, F); });
         },
         py::arg("n"), py::arg("alpha"), py::arg("F"), "bandcore::ell_band at a discrete F's atoms.");
+    py::class_<bandcore::EllQqBand>(m, "EllQqBand", "The ell band of a continuous F on the quantile scale.")
+        .def_readonly("n", &bandcore::EllQqBand::n)
+        .def_readonly("alpha", &bandcore::EllQqBand::alpha)
+        .def_readonly("gamma", &bandcore::EllQqBand::gamma)
+        .def_readonly("critical", &bandcore::EllQqBand::critical)
+        .def_readonly("coverage", &bandcore::EllQqBand::coverage)
+        .def_readonly("lower_probability", &bandcore::EllQqBand::lower_probability)
+        .def_readonly("upper_probability", &bandcore::EllQqBand::upper_probability)
+        .def_readonly("lower", &bandcore::EllQqBand::lower)
+        .def_readonly("upper", &bandcore::EllQqBand::upper)
+        .def_readonly("theoretical", &bandcore::EllQqBand::theoretical);
+    m.def(
+        "ell_qq_band",
+        [](const py::object& n, double alpha, const bandcore::Distribution& F) {
+            const int size = int_argument(n, "n");
+            return interruptible([&] { return bandcore::ell_qq_band(size, alpha, F); });
+        },
+        py::arg("n"), py::arg("alpha"), py::arg("F"), "bandcore::ell_qq_band of a continuous F.");
     m.def(
         "two_sample_test",
         [](const DoubleArray& x, const DoubleArray& y, const std::string& statistic, const std::string& alternative) {

@@ -77,7 +77,10 @@ def test_sbc_is_the_ell_test_of_each_parameter():
     statistic, pvalue = result
     for p in range(2):
         single = bandcore.sup_test(ranks[:, p], stats.randint(0, L + 1), statistic="ell")
-        assert single.pvalue == pvalue[p] and single.statistic == statistic[p]
+        # scipy's randint is listed atom by atom, with upper tails of its own: F near 1 (the
+        # statistic's and the band's ends) takes 1 - F from them, a few ulps from the family's.
+        assert single.statistic == pytest.approx(statistic[p], rel=1e-13)
+        assert single.pvalue == pytest.approx(pvalue[p], rel=1e-12)
         np.testing.assert_array_equal(result.counts[p], [(ranks[:, p] <= k).sum() for k in range(L + 1)])
     assert pvalue[0] > 1e-3 and pvalue[1] < 1e-10
     # Outside the band exactly when p <= alpha.
@@ -145,3 +148,28 @@ def test_two_sample_ell_against_enumeration_of_labellings():
         assert result.statistic == pytest.approx(value, rel=1e-12, abs=1e-14)
         share = sum(v >= value - 1e-9 for v in values) / len(values)
         assert result.pvalue == pytest.approx(share, abs=1e-13)
+
+
+def test_qq_band_is_beta_quantiles_of_its_level_under_f():
+    """Each order statistic's interval is scipy's normal quantile of scipy's Beta quantiles at
+    gamma / 2 and 1 - gamma / 2; the coverage is 1 - alpha, and the ell test rejects a sample
+    exactly when it leaves the band."""
+    n, alpha = 50, 0.1
+    band = bandcore.ell_qq_band(n, stats.norm(1, 2), alpha=alpha)
+    assert band.coverage == pytest.approx(1 - alpha, abs=1e-11)
+    assert band.gamma == pytest.approx(math.exp(-band.critical), rel=1e-15)
+    i = np.arange(1, n + 1)
+    low = stats.beta.ppf(band.gamma / 2, i, n - i + 1)
+    high = stats.beta.isf(band.gamma / 2, i, n - i + 1)
+    np.testing.assert_allclose(band.lower_probability, low, rtol=1e-9)
+    np.testing.assert_allclose(band.upper_probability, high, rtol=1e-9)
+    np.testing.assert_allclose(band.lower, stats.norm(1, 2).ppf(low), rtol=1e-8, atol=1e-12)
+    np.testing.assert_allclose(band.theoretical, stats.norm(1, 2).ppf((i - 0.5) / n), rtol=1e-12, atol=1e-14)
+    rng = np.random.default_rng(3)
+    for scale in (2, 2, 2.6, 2.6):
+        x = np.sort(rng.normal(1, scale, n))
+        outside = bool(np.any((x <= band.lower) | (x >= band.upper)))
+        test = bandcore.sup_test(x, stats.norm(1, 2), statistic="ell")
+        assert (test.statistic >= band.critical) == outside
+    with pytest.raises(ValueError, match="^the Q-Q band needs a continuous F$"):
+        bandcore.ell_qq_band(10, "poisson:2")

@@ -5,6 +5,7 @@
 #include <bandcore/ell_band.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -13,6 +14,7 @@
 
 #include <boost/math/special_functions/erf.hpp>
 
+#include <bandcore/band_statistic.hpp>
 #include <bandcore/boundary_crossing.hpp>
 #include <bandcore/errors.hpp>
 #include <bandcore/ks.hpp>
@@ -21,6 +23,8 @@
 #include "runtime/cancel_poll.hpp"
 #include "runtime/parallel_for.hpp"
 #include "statistics/ell_statistic.hpp"
+#include "statistics/power_steps.hpp"
+#include "statistics/sup_band_ends.hpp"
 
 namespace bandcore {
 namespace {
@@ -81,10 +85,18 @@ constexpr long bisection_values = 256;
 
 class LevelSearch {
 public:
-    LevelSearch(int n, std::vector<double> inside) : n_(n), u_(std::move(inside)) {}
+    LevelSearch(int n, std::vector<double> inside)
+        : n_(n), u_(std::move(inside)), at_most_cache_(u_.size()), at_least_cache_(u_.size()) {}
 
-    double at_most(std::size_t j, int k) const { return detail::binomial_at_most(n_, k, u_[j]).value; }
-    double at_least(std::size_t j, int k) const { return detail::binomial_at_least(n_, k, u_[j]).value; }
+    // The tails at point j and count k, each kept for the next bands (a point's search at a
+    // nearby level asks for the same few counts again; the incomplete beta function is most of
+    // the time). A point is searched by one thread at a time.
+    double at_most(std::size_t j, int k) const {
+        return at_most_cache_[j].get(k, [&] { return detail::binomial_at_most(n_, k, u_[j]).value; });
+    }
+    double at_least(std::size_t j, int k) const {
+        return at_least_cache_[j].get(k, [&] { return detail::binomial_at_least(n_, k, u_[j]).value; });
+    }
 
     // The band at gamma; each point's search starts at the normal approximation's counts, or
     // at `from`'s (the band at from_gamma) moved by the approximation's change.
@@ -141,8 +153,24 @@ private:
                        : 0.0;
     }
 
+    // The last tails of four neighbouring counts (count k in slot k mod 4).
+    struct TailCache {
+        std::array<int, 4> counts{-1, -1, -1, -1};
+        std::array<double, 4> values{};
+        template <typename Tail>
+        double get(int k, const Tail& tail) {
+            const auto slot = static_cast<std::size_t>(k & 3);
+            if (counts[slot] != k) {
+                values[slot] = tail();
+                counts[slot] = k;
+            }
+            return values[slot];
+        }
+    };
+
     int n_;
     std::vector<double> u_;
+    mutable std::vector<TailCache> at_most_cache_, at_least_cache_;
 };
 
 long count_difference(const Counts& a, const Counts& b) {
@@ -231,9 +259,12 @@ std::pair<Level, double> exact_level(const LevelSearch& search, double alpha) {
             "probabilities the engine resolves here");
     }
     // The other end: from the level at which a crossing probability proportional to gamma
-    // would reach alpha, doubling up to 1 until the band crosses more often than alpha.
+    // would reach alpha, doubling up to 1 until the band crosses more often than alpha. The
+    // ratio alpha / crossing (at least 1) first: gamma * alpha underflows to 0 for a gamma and
+    // an alpha below 1e-154, and 0 would double for ever.
     Level high{1.0, {}, 0};
-    double next = std::min(1.0, low.crossing > 0 ? low.gamma * alpha / low.crossing : 1.0);
+    double next = std::min(1.0, low.crossing > 0 ? low.gamma * (alpha / low.crossing) : 1.0);
+    if (!(next > low.gamma)) next = std::min(1.0, 2 * low.gamma);
     while (true) {
         Level level{next, search.counts(next, &low.band, low.gamma), 0};
         level.crossing = search.crossing(level.band);
@@ -307,9 +338,10 @@ void check_band_arguments(int n, double alpha) {
                           std::to_string(n));
     }
     if (!(alpha > 0 && alpha < 1)) throw input_error("alpha must lie in (0, 1)");
-    // Below it the search for the level has been seen to take minutes (n = K = 1000, alpha =
-    // 1e-200); no band is drawn at such a level.
-    if (alpha < min_ell_band_alpha) throw input_error("alpha must be at least 1e-100 for the ell band");
+    if (alpha < min_ell_band_alpha) {
+        throw input_error(
+            "alpha must be at least 2.2250738585072014e-308 (the smallest normal double) for the ell band");
+    }
 }
 }  // namespace
 
@@ -368,6 +400,88 @@ EllBand ell_band(int n, double alpha, const Distribution& F) {
     std::vector<double> points;
     for (const Distribution::Jump& jump : F.jumps()) points.push_back(jump.top);
     return ell_band(n, alpha, points);
+}
+
+namespace {
+// The critical value c of the two-sided ell statistic of a continuous F at alpha (its law is
+// free of F: the uniform's): regula falsi with the Illinois modification (Dowell and Jarratt
+// 1971) on log P(T >= c) - log alpha, from the bracket [-log alpha, log(n / alpha)] (the first
+// order statistic alone leaves its interval with probability alpha at the first, and the union
+// of the n is at most alpha at the second), keeping the end where P(T >= c) <= alpha, until
+// that tail is alpha to a relative 1e-12 or the bracket is a few doubles wide. Once the tail at
+// the lower end is within 1e-12 of alpha (but above it), the next step aims at twice the
+// distance the secant's slope gives, so that it lands just past the root.
+double continuous_ell_critical_value(int n, double alpha) {
+    const SupBandStatistic statistic(SupStatistic::equal_local_levels, Alternative::two_sided);
+    const Distribution uniform = Distribution::parse("uniform:0,1");
+    const double log_alpha = std::log(alpha);
+    const auto distance = [&](double c) { return std::log(band_statistic_sf(statistic, n, c, uniform)) - log_alpha; };
+    constexpr double close = 1e-12;
+    double a = -log_alpha, b = std::log(static_cast<double>(n)) - log_alpha;
+    double fa = distance(a);
+    if (fa <= 0 || a == b) return a;
+    double fb = distance(b);
+    double weight_a = fa, weight_b = fb;  // the Illinois secant's values (halved where one end stays)
+    int side = 0;
+    for (int step = 0; step < 100 && fb < -close && b - a > 4 * std::numeric_limits<double>::epsilon() * b; ++step) {
+        double x = a + (b - a) / 2;
+        const double secant =
+            fa < close ? a - 2 * fa * (b - a) / (fb - fa) : b - weight_b * (b - a) / (weight_b - weight_a);
+        if (std::isfinite(secant) && a < secant && secant < b) x = secant;
+        const double fx = distance(x);
+        if (fx <= 0) {
+            b = x;
+            fb = weight_b = fx;
+            if (side == -1) weight_a /= 2;
+            side = -1;
+        } else {
+            a = x;
+            fa = weight_a = fx;
+            if (side == 1) weight_b /= 2;
+            side = 1;
+        }
+    }
+    return b;
+}
+}  // namespace
+
+EllQqBand ell_qq_band(int n, double alpha, const Distribution& F) {
+    check_band_arguments(n, alpha);
+    if (!F.is_continuous()) throw input_error("the Q-Q band needs a continuous F");
+    EllQqBand band;
+    band.n = n;
+    band.alpha = alpha;
+    band.critical = continuous_ell_critical_value(n, alpha);
+    band.gamma = std::exp(-band.critical);
+    const SupBandStatistic statistic(SupStatistic::equal_local_levels, Alternative::two_sided);
+    const Distribution uniform = Distribution::parse("uniform:0,1");
+    band.coverage = band_statistic_cdf(statistic, n, band.critical, uniform);
+    // U_(i) <= upper[i] reaches c from above the uniform's diagonal, U_(i) >= lower[i - 1]
+    // from below it: the interval of U_(i) lies between them (NaN: no bound on that side).
+    const detail::SupBandEnds ends = detail::sup_band_ends(statistic, n, band.critical, uniform);
+    const auto N = static_cast<std::size_t>(n);
+    for (auto* list : {&band.lower_probability, &band.upper_probability, &band.lower, &band.upper, &band.theoretical}) {
+        list->resize(N);
+    }
+    const auto at = [](const std::vector<double>& list, std::size_t k) { return list.empty() ? 0.0 : list[k]; };
+    const std::size_t blocks = (N + point_block - 1) / point_block;
+    const int threads = N >= parallel_points ? detail::threads_for_one_call() : 1;
+    detail::parallel_for(blocks, threads, [&](std::size_t block) {
+        const detail::CancelPoll poll;
+        for (std::size_t i = block * point_block; i < std::min(N, (block + 1) * point_block); ++i) {
+            poll();
+            double low = ends.upper[i + 1], low_rest = at(ends.upper_low, i + 1);
+            if (std::isnan(low)) low = low_rest = 0;
+            double high = ends.lower[i], high_rest = at(ends.lower_low, i);
+            if (std::isnan(high)) high = 1, high_rest = 0;
+            band.lower_probability[i] = low + low_rest;
+            band.upper_probability[i] = high + high_rest;
+            band.lower[i] = detail::smallest_x_at_least(F, low, low_rest);
+            band.upper[i] = detail::smallest_x_at_least(F, high, high_rest);
+            band.theoretical[i] = detail::smallest_x_at_least(F, (static_cast<double>(i) + 0.5) / n, 0);
+        }
+    });
+    return band;
 }
 
 }  // namespace bandcore

@@ -100,12 +100,88 @@ GValue g_at_least(const Distribution& F, const Distribution& G, double y) {
 }
 }  // namespace
 
-double detail::g_where_f_at_most(const Distribution& F, const Distribution& G, double y) {
-    return g_at_most(F, G, y).value;
+namespace {
+// A value of F (its double and upper tail) against an exact step y + y_low: the sign of
+// F - y, F with the low part its tail gives it near 1. Where the doubles differ by more than
+// the low parts can make up, they decide; otherwise the difference of the pairs, exact where
+// the doubles are close (Sterbenz), so that a jump's end and a root landing on it, named by
+// different doubles (2/3 as 0.66666666666666663 + 5.6e-17 and as 0.66666666666666674 - 5.6e-17),
+// compare equal.
+int compare_with_step(double value, double tail, double y, double y_low) {
+    if (std::fabs(value - y) > 1e-15) return value < y ? -1 : 1;
+    const double difference = (value - y) + (detail::low_from_upper_tail(value, tail) - y_low);
+    return difference < 0 ? -1 : difference > 0 ? 1 : 0;
 }
 
-double detail::g_where_f_at_least(const Distribution& F, const Distribution& G, double y) {
-    return g_at_least(F, G, y).value;
+// The largest double x with F(x) <= y + y_low, and the smallest with F(x) >= y + y_low, as
+// largest_at_most and smallest_at_least do for a double y.
+double largest_at_most_step(const Distribution& F, double y, double y_low) {
+    const auto at_most = [&](double x) { return compare_with_step(F.cdf(x), F.upper_tail(x), y, y_low) <= 0; };
+    std::uint64_t lo = ordered(-infinity), hi = ordered(infinity);
+    if (at_most(infinity)) return infinity;
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        (at_most(from_ordered(mid)) ? lo : hi) = mid;
+    }
+    return from_ordered(lo);
+}
+
+double smallest_at_least_step(const Distribution& F, double y, double y_low) {
+    const auto at_least = [&](double x) { return compare_with_step(F.cdf(x), F.upper_tail(x), y, y_low) >= 0; };
+    std::uint64_t lo = ordered(-infinity), hi = ordered(infinity);
+    if (at_least(-infinity)) return -infinity;
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        (at_least(from_ordered(mid)) ? hi : lo) = mid;
+    }
+    return from_ordered(hi);
+}
+
+// G's value as an exact step; the step y + y_low itself where G's value is it (a jump's end of
+// G = F, named by another double).
+std::pair<double, double> step_of_g(const GValue& t, double y, double y_low) {
+    const double value = std::clamp(t.value, 0.0, 1.0);
+    if (value == t.value && compare_with_step(t.value, t.tail, y, y_low) == 0) return {y, y_low};
+    return {value, detail::low_from_upper_tail(value, t.tail)};
+}
+
+// Whether F and G both take the step's double at x (the x found or its neighbour beyond the
+// step): the step, a root of F's continuous part between the values at two doubles x, which
+// no x names closer, has G = F there, and the carried end is the step itself.
+bool both_take(const Distribution& F, const Distribution& G, double x, double y) {
+    return std::isfinite(x) && F.cdf(x) == y && G.cdf(x) == y;
+}
+}  // namespace
+
+std::pair<double, double> detail::g_where_f_at_most(const Distribution& F, const Distribution& G, double y,
+                                                    double y_low) {
+    const double x = largest_at_most_step(F, y, y_low);
+    if (both_take(F, G, x, y) || (x < infinity && both_take(F, G, std::nextafter(x, infinity), y))) return {y, y_low};
+    GValue t = x == infinity ? GValue{1, 0} : at(G, x);
+    if (x < infinity) {
+        const double next = std::nextafter(x, infinity);
+        if (compare_with_step(F.left_limit(next), F.upper_tail_from(next), y, y_low) <= 0) {
+            t = larger(t, left_of(G, next));
+        }
+    }
+    return step_of_g(t, y, y_low);
+}
+
+std::pair<double, double> detail::g_where_f_at_least(const Distribution& F, const Distribution& G, double y,
+                                                     double y_low) {
+    const double x = smallest_at_least_step(F, y, y_low);
+    if (both_take(F, G, x, y) || (x > -infinity && both_take(F, G, std::nextafter(x, -infinity), y))) {
+        return {y, y_low};
+    }
+    GValue t = x == -infinity ? GValue{0, 1} : at(G, x);
+    if (x > -infinity && compare_with_step(F.left_limit(x), F.upper_tail_from(x), y, y_low) >= 0) {
+        t = smaller(t, left_of(G, x));
+    }
+    return step_of_g(t, y, y_low);
+}
+
+double detail::smallest_x_at_least(const Distribution& F, double y, double y_low) {
+    return smallest_at_least_step(F, y, y_low);
 }
 
 BoundarySteps ks_power_band(int n, double d, const Distribution& F, const Distribution& G, Alternative alternative) {

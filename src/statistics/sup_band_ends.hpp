@@ -32,6 +32,30 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double c, co
 std::pair<double, double> sup_attained_range(SupRange range, const Distribution& F);
 const Distribution::Jump* sup_gap_holding(const Distribution& F, double u);
 bool sup_side_active(Alternative alternative, bool upper);
+// F's jumps as levels (their ends near 1 with the complements from F's upper tail), the
+// values a sample is measured at and where the tie rule applies.
+class SupJumpLevels {
+public:
+    struct Jump {
+        SupLevel bottom, top;
+    };
+    explicit SupJumpLevels(const Distribution& F);
+    // The jump whose open gap (bottom, top) holds the level, or nullptr.
+    const Jump* gap_holding(const SupLevel& level) const;
+    // The values F takes in [lo, hi] (lo and hi values it takes) when they are all ends of
+    // jumps, each jump's top the next one's bottom (F purely discrete there), ascending, each
+    // once; empty where F has a continuous stretch in between.
+    std::vector<SupLevel> ends_tiling(const SupLevel& lo, const SupLevel& hi) const;
+
+private:
+    std::vector<Jump> jumps_;
+};
+// The level of a value F takes (a range end as sup_attained_range gives it): a jump's end as
+// that end's level (as SupJumpLevels has it), any other value by itself; with whether it is a
+// jump's end. Near F = 1 several jumps end on one double (atoms whose F rounds to 1, each with
+// its own complement): the lower end of the range (upper_end false) is the lowest of their
+// levels, the upper end the highest, so that a range reaching 1 takes in the far atoms' levels.
+std::pair<SupLevel, bool> sup_level_at(const Distribution& F, double value, bool upper_end);
 // The local value psi(k / n, F) of one side (upper: F_n above F) at count k and a level of F,
 // in long double from forms without cancellation (docs/accuracy.md).
 long double sup_local_value(SupStatistic statistic, int n, long double k, const SupLevel& level, bool upper);

@@ -13,6 +13,7 @@
 #include <bandcore/statistic_registry.hpp>
 #include <bandcore/sup_statistics.hpp>
 
+#include "statistics/ell_statistic.hpp"
 #include "statistics/ks_checks.hpp"
 #include "statistics/law_hooks.hpp"
 #include "statistics/law_quantile.hpp"
@@ -47,11 +48,12 @@ public:
         for (const detail::SupLevel& level : ends) {
             for (int k = 0; k <= n; ++k) {
                 for (const bool upper : {true, false}) {
-                    const double value = statistic_.statistic() == SupStatistic::equal_local_levels
-                                             ? statistic_.local_value(n, static_cast<double>(k) / n,
-                                                                      detail::step_of_level(level).first, upper)
-                                             : detail::double_at_or_below(
-                                                   detail::sup_local_value(statistic_.statistic(), n, k, level, upper));
+                    const double value =
+                        statistic_.statistic() == SupStatistic::equal_local_levels
+                            ? detail::ell_local_value(n, k, level, upper,
+                                                      statistic_.alternative() == Alternative::two_sided)
+                            : detail::double_at_or_below(
+                                  detail::sup_local_value(statistic_.statistic(), n, k, level, upper));
                     if (std::isfinite(value)) values.push_back(value);
                 }
             }

@@ -12,6 +12,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -368,77 +369,6 @@ std::pair<double, double> attained_range(SupRange range, const Distribution& F) 
     return {lower, upper};
 }
 
-// F's jumps as levels (their ends near 1 with the complements from F's upper tail), the
-// values a sample is measured at and where the tie rule applies.
-class JumpLevels {
-public:
-    struct Jump {
-        SupLevel bottom, top;
-    };
-    explicit JumpLevels(const Distribution& F) {
-        jumps_.reserve(F.jumps().size());
-        for (const Distribution::Jump& jump : F.jumps()) {
-            jumps_.push_back({level_with_tail(jump.bottom, F.upper_tail_from(jump.location)),
-                              level_with_tail(jump.top, F.upper_tail(jump.location))});
-        }
-    }
-    // The jump whose open gap (bottom, top) holds the level, or nullptr.
-    const Jump* gap_holding(const SupLevel& level) const {
-        const auto at = std::upper_bound(jumps_.begin(), jumps_.end(), level,
-                                         [](const SupLevel& l, const Jump& jump) { return level_less(l, jump.top); });
-        return at != jumps_.end() && level_less(at->bottom, level) ? &*at : nullptr;
-    }
-
-    // The values F takes in [lo, hi] (lo and hi values it takes) when they are all ends of
-    // jumps, each jump's top the next one's bottom (F purely discrete there), ascending, each
-    // once; empty where F has a continuous stretch in between.
-    std::vector<SupLevel> ends_tiling(const SupLevel& lo, const SupLevel& hi) const {
-        const auto same = [](const SupLevel& a, const SupLevel& b) {
-            return a.u == b.u && a.w == b.w && (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
-        };
-        std::vector<SupLevel> levels{lo};
-        for (const Jump& jump : jumps_) {
-            if (!level_less(lo, jump.top) || !level_less(jump.bottom, hi)) continue;  // its gap misses (lo, hi)
-            if (!same(jump.bottom, levels.back())) return {};                         // a continuous stretch before it
-            if (same(jump.top, hi)) {
-                levels.push_back(hi);
-                return levels;
-            }
-            if (!level_less(jump.top, hi)) return {};
-            levels.push_back(jump.top);
-        }
-        if (!same(levels.back(), hi)) return {};  // a continuous stretch up to hi (or lo above hi)
-        return levels;
-    }
-
-private:
-    std::vector<Jump> jumps_;
-};
-
-// The level of a value F takes (a range end as attained_range gives it): a jump's end as that
-// end's level (as JumpLevels has it), any other value by itself; with whether it is a jump's end.
-// Near F = 1 several jumps end on one double (atoms whose F rounds to 1, each with its own
-// complement): the lower end of the range is the lowest of their levels, the upper end the
-// highest, so that a range reaching 1 takes in the far atoms' levels.
-std::pair<SupLevel, bool> level_at(const Distribution& F, double value, bool upper_end) {
-    const auto& jumps = F.jumps();
-    auto it = std::lower_bound(jumps.begin(), jumps.end(), value,
-                               [](const Distribution::Jump& jump, double v) { return jump.top < v; });
-    if (it != jumps.begin()) --it;
-    std::pair<SupLevel, bool> found{level_of(value), false};
-    for (; it != jumps.end() && it->bottom <= value; ++it) {
-        for (const bool top : {false, true}) {
-            if ((top ? it->top : it->bottom) != value) continue;
-            const SupLevel level =
-                level_with_tail(value, top ? F.upper_tail(it->location) : F.upper_tail_from(it->location));
-            if (!found.second || (upper_end ? level_less(found.first, level) : level_less(level, found.first))) {
-                found = {level, true};
-            }
-        }
-    }
-    return found;
-}
-
 // The largest level in [lo, hi] that F takes with psi >= c, for psi non-increasing in F and
 // psi(lo) reaching c (lo and hi values F takes). In F's continuous part the end is where
 // psi >= c switches; the ends of F's jumps, values computed by F's model, reach c when within
@@ -446,7 +376,7 @@ std::pair<SupLevel, bool> level_at(const Distribution& F, double value, bool upp
 // apart count alike; the range's ends in F's continuous part are tested exactly.
 template <typename Psi, typename Coarse, typename Reaches>
 SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
-                   SupLevel hi, bool hi_is_jump_end, const JumpLevels& jumps, const RootHint* hint = nullptr) {
+                   SupLevel hi, bool hi_is_jump_end, const SupJumpLevels& jumps, const RootHint* hint = nullptr) {
     while (true) {
         SupLevel end;
         if (reaches(hi, hi_is_jump_end)) {
@@ -456,7 +386,7 @@ SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
         } else {
             end = switch_level(lo, hi, c, true, psi, coarse, hint);
         }
-        const JumpLevels::Jump* jump = jumps.gap_holding(end);
+        const SupJumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
         if (reaches(jump->top, true)) {
             lo = jump->top;  // above the bottom's gap: search on from its top
@@ -472,7 +402,7 @@ SupLevel upper_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
 // The smallest such level for psi non-decreasing in F and psi(hi) reaching c.
 template <typename Psi, typename Coarse, typename Reaches>
 SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches, long double c, SupLevel lo,
-                   SupLevel hi, bool lo_is_jump_end, const JumpLevels& jumps, const RootHint* hint = nullptr) {
+                   SupLevel hi, bool lo_is_jump_end, const SupJumpLevels& jumps, const RootHint* hint = nullptr) {
     while (true) {
         SupLevel end;
         if (reaches(lo, lo_is_jump_end)) {
@@ -482,7 +412,7 @@ SupLevel lower_end(const Psi& psi, const Coarse& coarse, const Reaches& reaches,
         } else {
             end = switch_level(lo, hi, c, false, psi, coarse, hint);
         }
-        const JumpLevels::Jump* jump = jumps.gap_holding(end);
+        const SupJumpLevels::Jump* jump = jumps.gap_holding(end);
         if (jump == nullptr) return end;
         if (reaches(jump->bottom, true)) {
             hi = jump->bottom;
@@ -670,11 +600,11 @@ SupBandEnds sup_band_ends(const SupBandStatistic& statistic, int n, double t, co
     const long double c = t;
     const long double reach = std::isfinite(t) ? t - sup_tie_tolerance * std::fabs(t) : t;
     const long double reach_excess = std::isfinite(t) ? reach - c : 0.0L;
-    const JumpLevels jumps(F);
+    const SupJumpLevels jumps(F);
     // Plain variables, not a structured binding: the blocks' lambda captures them.
     const std::pair<double, double> attained = attained_range(statistic.range(n), F);
-    const std::pair<SupLevel, bool> lower_at = level_at(F, attained.first, false);
-    const std::pair<SupLevel, bool> upper_at = level_at(F, attained.second, true);
+    const std::pair<SupLevel, bool> lower_at = sup_level_at(F, attained.first, false);
+    const std::pair<SupLevel, bool> upper_at = sup_level_at(F, attained.second, true);
     const SupLevel lower = lower_at.first, upper = upper_at.first;
     const bool lower_is_jump_end = lower_at.second, upper_is_jump_end = upper_at.second;
     const LocalValues values{statistic.statistic(), n, c, t, reach_excess};
@@ -747,6 +677,61 @@ const Distribution::Jump* sup_gap_holding(const Distribution& F, double u) {
     const auto at = std::upper_bound(jumps.begin(), jumps.end(), u,
                                      [](double v, const Distribution::Jump& jump) { return v < jump.top; });
     return at != jumps.end() && at->bottom < u && u < at->top ? &*at : nullptr;
+}
+
+SupJumpLevels::SupJumpLevels(const Distribution& F) {
+    jumps_.reserve(F.jumps().size());
+    for (const Distribution::Jump& jump : F.jumps()) {
+        jumps_.push_back({level_with_tail(jump.bottom, F.upper_tail_from(jump.location)),
+                          level_with_tail(jump.top, F.upper_tail(jump.location))});
+    }
+}
+
+// The values F takes in [lo, hi] (lo and hi values it takes) when they are all ends of
+// jumps, each jump's top the next one's bottom (F purely discrete there), ascending, each
+// once; empty where F has a continuous stretch in between.
+std::vector<SupLevel> SupJumpLevels::ends_tiling(const SupLevel& lo, const SupLevel& hi) const {
+    const auto same = [](const SupLevel& a, const SupLevel& b) {
+        return a.u == b.u && a.w == b.w && (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
+    };
+    std::vector<SupLevel> levels{lo};
+    for (const Jump& jump : jumps_) {
+        if (!level_less(lo, jump.top) || !level_less(jump.bottom, hi)) continue;  // its gap misses (lo, hi)
+        if (!same(jump.bottom, levels.back())) return {};                         // a continuous stretch before it
+        if (same(jump.top, hi)) {
+            levels.push_back(hi);
+            return levels;
+        }
+        if (!level_less(jump.top, hi)) return {};
+        levels.push_back(jump.top);
+    }
+    if (!same(levels.back(), hi)) return {};  // a continuous stretch up to hi (or lo above hi)
+    return levels;
+}
+
+const SupJumpLevels::Jump* SupJumpLevels::gap_holding(const SupLevel& level) const {
+    const auto at = std::upper_bound(jumps_.begin(), jumps_.end(), level,
+                                     [](const SupLevel& l, const Jump& jump) { return level_less(l, jump.top); });
+    return at != jumps_.end() && level_less(at->bottom, level) ? &*at : nullptr;
+}
+
+std::pair<SupLevel, bool> sup_level_at(const Distribution& F, double value, bool upper_end) {
+    const auto& jumps = F.jumps();
+    auto it = std::lower_bound(jumps.begin(), jumps.end(), value,
+                               [](const Distribution::Jump& jump, double v) { return jump.top < v; });
+    if (it != jumps.begin()) --it;
+    std::pair<SupLevel, bool> found{level_of(value), false};
+    for (; it != jumps.end() && it->bottom <= value; ++it) {
+        for (const bool top : {false, true}) {
+            if ((top ? it->top : it->bottom) != value) continue;
+            const SupLevel level =
+                level_with_tail(value, top ? F.upper_tail(it->location) : F.upper_tail_from(it->location));
+            if (!found.second || (upper_end ? level_less(found.first, level) : level_less(level, found.first))) {
+                found = {level, true};
+            }
+        }
+    }
+    return found;
 }
 
 bool sup_side_active(Alternative alternative, bool upper) { return side_active(alternative, upper); }
@@ -834,8 +819,8 @@ SupObserved detail::sup_evaluate_checked(const SupBandStatistic& statistic, cons
     std::sort(sample.begin(), sample.end());
     const int n = static_cast<int>(sample.size());
     const auto [lower_value, upper_value] = detail::attained_range(statistic.range(n), F);
-    const detail::SupLevel lower = detail::level_at(F, lower_value, false).first;
-    const detail::SupLevel upper = detail::level_at(F, upper_value, true).first;
+    const detail::SupLevel lower = detail::sup_level_at(F, lower_value, false).first;
+    const detail::SupLevel upper = detail::sup_level_at(F, upper_value, true).first;
     SupObserved best;
     best.value = -infinity;
     long double best_value = -infinity;
@@ -843,8 +828,8 @@ SupObserved detail::sup_evaluate_checked(const SupBandStatistic& statistic, cons
         if (!detail::side_active(alternative, upper_side)) return;
         const long double value =
             which == SupStatistic::equal_local_levels
-                ? detail::ell_local_value(n, static_cast<double>(count) / n, detail::step_of_level(level).first,
-                                          upper_side, alternative == Alternative::two_sided)
+                ? detail::ell_local_value(n, static_cast<int>(count), level, upper_side,
+                                          alternative == Alternative::two_sided)
                 : detail::sup_local_value(which, n, static_cast<long double>(count), level, upper_side);
         if (value > best_value) {
             best_value = value;
@@ -919,22 +904,21 @@ double sup_power(int n, double t, const SupBandStatistic& statistic, const Distr
                                           [n] { return "n = " + std::to_string(n); });
     detail::SupBandEnds ends = detail::sup_band_ends(statistic, n, t, F);
     if (n == 0) return 0;
-    // Each end, a value F takes, carried to the values of G: the count of samples from G where
-    // F <= end (upper side) is largest, and where F >= end (lower side) smallest, at the G
-    // value of the bisected x (ks_power's carriage of the KS band). An end that G takes as F
-    // does (G = F there, as for G = F) keeps its low part, so that the power against F is the
-    // law's tail to the same digits; an end that moves is a double.
+    // Each end, a value F takes as an exact step (its double and low part), carried to the
+    // values of G: the count of samples from G where F <= end (upper side) is largest, and
+    // where F >= end (lower side) smallest, at the G value of the bisected x (ks_power's
+    // carriage of the KS band). F is compared with the end as an exact step, so that an end
+    // named by another double than F's own (a root landing on a jump's end) finds that jump's
+    // end, and an end that G takes as F does (G = F) keeps its low part: the power against F
+    // is the law's tail.
     const detail::CancelPoll poll;
     const auto carry = [&](std::vector<double>& side, std::vector<double>& low, bool upper) {
         low.resize(side.size(), 0.0);
         for (std::size_t i = 0; i < side.size(); ++i) {
             poll();
-            double& end = side[i];
-            if (std::isnan(end)) continue;
-            const double moved = std::clamp(
-                upper ? detail::g_where_f_at_most(F, G, end) : detail::g_where_f_at_least(F, G, end), 0.0, 1.0);
-            if (moved != end) low[i] = 0;
-            end = moved;
+            if (std::isnan(side[i])) continue;
+            std::tie(side[i], low[i]) = upper ? detail::g_where_f_at_most(F, G, side[i], low[i])
+                                              : detail::g_where_f_at_least(F, G, side[i], low[i]);
         }
     };
     carry(ends.upper, ends.upper_low, true);

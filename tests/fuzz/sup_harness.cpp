@@ -1,7 +1,8 @@
-// The sup-statistics harness: a statistic, a side, a range (the default or fuzzed), an F (a
-// family or fuzzed atoms) and a sample from the fuzzer's bytes, through bandcore::sup_test and
-// SupDistribution; the law's invariants, and for a tiny n and a discrete F the law against an
-// enumeration of every sample with its multinomial probability.
+// The sup-statistics harness: a statistic (ell among them), a side, a range (the default or
+// fuzzed), an F (a family or fuzzed atoms) and a sample from the fuzzer's bytes, through
+// bandcore::sup_test and SupDistribution; the law's invariants, the power against G = F as the
+// law's tail, and for a tiny n and a discrete F the law against an enumeration of every sample
+// with its multinomial probability.
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +186,8 @@ void sup_statistics(const std::uint8_t* data, std::size_t size) {
                                               SupStatistic::reversed_berk_jones, SupStatistic::renyi,
                                               SupStatistic::renyi_upper};
     static const Alternative sides[] = {Alternative::two_sided, Alternative::greater, Alternative::less};
-    const SupStatistic which = statistics[head % 5];
+    // ell from the top bytes alone, so that the other inputs of the corpus keep their meaning.
+    const SupStatistic which = head >= 0xf0 ? SupStatistic::equal_local_levels : statistics[head % 5];
     const Alternative side = sides[(head / 5) % 3];
     const std::uint8_t size_byte = bytes.next();
     const int n = size_byte < 0xc0 ? 1 + size_byte % 6 : 1 + size_byte % 48;
@@ -249,12 +251,7 @@ void sup_statistics(const std::uint8_t* data, std::size_t size) {
         // beta(0.5, 0.5) takes no value in (1 - 6.7e-9, 1) at a double (its density is infinite
         // at x = 1), so an end there moves by up to 6.7e-9: a limit of the power
         // (docs/reliability.md), not checked here.
-        // For a discrete F the power carries the band's ends to G through x in a way the law
-        // does not (renyi, n = 4, range 0.25..1, t = 2.9e-11: power 1.2e-10 against sf 1; rbj-,
-        // n = 5: 0.663 against 0.793): an open fault of the power, not checked here until it is
-        // mended.
-        const bool range_cut = !F->jumps().empty();
-        const bool ends_resolved = F->name().rfind("beta:", 0) != 0 && !range_cut;
+        const bool ends_resolved = F->name().rfind("beta:", 0) != 0;
         if (ends_resolved && std::isfinite(result.statistic) && bytes.next() < 0x40) {
             const double power = bandcore::sup_power(n, result.statistic, *statistic, *F, *F);
             check(close(power, result.pvalue, 1e-9, 1e-15),

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/special_functions/beta.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -39,8 +41,13 @@ CountBand band_at(int n, const std::vector<double>& points, double gamma) {
 }
 
 // P(lower[j] <= N_j <= upper[j] for all j) by the chain of the counts: from u_{j-1} to u_j the
-// count c gains Binomial(n - c, (u_j - u_{j-1}) / (1 - u_{j-1})).
-long double coverage_by_chain(int n, const std::vector<double>& points, const CountBand& band) {
+// count c gains Binomial(n - c, (u_j - u_{j-1}) / (1 - u_{j-1})); with the probability of
+// leaving, summed from the mass the band removes (which keeps a crossing of 1e-300).
+struct Chain {
+    long double inside, crossed;
+};
+Chain chain_of_counts(int n, const std::vector<double>& points, const CountBand& band) {
+    long double crossed = 0;
     std::vector<long double> p(static_cast<std::size_t>(n) + 1, 0.0L);
     p[0] = 1;
     long double previous = 0;
@@ -66,14 +73,20 @@ long double coverage_by_chain(int n, const std::vector<double>& points, const Co
             }
         }
         for (int c = 0; c <= n; ++c) {
-            if (c < band.lower[j] || c > band.upper[j]) next[c] = 0;
+            if (c < band.lower[j] || c > band.upper[j]) {
+                crossed += next[c];
+                next[c] = 0;
+            }
         }
         p = next;
         previous = u;
     }
     long double total = 0;
     for (long double q : p) total += q;
-    return total;
+    return {total, crossed};
+}
+long double coverage_by_chain(int n, const std::vector<double>& points, const CountBand& band) {
+    return chain_of_counts(n, points, band).inside;
 }
 
 struct BandCase {
@@ -184,11 +197,128 @@ TEST(EllBand, AnEcdfLeavesTheBandExactlyWhenTheEllTestRejects) {
     EXPECT_LT(rejected, 55);
 }
 
+TEST(EllBand, TinyAlphaGivesTheLevelByTheChainOrARefusal) {
+    // Levels of 1e-120 .. 1e-300 (a product gamma * alpha below the doubles once made the
+    // search double 0 for ever): the crossing probability of the band just below the level is
+    // at most alpha, just above it more, by the chain's removed mass.
+    const std::vector<double> points = {1e-3, 0.3, 0.999};
+    const int n = 100;
+    for (const double alpha : {1e-120, 1e-200, 1e-300}) {
+        const EllBand band = bandcore::ell_band(n, alpha, points);
+        const std::string label = "alpha " + std::to_string(std::log10(alpha)) + " gamma " + std::to_string(band.gamma);
+        const CountBand below = band_at(n, points, band.gamma * (1 - 1e-9));
+        EXPECT_EQ(band.lower, below.lower) << label;
+        EXPECT_EQ(band.upper, below.upper) << label;
+        EXPECT_LE(chain_of_counts(n, points, below).crossed, alpha * (1 + 1e-12)) << label;
+        EXPECT_GT(chain_of_counts(n, points, band_at(n, points, band.gamma * (1 + 1e-9))).crossed, alpha) << label;
+    }
+    // Below the smallest normal double, or below what the engine resolves: a refusal.
+    EXPECT_THROW(bandcore::ell_band(10, 1e-320, 10), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_band(1000, 1e-307, 1000), bandcore::input_error);
+}
+
+namespace {
+// P(a_i < U_(i) < b_i for i = 1 .. n) for n uniform order statistics by Steck's determinant
+// (Steck 1971): n! det Q, Q_ij = (b_i - a_j)_+^(j - i + 1) / (j - i + 1)! for j >= i - 1, else 0;
+// in long double by Gaussian elimination with partial pivoting.
+long double steck_coverage(const std::vector<double>& a, const std::vector<double>& b) {
+    const std::size_t n = a.size();
+    std::vector<std::vector<long double>> q(n, std::vector<long double>(n, 0.0L));
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j + 1 < i) continue;
+            const int power = static_cast<int>(j) - static_cast<int>(i) + 1;
+            const long double gap = std::max(0.0L, static_cast<long double>(b[i]) - a[j]);
+            q[i][j] = power == 0 ? (gap > 0 ? 1.0L : 0.0L) : std::pow(gap, power) / std::tgamma(power + 1.0L);
+        }
+    }
+    long double det = 1;
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t r = c + 1; r < n; ++r) {
+            if (std::fabs(q[r][c]) > std::fabs(q[pivot][c])) pivot = r;
+        }
+        if (q[pivot][c] == 0) return 0;
+        if (pivot != c) {
+            std::swap(q[pivot], q[c]);
+            det = -det;
+        }
+        det *= q[c][c];
+        for (std::size_t r = c + 1; r < n; ++r) {
+            const long double factor = q[r][c] / q[c][c];
+            for (std::size_t k = c; k < n; ++k) q[r][k] -= factor * q[c][k];
+        }
+    }
+    return det * std::tgamma(static_cast<long double>(n) + 1);
+}
+}  // namespace
+
+TEST(EllQqBand, CoversByTheOrderStatisticsLawAtBetaQuantilesOfItsLevel) {
+    const bandcore::Distribution F = bandcore::Distribution::parse("normal:0,1");
+    for (const int n : {1, 2, 5, 12}) {
+        for (const double alpha : {0.05, 0.3}) {
+            const bandcore::EllQqBand band = bandcore::ell_qq_band(n, alpha, F);
+            const std::string label = "n " + std::to_string(n) + " alpha " + std::to_string(alpha);
+            ASSERT_EQ(band.lower.size(), static_cast<std::size_t>(n)) << label;
+            EXPECT_NEAR(band.gamma, std::exp(-band.critical), 1e-15 * band.gamma) << label;
+            // Exact: the coverage is the order statistics' law at the band, and is 1 - alpha.
+            const long double covered = steck_coverage(band.lower_probability, band.upper_probability);
+            EXPECT_NEAR(band.coverage, static_cast<double>(covered), 1e-13) << label;
+            EXPECT_NEAR(band.coverage, 1 - alpha, 1e-11) << label;
+            EXPECT_GE(band.coverage, 1 - alpha - 1e-15) << label;
+            for (int i = 1; i <= n; ++i) {
+                const std::size_t j = static_cast<std::size_t>(i - 1);
+                // Each end a Beta(i, n - i + 1) quantile at gamma / 2 (both tails), and the x
+                // interval F^-1 of it.
+                const double a = i, b = n - i + 1.0;
+                EXPECT_NEAR(boost::math::ibeta(a, b, band.lower_probability[j]), band.gamma / 2, 1e-9 * band.gamma)
+                    << label << " i " << i;
+                EXPECT_NEAR(boost::math::ibetac(a, b, band.upper_probability[j]), band.gamma / 2, 1e-9 * band.gamma)
+                    << label << " i " << i;
+                EXPECT_NEAR(F.cdf(band.lower[j]), band.lower_probability[j], 1e-15) << label << " i " << i;
+                EXPECT_NEAR(F.cdf(band.upper[j]), band.upper_probability[j], 1e-15) << label << " i " << i;
+                EXPECT_NEAR(F.cdf(band.theoretical[j]), (i - 0.5) / n, 1e-15) << label << " i " << i;
+            }
+        }
+    }
+}
+
+TEST(EllQqBand, HoldsSimulatedSamplesAtTheCoverage) {
+    // 10^4 sorted samples of n = 1000 from an exponential F, each inside or not.
+    const int n = 1000, runs = 10000;
+    const bandcore::Distribution F = bandcore::Distribution::parse("exponential:2");
+    const bandcore::EllQqBand band = bandcore::ell_qq_band(n, 0.05, F);
+    std::mt19937_64 random(41);
+    std::exponential_distribution<double> draw(2);
+    int inside = 0;
+    std::vector<double> x(n);
+    for (int run = 0; run < runs; ++run) {
+        for (double& value : x) value = draw(random);
+        std::sort(x.begin(), x.end());
+        bool ok = true;
+        for (std::size_t i = 0; i < x.size() && ok; ++i) ok = x[i] > band.lower[i] && x[i] < band.upper[i];
+        inside += ok ? 1 : 0;
+    }
+    const double frequency = static_cast<double>(inside) / runs;
+    EXPECT_NEAR(frequency, band.coverage, 4.5 * std::sqrt(band.coverage * (1 - band.coverage) / runs));
+    // The ell test rejects a sample exactly when it leaves the band.
+    for (int trial = 0; trial < 20; ++trial) {
+        for (double& value : x) value = draw(random) * (trial % 2 == 0 ? 1.0 : 1.15);
+        std::sort(x.begin(), x.end());
+        bool ok = true;
+        for (std::size_t i = 0; i < x.size() && ok; ++i) ok = x[i] > band.lower[i] && x[i] < band.upper[i];
+        const bandcore::SupTestResult test = bandcore::sup_test(x, F, bandcore::SupStatistic::equal_local_levels);
+        EXPECT_EQ(test.statistic >= band.critical, !ok) << "trial " << trial;
+    }
+    EXPECT_THROW(bandcore::ell_qq_band(10, 0.05, bandcore::Distribution::parse("poisson:2")), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_qq_band(0, 0.05, F), bandcore::input_error);
+    EXPECT_THROW(bandcore::ell_qq_band(10, 1, F), bandcore::input_error);
+}
+
 TEST(EllBand, RefusesBadInput) {
     EXPECT_THROW(bandcore::ell_band(0, 0.05, 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 0, 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 1, 10), bandcore::input_error);
-    EXPECT_THROW(bandcore::ell_band(10, 1e-101, 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, std::nan(""), 10), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 0.05, 0), bandcore::input_error);
     EXPECT_THROW(bandcore::ell_band(10, 0.05, std::vector<double>{}), bandcore::input_error);

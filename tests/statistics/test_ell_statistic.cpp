@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/multiprecision/cpp_bin_float.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -15,6 +17,9 @@
 #include <bandcore/ks.hpp>
 #include <bandcore/sup_statistics.hpp>
 
+#include "statistics/ell_statistic.hpp"
+#include "statistics/sup_levels.hpp"
+
 namespace {
 using bandcore::Alternative;
 using bandcore::SupBandStatistic;
@@ -24,15 +29,17 @@ using bandcore::SupStatistic;
 struct Tails {
     long double tail, complement;
 };
-Tails summed_tails(int n, int k, long double u, bool upper) {
+// F as u with its complement w = 1 - u (each to its own relative precision).
+Tails summed_tails(int n, int k, long double u, long double w, bool upper) {
     long double inside = 0, outside = 0;
     for (int j = 0; j <= n; ++j) {
         const long double term = std::exp(std::lgamma(n + 1.0L) - std::lgamma(j + 1.0L) - std::lgamma(n - j + 1.0L) +
-                                          j * std::log(u) + (n - j) * std::log1p(-u));
+                                          j * std::log(u) + (n - j) * std::log(w));
         ((upper ? j >= k : j <= k) ? inside : outside) += term;
     }
     return {inside, outside};
 }
+Tails summed_tails(int n, int k, long double u, bool upper) { return summed_tails(n, k, u, 1 - u, upper); }
 
 // log P(B >= k) (upper) or log P(B <= k) from the terms' logarithms (a tail below long
 // double's range keeps its logarithm).
@@ -93,7 +100,9 @@ TEST(EllStatistic, LocalValueKeepsItsRelativePrecisionInBothTailsAndNearZeroAndO
 TEST(EllStatistic, BandEndsAreWhereTheTailCrossesItsLevel) {
     // For a continuous F the band's end of count k is the largest u (upper side) with
     // P(B >= k) <= e^-c, or the smallest (lower side) with P(B <= k) <= e^-c: the summed tail
-    // is at most the level there and at least it one double further (to rounding).
+    // is at most the level there and at least it one double further (to rounding). Each end is
+    // the step's double with its low part: below 1/2 a double u, above it 1 - s for a double s
+    // (the complement keeps the digits near 1), one double further in that coordinate.
     const bandcore::Distribution uniform = bandcore::Distribution::parse("uniform:0,1");
     for (const int n : {20, 300}) {
         for (const double c : {0.5, 30.0, 400.0, 1000.0}) {
@@ -105,13 +114,24 @@ TEST(EllStatistic, BandEndsAreWhereTheTailCrossesItsLevel) {
                     const bool upper = alternative == Alternative::greater;
                     // h[i]: count i + 1 crosses up to it; g[i]: count i crosses from it on.
                     const double end = upper ? band.h_steps[i] : band.g_steps[i];
+                    const double low =
+                        upper ? (band.h_low.empty() ? 0 : band.h_low[i]) : (band.g_low.empty() ? 0 : band.g_low[i]);
                     const int k = upper ? i + 1 : i;
-                    const double beyond = std::nextafter(end, upper ? 2.0 : -1.0);
                     const std::string label = "n " + std::to_string(n) + " c " + std::to_string(c) + " count " +
                                               std::to_string(k) + (upper ? " upper" : " lower");
                     if (end <= 0 || end >= 1) continue;  // no u qualifies within (0, 1)
-                    EXPECT_LE(summed_tails(n, k, end, upper).tail, level * (1 + 1e-13L)) << label;
-                    EXPECT_GE(summed_tails(n, k, beyond, upper).tail, level * (1 - 1e-13L)) << label;
+                    long double u = static_cast<long double>(end) + low, w = 1 - u;
+                    long double u_beyond = std::nextafter(end, upper ? 2.0 : -1.0), w_beyond = 1 - u_beyond;
+                    if (end > 0.5) {
+                        const double s = static_cast<double>((1 - static_cast<long double>(end)) - low);
+                        ASSERT_EQ((1 - static_cast<long double>(end)) - low, static_cast<long double>(s)) << label;
+                        w = s;
+                        u = 1 - w;
+                        w_beyond = std::nextafter(s, upper ? 0.0 : 1.0);
+                        u_beyond = 1 - w_beyond;
+                    }
+                    EXPECT_LE(summed_tails(n, k, u, w, upper).tail, level * (1 + 1e-13L)) << label;
+                    EXPECT_GE(summed_tails(n, k, u_beyond, w_beyond, upper).tail, level * (1 - 1e-13L)) << label;
                 }
             }
         }
@@ -207,6 +227,69 @@ TEST(EllStatistic, TwoSampleStatisticFarInTheTailsIsItsDefinition) {
             EXPECT_NEAR(result.statistic, static_cast<double>(truth), 1e-12 * std::fabs(static_cast<double>(truth)))
                 << "shift " << shift << " " << bandcore::to_string(alternative);
             EXPECT_GE(result.pvalue, 0);
+        }
+    }
+}
+
+namespace {
+using Fifty = boost::multiprecision::cpp_bin_float_50;
+
+// -log P(B <= k) (lower) or -log P(B >= k), B ~ Binomial(n, 1 - w), summed in 50 digits: the
+// tail and its complement each summed, and a tail near 1 as -log(1 - complement) by its series
+// (the complement is as small as 1e-525 here).
+Fifty minus_log_tail_near_one(int n, int k, const Fifty& w, bool upper) {
+    const Fifty u = 1 - w;
+    Fifty tail = 0, complement = 0;
+    for (int j = 0; j <= n; ++j) {
+        Fifty choose = 1;
+        for (int i = 1; i <= j; ++i) choose = choose * (n - j + i) / i;
+        ((upper ? j >= k : j <= k) ? tail : complement) += choose * pow(u, j) * pow(w, n - j);
+    }
+    if (complement > Fifty(1e-6)) return -log(tail);
+    return complement + complement * complement / 2 + pow(complement, 3) / 3 + pow(complement, 4) / 4;
+}
+}  // namespace
+
+TEST(EllStatistic, KeepsTheDigitsOfOneMinusFNearFEqualOne) {
+    // F = 1 - w with w from 1e-10 to 1e-40, below the spacing of the doubles near 1: the lower
+    // tail P(B <= k) is of the order of w^(n - k) (down to 1e-1580, and 1e-319 among the
+    // subnormal doubles) and the upper tail 1 - O(w^k), both against the binomial sum in 50
+    // digits (Boost.Multiprecision). A u given as a double would make w 0 or a multiple of
+    // 1.1e-16.
+    for (const double w : {1e-10, 3e-17, 1e-25, 1e-40}) {
+        const bandcore::detail::SupLevel level{1 - static_cast<long double>(w), w};
+        for (const int n : {3, 40}) {
+            for (const int k : {0, n / 2, n - 1}) {
+                for (const bool upper : {true, false}) {
+                    if (upper && k == 0) continue;  // the tail is 1
+                    const double value = bandcore::detail::ell_local_value(n, k, level, upper, false);
+                    const Fifty truth = minus_log_tail_near_one(n, k, Fifty(w), upper);
+                    const std::string label = "w " + std::to_string(w) + " n " + std::to_string(n) + " k " +
+                                              std::to_string(k) + (upper ? " upper" : " lower");
+                    EXPECT_NEAR(value, static_cast<double>(truth),
+                                1e-13 * std::fabs(static_cast<double>(truth)) + 1e-300)
+                        << label;
+                }
+            }
+        }
+    }
+}
+
+TEST(EllStatistic, BandEndNearOneKeepsItsComplement) {
+    // Count n - 1 on the lower side of a continuous F: P(B <= n - 1) = 1 - u^n reaches e^-c at
+    // 1 - s with s = 1 - (1 - e^-c)^(1 / n), as small as 1e-21 here: the step's complement
+    // (1 - the double) - the low part is that s (in 50 digits) to the search's double in s.
+    const bandcore::Distribution F = bandcore::Distribution::parse("exponential:1");
+    for (const int n : {5, 10, 50}) {
+        for (const double c : {10.0, 30.0, 45.0}) {
+            const SupBandStatistic statistic(SupStatistic::equal_local_levels, Alternative::less);
+            const bandcore::BoundarySteps band = statistic.band(n, c, F);
+            const std::size_t i = static_cast<std::size_t>(n - 1);
+            ASSERT_FALSE(band.g_low.empty());
+            const long double s = (1 - static_cast<long double>(band.g_steps[i])) - band.g_low[i];
+            const Fifty truth = 1 - pow(1 - exp(Fifty(-c)), Fifty(1) / n);
+            EXPECT_NEAR(static_cast<double>(s), static_cast<double>(truth), 1e-13 * static_cast<double>(truth))
+                << "n " << n << " c " << c;
         }
     }
 }

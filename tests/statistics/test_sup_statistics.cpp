@@ -310,6 +310,173 @@ TEST(SupStatistics, PowerAgainstTheSameFKeepsTheEndsNearOne) {
     EXPECT_NEAR(bandcore::sup_power(n, t, statistic, F, F), truth, 1e-13 * truth);
 }
 
+namespace {
+// A discrete F from atoms and weights normalised as given.
+Distribution listed(const std::vector<double>& atoms, std::vector<double> weights) {
+    double total = 0;
+    for (double w : weights) total += w;
+    for (double& w : weights) w /= total;
+    return Distribution::discrete(atoms, weights);
+}
+
+// Every sample of n from a discrete F with few atoms as counts per atom, with its multinomial
+// probability and the statistic's value (observed()), and P(T >= t) summed over them with the
+// sup statistics' tie rule (within a relative 1e-12 of t).
+struct EnumeratedLaw {
+    std::vector<double> values, probabilities;
+    double tail(double t) const {
+        double total = 0;
+        for (std::size_t s = 0; s < values.size(); ++s) {
+            if (values[s] >= t - 1e-12 * std::fabs(t)) total += probabilities[s];
+        }
+        return total;
+    }
+};
+EnumeratedLaw enumerate(int n, const Distribution& F, const std::function<double(const std::vector<double>&)>& value) {
+    std::vector<double> atoms, mass;
+    for (const Distribution::Jump& jump : F.jumps()) {
+        atoms.push_back(jump.location);
+        mass.push_back(F.cdf(jump.location) - F.left_limit(jump.location));
+    }
+    EnumeratedLaw law;
+    std::vector<int> counts(atoms.size(), 0);
+    const std::function<void(std::size_t, int)> place = [&](std::size_t j, int left) {
+        if (j + 1 == atoms.size()) {
+            counts[j] = left;
+            std::vector<double> sample;
+            long double log_p = std::lgamma(n + 1.0L);
+            for (std::size_t k = 0; k < atoms.size(); ++k) {
+                sample.insert(sample.end(), static_cast<std::size_t>(counts[k]), atoms[k]);
+                if (counts[k] > 0)
+                    log_p += counts[k] * std::log(static_cast<long double>(mass[k])) - std::lgamma(counts[k] + 1.0L);
+            }
+            law.values.push_back(value(sample));
+            law.probabilities.push_back(static_cast<double>(std::exp(log_p)));
+            return;
+        }
+        for (counts[j] = 0; counts[j] <= left; ++counts[j]) place(j + 1, left - counts[j]);
+    };
+    place(0, n);
+    return law;
+}
+}  // namespace
+
+// The power against G = F is the law's tail for a discrete F, and both are the enumerated law:
+// at the statistic of a given sample and at every threshold between the law's values. The
+// samples are those where the band's ends were roots landing on a jump's end, named by another
+// double than F's own (2/3 as 0.66666666666666674 - 5.6e-17 against F's 0.66666666666666663 +
+// 5.6e-17), which the power once moved to the jump's bottom (renyi, n = 4: 1.2e-10 for 1), and
+// ranges cut inside jumps; KS's power against G = F is checked the same way.
+TEST(SupStatistics, PowerAgainstTheSameDiscreteFIsTheLawsTail) {
+    struct Fixture {
+        std::string name;
+        Distribution F;
+        SupStatistic statistic;
+        Alternative alternative;
+        std::optional<SupRange> range;
+        std::vector<double> sample;
+    };
+    const Distribution thirds = listed({-1, 0.25}, {2, 1});
+    // Atoms of 1e-6 and 3e-11 around a large one: the range 0.25 .. 1 cut inside the large jump.
+    const Distribution far_atoms =
+        listed({-1.75, -1.25, 0.5}, {std::ldexp(16.0, -27), std::ldexp(1.0, -4), std::ldexp(2.0, -40)});
+    const Distribution five =
+        listed({-0.5, 1.25, 3.25, 4.75, 6}, {4.196147380447002e-06, 7.4505457749436628e-10, 4.7683492959625042e-07,
+                                             0.79999626101810828, 0.19999906525452715});
+    const Distribution binomial = Distribution::parse("binomial:4,0.3");
+    const std::vector<Fixture> fixtures = {
+        {"renyi far atoms",
+         far_atoms,
+         SupStatistic::renyi,
+         Alternative::two_sided,
+         std::nullopt,
+         {-1.25, -1.25, -1.25, -1.25}},
+        {"rbj- thirds", thirds, SupStatistic::reversed_berk_jones, Alternative::less, std::nullopt, {-1, -1, 0.25}},
+        {"rbj two-sided thirds",
+         thirds,
+         SupStatistic::reversed_berk_jones,
+         Alternative::two_sided,
+         std::nullopt,
+         {0.25, 0.25, 0.25, 0.25, -1}},
+        {"rbj- five",
+         five,
+         SupStatistic::reversed_berk_jones,
+         Alternative::less,
+         std::nullopt,
+         {4.75, 3.25, -0.5, 6, 1.25}},
+        {"bj- thirds", thirds, SupStatistic::berk_jones, Alternative::less, std::nullopt, {1, 1, -1, -1, -1, -1}},
+        {"renyi-upper thirds",
+         thirds,
+         SupStatistic::renyi_upper,
+         Alternative::two_sided,
+         SupRange{0, 0.8},
+         {-1, -1, -1, 0.25, 0.25}},
+        {"renyi-upper+ binomial",
+         binomial,
+         SupStatistic::renyi_upper,
+         Alternative::greater,
+         SupRange{0.25, 0.9},
+         {4, 0, 1, 4, 0, 0}},
+        {"hc five", five, SupStatistic::higher_criticism, Alternative::two_sided, SupRange{1e-300, 0.99}, {4.75, 6, 6}},
+        {"ell bernoulli",
+         Distribution::parse("bernoulli:0.3"),
+         SupStatistic::equal_local_levels,
+         Alternative::two_sided,
+         std::nullopt,
+         {0}},
+        {"ell- far atoms",
+         far_atoms,
+         SupStatistic::equal_local_levels,
+         Alternative::less,
+         SupRange{0.25, 1},
+         {-1.25, -1.25, 0.5}},
+        {"ell+ binomial", binomial, SupStatistic::equal_local_levels, Alternative::greater, std::nullopt, {4, 3, 1, 0}},
+    };
+    for (const Fixture& f : fixtures) {
+        const int n = static_cast<int>(f.sample.size());
+        const SupBandStatistic statistic(f.statistic, f.alternative, f.range);
+        const EnumeratedLaw law =
+            enumerate(n, f.F, [&](const std::vector<double>& sample) { return statistic.observed(sample, f.F); });
+        std::vector<double> thresholds = between_values(law.values);
+        thresholds.push_back(statistic.observed(f.sample, f.F));
+        for (const double t : thresholds) {
+            const double sf = bandcore::band_statistic_sf(statistic, n, t, f.F);
+            EXPECT_NEAR(sf, law.tail(t), 1e-14 + 1e-12 * sf) << f.name << " t " << t;
+            EXPECT_NEAR(bandcore::sup_power(n, t, statistic, f.F, f.F), sf, 1e-15 + 1e-13 * sf) << f.name << " t " << t;
+        }
+        for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
+            const EnumeratedLaw ks = enumerate(n, f.F, [&](const std::vector<double>& sample) {
+                return bandcore::ks_statistic(sample, f.F, alternative).value;
+            });
+            for (const double d : between_values(ks.values)) {
+                if (d < 1e-9) continue;  // KS counts distances within 1e-10 of d as reaching it
+                const double sf = bandcore::ks_sf(n, d, f.F, alternative);
+                EXPECT_NEAR(sf, ks.tail(d), 1e-14 + 1e-12 * sf) << f.name << " KS d " << d;
+                EXPECT_NEAR(bandcore::ks_power(n, d, f.F, f.F, alternative), sf, 1e-15 + 1e-13 * sf)
+                    << f.name << " KS d " << d;
+            }
+        }
+    }
+}
+
+// For a continuous F each end is a root between the values at two doubles x, carried with its
+// low part where G = F takes that double: the power against F is the law's tail. Carried to
+// the neighbouring double instead, Berk-Jones at n = 16, t = log 4 (tail 2.1e-9) moved by 6.6e-7
+// of itself.
+TEST(SupStatistics, PowerAgainstTheSameContinuousFKeepsTheRootsLowParts) {
+    const Distribution F = Distribution::parse("uniform:0,1");
+    for (const Alternative alternative : {Alternative::two_sided, Alternative::greater, Alternative::less}) {
+        for (const SupStatistic which : {SupStatistic::berk_jones, SupStatistic::equal_local_levels}) {
+            const SupBandStatistic statistic(which, alternative, std::nullopt);
+            for (const double t : {std::log(4.0), 5.0}) {
+                const double sf = bandcore::band_statistic_sf(statistic, 16, t, F);
+                EXPECT_NEAR(bandcore::sup_power(16, t, statistic, F, F), sf, 1e-14 * sf)
+                    << statistic.name() << " t " << t;
+            }
+        }
+    }
+}
+
 TEST(SupStatistics, TestLawCriticalValueAndPowerAgree) {
     const Distribution F = Distribution::parse("poisson:3");
     std::vector<double> sample = {0, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 8, 9, 9, 10};

@@ -105,6 +105,10 @@ bandcore_statistics <- function() {
     .Call(`_bandcore_bc_ell_band_equally_spaced`, n, alpha, K)
 }
 
+.bc_ell_qq_band <- function(n, alpha, d) {
+    .Call(`_bandcore_bc_ell_qq_band`, n, alpha, d)
+}
+
 .bc_ell_band_atoms <- function(n, alpha, d) {
     .Call(`_bandcore_bc_ell_band_atoms`, n, alpha, d)
 }

@@ -30,6 +30,25 @@ ell.band <- function(n, points, alpha = 0.05, ...) {
   band_frame(b)
 }
 
+# The ell band of a continuous F on the quantile scale: one row per order statistic X_(i), its
+# interval (F^-1 of the Beta quantiles at the exact pointwise level) and the Q-Q plot's
+# abscissa F^-1((i - 1/2) / n).
+ell.qq.band <- function(n, y, ..., alpha = 0.05) {
+  if (!is.numeric(n) || length(n) != 1L) stop("'n' must be one number")
+  if (!is.numeric(alpha) || length(alpha) != 1L) stop("'alpha' must be one number")
+  if (missing(y)) stop("'y' is missing: give the hypothesised continuous distribution")
+  d <- if (is.character(y) && length(y) == 1L && grepl(":", y, fixed = TRUE)) bandcore_distribution(y) else y
+  b <- .bc_ell_qq_band(as.double(n), as.double(alpha), full_distribution(d, list(...), "y"))
+  out <- data.frame(i = seq_len(b$n), theoretical = b$theoretical, lower = b$lower, upper = b$upper,
+                    probability_lower = b$probability_lower, probability_upper = b$probability_upper)
+  attr(out, "n") <- b$n
+  attr(out, "alpha") <- b$alpha
+  attr(out, "gamma") <- b$gamma
+  attr(out, "critical") <- b$critical
+  attr(out, "coverage") <- b$coverage
+  out
+}
+
 print.ell_band <- function(x, ...) {
   cat(sprintf("Band of pointwise binomial levels, n = %d, alpha = %g: gamma = %.6g, coverage %.6f (%.6f above gamma)\n",
               attr(x, "n"), attr(x, "alpha"), attr(x, "gamma"), attr(x, "coverage"), attr(x, "coverage_above")))

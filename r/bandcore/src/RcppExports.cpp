@@ -348,6 +348,19 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// bc_ell_qq_band
+Rcpp::List bc_ell_qq_band(double n, double alpha, Rcpp::List d);
+RcppExport SEXP _bandcore_bc_ell_qq_band(SEXP nSEXP, SEXP alphaSEXP, SEXP dSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type n(nSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type d(dSEXP);
+    rcpp_result_gen = Rcpp::wrap(bc_ell_qq_band(n, alpha, d));
+    return rcpp_result_gen;
+END_RCPP
+}
 // bc_ell_band_atoms
 Rcpp::List bc_ell_band_atoms(double n, double alpha, Rcpp::List d);
 RcppExport SEXP _bandcore_bc_ell_band_atoms(SEXP nSEXP, SEXP alphaSEXP, SEXP dSEXP) {
@@ -504,6 +517,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_bandcore_bc_power", (DL_FUNC) &_bandcore_bc_power, 5},
     {"_bandcore_bc_ell_band_at", (DL_FUNC) &_bandcore_bc_ell_band_at, 3},
     {"_bandcore_bc_ell_band_equally_spaced", (DL_FUNC) &_bandcore_bc_ell_band_equally_spaced, 3},
+    {"_bandcore_bc_ell_qq_band", (DL_FUNC) &_bandcore_bc_ell_qq_band, 3},
     {"_bandcore_bc_ell_band_atoms", (DL_FUNC) &_bandcore_bc_ell_band_atoms, 3},
     {"_bandcore_bc_sbc_test", (DL_FUNC) &_bandcore_bc_sbc_test, 4},
     {"_bandcore_bc_two_sample_test", (DL_FUNC) &_bandcore_bc_two_sample_test, 5},

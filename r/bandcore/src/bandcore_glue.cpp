@@ -267,6 +267,15 @@ Rcpp::List to_list(const bandcore::EllBand& b) {
                               Rcpp::_["difference_upper"] = Rcpp::wrap(b.upper_difference));
 }
 
+Rcpp::List to_list(const bandcore::EllQqBand& b) {
+    return Rcpp::List::create(Rcpp::_["n"] = b.n, Rcpp::_["alpha"] = b.alpha, Rcpp::_["gamma"] = b.gamma,
+                              Rcpp::_["critical"] = b.critical, Rcpp::_["coverage"] = b.coverage,
+                              Rcpp::_["theoretical"] = Rcpp::wrap(b.theoretical),
+                              Rcpp::_["lower"] = Rcpp::wrap(b.lower), Rcpp::_["upper"] = Rcpp::wrap(b.upper),
+                              Rcpp::_["probability_lower"] = Rcpp::wrap(b.lower_probability),
+                              Rcpp::_["probability_upper"] = Rcpp::wrap(b.upper_probability));
+}
+
 Rcpp::List to_list(const bandcore::SbcResult& r) {
     Rcpp::List counts(r.counts.size());
     for (std::size_t p = 0; p < r.counts.size(); ++p) counts[p] = Rcpp::wrap(r.counts[p]);
@@ -657,6 +666,14 @@ Rcpp::List bc_ell_band_at(double n, double alpha, Rcpp::NumericVector points) {
 Rcpp::List bc_ell_band_equally_spaced(double n, double alpha, double K) {
     const int size = sample_size(n), count = whole_count(K, "K");
     return to_list(interruptible([&] { return bandcore::ell_band(size, alpha, count); }));
+}
+
+// The ell band of a continuous F on the quantile scale (a Q-Q plot's band).
+// [[Rcpp::export(.bc_ell_qq_band)]]
+Rcpp::List bc_ell_qq_band(double n, double alpha, Rcpp::List d) {
+    const Distribution F = make_distribution(d);
+    const int size = sample_size(n);
+    return to_list(interruptible([&] { return bandcore::ell_qq_band(size, alpha, F); }));
 }
 
 // [[Rcpp::export(.bc_ell_band_atoms)]]

@@ -87,3 +87,18 @@ test_that("ell2.test is the share of labellings at least as extreme", {
     expect_equal(test$p.value, mean(values >= values[j] - 1e-9), tolerance = 1e-12)
   }
 })
+
+test_that("the Q-Q band holds each order statistic within F^-1 of Beta quantiles at its level", {
+  n <- 40
+  b <- ell.qq.band(n, "pnorm", mean = 1, sd = 2, alpha = 0.1)
+  expect_s3_class(b, "data.frame")
+  expect_equal(nrow(b), n)
+  expect_equal(attr(b, "coverage"), 0.9, tolerance = 1e-11)
+  g <- attr(b, "gamma")
+  i <- seq_len(n)
+  expect_equal(b$probability_lower, qbeta(g / 2, i, n - i + 1), tolerance = 1e-9)
+  expect_equal(b$probability_upper, qbeta(g / 2, i, n - i + 1, lower.tail = FALSE), tolerance = 1e-9)
+  expect_equal(b$lower, qnorm(b$probability_lower, 1, 2), tolerance = 1e-9)
+  expect_equal(b$theoretical, qnorm((i - 0.5) / n, 1, 2), tolerance = 1e-12)
+  expect_error(ell.qq.band(10, "ppois", lambda = 2), "the Q-Q band needs a continuous F", fixed = TRUE)
+})

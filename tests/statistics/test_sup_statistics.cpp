@@ -609,6 +609,17 @@ TEST(SupStatistics, FarAtomsOfAnInfiniteSupportHoldTheirTails) {
         if (!(v < u)) return 0.0L;
         return (v > 0 ? v * (std::log(v) - std::log1p(-w)) : 0.0L) + (1 - v) * std::log((1 - v) / w);
     };
+    const auto ell_lower = [n](long double v, long double w) {  // -log P(B <= n v), B ~ Bin(n, 1 - w)
+        const int k = static_cast<int>(std::lround(v * n));
+        long double tail = 0;  // P(B > k), for its complement near 1
+        long double at_most = 0;
+        for (int j = 0; j <= n; ++j) {
+            const long double term = std::exp(std::lgamma(n + 1.0L) - std::lgamma(j + 1.0L) -
+                                              std::lgamma(n - j + 1.0L) + j * std::log1p(-w) + (n - j) * std::log(w));
+            (j <= k ? at_most : tail) += term;
+        }
+        return at_most < 0.5L ? -std::log(at_most) : -std::log1p(-tail);
+    };
     const auto poisson_term = [](long double lambda, int x) {
         return std::exp(-lambda + x * std::log(lambda) - std::lgamma(x + 1.0L));
     };
@@ -626,58 +637,64 @@ TEST(SupStatistics, FarAtomsOfAnInfiniteSupportHoldTheirTails) {
         std::vector<long double> W(atoms + 1, 0);  // W[j] = P(J >= j)
         for (int j = atoms - 1; j >= 0; --j) W[j] = W[j + 1] + poisson_term(row.lambda, mirrored ? atoms - 1 - j : j);
         const Distribution F = Distribution::parse(row.F);
-        const SupBandStatistic statistic(SupStatistic::berk_jones, row.side);
-        for (const double t : {3.0, 10.0, 20.0, 30.0, 60.0}) {
-            std::vector<int> y(n, atoms);  // y[k] = atoms: never
-            for (int k = 0; k < n; ++k) {
-                for (int j = 1; j < atoms && y[k] == atoms; ++j) {
-                    if (bj_lower(static_cast<long double>(k) / n, W[j]) >= t) y[k] = j;
-                }
-            }
-            // Cells between the sorted thresholds; T < t when, for every k, fewer than n - k
-            // values lie at or above y[k].
-            std::vector<int> cuts(y.begin(), y.end());
-            cuts.push_back(0);
-            std::sort(cuts.begin(), cuts.end());
-            cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-            std::vector<long double> mass;
-            for (std::size_t c = 0; c < cuts.size(); ++c) {
-                mass.push_back(W[cuts[c]] - (c + 1 < cuts.size() ? W[cuts[c + 1]] : 0));
-            }
-            std::vector<int> counts(cuts.size(), 0);
-            long double reached = 0, inside = 0;  // P(T >= t) and P(T < t), each summed
-            const std::function<void(std::size_t, int, long double)> place = [&](std::size_t c, int left,
-                                                                                 long double p) {
-                counts[c] = left;
-                if (c + 1 < cuts.size()) {
-                    for (counts[c] = 0; counts[c] <= left; ++counts[c]) {
-                        place(c + 1, left - counts[c],
-                              p * std::pow(mass[c], counts[c]) / std::tgamma(counts[c] + 1.0L));
-                    }
-                    return;
-                }
-                p *= std::pow(mass[c], left) / std::tgamma(left + 1.0L) * std::tgamma(n + 1.0L);
-                bool reaches = false;
+        for (const auto& [name, psi] : {std::pair<SupStatistic, std::function<long double(long double, long double)>>{
+                                            SupStatistic::berk_jones, bj_lower},
+                                        {SupStatistic::equal_local_levels, ell_lower}}) {
+            const SupBandStatistic statistic(name, row.side);
+            for (const double t : {3.0, 10.0, 20.0, 30.0, 60.0}) {
+                std::vector<int> y(n, atoms);  // y[k] = atoms: never
                 for (int k = 0; k < n; ++k) {
-                    int at_or_above = 0;
-                    for (std::size_t d = 0; d < cuts.size(); ++d) at_or_above += cuts[d] >= y[k] ? counts[d] : 0;
-                    reaches = reaches || (y[k] < atoms && at_or_above >= n - k);
+                    for (int j = 1; j < atoms && y[k] == atoms; ++j) {
+                        if (psi(static_cast<long double>(k) / n, W[j]) >= t) y[k] = j;
+                    }
                 }
-                (reaches ? reached : inside) += p;
-            };
-            place(0, n, 1);
-            EXPECT_NEAR(static_cast<double>(reached + inside), 1, 1e-15);
-            const double law = bandcore::band_statistic_sf(statistic, n, t, F);
-            if (reached == 0) {
-                EXPECT_EQ(law, 0) << row.F << " t " << t;  // beyond what any sample reaches
-            } else {
-                EXPECT_NEAR(law / static_cast<double>(reached), 1, 1e-11) << row.F << " t " << t;
+                // Cells between the sorted thresholds; T < t when, for every k, fewer than n - k
+                // values lie at or above y[k].
+                std::vector<int> cuts(y.begin(), y.end());
+                cuts.push_back(0);
+                std::sort(cuts.begin(), cuts.end());
+                cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+                std::vector<long double> mass;
+                for (std::size_t c = 0; c < cuts.size(); ++c) {
+                    mass.push_back(W[cuts[c]] - (c + 1 < cuts.size() ? W[cuts[c + 1]] : 0));
+                }
+                std::vector<int> counts(cuts.size(), 0);
+                long double reached = 0, inside = 0;  // P(T >= t) and P(T < t), each summed
+                const std::function<void(std::size_t, int, long double)> place = [&](std::size_t c, int left,
+                                                                                     long double p) {
+                    counts[c] = left;
+                    if (c + 1 < cuts.size()) {
+                        for (counts[c] = 0; counts[c] <= left; ++counts[c]) {
+                            place(c + 1, left - counts[c],
+                                  p * std::pow(mass[c], counts[c]) / std::tgamma(counts[c] + 1.0L));
+                        }
+                        return;
+                    }
+                    p *= std::pow(mass[c], left) / std::tgamma(left + 1.0L) * std::tgamma(n + 1.0L);
+                    bool reaches = false;
+                    for (int k = 0; k < n; ++k) {
+                        int at_or_above = 0;
+                        for (std::size_t d = 0; d < cuts.size(); ++d) at_or_above += cuts[d] >= y[k] ? counts[d] : 0;
+                        reaches = reaches || (y[k] < atoms && at_or_above >= n - k);
+                    }
+                    (reaches ? reached : inside) += p;
+                };
+                place(0, n, 1);
+                EXPECT_NEAR(static_cast<double>(reached + inside), 1, 1e-15);
+                const double law = bandcore::band_statistic_sf(statistic, n, t, F);
+                if (reached == 0) {  // beyond what any sample reaches
+                    EXPECT_EQ(law, 0) << row.F << " " << bandcore::to_string(name) << " t " << t;
+                } else {
+                    EXPECT_NEAR(law / static_cast<double>(reached), 1, 1e-11)
+                        << row.F << " " << bandcore::to_string(name) << " t " << t;
+                }
             }
+            // The statistic of a sample with one far value is that value's, not capped where F
+            // rounds to 1 or where the listing once stopped: psi(4 / 5, 1 - W(far)) on that side.
+            const bandcore::SupTestResult test = bandcore::sup_test(row.sample, F, name, row.side);
+            EXPECT_NEAR(test.statistic, static_cast<double>(psi(0.8L, W[row.far])), 1e-13 * test.statistic)
+                << row.F << " " << bandcore::to_string(name);
         }
-        // The statistic of a sample with one far value is that value's, not capped where F
-        // rounds to 1 or where the listing once stopped: psi(4 / 5, 1 - W(far)) on that side.
-        const bandcore::SupTestResult test = bandcore::sup_test(row.sample, F, SupStatistic::berk_jones, row.side);
-        EXPECT_NEAR(test.statistic, static_cast<double>(bj_lower(0.8L, W[row.far])), 1e-13 * test.statistic) << row.F;
     }
 }
 

@@ -49,7 +49,7 @@ const char* const help =
 bandcore::KsConfidenceBand report_band(const bandcore::SampleGroup& sample, double alpha, const std::string& where,
                                        const std::string& indent, Report& report) {
     Progress progress(sample.values.size() >= 10000, "computing");
-    const bandcore::KsConfidenceBand band =
+    bandcore::KsConfidenceBand band =
         in_group(where, [&] { return bandcore::ks_confidence_band(sample.values, alpha); });
     report.value("n", "n", static_cast<double>(sample.values.size()));
     if (where.empty()) report.value("alpha", "alpha", alpha);
@@ -69,6 +69,7 @@ bandcore::KsConfidenceBand report_band(const bandcore::SampleGroup& sample, doub
 // F_n(x) of a sorted sample at each x.
 std::vector<double> ecdf_at(const std::vector<double>& sorted, const std::vector<double>& x) {
     std::vector<double> values;
+    values.reserve(x.size());
     const double n = static_cast<double>(sorted.size());
     for (double t : x) {
         values.push_back(static_cast<double>(std::upper_bound(sorted.begin(), sorted.end(), t) - sorted.begin()) / n);

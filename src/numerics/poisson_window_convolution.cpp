@@ -34,6 +34,7 @@ constexpr double flush_below = 1e-280;
 // times the powers within a block in double (about two roundings of a double in all); the
 // blocks' factors are products of e^(theta block), one taken afresh every refresh_blocks.
 constexpr int ramp_block = 16;
+constexpr int half_ramp_block = ramp_block / 2;
 constexpr int refresh_blocks = 64;
 // Up to this |theta| the powers within a block stay far inside the doubles' range.
 constexpr double ramp_theta_limit = 20;
@@ -220,11 +221,11 @@ void exp_ramp(long double theta, long double offset, long count, double* out) {
         return;
     }
     double within[ramp_block];
-    for (int r = 0; r < ramp_block; ++r) within[r] = static_cast<double>(expl(theta * (r - ramp_block / 2)));
+    for (int r = 0; r < ramp_block; ++r) within[r] = static_cast<double>(expl(theta * (r - half_ramp_block)));
     const long double block_step = expl(theta * ramp_block);
     long double block = 0;
     for (long j = 0, first = 0; first < count; ++j, first += ramp_block) {
-        block = j % refresh_blocks == 0 ? expl(theta * static_cast<long double>(first + ramp_block / 2) + offset)
+        block = j % refresh_blocks == 0 ? expl(theta * static_cast<long double>(first + half_ramp_block) + offset)
                                         : block * block_step;
         const auto factor = static_cast<double>(block);
         const long n = std::min<long>(ramp_block, count - first);

@@ -8,22 +8,14 @@ bit (the ks rows are counted apart).
 Usage: compare_pvalues.py BANDPROB_A BANDPROB_B
 """
 
-import math
 import os
 import random
 import subprocess
 import sys
 import tempfile
 
-
-def poisson(rng, rate):
-    # Knuth's product of uniforms: enough for a rate of 5.
-    limit, k, product = math.exp(-rate), 0, 1.0
-    while True:
-        product *= rng.random()
-        if product < limit:
-            return k
-        k += 1
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from poisson_sample import poisson  # noqa: E402  (the same sampler as the sample files)
 
 
 def p_value(bandprob, path, dist, statistic, alternative):
